@@ -17,6 +17,8 @@ public:
     using TWriteRecProc = std::function<void(void *AData, QIODevice &AStream)>;
 
     static const QString CurrentFileName;                 // "alert_confirm_log_current.csv"
+    // The default folder: AAppDataFolder + "AccousticAlertingLogs" + "/".
+    static QString DefaultFolderIn(const QString &AAppDataFolder);
     static constexpr qint64 TrailerSize = 75;
     static constexpr qint64 BlockSize = 1024;
     static constexpr qint64 ArchiveSize = 5242880;        // 5 MiB

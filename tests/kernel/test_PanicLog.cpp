@@ -247,6 +247,7 @@ TEST_F(PanicLog, UnusableFoldersAreReportedNotRaised)
 
     // SetLogFolder falls back to the default for a folder it cannot write, and leaves no probe.
     QDir(folder).mkpath("chosen");
+    EXPECT_EQ(TPanicLog::DefaultFolderIn("/data/quor"), "/data/quor/AccousticAlertingLogs/");
     auto log = makeLog(folder + "default");
     EXPECT_EQ(log->Folder, folder + "default/");
     log->SetLogFolder(folder + "chosen");
