@@ -432,6 +432,10 @@ QList<int> rsIds();
 // Installs the language module (a .qm file, given by its absolute path) in place of an earlier
 // one. False, with the earlier module kept, when the file cannot be read or is no module.
 bool loadLanguageModule(const QString &qmPath);
+// Text of an id from the given module without installing it (the built-in English text when
+// the module cannot be read or does not translate the id; "" for an unknown id). Lets the
+// language menu speak the chosen language, and the start-up check read a module's marker.
+QString rsFromModule(const QString &qmPath, int id);
 // Back to the built-in English texts.
 void unloadLanguageModule();
 // Path of the installed language module, empty when none.
