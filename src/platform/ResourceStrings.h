@@ -4,7 +4,9 @@
 //
 // Language modules are Qt .qm files. Each message lives in the context "Quor"; its source text
 // is the English text and its disambiguation the decimal id, so two ids with the same English
-// word can still be translated apart.
+// word can still be translated apart. (lrelease keeps the id only where a module holds the
+// English text more than once: a module translating just one of two such ids gives both that
+// translation.)
 #include <QList>
 #include <QString>
 #include <QStringList>
