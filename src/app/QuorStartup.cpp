@@ -23,7 +23,7 @@ QString errorCaption()
 }
 } // namespace
 
-void InitApplication(QApplication &app)
+void InitApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("VireoLoggers"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorscope"));
@@ -31,7 +31,6 @@ void InitApplication(QApplication &app)
     // Cancelling a data selection unwinds as an exception that is never shown.
     SlotGuard::setSilentFilter(
         [](const std::exception &e) { return dynamic_cast<const EAbort *>(&e) != nullptr; });
-    Q_UNUSED(app);
 }
 
 void LoadChosenLanguage()
