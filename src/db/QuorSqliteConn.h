@@ -1,0 +1,45 @@
+#pragma once
+// One named connection to a SQLite measurement file, opened in the calling thread and removed
+// with the object (Qt connections belong to the thread that opened them). A worker thread makes
+// its own with Clone, inside the thread.
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3;
+
+class TQuorSqliteConn {
+public:
+    TQuorSqliteConn() = default;
+    ~TQuorSqliteConn();
+    TQuorSqliteConn(const TQuorSqliteConn &) = delete;
+    TQuorSqliteConn &operator=(const TQuorSqliteConn &) = delete;
+
+    // Opens the file; readOnly opens it with SQLite's read-only flag. Returns false with
+    // LastError set when the file cannot be opened or is not a database.
+    bool Open(const QString &fileName, bool readOnly);
+    // Opens a connection of the same file and mode as another (open) one, for this thread.
+    bool Clone(const QSqlDatabase &other);
+    void Close();
+
+    bool IsOpen() const { return m_db.isValid() && m_db.isOpen(); }
+    bool IsReadOnly() const { return m_readOnly; }
+    QString FileName() const { return m_file; }
+    QSqlDatabase &Db() { return m_db; }
+    const QSqlDatabase &Db() const { return m_db; }
+    QString LastError() const { return m_error; }
+
+    // The native handle (for sqlite3_interrupt from another thread); null when not open.
+    sqlite3 *Handle() const;
+    static sqlite3 *HandleOf(const QSqlDatabase &db);
+    // Stops the statement running on db; safe to call from any thread.
+    static void Interrupt(const QSqlDatabase &db);
+
+private:
+    bool finishOpen();
+
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_file;
+    QString m_error;
+    bool m_readOnly = false;
+};

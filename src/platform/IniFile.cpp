@@ -1,0 +1,355 @@
+#include "IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <limits>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A line break inside a name or value would split it into further lines of the file, so the
+// document in memory and the file read back would differ.
+QString oneLine(const QString &s)
+{
+    if (!s.contains(u'\r') && !s.contains(u'\n'))
+        return s;
+    QString r = s;
+    r.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    r.replace(u'\r', u' ');
+    r.replace(u'\n', u' ');
+    return r;
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
+{
+    load();
+}
+
+void TIniFile::load()
+{
+    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
+        return;
+    QFile f(m_fileName);
+    if (!QFileInfo(m_fileName).isFile() || !f.open(QIODevice::ReadOnly))
+        throw EIniFileException(QStringLiteral("Cannot read the file \"%1\": %2")
+                                    .arg(m_fileName, f.errorString()));
+    const QByteArray data = f.readAll();
+    QString text;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8Bom;
+        text = QString::fromUtf8(data.mid(3));
+    } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        const bool le = data.startsWith("\xFF\xFE");
+        m_encoding = le ? Encoding::Utf16LE : Encoding::Utf16BE;
+        QStringDecoder dec(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        text = dec.decode(data.mid(2));
+    } else {
+        QStringDecoder dec(QStringConverter::Utf8);
+        text = dec.decode(data);
+        if (dec.hasError()) {
+            // Files made by older Windows tools are in a single-byte code page.
+            m_encoding = Encoding::Latin1;
+            text = QString::fromLatin1(data);
+        }
+    }
+    m_eol = text.contains(QStringLiteral("\r\n")) || !text.contains(u'\n') ? QStringLiteral("\r\n")
+                                                                            : QStringLiteral("\n");
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    SetStrings(text.split(u'\n'));
+    m_modified = false;
+}
+
+void TIniFile::SetStrings(const QStringList &lines)
+{
+    m_preamble.clear();
+    m_sections.clear();
+    Section *cur = nullptr;
+    for (const QString &raw : lines) {
+        const QString s = raw.trimmed();
+        if (s.isEmpty())
+            continue;
+        if (s.startsWith(u';')) {
+            (cur ? cur->lines : m_preamble).push_back(Line{{}, s, false});
+            continue;
+        }
+        if (s.startsWith(u'[') && s.endsWith(u']')) {
+            const QString name = s.mid(1, s.size() - 2).trimmed();
+            // A repeated section continues the first one, where lookups find its keys.
+            cur = find(name);
+            if (!cur) {
+                m_sections.push_back(Section{name, {}});
+                cur = &m_sections.back();
+            }
+            continue;
+        }
+        const qsizetype eq = s.indexOf(u'=');
+        if (!cur || eq <= 0) {
+            (cur ? cur->lines : m_preamble).push_back(Line{{}, s, false});
+            continue;
+        }
+        const QString key = s.left(eq).trimmed();
+        if (findKey(*cur, key))
+            continue; // the first occurrence is the one that is read
+        cur->lines.push_back(Line{key, s.mid(eq + 1).trimmed(), true});
+    }
+    m_modified = true;
+}
+
+QStringList TIniFile::GetStrings() const
+{
+    QStringList out;
+    for (const Line &l : m_preamble)
+        out << l.value;
+    for (const Section &s : m_sections) {
+        out << u'[' + s.name + u']';
+        for (const Line &l : s.lines)
+            out << (l.isKey ? l.key + u'=' + l.value : l.value);
+        out << QString();
+    }
+    return out;
+}
+
+TIniFile::Section *TIniFile::find(const QString &name)
+{
+    for (Section &s : m_sections)
+        if (sameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+const TIniFile::Section *TIniFile::find(const QString &name) const
+{
+    return const_cast<TIniFile *>(this)->find(name);
+}
+
+TIniFile::Section &TIniFile::findOrAdd(const QString &name)
+{
+    if (Section *s = find(name))
+        return *s;
+    m_sections.push_back(Section{name, {}});
+    return m_sections.back();
+}
+
+TIniFile::Line *TIniFile::findKey(Section &s, const QString &ident)
+{
+    for (Line &l : s.lines)
+        if (l.isKey && sameName(l.key, ident))
+            return &l;
+    return nullptr;
+}
+
+const TIniFile::Line *TIniFile::findKey(const Section &s, const QString &ident)
+{
+    return findKey(const_cast<Section &>(s), ident);
+}
+
+QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &def) const
+{
+    if (const Section *s = find(section))
+        if (const Line *l = findKey(*s, ident))
+            return l->value;
+    return def;
+}
+
+void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
+{
+    Section &s = findOrAdd(oneLine(section).trimmed());
+    const QString key = oneLine(ident).trimmed();
+    if (Line *l = findKey(s, key))
+        l->value = oneLine(value);
+    else
+        s.lines.push_back(Line{key, oneLine(value), true});
+    m_modified = true;
+}
+
+int TIniFile::ReadInteger(const QString &section, const QString &ident, int def) const
+{
+    const QString s = ReadString(section, ident).trimmed();
+    if (s.isEmpty())
+        return def;
+    bool ok = false;
+    qlonglong v;
+    const bool neg = s.startsWith(u'-');
+    QString body = neg || s.startsWith(u'+') ? s.mid(1) : s;
+    if (body.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) || body.startsWith(u'$')) {
+        body = body.mid(body.startsWith(u'$') ? 1 : 2);
+        const qulonglong u = body.toULongLong(&ok, 16);
+        // Colours and masks are written as 32-bit hexadecimal words.
+        if (!ok || u > 0xFFFFFFFFull)
+            return def;
+        v = qint32(quint32(u));
+        if (neg)
+            v = -v;
+    } else {
+        v = s.toLongLong(&ok, 10);
+        if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return def;
+    }
+    return int(v);
+}
+
+void TIniFile::WriteInteger(const QString &section, const QString &ident, int value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+bool TIniFile::ReadBool(const QString &section, const QString &ident, bool def) const
+{
+    return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(const QString &section, const QString &ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+double TIniFile::ReadFloat(const QString &section, const QString &ident, double def) const
+{
+    const QString s = ReadString(section, ident).trimmed();
+    if (s.isEmpty())
+        return def;
+    QLocale loc = FormatLocale();
+    loc.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double v = loc.toDouble(s, &ok);
+    if (!ok) {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        v = c.toDouble(s, &ok);
+    }
+    return ok ? v : def;
+}
+
+void TIniFile::WriteFloat(const QString &section, const QString &ident, double value)
+{
+    // General format with 15 significant digits, more only when needed to read back the same
+    // number; the decimal point of the format locale.
+    QString s = QString::number(value, 'g', 15);
+    if (s.toDouble() != value)
+        s = QString::number(value, 'g', 17);
+    const QString dp = FormatLocale().decimalPoint();
+    if (dp != QStringLiteral("."))
+        s.replace(u'.', dp);
+    WriteString(section, ident, s);
+}
+
+QStringList TIniFile::ReadSection(const QString &section) const
+{
+    QStringList out;
+    if (const Section *s = find(section))
+        for (const Line &l : s->lines)
+            if (l.isKey)
+                out << l.key;
+    return out;
+}
+
+QStringList TIniFile::ReadSectionValues(const QString &section) const
+{
+    QStringList out;
+    if (const Section *s = find(section))
+        for (const Line &l : s->lines)
+            if (l.isKey)
+                out << l.key + u'=' + l.value;
+    return out;
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    QStringList out;
+    for (const Section &s : m_sections)
+        out << s.name;
+    return out;
+}
+
+bool TIniFile::SectionExists(const QString &section) const
+{
+    return find(section) != nullptr;
+}
+
+bool TIniFile::ValueExists(const QString &section, const QString &ident) const
+{
+    const Section *s = find(section);
+    return s && findKey(*s, ident);
+}
+
+void TIniFile::EraseSection(const QString &section)
+{
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
+        if (sameName(it->name, section)) {
+            m_sections.erase(it);
+            m_modified = true;
+            return;
+        }
+}
+
+void TIniFile::DeleteKey(const QString &section, const QString &ident)
+{
+    Section *s = find(section);
+    if (!s)
+        return;
+    for (auto it = s->lines.begin(); it != s->lines.end(); ++it)
+        if (it->isKey && sameName(it->key, ident)) {
+            s->lines.erase(it);
+            m_modified = true;
+            return;
+        }
+}
+
+void TIniFile::Clear()
+{
+    m_preamble.clear();
+    m_sections.clear();
+    m_modified = true;
+}
+
+QByteArray TIniFile::encode(const QString &text) const
+{
+    switch (m_encoding) {
+    case Encoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool le = m_encoding == Encoding::Utf16LE;
+        QStringEncoder enc(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return QByteArray(le ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(enc.encode(text));
+    }
+    case Encoding::Latin1: {
+        // Keep the file's code page while every character fits in it.
+        for (QChar c : text)
+            if (c.unicode() > 0xFF)
+                return text.toUtf8();
+        return text.toLatin1();
+    }
+    case Encoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+void TIniFile::UpdateFile()
+{
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EIniFileException(QStringLiteral("Cannot write the file \"%1\": %2")
+                                    .arg(m_fileName, f.errorString()));
+    QStringList lines = GetStrings();
+    QString text;
+    for (const QString &l : lines)
+        text += l + m_eol;
+    const QByteArray data = encode(text);
+    if (f.write(data) != data.size() || !f.commit())
+        throw EIniFileException(QStringLiteral("Cannot write the file \"%1\": %2")
+                                    .arg(m_fileName, f.errorString()));
+    m_modified = false;
+}
