@@ -121,8 +121,9 @@ TEST(MonitorThread, FailingRefreshIsReportedAndTicksGoOn)
     EXPECT_GE(r.count('T'), 1);
     // Each failing refresh is followed by its report.
     for (std::size_t i = 0; i + 1 < r.events.size(); ++i) {
-        if (r.events[i] == 'R')
+        if (r.events[i] == 'R') {
             EXPECT_EQ(r.events[i + 1], 'E');
+        }
     }
 }
 
