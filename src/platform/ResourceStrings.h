@@ -4,7 +4,9 @@
 //
 // Language modules are Qt .qm files. Each message lives in the context "Quor"; its source text
 // is the English text and its disambiguation the decimal id, so two ids with the same English
-// word can still be translated apart.
+// word can still be translated apart. (lrelease keeps the id only where a module holds the
+// English text more than once: a module translating just one of two such ids gives both that
+// translation.)
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,33 +32,39 @@ constexpr int Warning = 65240;
 constexpr int Error = 65241;
 constexpr int ErrorWord = 65247;  // "Error": an invalid value's word and a second caption
 
-// Statistics dialog: grid headers, CSV and report texts
-constexpr int StatDeviceChannel = 65008;
-constexpr int StatCountOfSamples = 65009;
-constexpr int StatMinimum = 65010;
-constexpr int StatMaximum = 65024;
-constexpr int StatAverage = 65031;
-constexpr int StatMkt = 65032;
-constexpr int StatStdDev = 65033;
-constexpr int StatStateDescription = 65034;
-constexpr int StatDuration = 65035;
-constexpr int StatCount = 65036;
-constexpr int StatAnalogChannels = 65037;
-constexpr int StatBinaryChannels = 65038;
-constexpr int ProcessFinishedCompletely = 65039;
-constexpr int StatRepFromTo = 65043;
-constexpr int StatRepTitle = 65044;
-constexpr int StatRepTitleSub = 65045;
-constexpr int StatRepInterval = 65046;
-constexpr int StatRepDeviceChannel = 65047;
-constexpr int StatRepCountOfSamples = 65048;
-constexpr int StatRepMkt = 65049;
-constexpr int StatRepStdDev = 65050;
-constexpr int StatRepStateDescription = 65051;
-constexpr int StatRepDuration = 65052;
-constexpr int StatRepCount = 65053;
+// Statistics dialog: caption suffixes, grid headers, CSV and report texts
+constexpr int StatJoinSuffix = 65008;    // " [join]"
+constexpr int StatOnlineSuffix = 65009;  // " [online]"
+constexpr int StatDeviceChannel = 65010;
+constexpr int StatCountOfSamples = 65024;
+constexpr int StatMinimum = 65031;
+constexpr int StatMaximum = 65032;
+constexpr int StatAverage = 65033;
+constexpr int StatMkt = 65034;
+constexpr int StatStdDev = 65035;
+constexpr int StatStateDescription = 65036;
+constexpr int StatDuration = 65037;
+constexpr int StatCount = 65038;
+constexpr int StatAnalogChannels = 65039;
+constexpr int StatBinaryChannels = 65043;
+constexpr int ProcessFinishedCompletely = 65044;
+constexpr int StatRepFromTo = 65045;
+constexpr int StatRepTitle = 65046;
+constexpr int StatRepTitleSub = 65047;
+constexpr int StatRepInterval = 65048;
+constexpr int StatRepDeviceChannel = 65049;
+constexpr int StatRepMin = 65050;
+constexpr int StatRepMax = 65051;
+constexpr int StatRepAvg = 65052;
+constexpr int StatRepStateDescription = 65053;
 constexpr int StatRepPage = 65054;
 constexpr int StatRepPrintedOn = 65055;
+// The report shows these with the grid's own texts.
+constexpr int StatRepCountOfSamples = StatCountOfSamples;
+constexpr int StatRepMkt = StatMkt;
+constexpr int StatRepStdDev = StatStdDev;
+constexpr int StatRepDuration = StatDuration;
+constexpr int StatRepCount = StatCount;
 
 // Log-in, channel list change, notes
 constexpr int LoginFailed = 65011;
@@ -426,6 +434,10 @@ QList<int> rsIds();
 // Installs the language module (a .qm file, given by its absolute path) in place of an earlier
 // one. False, with the earlier module kept, when the file cannot be read or is no module.
 bool loadLanguageModule(const QString &qmPath);
+// Text of an id from the given module without installing it (the built-in English text when
+// the module cannot be read or does not translate the id; "" for an unknown id). Lets the
+// language menu speak the chosen language, and the start-up check read a module's marker.
+QString rsFromModule(const QString &qmPath, int id);
 // Back to the built-in English texts.
 void unloadLanguageModule();
 // Path of the installed language module, empty when none.

@@ -139,6 +139,9 @@ TEST_F(ResourceStringsTest, TextsStandAsTheProgramShowsThem)
         {65075, "No data found for selected channels"},
         {65076, "No channels choosed"},
         {65088, "<None>"},
+        {rsid::StatJoinSuffix, " [join]"},
+        {rsid::StatRepPrintedOn, "Printed On"},
+        {rsid::RepPrintedOn, "Printed on"},
         {65111, "No data."},
         {65112, "CSV files"},
         {65113, "Exporting to CSV..."},
@@ -317,6 +320,25 @@ TEST_F(ResourceStringsTest, ALaterModuleReplacesTheEarlierAndAFailedLoadKeepsIt)
     }
     QDir::setCurrent(cwd);
     EXPECT_EQ(languageModulePath(), QFileInfo(b).absoluteFilePath());
+}
+
+TEST_F(ResourceStringsTest, AModuleIsReadWithoutInstallingIt)
+{
+    quortest::ScratchDir dir;
+    const QString qm = makeModule(dir, "QuorViewer.de",
+                                  {{64175, "Neustart erforderlich."}, {64174, "Hinweis"}});
+    EXPECT_EQ(rsFromModule(qm, 64175), "Neustart erforderlich.");
+    EXPECT_EQ(rsFromModule(qm, 64174), "Hinweis");
+    EXPECT_EQ(rsFromModule(qm, 65240), "Warning");      // not in the module
+    EXPECT_EQ(rsFromModule(qm, 65232), "");             // not in the table
+    EXPECT_EQ(rs(64175), rsEnglish(64175));              // nothing was installed
+    EXPECT_TRUE(languageModulePath().isEmpty());
+    EXPECT_EQ(rsFromModule(dir.file("missing.qm"), 64175), rsEnglish(64175));
+    // A bare name is never looked up in the current directory.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(rsFromModule("QuorViewer.de.qm", 64175), rsEnglish(64175));
+    QDir::setCurrent(cwd);
 }
 
 TEST_F(ResourceStringsTest, ModuleStaysInForceWhenItsFileIsTruncatedOnDisk)
