@@ -71,16 +71,18 @@ QString findLanguageModule(const QString &code, const QStringList &folders)
     return {};
 }
 
-QString readLanguageOverride(const AppRegIni &store)
+QString readLanguageOverride(const AppRegIni &store, const QString &exePath)
 {
-    const QString code = store.ReadString(kLocalesSection, exeFilePath()).trimmed();
+    const QString key = exePath.isEmpty() ? exeFilePath() : exePath;
+    const QString code = store.ReadString(kLocalesSection, key).trimmed();
     return isValidLanguageCode(code) ? code : QString();
 }
 
-void writeLanguageOverride(AppRegIni &store, const QString &code)
+void writeLanguageOverride(AppRegIni &store, const QString &code, const QString &exePath)
 {
+    const QString key = exePath.isEmpty() ? exeFilePath() : exePath;
     if (code.isEmpty())
-        store.DeleteKey(kLocalesSection, exeFilePath());
+        store.DeleteKey(kLocalesSection, key);
     else if (isValidLanguageCode(code))
-        store.WriteString(kLocalesSection, exeFilePath(), code);
+        store.WriteString(kLocalesSection, key, code);
 }

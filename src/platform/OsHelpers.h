@@ -29,7 +29,8 @@ QString languageModuleFileName(const QString &code);
 // The module file of the code in the first folder that holds it; empty when none does.
 QString findLanguageModule(const QString &code, const QStringList &folders);
 
-// The language chosen for this executable (stored per executable path, so a copy of the
-// program elsewhere keeps its own choice); empty when none or not a valid code.
-QString readLanguageOverride(const AppRegIni &store);
-void writeLanguageOverride(AppRegIni &store, const QString &code);
+// The language chosen for an executable (stored per executable path, so a copy of the program
+// elsewhere keeps its own choice); empty when none or not a valid code. exePath empty: the
+// running program. An empty code removes the choice.
+QString readLanguageOverride(const AppRegIni &store, const QString &exePath = {});
+void writeLanguageOverride(AppRegIni &store, const QString &code, const QString &exePath = {});

@@ -88,7 +88,10 @@ QList<int> rsIds()
     return ids;
 }
 
-bool loadLanguageModule(const QString &qmPath)
+namespace {
+
+// Reads a module file into the module's own buffer and opens the translator on it.
+bool openModule(const QString &qmPath, LanguageModule &module)
 {
     // Language files are looked up by the caller in known folders; a relative name would be
     // resolved against the current directory, which is never a source of program files.
@@ -97,12 +100,19 @@ bool loadLanguageModule(const QString &qmPath)
     QFile f(qmPath);
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    module.data = f.readAll();
+    module.path = QFileInfo(qmPath).absoluteFilePath();
+    return !module.data.isEmpty() &&
+           module.translator.load(reinterpret_cast<const uchar *>(module.data.constData()),
+                                  int(module.data.size()));
+}
+
+} // namespace
+
+bool loadLanguageModule(const QString &qmPath)
+{
     auto module = std::make_unique<LanguageModule>();
-    module->data = f.readAll();
-    module->path = QFileInfo(qmPath).absoluteFilePath();
-    if (module->data.isEmpty() ||
-        !module->translator.load(reinterpret_cast<const uchar *>(module->data.constData()),
-                                 int(module->data.size())))
+    if (!openModule(qmPath, *module))
         return false;
 
     std::lock_guard lock(g_moduleMutex);
@@ -112,6 +122,21 @@ bool loadLanguageModule(const QString &qmPath)
         QCoreApplication::removeTranslator(&g_module->translator);
     g_module = std::move(module);
     return true;
+}
+
+QString rsFromModule(const QString &qmPath, int id)
+{
+    const auto *e = findEntry(id);
+    if (!e)
+        return {};
+    LanguageModule module;
+    if (openModule(qmPath, module)) {
+        const QString t = module.translator.translate(kContext, e->text,
+                                                      QByteArray::number(id).constData());
+        if (!t.isEmpty())
+            return t;
+    }
+    return QString::fromUtf8(e->text);
 }
 
 void unloadLanguageModule()

@@ -4,7 +4,9 @@
 //
 // Language modules are Qt .qm files. Each message lives in the context "Quor"; its source text
 // is the English text and its disambiguation the decimal id, so two ids with the same English
-// word can still be translated apart.
+// word can still be translated apart. (lrelease keeps the id only where a module holds the
+// English text more than once: a module translating just one of two such ids gives both that
+// translation.)
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,33 +32,39 @@ constexpr int Warning = 65240;
 constexpr int Error = 65241;
 constexpr int ErrorWord = 65247;  // "Error": an invalid value's word and a second caption
 
-// Statistics dialog: grid headers, CSV and report texts
-constexpr int StatDeviceChannel = 65008;
-constexpr int StatCountOfSamples = 65009;
-constexpr int StatMinimum = 65010;
-constexpr int StatMaximum = 65024;
-constexpr int StatAverage = 65031;
-constexpr int StatMkt = 65032;
-constexpr int StatStdDev = 65033;
-constexpr int StatStateDescription = 65034;
-constexpr int StatDuration = 65035;
-constexpr int StatCount = 65036;
-constexpr int StatAnalogChannels = 65037;
-constexpr int StatBinaryChannels = 65038;
-constexpr int ProcessFinishedCompletely = 65039;
-constexpr int StatRepFromTo = 65043;
-constexpr int StatRepTitle = 65044;
-constexpr int StatRepTitleSub = 65045;
-constexpr int StatRepInterval = 65046;
-constexpr int StatRepDeviceChannel = 65047;
-constexpr int StatRepCountOfSamples = 65048;
-constexpr int StatRepMkt = 65049;
-constexpr int StatRepStdDev = 65050;
-constexpr int StatRepStateDescription = 65051;
-constexpr int StatRepDuration = 65052;
-constexpr int StatRepCount = 65053;
+// Statistics dialog: caption suffixes, grid headers, CSV and report texts
+constexpr int StatJoinSuffix = 65008;    // " [join]"
+constexpr int StatOnlineSuffix = 65009;  // " [online]"
+constexpr int StatDeviceChannel = 65010;
+constexpr int StatCountOfSamples = 65024;
+constexpr int StatMinimum = 65031;
+constexpr int StatMaximum = 65032;
+constexpr int StatAverage = 65033;
+constexpr int StatMkt = 65034;
+constexpr int StatStdDev = 65035;
+constexpr int StatStateDescription = 65036;
+constexpr int StatDuration = 65037;
+constexpr int StatCount = 65038;
+constexpr int StatAnalogChannels = 65039;
+constexpr int StatBinaryChannels = 65043;
+constexpr int ProcessFinishedCompletely = 65044;
+constexpr int StatRepFromTo = 65045;
+constexpr int StatRepTitle = 65046;
+constexpr int StatRepTitleSub = 65047;
+constexpr int StatRepInterval = 65048;
+constexpr int StatRepDeviceChannel = 65049;
+constexpr int StatRepMin = 65050;
+constexpr int StatRepMax = 65051;
+constexpr int StatRepAvg = 65052;
+constexpr int StatRepStateDescription = 65053;
 constexpr int StatRepPage = 65054;
 constexpr int StatRepPrintedOn = 65055;
+// The report shows these with the grid's own texts.
+constexpr int StatRepCountOfSamples = StatCountOfSamples;
+constexpr int StatRepMkt = StatMkt;
+constexpr int StatRepStdDev = StatStdDev;
+constexpr int StatRepDuration = StatDuration;
+constexpr int StatRepCount = StatCount;
 
 // Log-in, channel list change, notes
 constexpr int LoginFailed = 65011;
@@ -284,6 +292,124 @@ constexpr int DbCreated = 65231;
 constexpr int DbConnTestFailed = 65245;
 constexpr int DbConnReadOnly = 65246;
 
+// Graph window: captions and online-graph errors
+constexpr int GrDatabaseView = 64144;
+constexpr int GrDatabaseOnlineView = 64145;
+constexpr int GrOnlineDataCriticalError = 64146;
+constexpr int GrInvalidDataFunction = 64147;
+// Captions of the graph's message boxes
+constexpr int GrError = 64684;
+constexpr int GrInformation = 64685;
+constexpr int GrWarning = 64686;
+
+// Graph window, series, zoom and element selection
+constexpr int GrModified = 64240;
+constexpr int GrClosing = 64241;
+constexpr int GrAlarm1Item = 64242;        // "[%d] Alarm 1", item of an alarm band
+constexpr int GrAlarm2Item = 64243;
+constexpr int GrAlarmSeriesTitle = 64244;  // "%s %s - Alarm %d"
+constexpr int GrLegendOff = 64245;
+constexpr int GrLegendOn = 64246;
+constexpr int GrFullDisplay = 64247;
+constexpr int GrFloatingDisplay = 64248;
+constexpr int GrZoomLimit = 64249;
+constexpr int GrZoomHint = 64250;
+constexpr int GrHandHint = 64251;
+constexpr int GrZoomOutLimit = 64252;
+constexpr int GrZoomInLimit = 64256;
+constexpr int GrPartChart = 64257;         // items of the part combo box, in order
+constexpr int GrPartLegend = 64258;
+constexpr int GrPartTitle = 64259;
+constexpr int GrPartSeries = 64260;
+constexpr int GrPartLeftAxis = 64261;
+constexpr int GrPartRightAxis = 64262;
+constexpr int GrPartBottomAxis = 64263;
+constexpr int GrPartAnnotation = 64264;    // "Annotation", also a new annotation's text
+constexpr int GrSizeStatus = 64265;
+constexpr int GrPositionStatus = 64266;
+constexpr int GrTitleEditorCaption = 64267;
+constexpr int GrTitleEditorPrompt = 64268;
+constexpr int GrFileCannotBeOpened = 64269;
+constexpr int GrSelectPointForAnnotation = 64297;
+
+// Graph templates: manager, name prompt, editor
+constexpr int TplNoneInList = 64270;
+constexpr int TplNew = 64271;
+constexpr int TplInvalidObjects = 64272;
+constexpr int TplNoValidSelected = 64273;
+constexpr int TplDeletingCaption = 64274;
+constexpr int TplNewCaption = 64275;
+constexpr int TplNamePrompt = 64276;
+constexpr int TplNameExists = 64277;
+constexpr int TplNameCaption = 64278;
+constexpr int TplCannotEditDefault = 64279;
+constexpr int TplCannotDeleteDefault = 64280;
+constexpr int TplNameTooShort = 64281;
+constexpr int TplInvalidNameCaption = 64282;
+constexpr int TplInfoNew = 64283;
+constexpr int TplInfoEdit = 64284;
+constexpr int TplNameLabel = 64285;
+constexpr int TplSettingsError = 64286;
+constexpr int TplEditorErrorCaption = 64287;
+constexpr int TplColorGridNumber = 64288;
+constexpr int TplColorGridColor = 64289;
+constexpr int TplColorGridSeries = 64290;
+constexpr int TplInvalidRanges = 64291;
+constexpr int TplLeftYAxis = 64292;
+constexpr int TplRightYAxis = 64293;
+constexpr int TplBottomXAxis = 64294;
+constexpr int TplAxesMinBelowMax = 64295;
+constexpr int TplAxesRangeCaption = 64296;
+constexpr int TplEditorCaption = 64168;
+
+// Wizard buttons (the page container's own texts)
+constexpr int WizFinish = 64165;
+constexpr int WizNext = 64166;
+constexpr int WizBack = 64167;
+
+// Graph printing and PDF export
+constexpr int GrAllFilesFilter = 64298;
+constexpr int GrPrinterSearch = 64299;
+constexpr int GrNoPrinter = 64300;
+constexpr int GrPrinterChanging = 64301;
+constexpr int GrPrintPreviewCaption = 64302;
+constexpr int PdfExportCaption = 64652;
+constexpr int PdfExportDone = 64653;
+constexpr int PdfExportFile = 64654;
+constexpr int PdfExportFailed = 64655;
+
+// Graph report
+constexpr int RptCreated = 64224;
+constexpr int RptApproved = 64225;
+constexpr int RptObjectName = 64226;
+constexpr int RptFrom = 64227;
+constexpr int RptTo = 64253;
+constexpr int RptCreatedIn = 64254;
+constexpr int RptInvalidPath = 64255;
+constexpr int RptUnexpectedPathError = 64303;
+
+// Element property editor: host captions by kind 0..14, then the back image page
+constexpr int EdTitle = 64304;
+constexpr int EdBevel = 64305;
+constexpr int EdBackImage = 64306;
+constexpr int EdMargins = 64307;
+constexpr int EdAxisTitle = 64308;
+constexpr int EdAxisLabel = 64309;
+constexpr int EdAxisTicks = 64310;
+constexpr int EdAxisMinorTicks = 64311;
+constexpr int EdAxisPosition = 64312;
+constexpr int EdYAxisRange = 64313;
+constexpr int EdXAxisRange = 64314;
+constexpr int EdMarkStyle = 64315;
+constexpr int EdMarkArrow = 64316;
+constexpr int EdMarkFormat = 64317;
+constexpr int EdMarkText = 64318;
+constexpr int EdBrowse = 64319;
+constexpr int EdBackImageFilter = 64334;
+constexpr int EdClear = 64335;
+// Id of the host caption of an editor kind (0 for kind 15 and others without one).
+constexpr int edCaption(int kind) { return kind >= 0 && kind <= 14 ? EdTitle + kind : 0; }
+
 } // namespace rsid
 
 // The built-in table (ResourceStringTable.cpp): English UTF-8 texts, sorted by id.
@@ -308,6 +434,10 @@ QList<int> rsIds();
 // Installs the language module (a .qm file, given by its absolute path) in place of an earlier
 // one. False, with the earlier module kept, when the file cannot be read or is no module.
 bool loadLanguageModule(const QString &qmPath);
+// Text of an id from the given module without installing it (the built-in English text when
+// the module cannot be read or does not translate the id; "" for an unknown id). Lets the
+// language menu speak the chosen language, and the start-up check read a module's marker.
+QString rsFromModule(const QString &qmPath, int id);
 // Back to the built-in English texts.
 void unloadLanguageModule();
 // Path of the installed language module, empty when none.

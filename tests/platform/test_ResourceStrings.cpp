@@ -90,7 +90,7 @@ QString makeModule(const quortest::ScratchDir &dir, const QString &name,
 
 TEST_F(ResourceStringsTest, TableIsSortedUniqueAndHasNoEmptyText)
 {
-    ASSERT_GT(quor::rstable::kTableSize, 200u);
+    ASSERT_GT(quor::rstable::kTableSize, 0u);
     for (std::size_t i = 0; i < quor::rstable::kTableSize; ++i) {
         const auto &e = quor::rstable::kTable[i];
         EXPECT_NE(e.text[0], '\0') << e.id;
@@ -101,20 +101,29 @@ TEST_F(ResourceStringsTest, TableIsSortedUniqueAndHasNoEmptyText)
     EXPECT_EQ(rsIds().size(), qsizetype(quor::rstable::kTableSize));
 }
 
-TEST_F(ResourceStringsTest, EveryIdOfTheSystemBlockAndOfTheUnitGroupsHasAText)
+TEST_F(ResourceStringsTest, EveryIdOfTheSystemBlockAndOfTheUnitGroupsHasATextAndNoOtherIdExists)
 {
     const std::vector<std::pair<int, int>> ranges = {
         // the system's own block
         {65008, 65015}, {65024, 65231}, {65237, 65247},
-        // texts of the user-interface units
-        {64140, 64140}, {64174, 64175}, {64683, 64683},
+        // texts of the user-interface and graph units
+        {64140, 64140}, {64144, 64147}, {64165, 64168}, {64174, 64175}, {64224, 64227},
+        {64240, 64319}, {64334, 64335}, {64652, 64655}, {64683, 64686},
     };
-    for (const auto &[first, last] : ranges)
+    int expected = 0;
+    for (const auto &[first, last] : ranges) {
+        expected += last - first + 1;
         for (int id = first; id <= last; ++id)
             EXPECT_TRUE(rsExists(id)) << id;
-    // The gap between the blocks belongs to the platform.
-    for (int id = 65232; id <= 65236; ++id)
-        EXPECT_FALSE(rsExists(id)) << id;
+    }
+    // Nothing outside the groups: the gaps belong to the platform.
+    EXPECT_EQ(rsIds().size(), expected);
+    for (int id : rsIds()) {
+        bool inGroup = false;
+        for (const auto &[first, last] : ranges)
+            inGroup = inGroup || (id >= first && id <= last);
+        EXPECT_TRUE(inGroup) << id;
+    }
 }
 
 TEST_F(ResourceStringsTest, TextsStandAsTheProgramShowsThem)
@@ -130,6 +139,9 @@ TEST_F(ResourceStringsTest, TextsStandAsTheProgramShowsThem)
         {65075, "No data found for selected channels"},
         {65076, "No channels choosed"},
         {65088, "<None>"},
+        {rsid::StatJoinSuffix, " [join]"},
+        {rsid::StatRepPrintedOn, "Printed On"},
+        {rsid::RepPrintedOn, "Printed on"},
         {65111, "No data."},
         {65112, "CSV files"},
         {65113, "Exporting to CSV..."},
@@ -159,12 +171,37 @@ TEST_F(ResourceStringsTest, TextsStandAsTheProgramShowsThem)
         {rsid::OnlRefreshAge, "last refresh was before %d seconds     "},
         {rsid::IntervalFromAfterTo,
          "Can not show data: Interval bound \"From\" is higher then \"To\"."},
+        // graph
+        {64144, "Database view"},
+        {64145, "Database online view"},
+        {64168, "Template editor"},
+        {64175, "You must restart the application for the language changes to take effect."},
+        {64224, "Created"},
+        {64225, "Approved"},
+        {64255, "Invalid path"},
+        {64652, "PDF export"},
+        {64684, "Error"},
+        {64685, "Information"},
+        {64686, "Warning"},
+        {rsid::GrModified, "Modified"},
+        {rsid::GrClosing, "Graph closing, wait please..."},
+        {rsid::GrZoomLimit, "You can't zoom in graph any more.\r\nZoom limit achieved."},
+        {rsid::GrPartAnnotation, "Annotation"},
+        {rsid::TplNameTooShort,
+         "Minimum lenght of the name must be at least one character except spacing."},
+        {rsid::edCaption(9), "Y axis range"},
+        {rsid::edCaption(14), "Series mark text"},
     };
     for (const auto &[id, text] : cases) {
         EXPECT_EQ(rs(id), text) << id;
         EXPECT_EQ(rsEnglish(id), text) << id;
     }
-    // Non-ASCII survives the UTF-8 table: the bullets of the record-count question.
+    EXPECT_EQ(rsid::edCaption(15), 0);
+    // Non-ASCII survives the UTF-8 table: the bullets of the record-count question and the
+    // wizard's own button texts.
+    EXPECT_EQ(rs(64165), QString::fromUtf8("&Dokon\u010dit"));
+    EXPECT_EQ(rs(64166), QString::fromUtf8("&Dal\u0161\u00ed >"));
+    EXPECT_EQ(rs(64167), QString::fromUtf8("< &Zp\u011bt"));
     EXPECT_TRUE(rs(65121).contains(QString(QChar(0x2022)) + " Press \"Yes\" button to continue.\r"));
 }
 
@@ -283,6 +320,25 @@ TEST_F(ResourceStringsTest, ALaterModuleReplacesTheEarlierAndAFailedLoadKeepsIt)
     }
     QDir::setCurrent(cwd);
     EXPECT_EQ(languageModulePath(), QFileInfo(b).absoluteFilePath());
+}
+
+TEST_F(ResourceStringsTest, AModuleIsReadWithoutInstallingIt)
+{
+    quortest::ScratchDir dir;
+    const QString qm = makeModule(dir, "QuorViewer.de",
+                                  {{64175, "Neustart erforderlich."}, {64174, "Hinweis"}});
+    EXPECT_EQ(rsFromModule(qm, 64175), "Neustart erforderlich.");
+    EXPECT_EQ(rsFromModule(qm, 64174), "Hinweis");
+    EXPECT_EQ(rsFromModule(qm, 65240), "Warning");      // not in the module
+    EXPECT_EQ(rsFromModule(qm, 65232), "");             // not in the table
+    EXPECT_EQ(rs(64175), rsEnglish(64175));              // nothing was installed
+    EXPECT_TRUE(languageModulePath().isEmpty());
+    EXPECT_EQ(rsFromModule(dir.file("missing.qm"), 64175), rsEnglish(64175));
+    // A bare name is never looked up in the current directory.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(rsFromModule("QuorViewer.de.qm", 64175), rsEnglish(64175));
+    QDir::setCurrent(cwd);
 }
 
 TEST_F(ResourceStringsTest, ModuleStaysInForceWhenItsFileIsTruncatedOnDisk)

@@ -1,0 +1,81 @@
+#include "QuorStartup.h"
+
+#include "model/QuorAppFolders.h"
+#include "model/QuorExceptions.h"
+#include "model/QuorVersioning.h"
+#include "platform/OsHelpers.h"
+#include "platform/ResourceStrings.h"
+#include "platform/SlotGuard.h"
+#include "platform/UiSeam.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace QuorStartup {
+
+namespace {
+QString errorCaption()
+{
+    const QString c = rs(65241);
+    return c.isEmpty() ? QStringLiteral("Error") : c;
+}
+} // namespace
+
+void InitApplication(QApplication &app)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("VireoLoggers"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorscope"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUOR_VERSION));
+    // Cancelling a data selection unwinds as an exception that is never shown.
+    SlotGuard::setSilentFilter(
+        [](const std::exception &e) { return dynamic_cast<const EAbort *>(&e) != nullptr; });
+    Q_UNUSED(app);
+}
+
+void LoadChosenLanguage()
+{
+}
+
+bool CheckMessageTable()
+{
+    return VerifyApiVersion();
+}
+
+std::unique_ptr<QLockFile> CreateInstanceMarker()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    auto marker = std::make_unique<QLockFile>(withTrailingSlash(dir) + QLatin1String(InstanceName) +
+                                              QStringLiteral(".lock"));
+    marker->setStaleLockTime(0);
+    (void)marker->tryLock(0);
+    return marker;
+}
+
+bool SetUpFolders()
+{
+    try {
+        QuorAppFolders::SetAppFolders();
+        return true;
+    } catch (const std::exception &e) {
+        uiSeam().error(nullptr, errorCaption(), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+int RunViewer(QApplication &app)
+{
+    // The splash, the database kernel and the main window join the run here; until then the
+    // program ends once its identity and folders are set up.
+    Q_UNUSED(app);
+    return 0;
+}
+
+void Finish()
+{
+    QuorAppFolders::FreeAppFolders();
+}
+
+} // namespace QuorStartup
