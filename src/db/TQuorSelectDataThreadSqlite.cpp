@@ -47,6 +47,14 @@ void bindAll(sqlite3_stmt *s, const QVariantList &binds)
     }
 }
 
+// Called by SQLite every few hundred virtual machine steps of a running statement: a set
+// abort ends it. This also catches an abort that came just before a statement started, which
+// sqlite3_interrupt alone would miss.
+int abortCheck(void *ds)
+{
+    return static_cast<const TQuorSelectDataset *>(ds)->Aborted() ? 1 : 0;
+}
+
 } // namespace
 
 TQuorSqliteSelectDataset::TQuorSqliteSelectDataset(const QString &AFileName, bool AReadOnly)
@@ -102,6 +110,8 @@ void TQuorSqliteSelectDataset::BeginThread()
         throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + m_conn.LastError());
     std::lock_guard<std::mutex> l(m_handleLock);
     m_db = m_conn.Handle();
+    if (m_db)
+        sqlite3_progress_handler(m_db, 1000, abortCheck, static_cast<TQuorSelectDataset *>(this));
 }
 
 void TQuorSqliteSelectDataset::EndThread()
@@ -109,6 +119,8 @@ void TQuorSqliteSelectDataset::EndThread()
     Close();
     {
         std::lock_guard<std::mutex> l(m_handleLock);
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         m_db = nullptr;
     }
     m_conn.Close();
