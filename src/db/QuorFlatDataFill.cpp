@@ -1,0 +1,586 @@
+#include "db/QuorFlatDataFill.h"
+
+#include "db/QuorFinalDataSet.h"
+#include "db/TQuorSelectDataThreadDataset.h"
+#include "model/QuorExceptions.h"
+#include "model/TQuorChannelInfo.h"
+#include "model/TQuorChannelInfoList.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quorflat {
+
+namespace {
+
+// Result columns of the select procedures.
+enum Col {
+    cId = 0, cDateTime = 1, cDateTime2 = 2, cInterrupt = 3, cAlarm1 = 4, cAlarm2 = 5, cValue = 6, cMin = 7,
+    cMax = 8, cText = 9, cState = 10, cStates = 11, cCounted = 12, cNote = 13, cNoteExists = 14,
+};
+
+// A flag column: a boolean as it is, anything else true exactly when its integer is 1.
+inline bool flagCol(const TQuorSelectDataset &ds, int c)
+{
+    switch (ds.Kind(c)) {
+    case TQuorColKind::Boolean: return ds.AsBoolean(c);
+    case TQuorColKind::Null: return false;
+    default: return ds.AsInteger(c) == 1;
+    }
+}
+
+// The two-state column: a boolean as it is, anything else true when its integer is not 0.
+inline bool stateCol(const TQuorSelectDataset &ds, int c)
+{
+    switch (ds.Kind(c)) {
+    case TQuorColKind::Boolean: return ds.AsBoolean(c);
+    case TQuorColKind::Null: return false;
+    default: return ds.AsInteger(c) != 0;
+    }
+}
+
+inline QString textCol(const TQuorSelectDataset &ds, int c)
+{
+    return ds.Kind(c) == TQuorColKind::Null ? QString() : ds.AsText(c);
+}
+
+// State bytes of column 11; AIntValue receives the integer form (0 for bytes), AIsInt tells.
+inline QByteArray statesCol(const TQuorSelectDataset &ds, int ALength, quint32 &AIntValue, bool &AIsInt)
+{
+    AIntValue = 0;
+    AIsInt = false;
+    switch (ds.Kind(cStates)) {
+    case TQuorColKind::Null: return {};
+    case TQuorColKind::Bytes: return ds.AsBytes(cStates);
+    case TQuorColKind::Text: return ds.AsText(cStates).toLatin1();
+    default:
+        AIsInt = true;
+        AIntValue = quint32(ds.AsInteger(cStates));
+        return StatesFromInteger(AIntValue, ALength);
+    }
+}
+
+inline quint32 countedCol(const TQuorSelectDataset &ds)
+{
+    return ds.Kind(cCounted) == TQuorColKind::Null ? 0u : quint32(ds.AsInteger(cCounted));
+}
+
+inline void fillTwoAlarms(TFlatItem &it, const TQuorSelectDataset &ds)
+{
+    auto *p = static_cast<TFlatItemWith2Alarms *>(&it);
+    p->Alarm1 = flagCol(ds, cAlarm1);
+    p->Alarm2 = flagCol(ds, cAlarm2);
+}
+
+// Fills a new sample of the entry's class from the current row. Returns the text of a dtRqAnlg
+// sample being non-empty.
+bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectDataset &ds)
+{
+    it.DateTime = ds.AsFloat(cDateTime);
+    it.DateTime2 = ds.AsFloat(cDateTime2);
+    it.Interrupt = flagCol(ds, cInterrupt);
+    if (ds.Kind(cNote) != TQuorColKind::Null) {
+        const QString n = ds.AsText(cNote);
+        if (!n.isEmpty())
+            it.Note = n;
+    }
+    it.NoteExists = ds.Kind(cNoteExists) != TQuorColKind::Null && stateCol(ds, cNoteExists);
+
+    quint32 iv = 0;
+    bool isInt = false;
+    switch (type) {
+    case dtRqAnlg: {
+        auto &p = static_cast<TFlatItemRqAnlg &>(it);
+        fillTwoAlarms(it, ds);
+        p.Value = ds.AsFloat(cValue);
+        const QString t = textCol(ds, cText);
+        if (!t.isEmpty()) {
+            p.Text = t;
+            return true;
+        }
+        return false;
+    }
+    case dtSensAnlg: case dtWifiSensAnlg:
+        fillTwoAlarms(it, ds);
+        static_cast<TFlatItemAnlg &>(it).Value = ds.AsFloat(cValue);
+        return false;
+    case dtMulAnlg: {
+        auto &p = static_cast<TFlatItemMulAnlg &>(it);
+        fillTwoAlarms(it, ds);
+        p.Value = ds.AsFloat(cValue);
+        p.MinValue = ds.AsFloat(cMin);
+        p.MaxValue = ds.AsFloat(cMax);
+        return false;
+    }
+    case dtTarnAnlg: {
+        auto &p = static_cast<TFlatItemTarnAnlg &>(it);
+        fillTwoAlarms(it, ds);
+        p.Value = ds.AsFloat(cValue);
+        p.MinValue = ds.AsFloat(cMin);
+        p.MaxValue = ds.AsFloat(cMax);
+        return false;
+    }
+    case dtLoggerAnlg:
+        static_cast<TFlatItemLoggerAnlg &>(it).Value = ds.AsFloat(cValue);
+        return false;
+    case dtRqBin: case dtSensBin: case dtMulBin: case dtTarnBin:
+        fillTwoAlarms(it, ds);
+        static_cast<TFlatItemBin &>(it).State = stateCol(ds, cState);
+        return false;
+    case dtLoggerBin:
+        static_cast<TFlatItemLoggerBin &>(it).State = stateCol(ds, cState);
+        return false;
+    case dtRqAlrm: {
+        auto &p = static_cast<TFlatItemRqAlrm &>(it);
+        p.Text = textCol(ds, cText);
+        p.State = stateCol(ds, cState);
+        p.States = statesCol(ds, 4, iv, isInt);
+        return false;
+    }
+    case dtSensAlrm:
+        static_cast<TFlatItemSensAlrm &>(it).States = statesCol(ds, 2, iv, isInt);
+        return false;
+    case dtMulAlrm: {
+        auto &p = static_cast<TFlatItemMulAlrm &>(it);
+        p.Text = textCol(ds, cText);
+        p.States = statesCol(ds, 4, iv, isInt);
+        const quint32 c = countedCol(ds);
+        for (int i = 0; i <= 5; ++i)
+            p.Flags[i] = ((c >> i) & 1u) != 0;
+        p.Flags[7] = ((c >> 6) & 1u) != 0;
+        p.Flags[8] = ((c >> 7) & 1u) != 0;
+        p.Flags[6] = ((c >> 8) & 1u) != 0;
+        return false;
+    }
+    case dtTarnAlrm: {
+        auto &p = static_cast<TFlatItemTarnAlrm &>(it);
+        p.Text = textCol(ds, cText);
+        p.States = statesCol(ds, 2, iv, isInt);
+        p.Flags.setBits(std::uint16_t(countedCol(ds) & 0x0FFFu));
+        return false;
+    }
+    case dtWifiSensAlrm: {
+        auto &p = static_cast<TFlatItemWifiSensAlrm &>(it);
+        p.Text = textCol(ds, cText);
+        p.States = statesCol(ds, 2, iv, isInt);
+        p.BinFlag = isInt && ((iv >> 9) & 1u) != 0;
+        p.CountedStates = std::int32_t(countedCol(ds));
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+TFlatData *firstPlainEntry(TFlatDataLists &AList, int AId)
+{
+    for (int i = 0; i < AList.Count(); ++i) {
+        TFlatData *d = AList.GetItem(i);
+        if (!d->IsJoin() && (AId < 0 || d->ChannelInfo->GetDbIdChannel() == AId))
+            return d;
+    }
+    return nullptr;
+}
+
+// Equal times take the online sample for analog and two-state kinds, the record sample for
+// alarm kinds.
+bool joinTakesMaster(std::uint8_t t)
+{
+    return t == dtRqAnlg || t == dtRqBin || t == dtMulAnlg || t == dtMulBin || t == dtTarnAnlg || t == dtTarnBin
+        || t == dtWifiSensAnlg;
+}
+
+bool joinable(std::uint8_t t)
+{
+    return t == dtRqAnlg || t == dtRqBin || t == dtRqAlrm || t == dtMulAnlg || t == dtMulBin || t == dtMulAlrm
+        || t == dtTarnAnlg || t == dtTarnBin || t == dtTarnAlrm || t == dtWifiSensAnlg || t == dtWifiSensAlrm;
+}
+
+void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDateTime ATo,
+              const TFillProgress &AProgress, int &ALast)
+{
+    TFlatData &M = *J.Master;
+    TFlatData &Sl = *J.Slave;
+    M.ItemCount = M.Items.Count();
+    Sl.ItemCount = Sl.Items.Count();
+    const int mc = M.ItemCount, sc = Sl.ItemCount;
+    const std::uint8_t type = J.ChannelInfo->GetDataType();
+    int mi = 0, si = 0;
+    while (mi < mc || si < sc) {
+        if (!joinable(type))
+            throw EQuorAppView(QStringLiteral(
+                "TQuorSelectDataThreadBase.FillFlatDataLists - Join channel can only be dtRqAnlg, dtRqBin, dtRqAlrm, "
+                "dtMulAnlg, dtMulBin, dtMulAlrm, dtTarnAnlg, dtTarnBin, dtTarnAlrm, dtWifiSensAnlg, dtWifiSensAlrm"));
+        const bool mLeft = mi < mc, sLeft = si < sc;
+        bool fromMaster;
+        bool sameTime = false;
+        if (mLeft && !sLeft)
+            fromMaster = true;
+        else if (!mLeft)
+            fromMaster = false;
+        else {
+            const TDateTime tm = M.Items[mi].DateTime, ts = Sl.Items[si].DateTime;
+            if (tm < ts)
+                fromMaster = true;
+            else if (ts < tm)
+                fromMaster = false;
+            else {
+                sameTime = true;
+                fromMaster = joinTakesMaster(type);
+            }
+        }
+        const TFlatItem &src = fromMaster ? M.Items[mi] : Sl.Items[si];
+        TFlatItem &it = J.Items.Add();
+        it.Assign(src);
+        // The joined sample is interrupted only where the other part does not cover the gap.
+        // Decided before the statistics count it, so they agree with what the table shows.
+        if (it.Interrupt) {
+            const bool otherLeft = fromMaster ? sLeft : mLeft;
+            const bool otherInterrupted = otherLeft && (fromMaster ? Sl.Items[si].Interrupt : M.Items[mi].Interrupt);
+            it.Interrupt = !otherLeft || otherInterrupted;
+        }
+        J.AddToStatistics(it, S, AFrom, ATo);
+        if (sameTime) {
+            ++mi;
+            ++si;
+        } else if (fromMaster) {
+            ++mi;
+        } else {
+            ++si;
+        }
+        if (AProgress) {
+            const int p = int((qint64(mi + si) * 100 / (mc + sc)) / 2 + 50);
+            if (p > ALast) {
+                ALast = p;
+                AProgress(p);
+            }
+        }
+    }
+}
+
+} // namespace
+
+QByteArray StatesFromInteger(quint32 v, int ALength)
+{
+    const auto b = [v](int n) { return char((v >> (8 * n)) & 0xFFu); };
+    if (ALength >= 4)
+        return QByteArray() + b(1) + b(0) + b(3) + b(2);
+    return QByteArray() + b(1) + b(0);
+}
+
+void PrepareHistoryFlatDataLists(TFlatDataLists *AList, const TQuorChannelInfoList &AChannels)
+{
+    if (!AList)
+        throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThread.PrepareFlatDataLists - FlatDataList is not assinged"));
+    AList->Clear();
+    std::vector<const TQuorChannelInfo *> seen;
+    for (TQuorChannelInfo *c : AChannels) {
+        if (c->JoinSelected && c->JoinSlave) {
+            auto *j = new TFlatDataJoin(c);
+            auto *m = new TFlatData(c);
+            auto *s = new TFlatData(c->JoinSlave);
+            AList->Add(j);
+            AList->Add(m);
+            AList->Add(s);
+            j->SetJoinParts(m, s);
+            seen.push_back(c);
+            seen.push_back(c->JoinSlave);
+        }
+        const auto it = std::find(seen.begin(), seen.end(), c);
+        if (it != seen.end())
+            seen.erase(it);
+        else
+            AList->Add(new TFlatData(c));
+    }
+    AList->Renumber();
+}
+
+void PrepareOnlineFlatDataLists(TFlatDataLists *AList, const TQuorChannelInfoList &AChannels)
+{
+    if (!AList)
+        throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectOnlineDataThread.PrepareFlatDataLists - FlatDataList is not assinged"));
+    AList->Clear();
+    for (TQuorChannelInfo *c : AChannels)
+        AList->Add(new TFlatData(c));
+    AList->Renumber();
+}
+
+void FillFlatDataLists(TFlatDataLists *AList, TQuorSelectDataset &ADataset, const TFillProgress &AProgress,
+                       const TFlatStatSettings &ASettings, TDateTime AFrom, TDateTime ATo, int &AChannelCount)
+{
+    if (AProgress)
+        AProgress(0);
+    AChannelCount = AList ? AList->Count() : 0;
+    if (AChannelCount == 0)
+        throw EQuorAppView(QStringLiteral("[internal] TQuorSelectDataThreadBase.FillFlatDataLists AChListCnt = 0"));
+    TFlatDataLists &L = *AList;
+
+    TFlatData *cur = firstPlainEntry(L, -1);
+    if (!cur)
+        throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThreadBase.FillFlatDataLists - unexpected error (1)"));
+    int last = 0;
+    try {
+        const int rows = ADataset.RecordCount();
+        int curId = cur->ChannelInfo->GetDbIdChannel();
+        std::uint8_t curType = cur->ChannelInfo->GetDataType();
+        qint64 k = 0;
+        while (ADataset.Next()) {
+            ++k;
+            const int id = int(ADataset.AsInteger(cId));
+            if (id != curId) {
+                cur = firstPlainEntry(L, id);
+                if (!cur)
+                    throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThreadBase.FillFlatDataLists - unexpected error (2)"));
+                curId = id;
+                curType = cur->ChannelInfo->GetDataType();
+            }
+            TFlatItem &it = cur->Items.Add();
+            it.ChannelInfo = cur->ChannelInfo;
+            if (fillItem(it, curType, ADataset))
+                cur->HasText = true;
+            cur->AddToStatistics(it, ASettings, AFrom, ATo);
+            if (AProgress && rows > 0) {
+                const int p = int(std::min<qint64>(k * 100 / rows, 100) / 2);
+                if (p > last) {
+                    last = p;
+                    AProgress(p);
+                }
+            }
+        }
+    } catch (...) {
+        ADataset.Close();
+        throw;
+    }
+    ADataset.Close();
+
+    for (int i = 0; i < L.Count(); ++i) {
+        TFlatData *d = L.GetItem(i);
+        if (d->ChannelInfo->IsBinary())
+            d->CloseBinDuration(ATo);
+    }
+
+    // Join pass: one forward walk over the master's and the slave's samples per pair.
+    std::vector<TFlatData *> remove;
+    for (int j = 0; j < L.Count(); ++j) {
+        TFlatData *e = L.GetItem(j);
+        if (!e->IsJoin())
+            continue;
+        auto *J = static_cast<TFlatDataJoin *>(e);
+        if (!J->Master || !J->Slave)
+            throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThreadBase.FillFlatDataLists - unexpected error (3)"));
+        joinPair(*J, ASettings, AFrom, ATo, AProgress, last);
+        if (!J->Master->ChannelInfo->Selected)
+            remove.push_back(J->Master);
+        if (!J->Slave->ChannelInfo->Selected)
+            remove.push_back(J->Slave);
+    }
+    for (int j = 0; j < L.Count(); ++j) {
+        TFlatData *e = L.GetItem(j);
+        if (e->IsJoin() && e->ChannelInfo->IsBinary())
+            e->CloseBinDuration(ATo);
+    }
+    for (TFlatData *r : remove) {
+        // A join keeps no link to a part that is gone.
+        for (int j = 0; j < L.Count(); ++j) {
+            TFlatData *e = L.GetItem(j);
+            if (e->IsJoin()) {
+                auto *J = static_cast<TFlatDataJoin *>(e);
+                if (J->Master == r)
+                    J->Master = nullptr;
+                if (J->Slave == r)
+                    J->Slave = nullptr;
+            }
+        }
+        const int idx = L.IndexOf(r);
+        if (idx >= 0)
+            L.Delete(idx);
+    }
+    AChannelCount = L.Count();
+    L.Renumber();
+}
+
+namespace {
+
+int valueColumnsOf(std::uint8_t t, bool hasText, bool hasMinMax)
+{
+    switch (t) {
+    case dtRqAnlg: return hasText ? 2 : 1;
+    case dtRqBin: case dtSensBin: case dtLoggerBin: case dtMulBin: case dtTarnBin: return 1;
+    case dtRqAlrm: return 3;
+    case dtSensAnlg: case dtLoggerAnlg: case dtWifiSensAnlg: return 1;
+    case dtSensAlrm: return 2;
+    case dtMulAnlg: case dtTarnAnlg: return hasMinMax ? 3 : 1;
+    case dtMulAlrm: case dtTarnAlrm: case dtWifiSensAlrm: return 4;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void DefineFinalFields(TFlatDataLists &AList, TFinalDataSet &ATable, const TFillProgress &AProgress)
+{
+    if (AProgress)
+        AProgress(0);
+    ATable.Clear();
+    ATable.AddField(QStringLiteral("date_time"), TFinalFieldType::DateTime, 0, -1, TFinalFieldRole::DateTime);
+    ATable.AddField(QStringLiteral("interrupt"), TFinalFieldType::Integer, 0, -1, TFinalFieldRole::Interrupt);
+    const int n = AList.Count();
+    int last = 0;
+    for (int b = 0; b < n; ++b) {
+        TFlatData *e = AList.GetItem(b);
+        const TQuorChannelInfo *c = e->ChannelInfo;
+        const bool join = e->IsJoin();
+        const std::uint8_t t = c->GetDataType();
+        const auto add = [&](const char *suffix, TFinalFieldType type, int size, TFinalFieldRole role) {
+            ATable.AddField(c->GetDSFieldName(join, QString::fromLatin1(suffix)), type, size, b, role);
+        };
+        e->FirstFieldIndex = ATable.FieldCount();
+        // The text column of a request channel exists only for a plain record channel with texts;
+        // the cells follow this layout, so nothing is shifted when it is left out.
+        const bool textColumn = t == dtRqAnlg && e->HasText && !join && !c->IsOnline();
+        const bool minMax = (t == dtMulAnlg || t == dtTarnAnlg) && c->IsAverageValue();
+        switch (t) {
+        case dtRqAnlg:
+            add("anlg", TFinalFieldType::Float, 0, TFinalFieldRole::Anlg);
+            if (textColumn)
+                add("text", TFinalFieldType::String, 16, TFinalFieldRole::Text);
+            break;
+        case dtRqBin: case dtSensBin: case dtLoggerBin: case dtMulBin: case dtTarnBin:
+            add("bin", TFinalFieldType::Boolean, 0, TFinalFieldRole::Bin);
+            break;
+        case dtRqAlrm:
+            add("text", TFinalFieldType::String, 44, TFinalFieldRole::Text);
+            add("states", TFinalFieldType::VarBytes, 4, TFinalFieldRole::States);
+            add("stts_counted", TFinalFieldType::VarBytes, 4, TFinalFieldRole::SttsCounted);
+            break;
+        case dtSensAnlg: case dtLoggerAnlg: case dtWifiSensAnlg:
+            add("anlg", TFinalFieldType::Float, 0, TFinalFieldRole::Anlg);
+            break;
+        case dtSensAlrm:
+            add("states", TFinalFieldType::VarBytes, 2, TFinalFieldRole::States);
+            add("stts_counted", TFinalFieldType::VarBytes, 2, TFinalFieldRole::SttsCounted);
+            break;
+        case dtMulAnlg: case dtTarnAnlg:
+            add("anlg", TFinalFieldType::Float, 0, TFinalFieldRole::Anlg);
+            if (minMax) {
+                add("analog_min", TFinalFieldType::Float, 0, TFinalFieldRole::AnalogMin);
+                add("analog_max", TFinalFieldType::Float, 0, TFinalFieldRole::AnalogMax);
+            }
+            break;
+        case dtMulAlrm: case dtTarnAlrm: case dtWifiSensAlrm:
+            add("stts_mul_alrm", TFinalFieldType::VarBytes, 4, TFinalFieldRole::SttsMulAlrm);
+            add("text", TFinalFieldType::String, 100, TFinalFieldRole::Text);
+            add("states", TFinalFieldType::VarBytes, 4, TFinalFieldRole::States);
+            add("stts_counted", TFinalFieldType::VarBytes, 4, TFinalFieldRole::SttsCounted);
+            break;
+        default:
+            break;
+        }
+        add("flgs", TFinalFieldType::Word, 0, TFinalFieldRole::Flgs);
+        add("note", TFinalFieldType::Integer, 0, TFinalFieldRole::Note);
+        ATable.AddEntryLayout(e->FirstFieldIndex, valueColumnsOf(t, textColumn, minMax), TDataType(t), join,
+                              textColumn, minMax);
+        if (AProgress && (b + 1) * 100 / n > last) {
+            last = (b + 1) * 100 / n;
+            AProgress(b * 100 / n);
+        }
+    }
+}
+
+void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDataSet &ATable,
+                         const TFillProgress &AProgress)
+{
+    if (AProgress)
+        AProgress(0);
+    ATable.Open(ALists);
+    TFlatDataLists &L = *ALists;
+    const int n = L.Count();
+    qint64 total = 0;
+    for (int i = 0; i < n; ++i) {
+        TFlatData *e = L.GetItem(i);
+        e->MergeCursor = 0;
+        e->ItemCount = e->Items.Count();
+        total += e->ItemCount;
+        if (i < ATable.EntryCount())
+            ATable.ReserveEntry(i, std::size_t(e->ItemCount));
+    }
+    if (n > ATable.EntryCount())
+        throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThread.MergeToFinalDataSet - fields are not defined"));
+
+    // Pass 1: a k-way merge over (time, entry index) gives every sample its row; the earliest
+    // time comes first and equal times share one row.
+    struct Head {
+        TDateTime t;
+        int e;
+    };
+    const auto later = [](const Head &a, const Head &b) { return a.t > b.t || (a.t == b.t && a.e > b.e); };
+    std::vector<Head> heap;
+    heap.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        TFlatData *e = L.GetItem(i);
+        if (e->ItemCount > 0)
+            heap.push_back({e->Items[0].DateTime, i});
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    int rows = 0;
+    qint64 merged = 0;
+    int lastP = 0;
+    std::vector<int> inRow;
+    inRow.reserve(std::size_t(n));
+    while (!heap.empty()) {
+        const TDateTime t = heap.front().t;
+        const int row = rows++;
+        // One sample per entry and row: an entry's next sample at the same time opens the next row.
+        inRow.clear();
+        do {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const int ei = heap.back().e;
+            heap.pop_back();
+            ATable.WriteEntryItem(ei, row);
+            ++merged;
+            inRow.push_back(ei);
+        } while (!heap.empty() && heap.front().t == t);
+        for (int ei : inRow) {
+            TFlatData *e = L.GetItem(ei);
+            if (++e->MergeCursor < e->ItemCount) {
+                heap.push_back({e->Items[e->MergeCursor].DateTime, ei});
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        }
+        if (AProgress) {
+            // The row pass is most of the work; the second pass is a plain walk.
+            const int p = int(merged * 100 / total);
+            if (p > lastP) {
+                lastP = p;
+                AProgress(p);
+            }
+        }
+    }
+
+    // Pass 2: the rows' times and interrupt flags, from their samples.
+    ATable.ResizeRows(std::size_t(rows));
+    for (int i = 0; i < n; ++i) {
+        TFlatData *e = L.GetItem(i);
+        int idx = 0;
+        for (const TFlatItem &it : e->Items) {
+            if (idx >= e->ItemCount)
+                break;
+            ATable.SetRow(ATable.RowOfItem(i, idx), it.DateTime, it.Interrupt);
+            ++idx;
+        }
+        // The states last written to the table.
+        const std::uint8_t t = e->ChannelInfo->GetDataType();
+        if (e->ItemCount > 0 && (t == dtRqAlrm || t == dtSensAlrm || t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm)) {
+            const TFlatItem &lastItem = e->Items[e->ItemCount - 1];
+            QByteArray s;
+            if (auto *p = lastItem.As<TFlatItemRqAlrm>()) s = p->States;
+            else if (auto *p = lastItem.As<TFlatItemSensAlrm>()) s = p->States;
+            else if (auto *p = lastItem.As<TFlatItemMulAlrm>()) s = p->States;
+            else if (auto *p = lastItem.As<TFlatItemTarnAlrm>()) s = p->States;
+            else if (auto *p = lastItem.As<TFlatItemWifiSensAlrm>()) s = p->States;
+            e->SetLastStates(s);
+        }
+    }
+}
+
+} // namespace quorflat

@@ -1,0 +1,208 @@
+#pragma once
+// The select-data threads: a history selection (counts, last alarm states, margin states, the
+// select procedure, the flat data and the final history table) and an online chart selection
+// (counts, the select procedure, the flat data). Each runs in a QThread of its own and frees
+// itself after its completion.
+//
+// How the worker meets the GUI thread: progress goes by queued calls, only when the step or
+// the percent changes; the record-count question and the completion go by blocking queued
+// calls to a small object living in the GUI thread, so the worker waits for them. The
+// completion (OnDone) runs in the GUI thread exactly once, after the result is final; the
+// worker ends only after it has returned.
+//
+// What the worker touches: its own copies of the selected channels, its own flat data list and
+// table (shared with the requester, who reads them only in OnDone or later), its dataset and
+// the copied settings. The entries and samples are linked back to the requester's channel
+// objects in the GUI thread, right before OnDone. A cancel sets a flag and interrupts the
+// running statement; it never waits.
+#include "db/QuorFinalDataSet.h"
+#include "db/TQuorSelectDataThreadDataset.h"
+#include "db/TQuorSelectDataThreadTypes.h"
+#include "model/TFlatData.h"
+#include "model/TQuorChannelInfoList.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QObject;
+class QThread;
+class TQuorViewerSettings;
+
+// Data-module callbacks run in the worker thread.
+using TGetDataCntFunc = std::function<int(int AChannelId, TDateTime AFrom, TDateTime ATo)>;
+using TGetOnlineDataCntFunc = std::function<int(int AChannelId, int AHistLenInSec)>;
+using TGetLastAlarmStatesFunc = std::function<void(const QString &AIds, TFlatDataLists &ALists, TDateTime AFrom)>;
+using TGetMarginSampleBinDateStateFunc = std::function<void(TFlatDataLists &ALists, bool APreMargin, TDateTime ATime)>;
+
+// The abstract result interface.
+class TSelectDataThreadResult {
+public:
+    virtual ~TSelectDataThreadResult() = default;
+    virtual TSelectDataResult GetResult() = 0;
+    virtual void SetResult(TSelectDataResult AResult) = 0;
+    virtual QString GetErrorMessage() = 0;
+    virtual void SetErrorMessage(const QString &AMessage) = 0;
+};
+
+class TQuorSelectDataThreadBase : public TSelectDataThreadResult {
+public:
+    ~TQuorSelectDataThreadBase() override;
+    TQuorSelectDataThreadBase(const TQuorSelectDataThreadBase &) = delete;
+    TQuorSelectDataThreadBase &operator=(const TQuorSelectDataThreadBase &) = delete;
+
+    TSelectDataResult GetResult() override;
+    void SetResult(TSelectDataResult AResult) override;
+    QString GetErrorMessage() override;
+    void SetErrorMessage(const QString &AMessage) override;
+
+    // Asks the selection to stop; safe from any thread and never waits.
+    void CancelSelect();
+    TSelectDataStep GetStep();
+    int GetChannelCount() const { return m_channelCount; }
+
+    // The results, for the completion's receiver (read them in OnDone or later).
+    const std::shared_ptr<TFlatDataLists> &FlatDataList() const { return m_flatDataList; }
+
+    // Rows of the select procedure into the flat data (both threads).
+    static void FillFlatDataLists(TFlatDataLists *AFlatDataList, TQuorSelectDataset &ADataset,
+                                  const std::function<void(TSelectDataStep, int)> &AOnProgress,
+                                  const TFlatStatSettings &ASettings, TDateTime AFrom, TDateTime ATo,
+                                  int &AChannelCount);
+
+    // Threads not yet freed (for an orderly shutdown: wait for 0 while events are processed).
+    static int LiveCount();
+
+protected:
+    // The shared part of the constructors (arguments already checked by Create).
+    TQuorSelectDataThreadBase(const TQuorChannelInfoList &ASelectedChannels,
+                              std::shared_ptr<TFlatDataLists> AFlatDataList,
+                              std::shared_ptr<TQuorSelectDataset> AProcSelectFlatData,
+                              const TQuorViewerSettings &AViewerSetings, TSelectDoneEvent AOnDone,
+                              TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress);
+    // Checks of the base arguments, in their order.
+    static void CheckBaseArgs(const TQuorChannelInfoList *ASelectedChannels, const TFlatDataLists *AFlatDataList,
+                              const TQuorSelectDataset *AProcSelectFlatData, const TQuorViewerSettings *AViewerSetings);
+    [[noreturn]] static void ArgMissing(const char *AName);
+
+    // Second half of the construction: the flat data entries, the cancel method, the start.
+    void Init(TSelectCancelProc &ACancel);
+
+    virtual void MainWork() = 0;
+    virtual int CountRecords(int AChannelId) = 0;
+    virtual void PrepareFlatDataLists(TFlatDataLists *AFlatDataList, const TQuorChannelInfoList &AChannels) = 0;
+    virtual void FeedFlatDataLists();
+    virtual TDateTime FillFrom() const { return 0; }
+    virtual TDateTime FillTo() const { return 0; }
+
+    // The steps shared by both threads.
+    void SetProgress(TSelectDataStep AStep, int APercent);
+    void CheckRecordCount();
+    void MineData();
+    bool AskContinue(int ACount, TSelectConfirmKind AKind);
+    bool Cancelled() const;
+
+    QString IdsText;
+    std::shared_ptr<TQuorSelectDataset> ProcSelectFlatData;
+    TFlatStatSettings ViewerSettings;
+    // Per entry, the record count of the check (a hint for reserving the samples).
+    std::vector<int> RecordCounts;
+
+private:
+    void Execute();
+    void NotifyDone();
+    void RelinkChannels();
+
+    struct Shared;                       // what the cancel method shares with the thread
+    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<TFlatDataLists> m_flatDataList;
+    int m_channelCount = 0;
+    // Own copies of the selected channels, and the requester's originals in the same order.
+    TQuorChannelInfoList m_channelCopies{true};
+    std::vector<TQuorChannelInfo *> m_originals;
+    int m_selectedCount = 0;
+
+    std::mutex m_lock;                   // Result, ErrorMessage, Step
+    TSelectDataStep m_step = ssStarting;
+    int m_percent = 0;
+    TSelectDataResult m_result = sdrRunning;
+    QString m_errorMessage;
+
+    TSelectProgressEvent m_onProgress;
+    TSelectConfirmEvent m_onConfirm;
+    TSelectDoneEvent m_onDone;
+    QObject *m_doneWnd = nullptr;        // lives in the GUI thread
+    QThread *m_thread = nullptr;
+
+    friend class TQuorSelectDataThread;
+    friend class TQuorSelectOnlineDataThread;
+};
+
+class TQuorSelectDataThread : public TQuorSelectDataThreadBase {
+public:
+    // Starts a history selection. The thread runs at once and frees itself after OnDone;
+    // ACancel receives its cancel method, which stays safe to call after the thread is gone.
+    static TQuorSelectDataThread *Create(const TQuorChannelInfoList *SelectedChannels,
+                                         std::shared_ptr<TFlatDataLists> FlatDataList,
+                                         std::shared_ptr<TFinalDataSet> FinalDataSet,
+                                         std::shared_ptr<TQuorSelectDataset> ProcSelectFlatData,
+                                         TGetDataCntFunc GetDataCntFunc, TGetLastAlarmStatesFunc GetLastAlarmStates,
+                                         TGetMarginSampleBinDateStateFunc GetMarginSampleBinDateState,
+                                         const TQuorViewerSettings *AViewerSetings, TSelectDoneEvent OnDone,
+                                         TSelectConfirmEvent OnConfirm, TSelectProgressEvent OnProgress,
+                                         TDateTime IntervalFrom, TDateTime IntervalTo, TSelectCancelProc &ACancel);
+
+    const std::shared_ptr<TFinalDataSet> &FinalDataSet() const { return m_finalDataSet; }
+    TDateTime IntervalFrom = 0;
+    TDateTime IntervalTo = 0;
+
+protected:
+    using TQuorSelectDataThreadBase::TQuorSelectDataThreadBase;
+    void MainWork() override;
+    int CountRecords(int AChannelId) override;
+    void PrepareFlatDataLists(TFlatDataLists *AFlatDataList, const TQuorChannelInfoList &AChannels) override;
+    TDateTime FillFrom() const override { return IntervalFrom; }
+    TDateTime FillTo() const override { return IntervalTo; }
+
+private:
+    void SelectLastAlarmStates();
+    void SelectMarginStates();
+    void DefineFinalFields();
+    void MergeToFinalDataSet();
+
+    std::shared_ptr<TFinalDataSet> m_finalDataSet;
+    TGetDataCntFunc m_getDataCntFunc;
+    TGetLastAlarmStatesFunc m_getLastAlarmStates;
+    TGetMarginSampleBinDateStateFunc m_getMarginSampleBinDateState;
+};
+
+class TQuorSelectOnlineDataThread : public TQuorSelectDataThreadBase {
+public:
+    static TQuorSelectOnlineDataThread *Create(const TQuorChannelInfoList *SelectedChannels,
+                                               std::shared_ptr<TFlatDataLists> FlatDataList,
+                                               std::shared_ptr<TQuorSelectDataset> ProcSelectFlatData,
+                                               TGetOnlineDataCntFunc GetDataCntFunc, int HistLenInSec,
+                                               const TQuorViewerSettings *AViewerSetings, TSelectDoneEvent OnDone,
+                                               TSelectConfirmEvent OnConfirm, TSelectProgressEvent OnProgress,
+                                               TSelectCancelProc &ACancel);
+
+    // One plain entry per channel; also used for the online chart additions.
+    static void PrepareFlatDataListsOf(TFlatDataLists *AFlatDataList, const TQuorChannelInfoList &AChannels);
+
+    int HistLenInSec = 0;
+
+protected:
+    using TQuorSelectDataThreadBase::TQuorSelectDataThreadBase;
+    void MainWork() override;
+    int CountRecords(int AChannelId) override;
+    void PrepareFlatDataLists(TFlatDataLists *AFlatDataList, const TQuorChannelInfoList &AChannels) override;
+
+private:
+    TGetOnlineDataCntFunc m_getDataCntFunc;
+};
+
+// Number of the end-of-selection message of the message-window protocol; the completion here is
+// a blocking queued call instead, which gives the same guarantees.
+inline constexpr int SelectDoneMessage = 27502;

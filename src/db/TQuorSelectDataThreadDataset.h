@@ -1,0 +1,98 @@
+#pragma once
+// The select procedure as a select-data thread reads it. The data module prepares it in the GUI
+// thread (inputs only); the thread opens it and walks its rows forward in its own thread, and
+// the GUI thread may abort the running query at any time. Rows are read column by column with
+// typed accessors, so a load of millions of rows builds no per-value variants.
+#include "db/QuorRowSet.h"
+#include "platform/TDateTime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// What a column of the current row holds (the platform's field classes the loader tells apart).
+enum class TQuorColKind : std::uint8_t { Null, Integer, Float, DateTime, Text, Bytes, Boolean };
+
+class TQuorSelectDataset {
+public:
+    virtual ~TQuorSelectDataset() = default;
+
+    // Worker thread, before and after everything else the thread does with the dataset: a
+    // module that needs a connection of the worker's own opens and closes it here.
+    virtual void BeginThread() {}
+    virtual void EndThread() {}
+
+    // Runs the query; raises on failure (an aborted query fails too).
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual bool Active() const = 0;
+    // Moves to the next row (the first one after Open); false after the last. Raises on failure.
+    virtual bool Next() = 0;
+    // Number of rows when known, else -1 (a forward-only cursor does not know it).
+    virtual int RecordCount() const { return m_countHint; }
+    // Lets a reader that counted the rows beforehand give the number for progress reports.
+    void SetRecordCountHint(int ACount) { m_countHint = ACount; }
+
+    virtual TQuorColKind Kind(int ACol) const = 0;
+    bool IsNull(int ACol) const { return Kind(ACol) == TQuorColKind::Null; }
+    virtual qint64 AsInteger(int ACol) const = 0;
+    virtual double AsFloat(int ACol) const = 0;     // also the date-time columns
+    virtual QString AsText(int ACol) const = 0;
+    virtual QByteArray AsBytes(int ACol) const = 0;
+    virtual bool AsBoolean(int ACol) const = 0;
+
+    // Stops the running query from another thread without waiting for it; the running Open or
+    // Next then fails. Calls before Open make the next Open fail at once.
+    void AbortQuery()
+    {
+        m_aborted.store(true);
+        DoAbortQuery();
+    }
+    bool Aborted() const { return m_aborted.load(); }
+    // A new preparation clears a past abort.
+    void ResetAbort() { m_aborted.store(false); }
+
+protected:
+    virtual void DoAbortQuery() {}
+
+private:
+    std::atomic<bool> m_aborted{false};
+    int m_countHint = -1;
+};
+
+// A dataset over rows fetched at once by a runner (modules that deliver whole result sets, and
+// tests). The runner is called by Open, in the thread that opens.
+class TQuorRowSetDataset : public TQuorSelectDataset {
+public:
+    using TRunner = std::function<TQuorRowSet()>;
+    TQuorRowSetDataset() = default;
+    explicit TQuorRowSetDataset(TRunner ARunner) : m_runner(std::move(ARunner)) {}
+    explicit TQuorRowSetDataset(TQuorRowSet ARows);
+
+    void SetRunner(TRunner ARunner) { m_runner = std::move(ARunner); }
+
+    void Open() override;
+    void Close() override;
+    bool Active() const override { return m_active; }
+    bool Next() override;
+    int RecordCount() const override { return m_active ? m_rows.RecordCount() : -1; }
+
+    TQuorColKind Kind(int ACol) const override;
+    qint64 AsInteger(int ACol) const override { return value(ACol).toLongLong(); }
+    double AsFloat(int ACol) const override;
+    QString AsText(int ACol) const override { return value(ACol).toString(); }
+    QByteArray AsBytes(int ACol) const override { return value(ACol).toByteArray(); }
+    bool AsBoolean(int ACol) const override;
+
+private:
+    const QVariant &value(int ACol) const;
+
+    TRunner m_runner;
+    TQuorRowSet m_rows;
+    bool m_hasFixedRows = false;
+    bool m_active = false;
+    int m_row = -1;
+};

@@ -1,0 +1,392 @@
+#include "db/TQuorSelectDataThreadSqlite.h"
+
+#include "db/QuorSqliteProcs.h"
+#include "model/QuorExceptions.h"
+#include "model/TFlatData.h"
+#include "model/TQuorChannelInfo.h"
+
+#include <sqlite3.h>
+
+using namespace quorsqlite;
+
+namespace {
+
+// Select list of a data table in the order of the select procedure's value columns.
+QString valueColumns(TTableKind k)
+{
+    switch (k) {
+    case TTableKind::Analog:
+        return QStringLiteral("t.value, t.value_min, t.value_max, t.text, NULL, NULL, NULL");
+    case TTableKind::Binary:
+        return QStringLiteral("NULL, NULL, NULL, NULL, t.state, NULL, NULL");
+    case TTableKind::Alarm:
+        return QStringLiteral("NULL, NULL, NULL, t.text, t.state, t.states, t.counted_states");
+    default:
+        return {};
+    }
+}
+
+// Raw columns of a statement: 0 id, 1 date_time (ms), 2 interrupt, 3 alarm_1, 4 alarm_2,
+// 5 value, 6 value_min, 7 value_max, 8 text, 9 state, 10 states, 11 counted_states, 12 note,
+// 13 note exists. Result column k of the procedure maps to raw column kRaw[k].
+constexpr int kRaw[15] = {0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+
+void bindAll(sqlite3_stmt *s, const QVariantList &binds)
+{
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant &v = binds[i];
+        if (v.isNull())
+            sqlite3_bind_null(s, i + 1);
+        else if (v.metaType().id() == QMetaType::Double)
+            sqlite3_bind_double(s, i + 1, v.toDouble());
+        else if (v.metaType().id() == QMetaType::QString) {
+            const QByteArray u = v.toString().toUtf8();
+            sqlite3_bind_text(s, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        } else
+            sqlite3_bind_int64(s, i + 1, v.toLongLong());
+    }
+}
+
+} // namespace
+
+TQuorSqliteSelectDataset::TQuorSqliteSelectDataset(const QString &AFileName, bool AReadOnly)
+    : m_file(AFileName), m_readOnly(AReadOnly)
+{
+}
+
+TQuorSqliteSelectDataset::~TQuorSqliteSelectDataset()
+{
+    finalizeCurrent();
+    std::lock_guard<std::mutex> l(m_handleLock);
+    m_db = nullptr;
+}
+
+void TQuorSqliteSelectDataset::PrepareHistory(const QString &AIds, TDateTime AFrom, TDateTime ATo, int ATimeShift)
+{
+    m_ids = AIds;
+    m_from = AFrom;
+    m_to = ATo;
+    m_timeShift = ATimeShift;
+    m_shiftMs = qint64(ATimeShift) * 60000;
+    m_online = false;
+    m_custom = false;
+    m_prepared = true;
+    ResetAbort();
+}
+
+void TQuorSqliteSelectDataset::PrepareOnline(const QString &AIds, int AHistLenInSec, int ATimeShift)
+{
+    m_ids = AIds;
+    m_histLen = AHistLenInSec;
+    m_timeShift = ATimeShift;
+    m_shiftMs = qint64(ATimeShift) * 60000;
+    m_online = true;
+    m_custom = false;
+    m_prepared = true;
+    ResetAbort();
+}
+
+void TQuorSqliteSelectDataset::PrepareCustom(const QString &ASql, const QVariantList &ABinds, int ATimeShift)
+{
+    m_stmts = {Stmt{ASql, ABinds}};
+    m_timeShift = ATimeShift;
+    m_shiftMs = qint64(ATimeShift) * 60000;
+    m_custom = true;
+    m_prepared = true;
+    ResetAbort();
+}
+
+void TQuorSqliteSelectDataset::BeginThread()
+{
+    if (!m_conn.Open(m_file, m_readOnly))
+        throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + m_conn.LastError());
+    std::lock_guard<std::mutex> l(m_handleLock);
+    m_db = m_conn.Handle();
+}
+
+void TQuorSqliteSelectDataset::EndThread()
+{
+    Close();
+    {
+        std::lock_guard<std::mutex> l(m_handleLock);
+        m_db = nullptr;
+    }
+    m_conn.Close();
+}
+
+void TQuorSqliteSelectDataset::DoAbortQuery()
+{
+    std::lock_guard<std::mutex> l(m_handleLock);
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
+void TQuorSqliteSelectDataset::checkAbort() const
+{
+    if (Aborted())
+        throw EQuorBase(QStringLiteral("interrupted"));
+}
+
+void TQuorSqliteSelectDataset::buildStatements()
+{
+    if (m_custom)
+        return;
+    m_stmts.clear();
+    qint64 from, to;
+    if (m_online) {
+        to = toDbTime(utcNow());
+        from = to - qint64(std::max(0, m_histLen)) * 1000;
+    } else {
+        from = toDbTime(m_from) - m_shiftMs;
+        to = toDbTime(m_to) - m_shiftMs;
+    }
+    QList<int> seen;
+    for (int id : parseIdsText(m_ids)) {
+        if (seen.contains(id))
+            continue;
+        seen << id;
+        const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {id});
+        if (r.IsEmpty())
+            continue;
+        const int dataType = r.Value(0, 0).toInt();
+        const TTableKind kind = tableKindOf(dataType);
+        if (kind == TTableKind::Unknown)
+            continue;
+        const QString sql = QStringLiteral(
+            "SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, n.note, "
+            "n.id_note IS NOT NULL FROM %2 t LEFT JOIN tabNotes n ON n.id_virtual_channel = t.id_virtual_channel "
+            "AND n.date_time = t.date_time WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? "
+            "ORDER BY t.date_time").arg(valueColumns(kind), dataTableOf(dataType));
+        m_stmts.push_back({sql, {id, from, to}});
+    }
+}
+
+void TQuorSqliteSelectDataset::fail(int ARc)
+{
+    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(ARc));
+    finalizeCurrent();
+    m_active = false;
+    throw EQuorBase(msg);
+}
+
+bool TQuorSqliteSelectDataset::startStatement(std::size_t AIndex)
+{
+    finalizeCurrent();
+    m_current = AIndex;
+    if (AIndex >= m_stmts.size())
+        return false;
+    const QByteArray sql = m_stmts[AIndex].Sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    bindAll(m_stmt, m_stmts[AIndex].Binds);
+    return true;
+}
+
+void TQuorSqliteSelectDataset::finalizeCurrent()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+void TQuorSqliteSelectDataset::Open()
+{
+    Close();
+    if (!m_prepared)
+        throw EQuorBase(QStringLiteral("The select procedure is not prepared."));
+    if (!m_db)
+        throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
+    checkAbort();
+    buildStatements();
+    m_active = true;
+    m_atEnd = false;
+    m_pendingRow = false;
+    // The query runs now: step to the first row, so that a slow query fails or is interrupted
+    // here and not later in the row walk.
+    for (std::size_t i = 0; startStatement(i); ++i) {
+        checkAbort();
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            m_pendingRow = true;
+            return;
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+    }
+    finalizeCurrent();
+    m_atEnd = true;
+}
+
+void TQuorSqliteSelectDataset::Close()
+{
+    finalizeCurrent();
+    m_active = false;
+    m_pendingRow = false;
+    m_atEnd = false;
+}
+
+bool TQuorSqliteSelectDataset::Next()
+{
+    if (!m_active || m_atEnd)
+        return false;
+    if (m_pendingRow) {
+        m_pendingRow = false;
+        return true;
+    }
+    for (;;) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        checkAbort();
+        if (!startStatement(m_current + 1)) {
+            m_atEnd = true;
+            return false;
+        }
+    }
+}
+
+int TQuorSqliteSelectDataset::rawCol(int ACol) const { return ACol >= 0 && ACol < 15 ? kRaw[ACol] : -1; }
+
+TQuorColKind TQuorSqliteSelectDataset::Kind(int ACol) const
+{
+    const int c = rawCol(ACol);
+    if (!m_stmt || c < 0)
+        return TQuorColKind::Null;
+    const int t = sqlite3_column_type(m_stmt, c);
+    if (t == SQLITE_NULL)
+        return TQuorColKind::Null;
+    switch (ACol) {
+    case 1: case 2: return TQuorColKind::DateTime;
+    // The flags are delivered as booleans, as the procedure's bit columns are.
+    case 3: case 4: case 5: case 14: return TQuorColKind::Boolean;
+    default: break;
+    }
+    switch (t) {
+    case SQLITE_INTEGER: return TQuorColKind::Integer;
+    case SQLITE_FLOAT: return TQuorColKind::Float;
+    case SQLITE_BLOB: return TQuorColKind::Bytes;
+    default: return TQuorColKind::Text;
+    }
+}
+
+qint64 TQuorSqliteSelectDataset::AsInteger(int ACol) const
+{
+    const int c = rawCol(ACol);
+    return m_stmt && c >= 0 ? sqlite3_column_int64(m_stmt, c) : 0;
+}
+
+double TQuorSqliteSelectDataset::AsFloat(int ACol) const
+{
+    const int c = rawCol(ACol);
+    if (!m_stmt || c < 0)
+        return 0;
+    if (ACol == 1)
+        return fromDbTime(sqlite3_column_int64(m_stmt, c) + m_shiftMs);
+    if (ACol == 2)
+        return fromDbTime(sqlite3_column_int64(m_stmt, c));
+    return sqlite3_column_double(m_stmt, c);
+}
+
+QString TQuorSqliteSelectDataset::AsText(int ACol) const
+{
+    const int c = rawCol(ACol);
+    if (!m_stmt || c < 0)
+        return {};
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c)) : QString();
+}
+
+QByteArray TQuorSqliteSelectDataset::AsBytes(int ACol) const
+{
+    const int c = rawCol(ACol);
+    if (!m_stmt || c < 0)
+        return {};
+    const void *p = sqlite3_column_blob(m_stmt, c);
+    return p ? QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_stmt, c)) : QByteArray();
+}
+
+bool TQuorSqliteSelectDataset::AsBoolean(int ACol) const { return AsInteger(ACol) != 0; }
+
+int TQuorSqliteSelectDataset::countRows(int AChannelId, qint64 AFromMs, qint64 AToMs)
+{
+    if (!m_db)
+        throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
+    checkAbort();
+    const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
+    if (r.IsEmpty())
+        return 0;
+    const QString table = dataTableOf(r.Value(0, 0).toInt());
+    if (table.isEmpty())
+        return 0;
+    const TQuorRowSet n = selectSql(m_conn.Db(), QStringLiteral(
+        "SELECT COUNT(*) FROM %1 WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ?").arg(table),
+        {AChannelId, AFromMs, AToMs});
+    const qint64 v = n.Value(0, 0).toLongLong();
+    return v > INT_MAX ? INT_MAX : int(v);
+}
+
+int TQuorSqliteSelectDataset::CountRecordsInterval(int AChannelId, TDateTime AFrom, TDateTime ATo)
+{
+    const qint64 shift = m_shiftMs;
+    return countRows(AChannelId, toDbTime(AFrom) - shift, toDbTime(ATo) - shift);
+}
+
+int TQuorSqliteSelectDataset::CountRecordsOnline(int AChannelId, int AHistLenInSec)
+{
+    const qint64 to = toDbTime(utcNow());
+    return countRows(AChannelId, to - qint64(std::max(0, AHistLenInSec)) * 1000, to);
+}
+
+void TQuorSqliteSelectDataset::GetLastAlarmStates(const QString &AIds, TFlatDataLists &ALists, TDateTime AFrom)
+{
+    try {
+        TQuorSqliteProcs procs(m_conn.Db());
+        const TQuorRowSet rows = procs.procSelectLastAlarmStates(AIds, AFrom, m_timeShift).Rows;
+        for (int e = 0; e < ALists.Count(); ++e) {
+            TFlatData *d = ALists.GetItem(e);
+            const TDataType t = d->ChannelInfo->GetDataType();
+            if (t != dtRqAlrm && t != dtSensAlrm && t != dtMulAlrm && t != dtTarnAlrm && t != dtWifiSensAlrm)
+                continue;
+            QByteArray state;
+            for (int r = 0; r < rows.RecordCount(); ++r) {
+                if (rows.Value(r, 0).toInt() != d->ChannelInfo->GetDbIdChannel())
+                    continue;
+                const QVariant v = rows.Value(r, 1);
+                if (v.metaType().id() == QMetaType::QByteArray) {
+                    state = v.toByteArray();
+                } else {
+                    const quint32 x = quint32(v.toLongLong());
+                    const auto b = [x](int n) { return char((x >> (8 * n)) & 0xFF); };
+                    if (t == dtRqAlrm || t == dtMulAlrm)
+                        state = QByteArray() + b(1) + b(0) + b(3) + b(2);
+                    else
+                        state = QByteArray() + b(1) + b(0);
+                }
+                break;
+            }
+            d->SetStartStates(state);
+        }
+    } catch (const EQuorBase &e) {
+        throw EQuorSrvView(QStringLiteral("[Cannot select last alarm states]") + e.message());
+    }
+}
+
+void TQuorSqliteSelectDataset::SelectMarginSampleBinDateState(TFlatDataLists &ALists, bool APreMargin, TDateTime AMarginTime)
+{
+    TQuorSqliteProcs procs(m_conn.Db());
+    for (int e = 0; e < ALists.Count(); ++e) {
+        checkAbort();
+        TFlatData *d = ALists.GetItem(e);
+        if (!d->ChannelInfo->IsBinary())
+            continue;
+        const TQuorProcResult r = procs.procSelectMarginSampleBinDateState(d->ChannelInfo->GetDbIdChannel(), AMarginTime,
+                                                                           m_timeShift, APreMargin);
+        const bool found = r.ReturnValue == 0;
+        d->SetMarginState(APreMargin, found, found && r.Out.value("state").toBool(),
+                          found ? r.Out.value("date_time").toDouble() : 0, found && r.Out.value("interrupt").toBool());
+    }
+}

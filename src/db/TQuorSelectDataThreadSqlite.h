@@ -1,0 +1,102 @@
+#pragma once
+// The select procedures of the embedded database as select-data thread datasets. The dataset
+// opens a connection of its own inside the worker thread (BeginThread), streams the rows of
+// the selection with SQLite's own calls (one statement per channel, each channel's rows in time
+// order), and is aborted from the GUI thread with sqlite3_interrupt on that connection. The
+// thread's other database callbacks (record counts, last alarm states, margin states) run on
+// the same worker connection.
+#include "db/QuorSqliteConn.h"
+#include "db/TQuorSelectDataThreadDataset.h"
+
+#include <QVariantList>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class TFlatDataLists;
+
+class TQuorSqliteSelectDataset : public TQuorSelectDataset {
+public:
+    // AFileName and AReadOnly: the database file and the mode of the module's main connection.
+    TQuorSqliteSelectDataset(const QString &AFileName, bool AReadOnly);
+    ~TQuorSqliteSelectDataset() override;
+
+    // Inputs of the history (procSelectFlatData) and online (procSelectOnlineFlatData) forms.
+    void PrepareHistory(const QString &AIds, TDateTime AFrom, TDateTime ATo, int ATimeShift);
+    void PrepareOnline(const QString &AIds, int AHistLenInSec, int ATimeShift);
+    bool IsPrepared() const { return m_prepared; }
+
+    // A statement of one's own in place of the per-channel selects: its columns are those of a
+    // data table row (id, date_time in ms, interrupt, alarm_1, alarm_2, value, value_min,
+    // value_max, text, state, states, counted_states, note, note exists). For checks of
+    // long-running queries.
+    void PrepareCustom(const QString &ASql, const QVariantList &ABinds, int ATimeShift = 0);
+
+    void BeginThread() override;
+    void EndThread() override;
+
+    void Open() override;
+    void Close() override;
+    bool Active() const override { return m_active; }
+    bool Next() override;
+
+    TQuorColKind Kind(int ACol) const override;
+    qint64 AsInteger(int ACol) const override;
+    double AsFloat(int ACol) const override;
+    QString AsText(int ACol) const override;
+    QByteArray AsBytes(int ACol) const override;
+    bool AsBoolean(int ACol) const override;
+
+    // ---- the thread callbacks, on the worker connection (after BeginThread) ----
+    // Rows of a channel over [AFrom, ATo] (shown times), as procSelectFlatData would return.
+    int CountRecordsInterval(int AChannelId, TDateTime AFrom, TDateTime ATo);
+    // Rows of a channel over the last AHistLenInSec seconds.
+    int CountRecordsOnline(int AChannelId, int AHistLenInSec);
+    // Start states of the alarm entries from the last states before AFrom.
+    void GetLastAlarmStates(const QString &AIds, TFlatDataLists &ALists, TDateTime AFrom);
+    // Pre- or post-margin states of the two-state entries.
+    void SelectMarginSampleBinDateState(TFlatDataLists &ALists, bool APreMargin, TDateTime AMarginTime);
+
+    // The worker connection (valid between BeginThread and EndThread, in the worker).
+    TQuorSqliteConn &Conn() { return m_conn; }
+
+protected:
+    void DoAbortQuery() override;
+
+private:
+    struct Stmt {
+        QString Sql;
+        QVariantList Binds;
+    };
+    void buildStatements();
+    bool startStatement(std::size_t AIndex);
+    void finalizeCurrent();
+    [[noreturn]] void fail(int ARc);
+    int rawCol(int ACol) const;
+    int countRows(int AChannelId, qint64 AFromMs, qint64 AToMs);
+    void checkAbort() const;
+
+    QString m_file;
+    bool m_readOnly;
+    TQuorSqliteConn m_conn;
+    sqlite3 *m_db = nullptr;           // worker connection's handle
+    std::mutex m_handleLock;           // guards m_db against an abort while it closes
+
+    bool m_prepared = false;
+    bool m_online = false;
+    bool m_custom = false;
+    QString m_ids;
+    TDateTime m_from = 0, m_to = 0;
+    int m_histLen = 0;
+    int m_timeShift = 0;
+    qint64 m_shiftMs = 0;
+    std::vector<Stmt> m_stmts;
+
+    bool m_active = false;
+    std::size_t m_current = 0;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_pendingRow = false;         // Open stepped to the first row already
+    bool m_atEnd = false;
+};
