@@ -256,7 +256,7 @@ TEST_F(DMSQLite, OnlineValuesAreFreshAndFollowTheTimeShift)
     const TDateTime shown = ds->Rows.Value(0, "sample_date_time").toDouble();
     EXPECT_NEAR(shown - quorsqlite::utcNow(), dt::OneHour, 10 * dt::OneMinute);
     // An old newest sample is no longer fresh (60 s rate x 2 + 10 s).
-    quorsqlite::setClock([] { return dt::incSecond(quorsqlite::fromDbTime(quorsqlite::toDbTime(dt::now())), 0) + 1; });
+    quorsqlite::setClock([] { return dt::incDay(dt::fromQDateTime(QDateTime::currentDateTimeUtc()), 1); });
     ds->Refresh();
     EXPECT_EQ(ds->Rows.Value(0, "is_fresh").toInt(), 0);
     quorsqlite::setClock(nullptr);
@@ -303,6 +303,46 @@ TEST_F(DMSQLite, NotesWithTheirHistory)
     EXPECT_EQ(errors.Messages, (QStringList{"[Insert/Update note failed] Sample not found",
                                             "[Insert/Update note failed] Channel not found",
                                             "[Read note failed] Sample not found"}));
+}
+
+TEST_F(DMSQLite, NoteOfAGraphSampleFoundByItsTime)
+{
+    EXPECT_THROW(dm->SearchFlatItemInsUpdNote(0, "x", 0), EQuorBase); // no history loaded
+    TQuorChannelInfoList list;
+    dm->LoadChannels(&list, false, 0);
+    dm->HistFlatDataLists = std::make_unique<TFlatDataLists>();
+    auto *e = new TFlatData(list.GetByDbIdChannel(chRec));
+    dm->HistFlatDataLists->Add(e);
+    const TDateTime shift = dt::OneHour; // shown times are an hour later than the stored ones
+    for (int i = 0; i < 5; ++i) {
+        TFlatItem &it = e->Items.Add();
+        it.DateTime = dt::incMinute(fixtureT0(), i) + shift;
+        it.DateTime2 = dt::incMinute(fixtureT0(), i);
+        it.ChannelInfo = e->ChannelInfo;
+    }
+    auto text = [&](int index, TDateTime t) {
+        try { dm->SearchFlatItemInsUpdNote(index, "n", t); } catch (const EQuorBase &ex) { return ex.message(); }
+        return QString();
+    };
+    EXPECT_EQ(text(-1, e->Items[0].DateTime), "TQuorDMSQLite.SearchFlatItemInsUpdNote: idFlatData not found");
+    EXPECT_EQ(text(1, e->Items[0].DateTime), "TQuorDMSQLite.SearchFlatItemInsUpdNote: idFlatData not found");
+    for (TDateTime t : {dt::incMinute(e->Items[4].DateTime, 1), dt::incSecond(e->Items[1].DateTime, 30),
+                        dt::incMinute(e->Items[0].DateTime, -1)})
+        EXPECT_EQ(text(0, t), "TQuorDMSQLite.SearchFlatItemInsUpdNote: flatItem not found by DateTime");
+    dm->SearchFlatItemInsUpdNote(0, "door open", e->Items[3].DateTime);
+    EXPECT_EQ(e->Items[3].Note.toString(), "door open");
+    EXPECT_TRUE(e->Items[3].NoteExists);
+    bool found = false;
+    QString note, user;
+    TDateTime when = 0;
+    int idNote = 0;
+    EXPECT_TRUE(dm->ReadNote(chRec, found, e->Items[3].DateTime2, note, when, user, idNote));
+    EXPECT_EQ(note, "door open");
+    // A note the database refuses is not shown as saved.
+    e->Items[2].DateTime2 = dt::incSecond(e->Items[2].DateTime2, 1);
+    dm->SearchFlatItemInsUpdNote(0, "lost", e->Items[2].DateTime);
+    EXPECT_TRUE(e->Items[2].Note.isEmpty());
+    EXPECT_EQ(errors.Messages, QStringList{"[Insert/Update note failed] Sample not found"});
 }
 
 TEST_F(DMSQLite, EventsNeedTheRestrictedWriterRight)
