@@ -9,6 +9,7 @@
 #include "platform/UiSeam.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -17,12 +18,12 @@ namespace QuorStartup {
 namespace {
 QString errorCaption()
 {
-    const QString c = rs(65241);
+    const QString c = rs(rsid::Error);
     return c.isEmpty() ? QStringLiteral("Error") : c;
 }
 } // namespace
 
-void InitApplication(QApplication &app)
+void InitApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("VireoLoggers"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorscope"));
@@ -30,11 +31,19 @@ void InitApplication(QApplication &app)
     // Cancelling a data selection unwinds as an exception that is never shown.
     SlotGuard::setSilentFilter(
         [](const std::exception &e) { return dynamic_cast<const EAbort *>(&e) != nullptr; });
-    Q_UNUSED(app);
 }
 
 void LoadChosenLanguage()
 {
+    // Read before the settings store of the run exists: the choice must be in force before
+    // the message table is checked and before any text is shown.
+    const AppRegIni store;
+    const QString code = readLanguageOverride(store);
+    if (code.isEmpty())
+        return;
+    const QString module = findLanguageModule(code, languageModuleDirs());
+    if (module.isEmpty() || !loadLanguageModule(module))
+        qWarning().noquote() << "Language module" << code << "not loaded; built-in texts are used";
 }
 
 bool CheckMessageTable()

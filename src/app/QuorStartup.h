@@ -14,7 +14,7 @@ namespace QuorStartup {
 inline constexpr const char *InstanceName = "QuorViewer_30B3A215-2971-4A33-87C2-1B7C7AE514F6";
 
 // Identity of the application object (the settings store's organisation and application).
-void InitApplication(QApplication &app);
+void InitApplication();
 // The language module chosen for this executable, loaded before anything shows a text.
 void LoadChosenLanguage();
 // The message table must have been made for this build's database API.

@@ -8,7 +8,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QuorStartup::InitApplication(app);
+    QuorStartup::InitApplication();
     QuorWidgetsUiSeam seam;
     setUiSeam(&seam);
 

@@ -84,7 +84,7 @@ public:
     qint64 ReadUntilKeyStr(const QString &AKey, QString &AText);
 };
 
-// Queries of the operating system (the name kept from the original program's units).
+// Queries of the operating system (the class keeps its historical name).
 class TWinAPIUtils {
 public:
     // Minutes to add to local time to get UTC, daylight saving included.

@@ -3,11 +3,6 @@
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
 
-namespace {
-constexpr int kApiMarkerId = 65237;
-constexpr int kErrorCaptionId = 65241;
-} // namespace
-
 int TQuorVersioning::CompareVersion(std::uint32_t A, std::uint32_t B)
 {
     const auto cmp = [](std::uint16_t a, std::uint16_t b) { return a < b ? -1 : (a > b ? 1 : 0); };
@@ -40,7 +35,7 @@ bool VerifyApiVersion(const QString &AMarkerText)
     const QString failure = ApiMarkerFailure(AMarkerText);
     if (failure.isEmpty())
         return true;
-    QString caption = rs(kErrorCaptionId);
+    QString caption = rs(rsid::Error);
     if (caption.isEmpty())
         caption = QStringLiteral("Error");
     uiSeam().error(nullptr, caption, QStringLiteral("DBAPI verification failed: ") + failure);
@@ -49,5 +44,5 @@ bool VerifyApiVersion(const QString &AMarkerText)
 
 bool VerifyApiVersion()
 {
-    return VerifyApiVersion(rs(kApiMarkerId));
+    return VerifyApiVersion(rs(rsid::ApiMarker));
 }

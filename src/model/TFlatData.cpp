@@ -1,6 +1,7 @@
 #include "model/TFlatData.h"
 
 #include "model/QuorExceptions.h"
+#include "model/QuorUtils.h"
 #include "model/TQuorChannelInfo.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ TQuorChannelInfo *checkedChannel(TQuorChannelInfo *c)
     if (!c)
         throw EQuorAppView(QStringLiteral("[internal] TFlatData.Create - ChannelInfo je nil"));
     return c;
-}
-
-double fahrenheitToCelsius(double x)
-{
-    return (x - 32.0) * 5.0 / 9.0;
 }
 
 } // namespace
@@ -42,7 +38,7 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
     else if (const auto *lb = I.As<TFlatItemLoggerBin>())
         b = lb->State;
 
-    const double T = (S.MktMeasInFahrenheit ? fahrenheitToCelsius(v) : v) + 273.15;
+    const double T = (S.MktMeasInFahrenheit ? FahrenheitToCelsius(v) : v) + 273.15;
     const double m = T > 0 ? std::exp(-S.MktActivationEnergy / (MktGasConstant * T)) : 0.0;
 
     const bool binary = ChannelInfo->IsBinary();

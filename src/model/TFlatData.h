@@ -3,6 +3,13 @@
 // online channel and its record twin (TFlatDataJoin) and the owning list of one load
 // (TFlatDataLists). Entries are built by a loading thread and read by the GUI thread only
 // after the load has ended; no locking here.
+//
+// Filling an entry: Items.Reserve(n) when the count is known, then per row
+//   TFlatItem &it = entry.Items.Add();   // a new sample of the entry's class, appended
+//   ...fill it (it.As<TFlatItemAnlg>()->Value = ...)...
+//   entry.AddToStatistics(it, settings, from, to);
+// and CloseBinDuration(to) after the last row. A join sample is Items.Add() followed by
+// Assign from the chosen part's sample.
 #include "model/TFlatItemList.h"
 #include "platform/TDateTime.h"
 

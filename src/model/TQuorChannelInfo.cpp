@@ -1,32 +1,14 @@
 #include "model/TQuorChannelInfo.h"
 
 #include "model/QuorExceptions.h"
+#include "model/QuorUtils.h"
 #include "platform/ResourceStrings.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace {
 
-// Message table ids of the texts this unit shows.
-constexpr int rsOnline = 65073;
-constexpr int rsRecord = 65074;
-constexpr int rsError = 65247;
-
-// A message table text; the English text stands in while the table has no entry for the id.
-QString rsOr(int id, const char *english)
-{
-    const QString s = rs(id);
-    return s.isEmpty() ? QString::fromLatin1(english) : s;
-}
-
-// The forty distinct channel type names, in the order of their message table ids
-// (65152..65156, 65168..65199, 65213..65215). The English text stands in while the table has
-// no entry for an id.
-struct TypeNameText {
-    int id;
-    const char *english;
-};
+// The forty distinct channel type names, by their position in kTypeNameIds.
 constexpr int tnUnknown = 0;
 constexpr int tnPhys1 = 1;       // ..16: "1st physical channel" .. "16th physical channel"
 constexpr int tnAlarmChannel = 17;
@@ -46,47 +28,47 @@ constexpr int tnLevel1 = 35;     // ..37
 constexpr int tnDunmoCO2Alarms = 38;
 constexpr int tnLumoCO2Alarms = 39;
 
-const TypeNameText kTypeNames[40] = {
-    {65152, "Uknown"},
-    {65153, "1st physical channel"},
-    {65154, "2nd physical channel"},
-    {65155, "3rd physical channel"},
-    {65156, "4th physical channel"},
-    {65168, "5th physical channel"},
-    {65169, "6th physical channel"},
-    {65170, "7th physical channel"},
-    {65171, "8th physical channel"},
-    {65172, "9th physical channel"},
-    {65173, "10th physical channel"},
-    {65174, "11th physical channel"},
-    {65175, "12th physical channel"},
-    {65176, "13th physical channel"},
-    {65177, "14th physical channel"},
-    {65178, "15th physical channel"},
-    {65179, "16th physical channel"},
-    {65180, "Alarm channel"},
-    {65181, "Temperature"},
-    {65182, "Relative humidity"},
-    {65183, "Computed quantity"},
-    {65184, "Pressure"},
-    {65185, "Lumo alarms"},
-    {65186, "Temperature on channel 1"},
-    {65187, "Temperature on channel 2"},
-    {65188, "Temperature on channel 3"},
-    {65189, "Temperature on channel 4"},
-    {65190, "Varpo alarms"},
-    {65191, "Relay 1"},
-    {65192, "Relay 2"},
-    {65193, "Binary input 1"},
-    {65194, "Binary input 2"},
-    {65195, "Binary input 3"},
-    {65196, "Dunmo alarms"},
-    {65197, "CO2"},
-    {65198, "Level 1"},
-    {65199, "Level 2"},
-    {65213, "Level 3"},
-    {65214, "Dunmo CO2 alarms"},
-    {65215, "Lumo CO2 alarms"},
+constexpr int kTypeNameIds[40] = {
+    rsid::ChTypeUnknown,
+    rsid::ChTypePhys1,
+    rsid::ChTypePhys2,
+    rsid::ChTypePhys3,
+    rsid::ChTypePhys4,
+    rsid::ChTypePhys5,
+    rsid::ChTypePhys6,
+    rsid::ChTypePhys7,
+    rsid::ChTypePhys8,
+    rsid::ChTypePhys9,
+    rsid::ChTypePhys10,
+    rsid::ChTypePhys11,
+    rsid::ChTypePhys12,
+    rsid::ChTypePhys13,
+    rsid::ChTypePhys14,
+    rsid::ChTypePhys15,
+    rsid::ChTypePhys16,
+    rsid::ChTypeAlarm,
+    rsid::ChTypeTemperature,
+    rsid::ChTypeRelHumidity,
+    rsid::ChTypeComputed,
+    rsid::ChTypePressure,
+    rsid::ChTypeLumoAlarms,
+    rsid::ChTypeTempOnCh1,
+    rsid::ChTypeTempOnCh2,
+    rsid::ChTypeTempOnCh3,
+    rsid::ChTypeTempOnCh4,
+    rsid::ChTypeVarpoAlarms,
+    rsid::ChTypeRelay1,
+    rsid::ChTypeRelay2,
+    rsid::ChTypeBinInput1,
+    rsid::ChTypeBinInput2,
+    rsid::ChTypeBinInput3,
+    rsid::ChTypeDunmoAlarms,
+    rsid::ChTypeCo2,
+    rsid::ChTypeLevel1,
+    rsid::ChTypeLevel2,
+    rsid::ChTypeLevel3,
+    rsid::ChTypeDunmoCo2Alarms,
+    rsid::ChTypeLumoCo2Alarms,
 };
 
 // Name index of every channel type code.
@@ -166,22 +148,6 @@ bool isTransmitterDevType(TDevType t)
     return t == 1 || t == 2 || t == 3 || t == 5 || t == 6;
 }
 
-// Fixed-point text with the locale's decimal separator.
-QString floatToTextLocal(int decimals, double v)
-{
-    QString s = QString::number(v, 'f', decimals);
-    const QString sep = QLocale().decimalPoint();
-    const int p = s.indexOf(QLatin1Char('.'));
-    if (p >= 0 && sep != QLatin1String("."))
-        s.replace(p, 1, sep);
-    return s;
-}
-
-QString floatToTextDec0(double v)
-{
-    return QString::number(v, 'f', 0);
-}
-
 } // namespace
 
 const std::array<std::uint8_t, ChannelTypeCodeCount> SensQuantityTable = buildSensQuantity();
@@ -190,15 +156,14 @@ int TChannelTypeNames::ResourceId(int ACode)
 {
     if (ACode < 0 || ACode >= ChannelTypeCodeCount)
         return 0;
-    return kTypeNames[nameIndex()[std::size_t(ACode)]].id;
+    return kTypeNameIds[nameIndex()[std::size_t(ACode)]];
 }
 
 QString TChannelTypeNames::operator[](int ACode) const
 {
     if (ACode < 0 || ACode >= ChannelTypeCodeCount)
         return {};
-    const TypeNameText &n = kTypeNames[nameIndex()[std::size_t(ACode)]];
-    return rsOr(n.id, n.english);
+    return rs(kTypeNameIds[nameIndex()[std::size_t(ACode)]]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -311,7 +276,7 @@ QString TQuorChannelInfo::GetChannelText() const
 
 QString TQuorChannelInfo::GetChannelCaption() const
 {
-    return QStringLiteral("%1 [%2]").arg(GetChannelText(), IsOnline() ? rsOr(rsOnline, "online") : rsOr(rsRecord, "record"));
+    return QStringLiteral("%1 [%2]").arg(GetChannelText(), rs(IsOnline() ? rsid::Online : rsid::Record));
 }
 
 bool TQuorChannelInfo::IsValueValid(double V) const
@@ -350,14 +315,11 @@ bool TQuorChannelInfo::IsValueValid(double V) const
 
 QString TQuorChannelInfo::GetValueText(double V) const
 {
-    if (IsValueValid(V)) {
-        if (std::isfinite(V))
-            return floatToTextLocal(GetDecimalPlaces(), V);
-        return QString::number(V);
-    }
-    const QString err = rsOr(rsError, "Error");
+    if (IsValueValid(V))
+        return FloatToTextLocal(1, GetDecimalPlaces(), V);
+    const QString err = rs(rsid::ErrorWord);
     const double E = -(V + 1000000000.0);
-    const QString errNo = err + QLatin1Char(' ') + floatToTextDec0(E);
+    const QString errNo = err + QLatin1Char(' ') + FloatToTextDec(1, 0, E);
     switch (GetDataType()) {
     case dtRqAnlg: case dtMulAnlg: case dtTarnAnlg: case dtWifiSensAnlg:
         return errNo;

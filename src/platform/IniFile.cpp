@@ -99,8 +99,12 @@ void TIniFile::SetStrings(const QStringList &lines)
             continue;
         }
         const QString key = s.left(eq).trimmed();
-        if (findKey(*cur, key))
-            continue; // the first occurrence is the one that is read
+        if (findKey(*cur, key)) {
+            // Only the first occurrence is read; the later one is kept as it stands so that
+            // rewriting the file loses nothing.
+            cur->lines.push_back(Line{{}, s, false});
+            continue;
+        }
         cur->lines.push_back(Line{key, s.mid(eq + 1).trimmed(), true});
     }
     m_modified = true;

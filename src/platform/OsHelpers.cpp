@@ -43,7 +43,7 @@ QString locateBesideExe(const QString &name, const QString &exeFolder)
     for (const QString &f : folders)
         if (QFileInfo(f + name).isFile())
             return f + name;
-    return folders.isEmpty() ? name : folders.front() + name;
+    return folders.isEmpty() ? QString() : folders.front() + name;
 }
 
 bool isValidLanguageCode(const QString &code)

@@ -18,7 +18,8 @@ QString exeFolderPath();
 QStringList besideExeFolders(const QString &exeFolder = {});
 
 // The first existing file of that name in besideExeFolders(); when there is none, the path in
-// the executable's folder (where a file would be expected).
+// the executable's folder (where a file would be expected); empty when no program folder is
+// known (no application object), so that nothing is looked up in the current directory.
 QString locateBesideExe(const QString &name, const QString &exeFolder = {});
 
 // Language modules: "<executable base name>_<code>.qm", the code being an ISO 639 language

@@ -26,7 +26,7 @@ void showBox(const QString &message)
     if (g_boxShowing)
         return;
     g_boxShowing = true;
-    QString caption = rs(65241);
+    QString caption = rs(rsid::Error);
     if (caption.isEmpty())
         caption = QStringLiteral("Error");
     try {

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps exceptions out of Qt: every slot, event handler and paint() body that can raise runs
-// inside SlotGuard::run. An escaped exception is reported the way the original platform's
-// application object did: after the handler has unwound, the message loop shows it in the
+// inside SlotGuard::run. An escaped exception is reported the way a desktop application object
+// does it: after the handler has unwound, the message loop shows it in the
 // "Error" box (through the message seam) and logs it; silent aborts are dropped.
 #include <QString>
 #include <exception>

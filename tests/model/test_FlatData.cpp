@@ -3,6 +3,7 @@
 #include "model/QuorExceptions.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
+#include "model/TQuorViewerSettings.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -199,15 +200,20 @@ TEST(FlatDataStatistics, MeanKineticTemperature)
     EXPECT_FALSE(cold.StatMkt({}, mkt));
 }
 
-TEST(FlatDataStatistics, SettingsFromViewerSettingsLikeObject)
+TEST(FlatDataStatistics, TakesTheViewerSettings)
 {
-    struct Settings { double MktActivationEnergy = 100.0; bool MktMeasInFahrenheit = true; };
+    TQuorViewerSettings settings;
+    settings.MktActivationEnergy = 100.0;
+    settings.MktMeasInFahrenheit = true;
     TQuorChannelInfo ch = makeChannel(dtRqAnlg);
     TFlatData d(&ch);
     TFlatItem &it = d.Items.Add();
     it.As<TFlatItemAnlg>()->Value = 77.0;
-    d.AddToStatistics(it, Settings{}, 0, 0);
+    d.AddToStatistics(it, settings, 0, 0);
     EXPECT_NEAR(d.StatMktTerm, std::exp(-100.0 / (TFlatData::MktGasConstant * 298.15)), 1e-18);
+    double mkt = 0;
+    ASSERT_TRUE(d.StatMkt(TFlatStatSettings::From(settings), mkt));
+    EXPECT_NEAR(mkt, 77.0, 1e-9);
 }
 
 TEST(FlatDataTwoState, DurationsWithoutMargins)

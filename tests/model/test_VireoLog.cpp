@@ -1,6 +1,7 @@
 #include "model/VireoLog.h"
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,4 +120,12 @@ TEST(VireoLog, LinesThatCannotBeWrittenAreKeptAndWrittenInOrder)
     for (const QString &line : logLines(log))
         msgs << messageOf(line);
     EXPECT_EQ(msgs, (QStringList{"one", "two", "three", "four", TVireoLog::EndMarker}));
+}
+
+TEST(VireoLog, TheSwitchFileIsLookedForBesideTheProgram)
+{
+    quortest::ScratchDir dir;
+    TVireoLog l(dir.file("graph.log"));
+    EXPECT_EQ(l.SwitchFile(), QCoreApplication::applicationDirPath() + "/cil.cnf");
+    EXPECT_FALSE(l.Enabled());
 }

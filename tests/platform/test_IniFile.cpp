@@ -109,6 +109,13 @@ TEST(IniFile, WritesKeepOrderAndReachTheFileOnlyOnUpdate)
     EXPECT_EQ(readFile(path), "[A]\nx=10\n; keep me\ny=2\nw=new\n\n[B]\n\n[C]\nk=line1 line2\n\n");
     TIniFile again(path);
     EXPECT_EQ(again.ReadSectionValues("a"), (QStringList{"x=10", "y=2", "w=new"}));
+
+    // A repeated key: the first one is read, the later line survives a rewrite.
+    TIniFile dup(QString{});
+    dup.SetStrings({"[S]", "k=first", "K=second"});
+    EXPECT_EQ(dup.ReadString("s", "k"), "first");
+    dup.WriteString("S", "k", "changed");
+    EXPECT_EQ(dup.GetStrings(), (QStringList{"[S]", "k=changed", "K=second", ""}));
     again.EraseSection("b");
     EXPECT_EQ(again.ReadSections(), (QStringList{"A", "C"}));
 }

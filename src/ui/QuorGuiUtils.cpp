@@ -1,0 +1,119 @@
+#include "ui/QuorGuiUtils.h"
+
+#include "platform/AppRegIni.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+
+// Halves go to the even neighbour, as the cell painters always placed them.
+int roundHalfEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+const char *const kStatus = "Status";
+const char *const kTop = "Top";
+const char *const kLeft = "Left";
+const char *const kWidth = "Width";
+const char *const kHeight = "Height";
+
+} // namespace
+
+bool CellOrigin(const QRect &ARect, const QSize &ASize, std::uint8_t AAlignment, QPoint &AOrigin)
+{
+    // Right and bottom are exclusive edges here (left + width), as cell rectangles always were.
+    const int right = ARect.left() + ARect.width();
+    const int bottom = ARect.top() + ARect.height();
+    int x = 0;
+    switch (AAlignment) {
+    case caLeft: x = ARect.left() + 3; break;
+    case caRight: x = right - ASize.width() - 3; break;
+    case caCenter: x = roundHalfEven((ARect.left() + right) / 2.0 - ASize.width() / 2.0); break;
+    default: return false;
+    }
+    const int y = roundHalfEven((ARect.top() + bottom) / 2.0 - ASize.height() / 2.0);
+    AOrigin = QPoint(x, y);
+    return true;
+}
+
+void DrawCellText(QPainter &ACanvas, const QRect &ARect, const QString &AText, std::uint8_t AAlignment)
+{
+    const QFontMetrics fm(ACanvas.font());
+    QPoint origin;
+    if (!CellOrigin(ARect, QSize(fm.horizontalAdvance(AText), fm.height()), AAlignment, origin))
+        return;
+    ACanvas.save();
+    ACanvas.setClipRect(ARect, Qt::IntersectClip);
+    ACanvas.drawText(origin.x(), origin.y() + fm.ascent(), AText);
+    ACanvas.restore();
+}
+
+void DrawCellBitmap(QPainter &ACanvas, const QRect &ARect, const QPixmap &ABitmap, std::uint8_t AAlignment)
+{
+    QPoint origin;
+    // The pixmap's logical size, so high-dpi pictures take the same room as plain ones.
+    const QSize size = (QSizeF(ABitmap.size()) / ABitmap.devicePixelRatio()).toSize();
+    if (!CellOrigin(ARect, size, AAlignment, origin))
+        return;
+    ACanvas.drawPixmap(origin, ABitmap);
+}
+
+void SaveFormPlacement(const QWidget *AForm, const QString &ASection, AppRegIni &AIni)
+{
+    if (!AForm)
+        return;
+    if (AForm->isMinimized()) {
+        AIni.WriteInteger(ASection, kStatus, 2);
+    } else if (AForm->isMaximized()) {
+        AIni.WriteInteger(ASection, kStatus, 3);
+    } else {
+        const QRect g = AForm->geometry();
+        AIni.WriteInteger(ASection, kTop, g.top());
+        AIni.WriteInteger(ASection, kLeft, g.left());
+        AIni.WriteInteger(ASection, kWidth, g.width());
+        AIni.WriteInteger(ASection, kHeight, g.height());
+        AIni.WriteInteger(ASection, kStatus, 1);
+    }
+}
+
+void LoadFormPlacement(QWidget *AForm, const QString &ASection, const AppRegIni &AIni)
+{
+    if (!AForm)
+        return;
+    const int status = AIni.ReadInteger(ASection, kStatus, 0);
+    if (status == 0)
+        return;
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary ? primary->geometry() : QRect(0, 0, 800, 600);
+    const int w = AIni.ReadInteger(ASection, kWidth, 800);
+    const int h = AIni.ReadInteger(ASection, kHeight, 600);
+    // Integer halves truncate toward zero; a window larger than the screen starts at 0.
+    const int defTop = std::max(0, (screen.height() - h) / 2);
+    const int defLeft = std::max(0, (screen.width() - w) / 2);
+    int top = AIni.ReadInteger(ASection, kTop, defTop);
+    int left = AIni.ReadInteger(ASection, kLeft, defLeft);
+
+    // A monitor that was there when the position was stored may be gone now; a window put
+    // where no screen shows it could not be reached by the user.
+    const QRect wanted(left, top, w, h);
+    bool visible = false;
+    for (QScreen *s : QGuiApplication::screens())
+        if (s->availableGeometry().intersects(wanted))
+            visible = true;
+    if (!visible) {
+        top = defTop;
+        left = defLeft;
+    }
+
+    if (AForm->isMaximized() || AForm->isMinimized())
+        AForm->setWindowState(Qt::WindowNoState);
+    AForm->setGeometry(left, top, w, h);
+    AForm->setWindowState(status == 3 ? Qt::WindowMaximized : Qt::WindowNoState);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Small shared pieces of the user interface: a text or a picture placed in a grid cell by one
+// alignment rule, and a window's position, size and state kept in a section of the settings
+// store.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+
+class QPainter;
+class QPixmap;
+class QWidget;
+class AppRegIni;
+
+// Cell alignment byte: 0 left, 1 right, 2 centre; any other value draws nothing.
+enum : std::uint8_t { caLeft = 0, caRight = 1, caCenter = 2 };
+
+// Top left corner of an item of the given size in a cell: x = left + 3, right - width - 3 or
+// the centre; y = the vertical centre; centres rounded half to even. False for an unknown
+// alignment.
+bool CellOrigin(const QRect &ARect, const QSize &ASize, std::uint8_t AAlignment, QPoint &AOrigin);
+
+// Draws the text with the painter's current font and pen, clipped to the cell; callers fill
+// the cell first.
+void DrawCellText(QPainter &ACanvas, const QRect &ARect, const QString &AText, std::uint8_t AAlignment);
+// Draws the picture unclipped with its own transparency.
+void DrawCellBitmap(QPainter &ACanvas, const QRect &ARect, const QPixmap &ABitmap, std::uint8_t AAlignment);
+// The same rule under the utility name the history grid uses.
+inline void DrawBitmapInRect(QPainter &ACanvas, const QRect &ARect, const QPixmap &ABitmap,
+                             std::uint8_t AAlignment)
+{
+    DrawCellBitmap(ACanvas, ARect, ABitmap, AAlignment);
+}
+
+// "Status" 1 normal (with "Top", "Left", "Width", "Height"), 2 minimised, 3 maximised.
+void SaveFormPlacement(const QWidget *AForm, const QString &ASection, AppRegIni &AIni);
+// Nothing changes while no "Status" is stored. Maximised reopens maximised; minimised opens
+// normal. A stored position that lies on no present screen is centred on the primary screen.
+void LoadFormPlacement(QWidget *AForm, const QString &ASection, const AppRegIni &AIni);

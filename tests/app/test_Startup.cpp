@@ -1,0 +1,190 @@
+// Runs the built program as a user would start it, offscreen, each run with its own home,
+// settings and data folders.
+#include "platform/AppRegIni.h"
+#include "platform/OsHelpers.h"
+#include "platform/ResourceStrings.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(QUOR_BINARY_DIR "/src/app/quorviewer");
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+struct ProgramRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString err;
+};
+
+// One user's environment inside a scratch folder.
+class UserEnv {
+public:
+    UserEnv()
+    {
+        for (const char *d : {"home", "config", "data", "cache", "common", "bin"})
+            QDir(m_dir.path()).mkpath(d);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("HOME", m_dir.file("home"));
+        m_env.insert("XDG_CONFIG_HOME", m_dir.file("config"));
+        m_env.insert("XDG_DATA_HOME", m_dir.file("data"));
+        m_env.insert("XDG_CACHE_HOME", m_dir.file("cache"));
+        m_env.insert("QUOR_COMMON_DATA_DIR", m_dir.file("common"));
+        m_env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    QString file(const QString &name) const { return m_dir.file(name); }
+    QProcessEnvironment &env() { return m_env; }
+    // The settings store the program reads for this user.
+    QString settingsFile() const { return m_dir.file("config/VireoLoggers/Quorscope.conf"); }
+
+    ProgramRun run(const QString &program) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.setWorkingDirectory(m_dir.path());
+        p.start(program, {});
+        ProgramRun r;
+        // A hang guard only: a modal box nobody can answer would block for ever.
+        r.finished = p.waitForFinished(120000);
+        if (!r.finished)
+            p.kill();
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    // A copy of the program in its own folder, so that language modules can lie beside it.
+    QString copyOfProgram() const
+    {
+        const QString copy = m_dir.file("bin/quorviewer");
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(kProgram, copy));
+        QFile::setPermissions(copy, QFile::permissions(kProgram));
+        return QFileInfo(copy).canonicalFilePath();
+    }
+
+    bool dataFoldersExist() const
+    {
+        return QFileInfo(m_dir.file("data/VireoLoggers/Quorscope")).isDir() ||
+               QFileInfo(m_dir.file("common/VireoLoggers/Quorscope")).isDir();
+    }
+
+private:
+    quortest::ScratchDir m_dir;
+    QProcessEnvironment m_env;
+};
+
+QString lrelease()
+{
+    for (const char *name : {"lrelease", "lrelease6", "lrelease-qt6"}) {
+        QString p = QStandardPaths::findExecutable(name, {"/usr/lib/qt6/bin"});
+        if (p.isEmpty())
+            p = QStandardPaths::findExecutable(name);
+        if (!p.isEmpty())
+            return p;
+    }
+    return {};
+}
+
+QString xmlEscaped(const QString &s)
+{
+    return s.toHtmlEscaped();
+}
+
+// A language module "<program>_<code>.qm" beside the program whose API marker is the given text.
+void makeLanguageModule(const QString &programCopy, const QString &code, const QString &marker)
+{
+    const QString folder = QFileInfo(programCopy).path();
+    const QString ts = folder + "/module_" + code + ".ts";
+    const QString english = rs(rsid::ApiMarker);
+    ASSERT_FALSE(english.isEmpty());
+    writeFile(ts, ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                   "<TS version=\"2.1\" language=\"" + code + "\">\n<context>\n<name>Quor</name>\n"
+                   "<message><source>" + xmlEscaped(english) + "</source><comment>65237</comment>"
+                   "<translation>" + xmlEscaped(marker) + "</translation></message>\n"
+                   "</context>\n</TS>\n").toUtf8());
+    const QString tool = lrelease();
+    ASSERT_FALSE(tool.isEmpty()) << "lrelease not found";
+    const QString qm = folder + "/quorviewer_" + code + ".qm";
+    QProcess p;
+    p.start(tool, {ts, "-qm", qm});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo(qm).isFile());
+}
+
+void chooseLanguage(const UserEnv &user, const QString &programCopy, const QString &code)
+{
+    AppRegIni store(user.settingsFile());
+    writeLanguageOverride(store, code, programCopy);
+}
+
+} // namespace
+
+TEST(Startup, WithTheBuiltInMessageTableTheFoldersAreSetUp)
+{
+    UserEnv user;
+    const ProgramRun r = user.run(kProgram);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("DBAPI"));
+    EXPECT_TRUE(QFileInfo(user.file("common/VireoLoggers/Quorscope")).isDir());
+    EXPECT_TRUE(QFileInfo(user.file("data/VireoLoggers/Quorscope")).isDir());
+}
+
+TEST(Startup, ALanguageModuleOfAnotherApiVersionStopsTheProgram)
+{
+    UserEnv user;
+    const QString program = user.copyOfProgram();
+    const QString english = rs(rsid::ApiMarker);
+    ASSERT_TRUE(english.endsWith("DBAPI=20.2"));
+    makeLanguageModule(program, "xx", english.left(english.size() - 4) + "20.3");
+    chooseLanguage(user, program, "xx");
+
+    const ProgramRun r = user.run(program);
+    ASSERT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Error: DBAPI verification failed: DBAPI not synchronized."))
+        << r.err.toStdString();
+    // Stopped before anything else ran: no folders were set up, so no window could exist.
+    EXPECT_FALSE(user.dataFoldersExist());
+}
+
+TEST(Startup, ALanguageModuleOfThisApiVersionIsAccepted)
+{
+    UserEnv user;
+    const QString program = user.copyOfProgram();
+    makeLanguageModule(program, "xx", rs(rsid::ApiMarker));
+    chooseLanguage(user, program, "xx");
+    const ProgramRun r = user.run(program);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(user.dataFoldersExist());
+}
+
+TEST(Startup, AFolderFailureEndsTheStartWithItsCause)
+{
+    UserEnv user;
+    writeFile(user.file("plain"), "x");
+    // Neither the common nor the user's data folder can be created (below a regular file).
+    user.env().insert("QUOR_COMMON_DATA_DIR", user.file("plain/common"));
+    user.env().insert("XDG_DATA_HOME", user.file("plain/data"));
+    const ProgramRun r = user.run(kProgram);
+    ASSERT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Error: Error occured in SetAppFolders: Cannot create the folder"))
+        << r.err.toStdString();
+}
