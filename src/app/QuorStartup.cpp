@@ -7,6 +7,12 @@
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorHintPause.h"
+#include "ui/TfNwMainForm.h"
+#include "ui/TfSplash.h"
+#include "ui/TfrQuorViewer.h"
+
+#include <QLabel>
 
 #include <QApplication>
 #include <QDebug>
@@ -76,10 +82,22 @@ bool SetUpFolders()
 
 int RunViewer(QApplication &app)
 {
-    // The splash, the database kernel and the main window join the run here; until then the
-    // program ends once its identity and folders are set up.
-    Q_UNUSED(app);
-    return 0;
+    int rc = 0;
+    {
+        TfSplash splash(QuorAppFolders::ExeFolder);
+        splash.lDescription->setText(QuorAppFolders::AppDescription);
+        splash.lDeviceFamilies->clear();
+        splash.lCompany->setText(QuorAppFolders::CompanyLongName);
+        splash.lStatus->clear();
+        splash.show();
+        splash.ShowStatus(rs(rsid::SplashInitializing));
+        // The database kernel connects here while the splash is visible.
+    }
+    TfNwMainForm mainForm(QuorAppFolders::AppRegIni.get());
+    QuorHintPause::Install(6000);
+    mainForm.show();
+    rc = app.exec();
+    return rc;
 }
 
 void Finish()
