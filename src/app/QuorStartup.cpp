@@ -13,6 +13,7 @@
 #include "ui/TfrQuorViewer.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <QApplication>
 #include <QDebug>
@@ -96,6 +97,10 @@ int RunViewer(QApplication &app)
     TfNwMainForm mainForm(QuorAppFolders::AppRegIni.get());
     QuorHintPause::Install(6000);
     mainForm.show();
+    // Smoke runs (tests, scripts) ask the program to close itself once viewing has started,
+    // through the same close as a user's.
+    if (qEnvironmentVariableIsSet("QUOR_EXIT_AFTER_START"))
+        QTimer::singleShot(0, &mainForm, [&mainForm] { QTimer::singleShot(0, &mainForm, [&mainForm] { mainForm.close(); }); });
     rc = app.exec();
     return rc;
 }
