@@ -1,5 +1,6 @@
 #include "QuorStartup.h"
 
+#include "db/uQuorDBKernel.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
@@ -92,9 +93,12 @@ int RunViewer(QApplication &app)
         splash.lStatus->clear();
         splash.show();
         splash.ShowStatus(rs(rsid::SplashInitializing));
-        // The database kernel connects here while the splash is visible.
+        // Reads the connection parameters and connects while the splash is visible.
+        CreateDBKernel(true, true);
     }
     TfNwMainForm mainForm(QuorAppFolders::AppRegIni.get());
+    mainForm.OnAttach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(QuorDBKernel); };
+    mainForm.OnDetach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(nullptr); };
     QuorHintPause::Install(6000);
     mainForm.show();
     // Smoke runs (tests, scripts) ask the program to close itself once viewing has started,
@@ -107,6 +111,8 @@ int RunViewer(QApplication &app)
 
 void Finish()
 {
+    // The data module goes with the database kernel, after every window is gone.
+    FreeDBKernel();
     QuorAppFolders::FreeAppFolders();
 }
 
