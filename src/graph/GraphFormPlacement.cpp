@@ -2,6 +2,7 @@
 
 #include "model/QuorAppFolders.h"
 #include "platform/AppRegIni.h"
+#include "ui/QuorGuiUtils.h"
 
 #include <QWidget>
 
@@ -25,36 +26,12 @@ void SetGraphPlacementStore(AppRegIni *store)
 
 void LoadGraphFormPlacement(QWidget *form, const QString &section)
 {
-    AppRegIni *ini = GraphPlacementStore();
-    if (!ini || !form)
-        return;
-    const int status = ini->ReadInteger(section, QStringLiteral("Status"), 0);
-    if (status == 0)
-        return;
-    const int top = ini->ReadInteger(section, QStringLiteral("Top"), 0);
-    const int left = ini->ReadInteger(section, QStringLiteral("Left"), 0);
-    const int width = ini->ReadInteger(section, QStringLiteral("Width"), form->width());
-    const int height = ini->ReadInteger(section, QStringLiteral("Height"), form->height());
-    form->setGeometry(left, top, std::max(100, width), std::max(100, height));
-    form->setWindowState(status == 3 ? Qt::WindowMaximized : Qt::WindowNoState);
+    if (AppRegIni *ini = GraphPlacementStore())
+        LoadFormPlacement(form, section, *ini);
 }
 
 void SaveGraphFormPlacement(QWidget *form, const QString &section)
 {
-    AppRegIni *ini = GraphPlacementStore();
-    if (!ini || !form)
-        return;
-    const Qt::WindowStates st = form->windowState();
-    if (st & Qt::WindowMinimized) {
-        ini->WriteInteger(section, QStringLiteral("Status"), 2);
-    } else if (st & Qt::WindowMaximized) {
-        ini->WriteInteger(section, QStringLiteral("Status"), 3);
-    } else {
-        const QRect g = form->geometry();
-        ini->WriteInteger(section, QStringLiteral("Top"), g.top());
-        ini->WriteInteger(section, QStringLiteral("Left"), g.left());
-        ini->WriteInteger(section, QStringLiteral("Width"), g.width());
-        ini->WriteInteger(section, QStringLiteral("Height"), g.height());
-        ini->WriteInteger(section, QStringLiteral("Status"), 1);
-    }
+    if (AppRegIni *ini = GraphPlacementStore())
+        SaveFormPlacement(form, section, *ini);
 }

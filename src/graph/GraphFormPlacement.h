@@ -1,6 +1,7 @@
 #pragma once
 // Position, size and state of the graph window in the settings section "GraphForm":
-// Status 0 nothing stored, 1 normal (with Top, Left, Width, Height), 2 minimized, 3 maximized.
+// Status 0 nothing stored, 1 normal (with Top, Left, Width, Height), 2 minimized, 3 maximized,
+// kept by the shared form placement helpers in the program's settings store.
 #include <QString>
 
 class QWidget;
