@@ -410,11 +410,16 @@ void TChartView::RequestRefresh()
 
 void TChartView::Replot()
 {
+    UpdateLegendTexts();
+    d->plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void TChartView::UpdateLegendTexts()
+{
     if (m_model)
         for (int i = 0; i < int(d->series.size()); ++i)
             if (m_model->Series(i).Look.ShowInLegend && m_model->Legend.Visible)
                 d->series[std::size_t(i)]->setName(LegendText ? LegendText(i) : m_model->Series(i).Look.Title);
-    d->plot->replot(QCustomPlot::rpQueuedRefresh);
 }
 
 void TChartView::Refresh()
@@ -639,7 +644,7 @@ void TChartView::Refresh()
     }
     ar->insetLayout()->setInsetAlignment(0, al);
 
-    Replot();
+    UpdateLegendTexts();
     plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
