@@ -241,6 +241,31 @@ TEST_F(DMSQLite, LastAlarmStatesAndMarginsForAWorkerThread)
     EXPECT_THROW(dm->GetLastAlarmStates("1, a", lists, t0), EQuorSrvView);
 }
 
+TEST_F(DMSQLite, PreparedSelectRunsInTheWorkerAndCanBeCancelled)
+{
+    const TDateTime t0 = fixtureT0();
+    dm->SetTimeShift(30);
+    dm->PrepareSelectFlatData(QString("%1, %2").arg(chMul).arg(chRec), dt::incMinute(t0, 30), dt::incMinute(t0, 32));
+    TQuorSelectProc *proc = dm->GetSelectFlatDataProc();
+    ASSERT_TRUE(proc->IsPrepared());
+    TQuorRowSet rows;
+    QThread *worker = QThread::create([&] { rows = proc->Open(); });
+    worker->start();
+    worker->wait();
+    delete worker;
+    ASSERT_EQ(rows.RecordCount(), 6); // 3 averages, 3 record samples
+    EXPECT_EQ(rows.Value(0, 0).toInt(), chMul);
+    EXPECT_DOUBLE_EQ(rows.Value(0, 7).toDouble(), 19.0);
+    EXPECT_TRUE(dt::sameMSec(rows.Value(3, 1).toDouble(), dt::incMinute(t0, 30)));
+    proc->Cancel();
+    EXPECT_THROW(proc->Open(), EQuorBase);
+    dm->PrepareSelectOnlineFlatData(QString::number(chOnline), 3600);
+    rows = dm->GetSelectOnlineFlatDataProc()->Open();
+    ASSERT_EQ(rows.RecordCount(), 1); // only the sample of the last hour
+    EXPECT_DOUBLE_EQ(rows.Value(0, 6).toDouble(), 11.0);
+    EXPECT_EQ(dm->GetDataCntForChannelOnlineHist(chOnline, 3600), 1);
+}
+
 TEST_F(DMSQLite, OnlineValuesAreFreshAndFollowTheTimeShift)
 {
     ASSERT_EQ(dm->ConnectAndVerify(), 2);
