@@ -1,0 +1,288 @@
+#include "ui/TQuorGridColumnBuilder.h"
+
+#include "model/QuorExceptions.h"
+#include "model/TQuorChannelInfo.h"
+#include "model/TQuorChannelInfoList.h"
+#include "platform/ResourceStrings.h"
+#include "platform/SlotGuard.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+bool operator==(const TQuorGridColumn &a, const TQuorGridColumn &b)
+{
+    return a.Field == b.Field && a.FieldName == b.FieldName && a.Title == b.Title && a.Width == b.Width
+        && a.Channel == b.Channel && a.Join == b.Join && a.Kind == b.Kind && a.FlgsField == b.FlgsField
+        && a.NoteField == b.NoteField && a.DeviceTitle == b.DeviceTitle && a.ChannelTitle == b.ChannelTitle;
+}
+
+bool operator==(const TQuorGridTitle &a, const TQuorGridTitle &b)
+{
+    return a.Title == b.Title && a.FirstColumn == b.FirstColumn && a.Span == b.Span;
+}
+
+namespace {
+
+bool isAnalogColumnType(TDataType t)
+{
+    return t == dtRqAnlg || t == dtLoggerAnlg || t == dtMulAnlg || t == dtTarnAnlg || t == dtWifiSensAnlg;
+}
+
+bool isBinType(TDataType t)
+{
+    return t == dtRqBin || t == dtSensBin || t == dtLoggerBin || t == dtMulBin || t == dtTarnBin;
+}
+
+bool isMultiAlarmType(TDataType t)
+{
+    return t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm;
+}
+
+bool isDrawnField(const QString &n)
+{
+    for (const char *s : {"anlg", "analog_min", "analog_max", "bin", "states", "text", "stts_mul_alrm"})
+        if (n.contains(QLatin1String(s)))
+            return true;
+    return false;
+}
+
+QString sixteenO() { return QString(16, QLatin1Char('O')); }
+
+} // namespace
+
+TGridCellKind GridCellKindOf(const QString &AFieldName, const TQuorChannelInfo &AChannel)
+{
+    if (!isDrawnField(AFieldName))
+        return TGridCellKind::None;
+    const TDataType t = AChannel.GetDataType();
+    if (AFieldName.contains(QLatin1String("text"))) {
+        if (t == dtRqAnlg || t == dtRqAlrm || isMultiAlarmType(t))
+            return TGridCellKind::LeftText;
+        return TGridCellKind::None;
+    }
+    if (AFieldName.contains(QLatin1String("stts_mul_alrm"))) {
+        switch (t) {
+        case dtMulAlrm: return TGridCellKind::MulOutputs;
+        case dtTarnAlrm: return TGridCellKind::TarnOutputs;
+        case dtWifiSensAlrm: return TGridCellKind::WifiFlags;
+        default: return TGridCellKind::None;
+        }
+    }
+    switch (t) {
+    case dtRqAlrm:
+    case dtMulAlrm: return TGridCellKind::Lamps16;
+    case dtTarnAlrm:
+    case dtWifiSensAlrm: return TGridCellKind::Lamps8;
+    case dtSensAlrm: return TGridCellKind::SensLamps;
+    case dtRqAnlg:
+    case dtSensAnlg:
+    case dtLoggerAnlg:
+    case dtMulAnlg:
+    case dtTarnAnlg:
+    case dtWifiSensAnlg: return TGridCellKind::RightValue;
+    default: return isBinType(t) ? TGridCellKind::StateText : TGridCellKind::None;
+    }
+}
+
+TQuorColsPreparer::TQuorColsPreparer(const QStringList &AFields, const TQuorChannelInfoList *AChannels,
+                                     const QFontMetrics &AMetrics, const QString &ADateTimeSample)
+    : m_fields(AFields), m_channels(AChannels), m_metrics(AMetrics), m_dateTimeSample(ADateTimeSample)
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fieldIndex.insert(m_fields[i], i);
+}
+
+void TQuorColsPreparer::PrepareNextColumn()
+{
+    std::exception_ptr failure;
+    try {
+        PrepareField(Count);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Progress and the advance happen also after a failed field, so the build goes on with the
+    // next one. The default rounding mode rounds halves to even.
+    const int percent = FieldCount() > 0 ? int(std::nearbyint(double(Count) / FieldCount() * 100.0)) : 100;
+    if (OnProgress)
+        OnProgress(percent);
+    ++Count;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TQuorColsPreparer::PrepareField(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= FieldCount())
+        return;
+    const QString name = m_fields[AIndex];
+    if (AIndex < 2) {
+        if (name == QLatin1String("date_time")) {
+            TQuorGridColumn c;
+            c.Field = AIndex;
+            c.FieldName = name;
+            c.Title = rs(rsid::ColDateTime);
+            c.Width = TextWidth(m_dateTimeSample) + 10;
+            c.Kind = TGridCellKind::DateTime;
+            m_layout.Columns.push_back(c);
+        }
+        return;
+    }
+
+    const TQuorChannelInfo *ch = nullptr;
+    try {
+        if (!m_channels)
+            throw EQuorAppView(QStringLiteral("channel list not assigned"));
+        ch = m_channels->GetByDSFieldName(name);
+    } catch (const EQuorBase &e) {
+        throw EQuorAppView(QStringLiteral("[TfrQuorDataGrid.HandleSelectData]") + e.message());
+    }
+    const bool join = TQuorChannelInfo::IsJoinFieldName(name);
+    if (join ? !ch->JoinSelected : !ch->Selected)
+        return;
+    const TDataType type = ch->GetDataType();
+
+    // 1. A device title over the columns of consecutive fields of one device.
+    if (DeviceTitle < 0 || ch->GetSerialNumber() != LastSerial) {
+        m_layout.DeviceTitles.push_back({ch->GetDeviceText(), int(m_layout.Columns.size()), 0});
+        DeviceTitle = int(m_layout.DeviceTitles.size()) - 1;
+        LastSerial = ch->GetSerialNumber();
+    }
+
+    auto addColumn = [&](const QString &ATitle, int AWidth) {
+        TQuorGridColumn c;
+        c.Field = AIndex;
+        c.FieldName = name;
+        c.Title = ATitle;
+        c.Width = AWidth;
+        c.Channel = ch;
+        c.Join = join;
+        c.Kind = GridCellKindOf(name, *ch);
+        c.FlgsField = FieldIndex(ch->GetDSFieldName(join, QStringLiteral("flgs")));
+        c.NoteField = FieldIndex(ch->GetDSFieldName(join, QStringLiteral("note")));
+        c.DeviceTitle = DeviceTitle;
+        m_layout.Columns.push_back(c);
+        // Spans count the columns really shown under a title.
+        ++m_layout.DeviceTitles[std::size_t(DeviceTitle)].Span;
+        return int(m_layout.Columns.size()) - 1;
+    };
+
+    if (ch->GetDbIdChannel() != LastChanId || join != LastJoin) {
+        // 2. The first column of a new channel.
+        ChannelTitle = -1;
+        const QString title = !join && (ch->IsJoinMaster() || ch->IsJoinSlave()) ? ch->GetChannelCaption()
+                                                                                 : ch->GetChannelText();
+        int width = TextWidth(title) + 20;
+        int sample = 0;
+        if (isAnalogColumnType(type))
+            sample = TextWidth(QString(9, QLatin1Char('8')) + QLatin1Char('.')
+                               + QString(ch->GetDecimalPlaces(), QLatin1Char('8')));
+        else if (type == dtSensAnlg)
+            sample = TextWidth(QString(4, QLatin1Char('8')) + QLatin1Char('.')
+                               + QString(ch->GetDecimalPlaces(), QLatin1Char('8')));
+        else if (isBinType(type))
+            sample = std::max(TextWidth(ch->GetBinDesc0()), TextWidth(ch->GetBinDesc1()));
+        else if (type == dtRqAlrm)
+            sample = TextWidth(QStringLiteral("OFF-KEYB8888"));
+        if (sample > 0)
+            width = std::max(width, sample + 20);
+        if (type == dtSensAlrm)
+            width = 144;
+        else if (isMultiAlarmType(type))
+            width = 198;
+        ChannelColumn = addColumn(title, width);
+    } else if (!name.contains(QLatin1String("flgs")) && !name.contains(QLatin1String("stts_counted"))
+               && !name.contains(QLatin1String("note"))) {
+        // 3. A further column of the same channel: a channel title over its columns.
+        if (ChannelTitle < 0) {
+            TQuorGridColumn &first = m_layout.Columns[std::size_t(ChannelColumn)];
+            m_layout.ChannelTitles.push_back({first.Title, ChannelColumn, 1});
+            ChannelTitle = int(m_layout.ChannelTitles.size()) - 1;
+            first.ChannelTitle = ChannelTitle;
+            if ((type == dtMulAnlg || type == dtTarnAnlg) && ch->IsAverageValue()) {
+                first.Title = rs(rsid::ColAvg);
+                first.Width = TextWidth(sixteenO()) + 20;
+            } else if (isMultiAlarmType(type)) {
+                first.Title = rs(rsid::ColStates);
+                first.Width = 198;
+            } else {
+                first.Title = rs(rsid::ColValue);
+                first.Width = TextWidth(sixteenO()) + 20;
+            }
+        }
+        QString title = QStringLiteral("?");
+        int width = 50;
+        const bool isText = name.contains(QLatin1String("text"));
+        if (isText && type == dtRqAnlg) {
+            title = rs(rsid::ColProfile);
+            width = TextWidth(sixteenO()) + 20;
+        } else if (name.contains(QLatin1String("states"))
+                   && (type == dtRqAlrm || type == dtSensAlrm || isMultiAlarmType(type))) {
+            title = rs(rsid::ColAlarms);
+            width = 144;
+        } else if (isText && isMultiAlarmType(type)) {
+            title = rs(rsid::ColDetails);
+            width = 350;
+        } else if ((type == dtMulAnlg || type == dtTarnAnlg) && name.contains(QLatin1String("analog_min"))) {
+            title = rs(rsid::ColMin);
+            width = TextWidth(sixteenO()) + 20;
+        } else if ((type == dtMulAnlg || type == dtTarnAnlg) && name.contains(QLatin1String("analog_max"))) {
+            title = rs(rsid::ColMax);
+            width = TextWidth(sixteenO()) + 20;
+        }
+        const int col = addColumn(title, width);
+        m_layout.Columns[std::size_t(col)].ChannelTitle = ChannelTitle;
+        ++m_layout.ChannelTitles[std::size_t(ChannelTitle)].Span;
+    }
+    // 4.
+    LastChanId = ch->GetDbIdChannel();
+    LastJoin = join;
+}
+
+// ---- pacing -------------------------------------------------------------------------------
+
+TQuorGridColumnBuilder::TQuorGridColumnBuilder(std::unique_ptr<TQuorColsPreparer> APreparer, QObject *AParent)
+    : QObject(AParent), m_preparer(std::move(APreparer)), m_timer(new QTimer(this))
+{
+    // One step per event-loop turn: paint events and input are served between fields.
+    m_timer->setInterval(0);
+    connect(m_timer, &QTimer::timeout, this, &TQuorGridColumnBuilder::Tick);
+}
+
+TQuorGridColumnBuilder::~TQuorGridColumnBuilder() = default;
+
+void TQuorGridColumnBuilder::Start()
+{
+    m_running = true;
+    m_preparer->OnProgress = [this](int APercent) {
+        if (OnProgress)
+            OnProgress(APercent);
+    };
+    m_timer->start();
+}
+
+void TQuorGridColumnBuilder::Cancel()
+{
+    m_preparer->Cancelled = true;
+}
+
+void TQuorGridColumnBuilder::Tick()
+{
+    if (!m_running)
+        return;
+    if (m_preparer->HasNextStep()) {
+        // A field whose channel cannot be found is reported and skipped; the build goes on.
+        SlotGuard::run([this] { m_preparer->PrepareNextColumn(); });
+        if (OnStep)
+            SlotGuard::run([this] { OnStep(); });
+        if (m_preparer->HasNextStep())
+            return;
+    }
+    m_timer->stop();
+    m_running = false;
+    const bool cancelled = m_preparer->Cancelled;
+    if (OnEnd)
+        SlotGuard::run([&] { OnEnd(cancelled); });
+}
