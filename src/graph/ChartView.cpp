@@ -1,0 +1,728 @@
+#include "graph/ChartView.h"
+
+#include <QPainter>
+#include <QRubberBand>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <qcustomplot.h>
+
+namespace {
+
+QColor toQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+QPen toQPen(const ChartPen &p, TColor colorOverride = -1)
+{
+    if (!p.Visible || p.Style == 5)
+        return QPen(Qt::NoPen);
+    QPen pen(toQColor(colorOverride >= 0 ? colorOverride : p.Color));
+    pen.setWidth(std::max(0, p.Width));
+    switch (p.Style) {
+    case 1: pen.setStyle(Qt::DashLine); break;
+    case 2: pen.setStyle(Qt::DotLine); break;
+    case 3: pen.setStyle(Qt::DashDotLine); break;
+    case 4: pen.setStyle(Qt::DashDotDotLine); break;
+    case 9: pen.setDashPattern({1, 1}); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    return pen;
+}
+
+QFont toQFont(const ChartFont &f)
+{
+    QFont font(f.Name);
+    font.setPointSize(std::max(1, f.Size));
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    font.setUnderline(f.Underline);
+    font.setStrikeOut(f.StrikeOut);
+    return font;
+}
+
+// Ticks on TDateTime days at round steps of seconds, minutes, hours and days; labels in the
+// axis' date-time format.
+class TDaysDateTimeTicker : public QCPAxisTicker {
+public:
+    QString Format = QStringLiteral("hh:mm:ss dd.MM.yyyy");
+    bool MultiLine = false;
+
+protected:
+    double getTickStep(const QCPRange &range) override
+    {
+        static const double steps[] = {
+            1 * dt::OneSecond, 2 * dt::OneSecond, 5 * dt::OneSecond, 10 * dt::OneSecond,
+            15 * dt::OneSecond, 30 * dt::OneSecond, dt::OneMinute, 2 * dt::OneMinute,
+            5 * dt::OneMinute, 10 * dt::OneMinute, 15 * dt::OneMinute, 30 * dt::OneMinute,
+            dt::OneHour, 2 * dt::OneHour, 3 * dt::OneHour, 6 * dt::OneHour, 12 * dt::OneHour,
+            1, 2, 7, 14, 28, 56, 91, 182, 364};
+        const double want = range.size() / std::max(1, tickCount());
+        for (double s : steps)
+            if (s >= want)
+                return s;
+        // Beyond a year: round multiples of years.
+        double years = std::ceil(want / 365.0);
+        return years * 365.0;
+    }
+    int getSubTickCount(double) override { return 0; }
+    QString getTickLabel(double tick, const QLocale &, QChar, int) override
+    {
+        // Ticks a rounding error short of a whole second still show that second.
+        const double t = std::round(tick * dt::SecsPerDay) / dt::SecsPerDay;
+        QString s = dt::toQDateTime(t).toString(Format);
+        if (MultiLine)
+            s.replace(QLatin1Char(' '), QLatin1Char('\n'));
+        return s;
+    }
+    QVector<double> createTickVector(double tickStep, const QCPRange &range) override
+    {
+        QVector<double> ticks;
+        if (!(tickStep > 0) || !std::isfinite(range.lower) || !std::isfinite(range.upper))
+            return ticks;
+        const double first = std::ceil(range.lower / tickStep - 1e-9);
+        const double last = std::floor(range.upper / tickStep + 1e-9);
+        if (last - first > 1000)
+            return ticks;
+        for (double k = first; k <= last; k += 1)
+            ticks.append(k * tickStep);
+        return ticks;
+    }
+};
+
+// A value ticker that keeps its ticks inside the axis' own range when the axis covers only a
+// part of the plot height.
+class TSpanTicker : public QCPAxisTicker {
+public:
+    double Lo = 0, Hi = 1;
+    void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
+                  QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override
+    {
+        QCPRange own(std::max(range.lower, Lo), std::min(range.upper, Hi));
+        if (own.upper <= own.lower) {
+            ticks.clear();
+            if (subTicks)
+                subTicks->clear();
+            if (tickLabels)
+                tickLabels->clear();
+            return;
+        }
+        QCPAxisTicker::generate(own, locale, formatChar, precision, ticks, subTicks, tickLabels);
+        const double eps = (Hi - Lo) * 1e-9;
+        QVector<double> t2;
+        QVector<QString> l2;
+        for (int i = 0; i < ticks.size(); ++i) {
+            if (ticks[i] < Lo - eps || ticks[i] > Hi + eps)
+                continue;
+            t2.append(ticks[i]);
+            if (tickLabels && i < tickLabels->size())
+                l2.append(tickLabels->at(i));
+        }
+        ticks = t2;
+        if (tickLabels)
+            *tickLabels = l2;
+        if (subTicks) {
+            QVector<double> s2;
+            for (double s : *subTicks)
+                if (s >= Lo && s <= Hi)
+                    s2.append(s);
+            *subTicks = s2;
+        }
+    }
+};
+
+// One series drawn straight from the model's points: pen-up points break the line, a lone
+// segment start shows as a short stub, stairs break at pen-ups, and (unless the series asks
+// for every point) points that fall into one pixel column are thinned to that column's first,
+// lowest, highest and last value, which draws the same picture.
+class TQuorLinePlottable : public QCPAbstractPlottable {
+public:
+    TQuorLinePlottable(QCPAxis *key, QCPAxis *value, const TChartSeries *series)
+        : QCPAbstractPlottable(key, value), m_series(series)
+    {
+        setSelectable(QCP::stNone);
+        setAntialiased(false);
+    }
+    const TChartSeries *m_series;
+    QRect m_clip;  // empty: the axis rect
+    bool m_useClip = false;
+
+    double selectTest(const QPointF &, bool, QVariant * = nullptr) const override { return -1; }
+    QCPRange getKeyRange(bool &found, QCP::SignDomain = QCP::sdBoth) const override
+    {
+        double a, b;
+        found = m_series->Data.XRange(a, b);
+        return found ? QCPRange(a, b) : QCPRange();
+    }
+    QCPRange getValueRange(bool &found, QCP::SignDomain = QCP::sdBoth, const QCPRange & = QCPRange()) const override
+    {
+        double a, b;
+        found = m_series->Data.YRange(a, b);
+        return found ? QCPRange(a, b) : QCPRange();
+    }
+
+protected:
+    QRect clipRect() const override
+    {
+        QRect r = QCPAbstractPlottable::clipRect();
+        return m_useClip ? r.intersected(m_clip) : r;
+    }
+
+    void drawLegendIcon(QCPPainter *painter, const QRectF &rect) const override
+    {
+        painter->setPen(pen());
+        painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
+    }
+
+    void draw(QCPPainter *painter) override
+    {
+        const TSeriesData &data = m_series->Data;
+        if (data.IsEmpty() || !mKeyAxis || !mValueAxis)
+            return;
+        QCPAxis *kx = mKeyAxis.data();
+        QCPAxis *vy = mValueAxis.data();
+        const QCPRange kr = kx->range();
+        // Linear maps, computed once rather than per point.
+        const double kx0 = kx->coordToPixel(0), kx1 = kx->coordToPixel(1) - kx0;
+        const double vy0 = vy->coordToPixel(0), vy1 = vy->coordToPixel(1) - vy0;
+        const double stubPx = m_series->Look.StubLength * std::abs(kx1);
+
+        const double lo = std::min(kr.lower, kr.upper), hi = std::max(kr.lower, kr.upper);
+        int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
+        const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
+        if (i0 >= i1)
+            return;
+
+        painter->setPen(pen());
+        painter->setBrush(Qt::NoBrush);
+        applyDefaultAntialiasingHint(painter);
+
+        const bool stairs = m_series->Look.Stairs;
+        const bool inverted = m_series->Look.InvertedStairs;
+        const bool thin = !m_series->Look.DrawAllPoints;
+
+        QVector<QPointF> poly;
+        poly.reserve(std::min(i1 - i0, 8192) * 2);
+        bool polyLoneStart = false;
+        int polyPoints = 0;
+
+        // Pixel column being gathered.
+        bool colOpen = false;
+        int col = 0;
+        double colPx = 0, firstY = 0, minY = 0, maxY = 0, lastY = 0;
+        int colCount = 0;
+        double prevPy = 0;
+
+        auto flushColumn = [&]() {
+            if (!colOpen)
+                return;
+            if (colCount == 1) {
+                poly.append(QPointF(colPx, firstY));
+            } else {
+                const double x = col;
+                poly.append(QPointF(x, firstY));
+                if (minY != firstY)
+                    poly.append(QPointF(x, minY));
+                if (maxY != minY)
+                    poly.append(QPointF(x, maxY));
+                if (lastY != maxY)
+                    poly.append(QPointF(x, lastY));
+            }
+            colOpen = false;
+        };
+        auto flushPoly = [&]() {
+            flushColumn();
+            if (polyPoints == 1 && polyLoneStart && stubPx > 0 && !poly.isEmpty()) {
+                const QPointF p = poly.first();
+                painter->drawLine(QLineF(p, QPointF(p.x() + stubPx, p.y())));
+            } else if (poly.size() >= 2) {
+                painter->drawPolyline(poly.constData(), int(poly.size()));
+            }
+            poly.clear();
+            polyPoints = 0;
+        };
+        auto addPixel = [&](double px, double py) {
+            if (thin) {
+                const int c = int(std::floor(px));
+                if (colOpen && c == col) {
+                    minY = std::min(minY, py);
+                    maxY = std::max(maxY, py);
+                    lastY = py;
+                    ++colCount;
+                    return;
+                }
+                flushColumn();
+                colOpen = true;
+                col = c;
+                colPx = px;
+                firstY = minY = maxY = lastY = py;
+                colCount = 1;
+            } else {
+                poly.append(QPointF(px, py));
+            }
+        };
+
+        for (int i = i0; i < i1; ++i) {
+            const ChartPoint &p = data[i];
+            const double px = kx0 + kx1 * p.X;
+            const double py = vy0 + vy1 * p.Y;
+            if (p.Kind != TPointKind::Line || polyPoints == 0) {
+                flushPoly();
+                polyLoneStart = p.Kind == TPointKind::Start;
+                addPixel(px, py);
+                polyPoints = 1;
+            } else {
+                if (stairs) {
+                    if (inverted)
+                        addPixel(colOpen ? colPx : px, py), addPixel(px, py);
+                    else
+                        addPixel(px, prevPy), addPixel(px, py);
+                } else {
+                    addPixel(px, py);
+                }
+                ++polyPoints;
+            }
+            prevPy = py;
+        }
+        flushPoly();
+    }
+};
+
+} // namespace
+
+struct TChartView::Impl {
+    QCustomPlot *plot = nullptr;
+    QRubberBand *rubber = nullptr;
+    std::vector<QCPAxis *> axes;                // per model axis
+    std::vector<TQuorLinePlottable *> series;   // per model series
+    std::vector<QCPItemText *> bandLabels;
+    std::vector<std::pair<int, int>> bandLabelOf;  // (axis, item)
+    std::vector<QCPItemStraightLine *> limitLines;
+    std::vector<QCPItemText *> annotations;
+    QCPTextElement *title = nullptr;
+    QCPTextElement *foot = nullptr;
+    QSharedPointer<TDaysDateTimeTicker> dateTicker;
+    int builtSeries = -1;
+    int builtAxes = -1;
+    int builtAnnotations = -1;
+};
+
+TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>())
+{
+    d->plot = new QCustomPlot(this);
+    d->plot->setInteractions(QCP::Interactions());
+    d->plot->setNoAntialiasingOnDrag(true);
+    d->plot->setPlottingHints(QCP::phCacheLabels | QCP::phFastPolylines);
+    d->plot->setAutoAddPlottableToLegend(false);
+    d->dateTicker.reset(new TDaysDateTimeTicker);
+    d->rubber = new QRubberBand(QRubberBand::Rectangle, d->plot);
+    d->rubber->hide();
+    setMinimumSize(50, 50);
+
+    connect(d->plot, &QCustomPlot::mousePress, this, &TChartView::MousePressed);
+    connect(d->plot, &QCustomPlot::mouseMove, this, &TChartView::MouseMoved);
+    connect(d->plot, &QCustomPlot::mouseRelease, this, &TChartView::MouseReleased);
+    connect(d->plot, &QCustomPlot::mouseDoubleClick, this, &TChartView::MouseDoubleClicked);
+    connect(d->plot, &QCustomPlot::mouseWheel, this, &TChartView::WheelTurned);
+    connect(d->plot, &QCustomPlot::beforeReplot, this, [this] {
+        ++m_replotCount;
+        Q_EMIT BeforeDraw();
+    });
+    connect(d->plot, &QCustomPlot::afterReplot, this, &TChartView::AfterDraw);
+    // Axis ranges depend on the plot's pixel size (offsets, partial spans): set them once the
+    // layout of this repaint is known.
+    connect(d->plot, &QCustomPlot::afterLayout, this, [this] {
+        if (!m_model)
+            return;
+        QCPAxisRect *ar = d->plot->axisRect();
+        const QRect r = ar->rect();
+        for (int i = 0; i < int(d->axes.size()) && i < int(m_model->Axes.size()); ++i) {
+            QCPAxis *qa = d->axes[std::size_t(i)];
+            if (!qa)
+                continue;
+            const AxisLook &a = m_model->Axis(i);
+            double lo, hi;
+            m_model->EffectiveRange(i, lo, hi);
+            const double s = std::clamp(a.StartPosition, 0.0, 100.0) / 100.0;
+            const double e = std::clamp(a.EndPosition, 0.0, 100.0) / 100.0;
+            const double frac = std::max(e - s, 1e-6);
+            const double lenPx = (a.Horizontal ? r.width() : r.height()) * frac;
+            if (a.Automatic && !a.IsStateBand && hi > lo) {
+                const double usable = lenPx - a.MinimumOffset - a.MaximumOffset;
+                if (usable > 4) {
+                    const double perPx = (hi - lo) / usable;
+                    lo -= a.MinimumOffset * perPx;
+                    hi += a.MaximumOffset * perPx;
+                }
+            }
+            if (!(hi > lo))
+                hi = lo + 1;
+            if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker())) {
+                t->Lo = lo;
+                t->Hi = hi;
+            }
+            if (a.Horizontal) {
+                qa->setRange(lo, hi);
+            } else {
+                // Stretch the range so that lo..hi covers exactly start..end of the height.
+                const double span = (hi - lo) / frac;
+                const double upper = hi + s * span;
+                qa->setRange(upper - span, upper);
+            }
+        }
+        // Series drawn on a part of the height stay inside it.
+        for (int i = 0; i < int(d->series.size()); ++i) {
+            auto *p = d->series[std::size_t(i)];
+            const TChartSeries &s = m_model->Series(i);
+            p->m_useClip = s.Look.ClipToAxes;
+            if (p->m_useClip) {
+                double a0, a1;
+                AxisPixelSpan(s.Look.VertAxis, a0, a1);
+                p->m_clip = QRect(r.left(), int(std::floor(a0)), r.width(), int(std::ceil(a1 - a0)) + 1);
+            }
+        }
+    });
+}
+
+TChartView::~TChartView() = default;
+
+void TChartView::SetModel(TChartModel *model)
+{
+    m_model = model;
+    d->builtSeries = -1;
+    Refresh();
+}
+
+void TChartView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    d->plot->setGeometry(rect());
+}
+
+void TChartView::RequestRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        Refresh();
+    });
+}
+
+void TChartView::Replot()
+{
+    UpdateLegendTexts();
+    d->plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void TChartView::UpdateLegendTexts()
+{
+    if (m_model)
+        for (int i = 0; i < int(d->series.size()); ++i)
+            if (m_model->Series(i).Look.ShowInLegend && m_model->Legend.Visible)
+                d->series[std::size_t(i)]->setName(LegendText ? LegendText(i) : m_model->Series(i).Look.Title);
+}
+
+void TChartView::Refresh()
+{
+    QCustomPlot *plot = d->plot;
+    if (!m_model) {
+        plot->clearPlottables();
+        plot->replot();
+        return;
+    }
+    TChartModel &m = *m_model;
+    QCPAxisRect *ar = plot->axisRect();
+    const bool rebuild = d->builtSeries != m.SeriesCount() || d->builtAxes != int(m.Axes.size())
+        || d->builtAnnotations != int(m.Annotations.size());
+    if (rebuild) {
+        plot->clearPlottables();
+        plot->clearItems();
+        d->series.clear();
+        d->bandLabels.clear();
+        d->bandLabelOf.clear();
+        d->limitLines.clear();
+        d->annotations.clear();
+        // Custom axes of an earlier build.
+        for (QCPAxis *qa : ar->axes())
+            if (qa != ar->axis(QCPAxis::atLeft) && qa != ar->axis(QCPAxis::atRight)
+                && qa != ar->axis(QCPAxis::atBottom) && qa != ar->axis(QCPAxis::atTop))
+                ar->removeAxis(qa);
+        d->axes.assign(m.Axes.size(), nullptr);
+        d->axes[axLeft] = ar->axis(QCPAxis::atLeft);
+        d->axes[axRight] = ar->axis(QCPAxis::atRight);
+        d->axes[axBottom] = ar->axis(QCPAxis::atBottom);
+        d->axes[axTop] = ar->axis(QCPAxis::atTop);
+        for (int i = axFirstCustom; i < int(m.Axes.size()); ++i) {
+            QCPAxis *qa = ar->addAxis(m.Axis(i).Horizontal ? QCPAxis::atBottom : QCPAxis::atLeft);
+            qa->setVisible(false);
+            qa->grid()->setVisible(false);
+            d->axes[std::size_t(i)] = qa;
+        }
+        for (int i = 0; i < int(d->axes.size()); ++i) {
+            if (i == axBottom || i == axTop)
+                d->axes[std::size_t(i)]->setTicker(d->dateTicker);
+            else
+                d->axes[std::size_t(i)]->setTicker(QSharedPointer<QCPAxisTicker>(new TSpanTicker));
+        }
+        // State texts of the bands, inside the plot at its left edge.
+        for (int i = axFirstCustom; i < int(m.Axes.size()); ++i)
+            for (int k = 0; k < int(m.Axis(i).Items.size()); ++k) {
+                auto *t = new QCPItemText(plot);
+                t->setClipToAxisRect(true);
+                t->position->setAxes(d->axes[axBottom], d->axes[std::size_t(i)]);
+                t->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+                t->position->setTypeY(QCPItemPosition::ptPlotCoords);
+                t->position->setAxisRect(ar);
+                t->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                d->bandLabels.push_back(t);
+                d->bandLabelOf.emplace_back(i, k);
+            }
+        for (int i = 0; i < m.SeriesCount(); ++i) {
+            const SeriesLook &l = m.Series(i).Look;
+            QCPAxis *key = d->axes.at(std::size_t(std::clamp(l.HorizAxis, 0, int(d->axes.size()) - 1)));
+            QCPAxis *val = d->axes.at(std::size_t(std::clamp(l.VertAxis, 0, int(d->axes.size()) - 1)));
+            d->series.push_back(new TQuorLinePlottable(key, val, &m.Series(i)));
+        }
+        for (std::size_t i = 0; i < m.LimitLines.size(); ++i) {
+            auto *line = new QCPItemStraightLine(plot);
+            d->limitLines.push_back(line);
+        }
+        for (std::size_t i = 0; i < m.Annotations.size(); ++i)
+            d->annotations.push_back(new QCPItemText(plot));
+        d->builtSeries = m.SeriesCount();
+        d->builtAxes = int(m.Axes.size());
+        d->builtAnnotations = int(m.Annotations.size());
+    }
+
+    // Panel and plot background.
+    plot->setBackground(QBrush(toQColor(m.Panel.Color)));
+    ar->setBackground(QBrush(toQColor(m.Panel.BackWallColor)));
+
+    // Titles: one text element above the plot, one below.
+    auto setTitle = [&](QCPTextElement *&el, const TitleLook &a, const TitleLook &b, bool top) {
+        QStringList lines;
+        if (a.Visible)
+            lines += a.Text;
+        if (b.Visible)
+            lines += b.Text;
+        const bool want = !lines.join(QString()).trimmed().isEmpty();
+        if (want && !el) {
+            el = new QCPTextElement(plot);
+            if (top) {
+                plot->plotLayout()->insertRow(0);
+                plot->plotLayout()->addElement(0, 0, el);
+            } else {
+                const int row = plot->plotLayout()->rowCount();
+                plot->plotLayout()->insertRow(row);
+                plot->plotLayout()->addElement(row, 0, el);
+            }
+        } else if (!want && el) {
+            plot->plotLayout()->remove(el);
+            plot->plotLayout()->simplify();
+            el = nullptr;
+        }
+        if (el) {
+            el->setText(lines.join(QLatin1Char('\n')));
+            el->setFont(toQFont(a.Font));
+            el->setTextColor(toQColor(a.Font.Color));
+            el->setTextFlags(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
+        }
+    };
+    setTitle(d->title, m.Title, m.SubTitle, true);
+    setTitle(d->foot, m.SubFoot, m.Foot, false);
+
+    // Axes.
+    for (int i = 0; i < int(m.Axes.size()); ++i) {
+        const AxisLook &a = m.Axis(i);
+        QCPAxis *qa = d->axes[std::size_t(i)];
+        if (i >= axFirstCustom) {
+            qa->setVisible(false);
+            continue;
+        }
+        qa->setVisible(a.Visible && (i != axRight || m.AxisInUse(axRight)) && (i != axTop || m.AxisInUse(axTop)));
+        qa->setRangeReversed(a.Inverted);
+        qa->setLabel(a.TitleText);
+        qa->setLabelFont(toQFont(a.TitleFont));
+        qa->setTickLabels(a.LabelsVisible);
+        qa->setTickLabelFont(toQFont(a.LabelsFont));
+        qa->setTickLabelColor(toQColor(a.LabelsFont.Color));
+        qa->setTickLabelRotation(a.LabelsAngle);
+        const bool partial = a.StartPosition > 0 || a.EndPosition < 100;
+        qa->setBasePen(partial ? QPen(Qt::NoPen) : toQPen(a.AxisPen));
+        qa->setTickPen(toQPen(a.Ticks));
+        qa->setSubTickPen(toQPen(a.MinorTicks));
+        qa->setTickLength(a.TickInnerLength, a.TickLength);
+        qa->setSubTickLength(0, std::max(0, a.TickLength / 2));
+        qa->grid()->setPen(toQPen(a.Grid));
+        qa->grid()->setVisible(a.Grid.Visible);
+        qa->grid()->setSubGridVisible(a.MinorGrid.Visible);
+        qa->grid()->setSubGridPen(toQPen(a.MinorGrid));
+        if (i == axBottom || i == axTop) {
+            d->dateTicker->Format = m.Axis(axBottom).LabelsFormat;
+            d->dateTicker->MultiLine = m.Axis(axBottom).LabelsMultiLine;
+            d->dateTicker->setTickCount(std::max(2, ar->width() / 110));
+        }
+    }
+
+    for (std::size_t j = 0; j < d->bandLabels.size(); ++j) {
+        const auto [ai, k] = d->bandLabelOf[j];
+        const AxisLook &a = m.Axis(ai);
+        auto *t = d->bandLabels[j];
+        if (ai >= int(m.Axes.size()) || k >= int(a.Items.size())) {
+            t->setVisible(false);
+            continue;
+        }
+        const AxisItemLook &item = a.Items[std::size_t(k)];
+        bool used = false;
+        for (int s = 0; s < m.SeriesCount() && !used; ++s)
+            used = m.Series(s).Look.Active && m.Series(s).Look.VertAxis == ai;
+        t->setVisible(used && a.Visible && item.Visible);
+        t->setText(item.Text);
+        t->setFont(toQFont(item.Font));
+        t->setColor(toQColor(item.Font.Color));
+        t->position->setCoords(0.005, item.Value);
+    }
+
+    for (int i = 0; i < m.SeriesCount(); ++i) {
+        const SeriesLook &l = m.Series(i).Look;
+        auto *p = d->series[std::size_t(i)];
+        p->setVisible(l.Active);
+        p->setPen(toQPen(l.LinePen, l.Color));
+        const bool inLegend = l.Active && l.ShowInLegend && m.Legend.Visible;
+        if (inLegend)
+            p->addToLegend();  // refused quietly when already there
+        else
+            p->removeFromLegend();
+    }
+
+    for (std::size_t i = 0; i < d->limitLines.size(); ++i) {
+        const ColorLineLook &c = m.LimitLines[i];
+        auto *line = d->limitLines[i];
+        line->setVisible(c.Active);
+        line->setPen(toQPen(c.Pen));
+        QCPAxis *va = d->axes.at(std::size_t(std::clamp(c.Axis, 0, int(d->axes.size()) - 1)));
+        line->point1->setAxes(d->axes[axBottom], va);
+        line->point2->setAxes(d->axes[axBottom], va);
+        line->point1->setCoords(0, c.Value);
+        line->point2->setCoords(1, c.Value);
+    }
+
+    for (std::size_t i = 0; i < d->annotations.size(); ++i) {
+        const AnnotationLook &a = m.Annotations[i];
+        auto *t = d->annotations[i];
+        t->setVisible(a.Active);
+        t->setText(a.Text.join(QLatin1Char('\n')));
+        t->setFont(toQFont(a.Font));
+        t->setColor(toQColor(a.Font.Color));
+        t->setBrush(a.Transparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(a.Color)));
+        t->setPen(toQPen(a.Frame));
+        t->setPadding(QMargins(3, 2, 3, 2));
+        if (a.CustomPosition) {
+            t->position->setType(QCPItemPosition::ptAbsolute);
+            t->position->setCoords(a.Left, a.Top);
+            t->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        } else {
+            t->position->setAxes(d->axes[axBottom], d->axes[axLeft]);
+            t->position->setType(QCPItemPosition::ptPlotCoords);
+            t->position->setCoords(a.XVal, a.YVal);
+            t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        }
+    }
+
+    // Legend.
+    QCPLegend *lg = plot->legend;
+    lg->setVisible(m.Legend.Visible);
+    lg->setFont(toQFont(m.Legend.Font));
+    lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(m.Legend.Color)));
+    lg->setBorderPen(toQPen(m.Legend.Frame));
+    Qt::Alignment al = Qt::AlignRight | Qt::AlignTop;
+    switch (m.Legend.Alignment) {
+    case 0: al = Qt::AlignLeft | Qt::AlignTop; break;
+    case 2: al = Qt::AlignHCenter | Qt::AlignTop; break;
+    case 3: al = Qt::AlignHCenter | Qt::AlignBottom; break;
+    default: break;
+    }
+    ar->insetLayout()->setInsetAlignment(0, al);
+
+    UpdateLegendTexts();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+QRect TChartView::PlotRect() const { return d->plot->axisRect()->rect(); }
+
+void TChartView::AxisPixelSpan(int axis, double &first, double &last) const
+{
+    const QRect r = PlotRect();
+    if (!m_model || axis < 0 || axis >= int(m_model->Axes.size())) {
+        first = r.top();
+        last = r.bottom();
+        return;
+    }
+    const AxisLook &a = m_model->Axis(axis);
+    const double s = std::clamp(a.StartPosition, 0.0, 100.0) / 100.0;
+    const double e = std::clamp(a.EndPosition, 0.0, 100.0) / 100.0;
+    if (a.Horizontal) {
+        first = r.left() + r.width() * s;
+        last = r.left() + r.width() * e;
+    } else {
+        first = r.top() + r.height() * s;
+        last = r.top() + r.height() * e;
+    }
+}
+
+double TChartView::PixelToValue(int axis, double pixel) const
+{
+    if (axis < 0 || axis >= int(d->axes.size()))
+        return 0;
+    return d->axes[std::size_t(axis)]->pixelToCoord(pixel);
+}
+
+double TChartView::ValueToPixel(int axis, double value) const
+{
+    if (axis < 0 || axis >= int(d->axes.size()))
+        return 0;
+    return d->axes[std::size_t(axis)]->coordToPixel(value);
+}
+
+QImage TChartView::ToImage(QSize size)
+{
+    if (size.isEmpty())
+        size = this->size();
+    return d->plot->toPixmap(size.width(), size.height()).toImage();
+}
+
+bool TChartView::SavePng(const QString &fileName, int width, int height)
+{
+    return d->plot->savePng(fileName, width, height);
+}
+
+void TChartView::Render(QPainter *painter, const QRect &target)
+{
+    const QImage img = ToImage(target.size());
+    painter->drawImage(target, img);
+}
+
+void TChartView::ShowZoomRect(const QRect &rect)
+{
+    if (rect.isEmpty()) {
+        d->rubber->hide();
+        return;
+    }
+    d->rubber->setGeometry(rect.normalized());
+    d->rubber->show();
+}
+
+int TChartView::NearestPoint(int series, const QPoint &pos, double *distance) const
+{
+    if (!m_model || series < 0 || series >= m_model->SeriesCount() || series >= int(d->series.size()))
+        return -1;
+    const TChartSeries &s = m_model->Series(series);
+    const double x = PixelToValue(s.Look.HorizAxis, pos.x());
+    const int i = s.Data.NearestIndex(x);
+    if (i >= 0 && distance) {
+        const double px = ValueToPixel(s.Look.HorizAxis, s.Data[i].X);
+        const double py = ValueToPixel(s.Look.VertAxis, s.Data[i].Y);
+        *distance = std::hypot(px - pos.x(), py - pos.y());
+    }
+    return i;
+}

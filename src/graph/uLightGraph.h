@@ -1,0 +1,157 @@
+#pragma once
+// The graph window: the history graph of a loaded interval (display mode 5) and the live
+// online graph (mode 6), with its toolbar, series list, status bar, zoom and tool modes.
+#include "graph/ChartModel.h"
+#include "graph/ChartZoom.h"
+#include "graph/TGraphSeriesModel.h"
+#include "graph/uLightGraphGlob.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QStatusBar;
+class QToolButton;
+class QWidget;
+class TChartScrollBarC;
+class TChartView;
+class TVireoLog;
+
+// Channel index, note text (empty deletes the note) and sample time.
+using TFlatItemNoteEvent = std::function<void(int AChannelIndex, const QString &ANote, TDateTime ADateTime)>;
+
+// Graph log category of zoom and wheel traces.
+inline constexpr std::uint8_t GraphLogZoom = 4;
+
+class TfGraphForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfGraphForm(QWidget *parent = nullptr);
+    ~TfGraphForm() override;
+
+    // Window state.
+    TGraphDisplayMode DisplayMode = gdmDatabase;
+    bool Modified = false;
+    QString CaptionText;
+    std::vector<QWidget *> ToolbarControls;  // not owned
+    std::unique_ptr<TVireoLog> Log;
+    TFlatItemNoteEvent OnDBNoteChanged;
+    int CurrentSeries = 0;
+
+    TChartModel &Chart() { return m_chart; }
+    TGraphSeriesModel &SeriesModel() { return *m_series; }
+    TChartView *chMainChart = nullptr;
+
+    void SetDisplayMode(TGraphDisplayMode Mode);
+    void ArrangeToolbar();
+    void SetCaption(const QString &Text);
+    void MarkModified(bool Value);
+    void ShowClosingPanel(bool Value);
+    void FillSeriesList();
+    // Brings the chart drawing and the series list in line with the model.
+    void RefreshChart();
+    // A callout for the note of a sample drawn by a series.
+    void AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample);
+
+    // Shows the window modally; tests replace it so that nothing blocks.
+    static std::function<int(TfGraphForm *)> ExecHook;
+    static int RunModal(TfGraphForm *form);
+
+    // Tool modes: 0 selection, 1 zoom, 2 hand.
+    void SetToolMode(bool FromButton, int Mode);
+    int ToolMode() const;
+    void SelectionMode(bool On);
+    void ZoomMode(bool On);
+    void HandMode(bool On);
+
+    // Zoom.
+    TZoomUndoList ZoomUndoList;
+    int ZoomUndoIndex() const { return ZoomUndoList.Index(); }
+    TAxisRange MouseDownLeft, MouseDownRight, MouseDownBottom;
+    TZoomOutLimit ZoomOutLimitLeft, ZoomOutLimitRight, ZoomOutLimitBottom;
+    int SavedToolMode = 0;
+    bool FirstDrawPending = true;
+    bool KeepAxisOffsets = false;
+    bool MouseHeld = false;
+    bool ZoomHorizontalOnly = false;  // the zoom direction chosen at the last press
+
+    bool RightAxisInUse() const;
+    void CaptureMouseDownRanges();
+    bool ZoomInLimits();
+    void CaptureZoomOutLimits(bool Clear);
+    // Zooms the time axis (and the value axes unless horizontal) to a value rectangle and
+    // runs the zoom checks, as a finished zoom drag does.
+    void ZoomToValues(double x0, double x1, double y0, double y1, bool horizontalOnly);
+    void ChartZoomEx(bool FromChartZoom);
+    void chMainChartUndoZoom();
+    void DoUndoZoom();
+    void ApplyZoomRecord();
+    void PushCurrentZoom();
+    void UpdateAxisOffsets();
+    void SetAxisOffsets(int axis, int minOffset, int maxOffset);
+    // One wheel step (delta > 0 zooms in).
+    void WheelStep(int delta);
+    void sbUndoZoomClick();
+    void sbRedoZoomClick();
+    void sbUnZoomClick();
+    // Moves the axes by a pixel delta (hand mode).
+    void PanBy(int dx, int dy);
+
+    // Controls other parts and tests reach.
+    QWidget *pToolbarPanel = nullptr;
+    QWidget *pInspectorsPanel = nullptr;
+    QWidget *PanelTabs = nullptr;
+    QListWidget *bChartListBox = nullptr;
+    QComboBox *ComboBoxParts = nullptr;
+    QStatusBar *stbStatusBar = nullptr;
+    std::vector<QLabel *> StatusPanels;
+    QFrame *PnlCloseInfo = nullptr;
+    QLabel *LabCloseInfo = nullptr;
+    TChartScrollBarC *BottomScrollBar = nullptr;
+    TChartScrollBarC *LeftScrollBar = nullptr;
+    TChartScrollBarC *RightScrollBar = nullptr;
+    QToolButton *Button(const char *name) const;
+    QString StatusText(int panel) const;
+    void SetStatusText(int panel, const QString &text);
+
+    // Status panel texts and the wheel/zoom steps use these.
+    void ChartMouseDown(QMouseEvent *event);
+    void ChartMouseMove(QMouseEvent *event);
+    void ChartMouseUp(QMouseEvent *event);
+    void ChartMouseWheel(QWheelEvent *event);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildToolbar();
+    void BuildStatusBar();
+    void LayoutPanelTabs();
+    void LogZoom(const QString &msg);
+    TAxisRange RangeOf(int axis) const;
+    void SetRange(int axis, const TAxisRange &r);
+    void ShowScrollBars(bool show);
+    void RecalcScrollBars();
+    void SeriesListItemChanged();
+
+    TChartModel m_chart;
+    std::unique_ptr<TGraphSeriesModel> m_series;
+    QPoint m_dragStart;
+    QPoint m_dragLast;
+    bool m_zoomDragging = false;
+    bool m_panning = false;
+    bool m_fillingList = false;
+};
+
+// The open windows (at most one of each use).
+extern QPointer<TfGraphForm> HistoryGraphForm;
+extern QPointer<TfGraphForm> OnlineGraphForm;

@@ -1,0 +1,43 @@
+#pragma once
+// The live online graph: built over the flat data of the online chart selection, then fed
+// with the new online values at every refresh and trimmed of old points every 5 minutes.
+#include "graph/uQuorViewerChart.h"
+
+#include <functional>
+
+class TFlatDataLists;
+
+// Fills an empty list with the new online points of the chart's channels.
+using TFlatDataRequestEvent = std::function<void(TFlatDataLists &ALists)>;
+
+// Graph log category of history trimming.
+inline constexpr std::uint8_t GraphLogTrim = 32;
+
+class TQuorOnlineGraph {
+public:
+    // Days between two trims of old points.
+    static constexpr double TrimInterval = 0.003472222222;
+
+    TQuorOnlineGraph();
+
+    TFlatDataRequestEvent OnGetData;
+    TfGraphForm *Chart = nullptr;  // the online window while it is open
+    bool Shown = false;
+    TDateTime LastTrim = 0;
+    // UTC now; tests set their own clock.
+    std::function<TDateTime()> NowUTC;
+
+    // Opens the online graph modally over the lists (the caller keeps them); returns when
+    // the window is closed. Does nothing while an online graph is open.
+    void ShowChart(const TFlatDataLists &Lists, int HistLenInSec, int TimeShift);
+    // Sets up the window without showing it (ShowChart shows it).
+    void Prepare(TfGraphForm &Form, const TFlatDataLists &Lists, int HistLenInSec, int TimeShift);
+    void RefreshChart();
+    void AppendFlatDataLists(const TFlatDataLists &Lists);
+    void AppendFlatData(const TFlatData &Data, int &SeriesIndex);
+    void DeleteOldHistory();
+    TDateTime DisplayNow() const;
+
+private:
+    static bool Charted(const TFlatData &fd);
+};

@@ -1,0 +1,71 @@
+#include "GraphFixture.h"
+
+namespace graphtest {
+
+TDateTime BaseTime() { return dt::encodeDateTime(2026, 3, 14, 10, 0, 0); }
+
+TQuorChannelInfo &Fixture::AddChannel(TDataType type, int decimals, bool online)
+{
+    TDeviceChannel d;
+    const int n = int(Channels.size()) + 1;
+    d.SerialNumber = 1000 + n;
+    d.IdVirtualChannel = n;
+    d.DevType = 1;
+    d.DataType = type;
+    d.UserDevName = QStringLiteral("Dev%1").arg(n);
+    d.UserChanName = QStringLiteral("Ch%1").arg(n);
+    d.DecimalPlaces = std::uint8_t(decimals);
+    d.BinDesc0 = QStringLiteral("Off");
+    d.BinDesc1 = QStringLiteral("On");
+    d.IsOnline = online;
+    Channels.push_back(std::make_unique<TQuorChannelInfo>(d));
+    Channels.back()->Selected = true;
+    return *Channels.back();
+}
+
+TFlatData &Fixture::AddData(TQuorChannelInfo &ch, int count, TDateTime start, bool join)
+{
+    std::unique_ptr<TFlatData> fd = join ? std::make_unique<TFlatDataJoin>(&ch) : std::make_unique<TFlatData>(&ch);
+    for (int i = 0; i < count; ++i) {
+        TFlatItem &it = fd->Items.Add();
+        it.DateTime = start + i * dt::OneMinute;
+        it.ChannelInfo = &ch;
+        if (auto *a = it.As<TFlatItemAnlg>())
+            a->Value = 20 + 0.5 * i;
+        if (auto *b = it.As<TFlatItemBin>())
+            b->State = i % 2 == 1;
+        if (auto *la = it.As<TFlatItemLoggerAnlg>())
+            la->Value = 5 + i;
+        if (auto *lb = it.As<TFlatItemLoggerBin>())
+            lb->State = i % 3 == 0;
+        if (auto *ra = it.As<TFlatItemRqAlrm>())
+            ra->State = i % 2 == 0;
+        if (auto *ma = it.As<TFlatItemMulAlrm>())
+            ma->Flags[1] = i % 2 == 0;
+        if (auto *ta = it.As<TFlatItemTarnAlrm>())
+            ta->Flags[11] = i % 2 == 0;
+        if (auto *wa = it.As<TFlatItemWifiSensAlrm>())
+            wa->BinFlag = i % 2 == 0;
+    }
+    TFlatData &ref = *fd;
+    Lists.Add(std::move(fd));
+    return ref;
+}
+
+void FillEveryType(Fixture &f, int samples)
+{
+    for (int t = 0; t < 16; ++t) {
+        TQuorChannelInfo &ch = f.AddChannel(TDataType(t), 1, true);
+        TFlatData &fd = f.AddData(ch, samples, BaseTime());
+        if (auto *w = fd.Items[2].As<TFlatItemWith2Alarms>())
+            w->Alarm1 = true;
+        if (auto *w = fd.Items[3].As<TFlatItemWith2Alarms>())
+            w->Alarm1 = true;
+        if (t == dtRqAnlg)
+            fd.Items[2].Note = QStringLiteral("door opened");
+        if (t == dtRqBin)
+            fd.Items[2].Note = QStringLiteral("never shown on a band");
+    }
+}
+
+} // namespace graphtest

@@ -1,0 +1,271 @@
+// The graph window offscreen: toolbar per mode, status panels, placement, tool modes, zoom with
+// its limits and undo/redo, the wheel and the scroll bars.
+#include "graph/ChartScrollBarC.h"
+#include "graph/ChartView.h"
+#include "graph/GraphFormPlacement.h"
+#include "graph/uQuorViewerChart.h"
+#include "platform/AppRegIni.h"
+#include "platform/UiSeam.h"
+
+#include "GraphFixture.h"
+#include "TestEnv.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList visibleToolbar(TfGraphForm &f)
+{
+    std::vector<QWidget *> v;
+    for (QWidget *w : f.ToolbarControls)
+        if (!w->isHidden())
+            v.push_back(w);
+    std::sort(v.begin(), v.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    QStringList names;
+    for (QWidget *w : v)
+        names << w->objectName();
+    return names;
+}
+
+TEST(GraphWindow, ToolbarPerDisplayMode)
+{
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    f.ArrangeToolbar();
+    EXPECT_EQ(visibleToolbar(f),
+              (QStringList{"sbCopyToClipboard", "SbReport", "sbPDFExport", "sbPrintGraph", "SbInstantPrint",
+                           "BevBasic", "SbSeriesMode", "sbShowInspector", "sbHints", "BevManip", "sbSelection",
+                           "sbAnnotation", "SbAnnotationPointer", "sbZoom", "sbUndoZoom", "sbRedoZoom",
+                           "sbUnZoom", "SbHand", "BevTemplates", "SbPatternApply", "CbPatterns"}));
+    // Placed from x = 4, bevels 4 pixels in with 8 pixels added.
+    QWidget *copy = f.pToolbarPanel->findChild<QWidget *>("sbCopyToClipboard");
+    EXPECT_EQ(copy->x(), 4);
+    QWidget *bevel = f.pToolbarPanel->findChild<QWidget *>("BevBasic");
+    QWidget *before = f.pToolbarPanel->findChild<QWidget *>("SbInstantPrint");
+    QWidget *after = f.pToolbarPanel->findChild<QWidget *>("SbSeriesMode");
+    EXPECT_EQ(bevel->x(), before->x() + before->width() + 4);
+    EXPECT_EQ(after->x(), before->x() + before->width() + bevel->width() + 8);
+    EXPECT_FALSE(f.Button("sbUndoZoom")->isEnabled());
+    EXPECT_FALSE(f.Button("sbRedoZoom")->isEnabled());
+
+    TfGraphForm g;
+    g.SetDisplayMode(gdmOnline);
+    g.ArrangeToolbar();
+    EXPECT_EQ(visibleToolbar(g), (QStringList{"sbCopyToClipboard", "sbPDFExport", "sbPrintGraph", "SbInstantPrint",
+                                              "BevBasic", "SbSeriesMode", "sbShowInspector", "sbHints", "BevManip"}));
+    EXPECT_TRUE(g.BottomScrollBar->isHidden());
+    EXPECT_FALSE(g.BottomScrollBar->isEnabled());
+    EXPECT_TRUE(g.Button("sbSelection")->isChecked());
+}
+
+TEST(GraphWindow, StatusPanelsCaptionAndInspector)
+{
+    TfGraphForm f;
+    f.SetCaption("  Database view ");
+    EXPECT_EQ(f.CaptionText, "Database view");
+    EXPECT_EQ(f.windowTitle(), "Database view");
+    f.MarkModified(true);
+    EXPECT_EQ(f.StatusText(3), "Modified");
+    f.MarkModified(false);
+    EXPECT_EQ(f.StatusText(3), "");
+    EXPECT_EQ(f.LabCloseInfo->text(), "Graph closing, wait please...");
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.Button("sbShowInspector")->isChecked());
+    const int chartWidth = f.PanelTabs->width();
+    f.Button("sbShowInspector")->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.pInspectorsPanel->isHidden());
+    EXPECT_GT(f.PanelTabs->width(), chartWidth);
+    f.close();
+    EXPECT_FALSE(f.PnlCloseInfo->isHidden());
+}
+
+TEST(GraphWindow, PlacementRoundTrip)
+{
+    quortest::ScratchDir dir;
+    AppRegIni ini(dir.file("settings.ini"));
+    SetGraphPlacementStore(&ini);
+    {
+        TfGraphForm f;  // nothing stored: nothing changes
+        f.setGeometry(40, 50, 700, 500);
+    }
+    EXPECT_EQ(ini.ReadInteger("GraphForm", "Status"), 1);
+    EXPECT_EQ(ini.ReadInteger("GraphForm", "Width"), 700);
+    EXPECT_EQ(ini.ReadInteger("GraphForm", "Height"), 500);
+    {
+        TfGraphForm f;
+        EXPECT_EQ(f.width(), 700);
+        f.setWindowState(Qt::WindowMaximized);
+    }
+    EXPECT_EQ(ini.ReadInteger("GraphForm", "Status"), 3);
+    EXPECT_EQ(ini.ReadInteger("GraphForm", "Width"), 700);  // the normal placement is kept
+    {
+        TfGraphForm f;
+        f.SetDisplayMode(gdmDatabase);  // the history graph opens in normal state
+        EXPECT_FALSE(f.isMaximized());
+    }
+    SetGraphPlacementStore(nullptr);
+}
+
+// A history window over two analog channels and a two-state channel, shown offscreen.
+struct Zoom : ::testing::Test {
+    graphtest::Fixture fx;
+    std::unique_ptr<TfGraphForm> f;
+    void SetUp() override
+    {
+        for (int i = 0; i < 2; ++i)
+            fx.AddData(fx.AddChannel(dtRqAnlg, 1), 200, graphtest::BaseTime());
+        fx.AddData(fx.AddChannel(dtRqBin, 0), 200, graphtest::BaseTime());
+        f = std::make_unique<TfGraphForm>();
+        f->SetDisplayMode(gdmDatabase);
+        TQUORViewerChart::BuildSeries(*f, fx.Lists);
+        f->FillSeriesList();
+        f->ArrangeToolbar();
+        f->resize(1000, 700);
+        f->show();
+        QCoreApplication::processEvents();
+        f->RefreshChart();
+    }
+    TAxisRange range(int axis)
+    {
+        double lo, hi;
+        f->Chart().EffectiveRange(axis, lo, hi);
+        return {lo, hi, f->Chart().Axis(axis).Automatic};
+    }
+};
+
+TEST_F(Zoom, UndoRedoAndFullUnzoom)
+{
+    const double t0 = graphtest::BaseTime();
+    f->ZoomToValues(t0 + 0.01, t0 + 0.05, 25, 60, false);
+    EXPECT_EQ(f->ZoomUndoIndex(), 0);
+    EXPECT_TRUE(f->Button("sbUndoZoom")->isEnabled());
+    EXPECT_FALSE(range(axBottom).Automatic);
+    EXPECT_DOUBLE_EQ(range(axLeft).Min, 25);
+    EXPECT_FALSE(f->BottomScrollBar->isHidden());
+    f->ZoomToValues(t0 + 0.02, t0 + 0.03, 30, 40, false);
+    EXPECT_EQ(f->ZoomUndoIndex(), 1);
+    f->sbUndoZoomClick();
+    EXPECT_EQ(f->ZoomUndoIndex(), 0);
+    EXPECT_DOUBLE_EQ(range(axBottom).Min, t0 + 0.01);
+    EXPECT_TRUE(f->Button("sbRedoZoom")->isEnabled());
+    f->sbUndoZoomClick();  // at the first step: full unzoom
+    EXPECT_EQ(f->ZoomUndoIndex(), -1);
+    EXPECT_TRUE(range(axBottom).Automatic);
+    EXPECT_TRUE(f->Button("sbRedoZoom")->isEnabled());
+    EXPECT_FALSE(f->Button("sbUndoZoom")->isEnabled());
+    EXPECT_TRUE(f->BottomScrollBar->isHidden());
+    f->sbRedoZoomClick();
+    EXPECT_EQ(f->ZoomUndoIndex(), 0);
+    EXPECT_DOUBLE_EQ(range(axBottom).Min, t0 + 0.01);
+    EXPECT_EQ(f->ZoomUndoList.Count(), 2);
+    f->sbUnZoomClick();  // unzoom keeps the steps
+    EXPECT_EQ(f->ZoomUndoList.Count(), 2);
+    EXPECT_EQ(f->ZoomUndoIndex(), -1);
+}
+
+TEST_F(Zoom, LimitsAndTimeOnlyZoom)
+{
+    const double t0 = graphtest::BaseTime();
+    f->ZoomToValues(t0 + 0.01, t0 + 0.01 + 0.9 / 86400, 25, 60, false);
+    EXPECT_EQ(f->ZoomUndoIndex(), -1);
+    EXPECT_EQ(f->StatusText(2), "Zoom-In limit achieved");
+    EXPECT_TRUE(range(axBottom).Automatic);
+    EXPECT_TRUE(range(axLeft).Automatic);
+
+    const TAxisRange left = range(axLeft);
+    f->ZoomToValues(t0 + 0.01, t0 + 0.02, 30, 31, true);
+    EXPECT_EQ(f->ZoomUndoIndex(), 0);
+    EXPECT_TRUE(range(axLeft).Automatic);
+    EXPECT_DOUBLE_EQ(range(axLeft).Min, left.Min);
+    EXPECT_FALSE(range(axBottom).Automatic);
+}
+
+TEST_F(Zoom, DragInZoomModeAndRightClickUndo)
+{
+    f->SetToolMode(false, 1);
+    EXPECT_TRUE(f->Button("sbZoom")->isChecked());
+    EXPECT_FALSE(f->Button("sbSelection")->isChecked());
+    EXPECT_EQ(f->StatusText(2), "Drag mouse to right-bottom to zoom. To left-top to unzoom.");
+    QWidget *plot = f->chMainChart->findChild<QWidget *>();
+    ASSERT_NE(plot, nullptr);
+    const QRect r = f->chMainChart->PlotRect();
+    const QPoint a = r.topLeft() + QPoint(50, 20), b = r.topLeft() + QPoint(300, 150);
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(plot, b);
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, b);
+    EXPECT_EQ(f->ZoomUndoIndex(), 0);
+    EXPECT_FALSE(range(axLeft).Automatic);
+    QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, a);
+    EXPECT_EQ(f->ZoomUndoIndex(), -1);
+    // Dragging towards the top left unzooms.
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, b);
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, b);
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, a);
+    EXPECT_EQ(f->ZoomUndoIndex(), -1);
+    EXPECT_TRUE(range(axBottom).Automatic);
+    // The middle button borrows the hand tool and gives the zoom tool back.
+    QTest::mousePress(plot, Qt::MiddleButton, Qt::NoModifier, a);
+    EXPECT_TRUE(f->Button("SbHand")->isChecked());
+    QTest::mouseRelease(plot, Qt::MiddleButton, Qt::NoModifier, a);
+    EXPECT_TRUE(f->Button("sbZoom")->isChecked());
+}
+
+TEST_F(Zoom, WheelZoomsAroundTheCentreOnlyInZoomModeAndIsNotRecorded)
+{
+    const TAxisRange before = range(axBottom);
+    f->WheelStep(120);
+    EXPECT_TRUE(range(axBottom).Automatic);  // selection mode: nothing
+    f->SetToolMode(false, 1);
+    f->WheelStep(120);
+    const TAxisRange in = range(axBottom);
+    EXPECT_NEAR(in.Max - in.Min, (before.Max - before.Min) / 1.1, 1e-9);
+    EXPECT_NEAR((in.Max + in.Min) / 2, (before.Max + before.Min) / 2, 1e-9);
+    f->WheelStep(-120);
+    const TAxisRange out = range(axBottom);
+    EXPECT_NEAR(out.Max - out.Min, (in.Max - in.Min) / 0.92, 1e-9);
+    EXPECT_EQ(f->ZoomUndoList.Count(), 0);
+    // Zooming out far stops at the limit captured at the first draw.
+    for (int i = 0; i < 40; ++i)
+        f->WheelStep(-120);
+    EXPECT_EQ(f->StatusText(0), "Zoom-Out limit achieved");
+}
+
+TEST_F(Zoom, ScrollBarFollowsAndMovesTheTimeAxis)
+{
+    const TAxisRange full = range(axBottom);
+    const double span = (full.Max - full.Min) / 10;
+    f->ZoomToValues(full.Min + span, full.Min + 2 * span, 25, 60, true);
+    TChartScrollBarC *bar = f->BottomScrollBar;
+    ASSERT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->State().Page, 10);
+    const int before = bar->value();
+    bar->setValue(bar->maximum());
+    const TAxisRange moved = range(axBottom);
+    EXPECT_NE(bar->value(), before);
+    EXPECT_NEAR(moved.Max, full.Max, span * 0.02);
+    EXPECT_NEAR(moved.Max - moved.Min, span, 1e-9);
+}
+
+TEST_F(Zoom, SeriesListTicksShowAndHideSeries)
+{
+    ASSERT_EQ(f->bChartListBox->count(), 3);  // alarm series are not listed
+    f->bChartListBox->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(f->Chart().Series(3).Look.Active);  // the second channel after the first's alarms
+    f->Button("SbSeriesMode")->click();
+    int visible = 0;
+    for (int i = 0; i < f->Chart().SeriesCount(); ++i)
+        visible += f->Chart().Series(i).Look.Active;
+    EXPECT_EQ(visible, 1);
+    f->Button("SbSeriesMode")->click();
+    EXPECT_TRUE(f->Chart().Series(0).Look.Active);
+    EXPECT_FALSE(f->Chart().Series(3).Look.Active);
+}
+
+} // namespace
