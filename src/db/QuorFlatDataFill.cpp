@@ -13,138 +13,90 @@ namespace quorflat {
 
 namespace {
 
-// Result columns of the select procedures.
-enum Col {
-    cId = 0, cDateTime = 1, cDateTime2 = 2, cInterrupt = 3, cAlarm1 = 4, cAlarm2 = 5, cValue = 6, cMin = 7,
-    cMax = 8, cText = 9, cState = 10, cStates = 11, cCounted = 12, cNote = 13, cNoteExists = 14,
-};
-
-// A flag column: a boolean as it is, anything else true exactly when its integer is 1.
-inline bool flagCol(const TQuorSelectDataset &ds, int c)
-{
-    switch (ds.Kind(c)) {
-    case TQuorColKind::Boolean: return ds.AsBoolean(c);
-    case TQuorColKind::Null: return false;
-    default: return ds.AsInteger(c) == 1;
-    }
-}
-
-// The two-state column: a boolean as it is, anything else true when its integer is not 0.
-inline bool stateCol(const TQuorSelectDataset &ds, int c)
-{
-    switch (ds.Kind(c)) {
-    case TQuorColKind::Boolean: return ds.AsBoolean(c);
-    case TQuorColKind::Null: return false;
-    default: return ds.AsInteger(c) != 0;
-    }
-}
-
-inline QString textCol(const TQuorSelectDataset &ds, int c)
-{
-    return ds.Kind(c) == TQuorColKind::Null ? QString() : ds.AsText(c);
-}
-
-// State bytes of column 11; AIntValue receives the integer form (0 for bytes), AIsInt tells.
-inline QByteArray statesCol(const TQuorSelectDataset &ds, int ALength, quint32 &AIntValue, bool &AIsInt)
-{
-    AIntValue = 0;
-    AIsInt = false;
-    switch (ds.Kind(cStates)) {
-    case TQuorColKind::Null: return {};
-    case TQuorColKind::Bytes: return ds.AsBytes(cStates);
-    case TQuorColKind::Text: return ds.AsText(cStates).toLatin1();
-    default:
-        AIsInt = true;
-        AIntValue = quint32(ds.AsInteger(cStates));
-        return StatesFromInteger(AIntValue, ALength);
-    }
-}
-
-inline quint32 countedCol(const TQuorSelectDataset &ds)
-{
-    return ds.Kind(cCounted) == TQuorColKind::Null ? 0u : quint32(ds.AsInteger(cCounted));
-}
-
-inline void fillTwoAlarms(TFlatItem &it, const TQuorSelectDataset &ds)
+inline void fillTwoAlarms(TFlatItem &it, const TQuorFlatRow &r)
 {
     auto *p = static_cast<TFlatItemWith2Alarms *>(&it);
-    p->Alarm1 = flagCol(ds, cAlarm1);
-    p->Alarm2 = flagCol(ds, cAlarm2);
+    p->Alarm1 = r.Alarm1;
+    p->Alarm2 = r.Alarm2;
 }
 
-// Fills a new sample of the entry's class from the current row. Returns the text of a dtRqAnlg
-// sample being non-empty.
-bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectDataset &ds)
+// State bytes of a row: taken as they are, or built from the integer form.
+inline QByteArray statesOf(const TQuorFlatRow &r, int ALength)
 {
-    it.DateTime = ds.AsFloat(cDateTime);
-    it.DateTime2 = ds.AsFloat(cDateTime2);
-    it.Interrupt = flagCol(ds, cInterrupt);
-    if (ds.Kind(cNote) != TQuorColKind::Null) {
-        const QString n = ds.AsText(cNote);
-        if (!n.isEmpty())
-            it.Note = n;
+    switch (r.StatesKind) {
+    case TQuorColKind::Null: return {};
+    case TQuorColKind::Integer: return StatesFromInteger(r.StatesInt, ALength);
+    default: return r.States;
     }
-    it.NoteExists = ds.Kind(cNoteExists) != TQuorColKind::Null && stateCol(ds, cNoteExists);
+}
 
-    quint32 iv = 0;
-    bool isInt = false;
+// Fills a new sample of the entry's class from a row. Returns whether the text of a dtRqAnlg
+// sample is non-empty.
+bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorFlatRow &r)
+{
+    it.DateTime = r.DateTime;
+    it.DateTime2 = r.DateTime2;
+    it.Interrupt = r.Interrupt;
+    if (!r.Note.isEmpty())
+        it.Note = r.Note;
+    it.NoteExists = r.NoteExists;
+
     switch (type) {
     case dtRqAnlg: {
         auto &p = static_cast<TFlatItemRqAnlg &>(it);
-        fillTwoAlarms(it, ds);
-        p.Value = ds.AsFloat(cValue);
-        const QString t = textCol(ds, cText);
-        if (!t.isEmpty()) {
-            p.Text = t;
+        fillTwoAlarms(it, r);
+        p.Value = r.Value;
+        if (!r.Text.isEmpty()) {
+            p.Text = r.Text;
             return true;
         }
         return false;
     }
     case dtSensAnlg: case dtWifiSensAnlg:
-        fillTwoAlarms(it, ds);
-        static_cast<TFlatItemAnlg &>(it).Value = ds.AsFloat(cValue);
+        fillTwoAlarms(it, r);
+        static_cast<TFlatItemAnlg &>(it).Value = r.Value;
         return false;
     case dtMulAnlg: {
         auto &p = static_cast<TFlatItemMulAnlg &>(it);
-        fillTwoAlarms(it, ds);
-        p.Value = ds.AsFloat(cValue);
-        p.MinValue = ds.AsFloat(cMin);
-        p.MaxValue = ds.AsFloat(cMax);
+        fillTwoAlarms(it, r);
+        p.Value = r.Value;
+        p.MinValue = r.MinValue;
+        p.MaxValue = r.MaxValue;
         return false;
     }
     case dtTarnAnlg: {
         auto &p = static_cast<TFlatItemTarnAnlg &>(it);
-        fillTwoAlarms(it, ds);
-        p.Value = ds.AsFloat(cValue);
-        p.MinValue = ds.AsFloat(cMin);
-        p.MaxValue = ds.AsFloat(cMax);
+        fillTwoAlarms(it, r);
+        p.Value = r.Value;
+        p.MinValue = r.MinValue;
+        p.MaxValue = r.MaxValue;
         return false;
     }
     case dtLoggerAnlg:
-        static_cast<TFlatItemLoggerAnlg &>(it).Value = ds.AsFloat(cValue);
+        static_cast<TFlatItemLoggerAnlg &>(it).Value = r.Value;
         return false;
     case dtRqBin: case dtSensBin: case dtMulBin: case dtTarnBin:
-        fillTwoAlarms(it, ds);
-        static_cast<TFlatItemBin &>(it).State = stateCol(ds, cState);
+        fillTwoAlarms(it, r);
+        static_cast<TFlatItemBin &>(it).State = r.State;
         return false;
     case dtLoggerBin:
-        static_cast<TFlatItemLoggerBin &>(it).State = stateCol(ds, cState);
+        static_cast<TFlatItemLoggerBin &>(it).State = r.State;
         return false;
     case dtRqAlrm: {
         auto &p = static_cast<TFlatItemRqAlrm &>(it);
-        p.Text = textCol(ds, cText);
-        p.State = stateCol(ds, cState);
-        p.States = statesCol(ds, 4, iv, isInt);
+        p.Text = r.Text;
+        p.State = r.State;
+        p.States = statesOf(r, 4);
         return false;
     }
     case dtSensAlrm:
-        static_cast<TFlatItemSensAlrm &>(it).States = statesCol(ds, 2, iv, isInt);
+        static_cast<TFlatItemSensAlrm &>(it).States = statesOf(r, 2);
         return false;
     case dtMulAlrm: {
         auto &p = static_cast<TFlatItemMulAlrm &>(it);
-        p.Text = textCol(ds, cText);
-        p.States = statesCol(ds, 4, iv, isInt);
-        const quint32 c = countedCol(ds);
+        p.Text = r.Text;
+        p.States = statesOf(r, 4);
+        const quint32 c = r.Counted;
         for (int i = 0; i <= 5; ++i)
             p.Flags[i] = ((c >> i) & 1u) != 0;
         p.Flags[7] = ((c >> 6) & 1u) != 0;
@@ -154,17 +106,17 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectDataset &ds)
     }
     case dtTarnAlrm: {
         auto &p = static_cast<TFlatItemTarnAlrm &>(it);
-        p.Text = textCol(ds, cText);
-        p.States = statesCol(ds, 2, iv, isInt);
-        p.Flags.setBits(std::uint16_t(countedCol(ds) & 0x0FFFu));
+        p.Text = r.Text;
+        p.States = statesOf(r, 2);
+        p.Flags.setBits(std::uint16_t(r.Counted & 0x0FFFu));
         return false;
     }
     case dtWifiSensAlrm: {
         auto &p = static_cast<TFlatItemWifiSensAlrm &>(it);
-        p.Text = textCol(ds, cText);
-        p.States = statesCol(ds, 2, iv, isInt);
-        p.BinFlag = isInt && ((iv >> 9) & 1u) != 0;
-        p.CountedStates = std::int32_t(countedCol(ds));
+        p.Text = r.Text;
+        p.States = statesOf(r, 2);
+        p.BinFlag = r.StatesKind == TQuorColKind::Integer && ((r.StatesInt >> 9) & 1u) != 0;
+        p.CountedStates = std::int32_t(r.Counted);
         return false;
     }
     default:
@@ -324,9 +276,10 @@ void FillFlatDataLists(TFlatDataLists *AList, TQuorSelectDataset &ADataset, cons
         int curId = cur->ChannelInfo->GetDbIdChannel();
         std::uint8_t curType = cur->ChannelInfo->GetDataType();
         qint64 k = 0;
-        while (ADataset.Next()) {
+        TQuorFlatRow row;
+        while (ADataset.NextFlatRow(row)) {
             ++k;
-            const int id = int(ADataset.AsInteger(cId));
+            const int id = row.Id;
             if (id != curId) {
                 cur = firstPlainEntry(L, id);
                 if (!cur)
@@ -336,7 +289,7 @@ void FillFlatDataLists(TFlatDataLists *AList, TQuorSelectDataset &ADataset, cons
             }
             TFlatItem &it = cur->Items.Add();
             it.ChannelInfo = cur->ChannelInfo;
-            if (fillItem(it, curType, ADataset))
+            if (fillItem(it, curType, row))
                 cur->HasText = true;
             cur->AddToStatistics(it, ASettings, AFrom, ATo);
             if (AProgress && rows > 0) {

@@ -502,6 +502,15 @@ void TQuorSqliteProcs::appendFlatRows(TQuorRowSet &out, const ChanType &c, qint6
     }
 }
 
+int TQuorSqliteProcs::countSamples(int idVirtualChannel, qint64 fromUtcMs, qint64 toUtcMs) const
+{
+    const std::vector<ChanType> ct = channelTypes({idVirtualChannel});
+    if (ct.empty() || dataTableOf(ct[0].dataType).isEmpty())
+        return 0;
+    return selectSql(m_db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ?")
+                               .arg(dataTableOf(ct[0].dataType)), {idVirtualChannel, fromUtcMs, toUtcMs}).Value(0, 0).toInt();
+}
+
 TQuorProcResult TQuorSqliteProcs::procSelectFlatData(const QString &ids, TDateTime firstDate, TDateTime lastDate,
                                                      int timeShift) const
 {

@@ -103,6 +103,9 @@ public:
     TQuorProcResult procUVCanLogIn(const QString &nick, const QString &password) const;
     TQuorProcResult procGetGlobalConf() const;
 
+    // Samples of a channel between two stored (UTC) times, both included.
+    int countSamples(int idVirtualChannel, qint64 fromUtcMs, qint64 toUtcMs) const;
+
     // The 15 result columns of the two select procedures.
     static QStringList flatDataColumns();
 

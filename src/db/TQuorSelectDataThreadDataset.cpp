@@ -10,6 +10,57 @@ const QVariant &nullVariant()
 }
 } // namespace
 
+namespace {
+// A flag column: a boolean as it is, anything else true exactly when its integer is 1.
+bool flagCol(const TQuorSelectDataset &ds, int c)
+{
+    switch (ds.Kind(c)) {
+    case TQuorColKind::Boolean: return ds.AsBoolean(c);
+    case TQuorColKind::Null: return false;
+    default: return ds.AsInteger(c) == 1;
+    }
+}
+// The two-state column: a boolean as it is, anything else true when its integer is not 0.
+bool stateCol(const TQuorSelectDataset &ds, int c)
+{
+    switch (ds.Kind(c)) {
+    case TQuorColKind::Boolean: return ds.AsBoolean(c);
+    case TQuorColKind::Null: return false;
+    default: return ds.AsInteger(c) != 0;
+    }
+}
+} // namespace
+
+bool TQuorSelectDataset::NextFlatRow(TQuorFlatRow &r)
+{
+    if (!Next())
+        return false;
+    r.Id = int(AsInteger(0));
+    r.DateTime = AsFloat(1);
+    r.DateTime2 = AsFloat(2);
+    r.Interrupt = flagCol(*this, 3);
+    r.Alarm1 = flagCol(*this, 4);
+    r.Alarm2 = flagCol(*this, 5);
+    r.Value = AsFloat(6);
+    r.MinValue = AsFloat(7);
+    r.MaxValue = AsFloat(8);
+    r.Text = IsNull(9) ? QString() : AsText(9);
+    r.State = stateCol(*this, 10);
+    r.StatesKind = Kind(11);
+    r.States.clear();
+    r.StatesInt = 0;
+    switch (r.StatesKind) {
+    case TQuorColKind::Null: break;
+    case TQuorColKind::Bytes: r.States = AsBytes(11); break;
+    case TQuorColKind::Text: r.States = AsText(11).toLatin1(); r.StatesKind = TQuorColKind::Bytes; break;
+    default: r.StatesInt = quint32(AsInteger(11)); r.StatesKind = TQuorColKind::Integer; break;
+    }
+    r.Counted = IsNull(12) ? 0u : quint32(AsInteger(12));
+    r.Note = IsNull(13) ? QString() : AsText(13);
+    r.NoteExists = stateCol(*this, 14);
+    return true;
+}
+
 TQuorRowSetDataset::TQuorRowSetDataset(TQuorRowSet ARows) : m_rows(std::move(ARows)), m_hasFixedRows(true) {}
 
 void TQuorRowSetDataset::Open()

@@ -16,6 +16,27 @@
 // What a column of the current row holds (the platform's field classes the loader tells apart).
 enum class TQuorColKind : std::uint8_t { Null, Integer, Float, DateTime, Text, Bytes, Boolean };
 
+// One row of the select procedure in the form the loader reads it (the 15 result columns).
+struct TQuorFlatRow {
+    int Id = 0;
+    TDateTime DateTime = 0;
+    TDateTime DateTime2 = 0;
+    bool Interrupt = false;      // column 3 by the flag rule (a boolean as is, else integer 1)
+    bool Alarm1 = false;
+    bool Alarm2 = false;
+    double Value = 0;
+    double MinValue = 0;
+    double MaxValue = 0;
+    QString Text;                // null when the column is null
+    bool State = false;          // column 10 (a boolean as is, else integer not 0)
+    TQuorColKind StatesKind = TQuorColKind::Null;
+    QByteArray States;           // when the column holds bytes
+    quint32 StatesInt = 0;       // when it holds an integer
+    quint32 Counted = 0;
+    QString Note;
+    bool NoteExists = false;
+};
+
 class TQuorSelectDataset {
 public:
     virtual ~TQuorSelectDataset() = default;
@@ -43,6 +64,10 @@ public:
     virtual QString AsText(int ACol) const = 0;
     virtual QByteArray AsBytes(int ACol) const = 0;
     virtual bool AsBoolean(int ACol) const = 0;
+
+    // Next() and the current row in one call; a dataset that can read its rows faster than
+    // column by column overrides it.
+    virtual bool NextFlatRow(TQuorFlatRow &ARow);
 
     // Stops the running query from another thread without waiting for it; the running Open or
     // Next then fails. Calls before Open make the next Open fail at once.

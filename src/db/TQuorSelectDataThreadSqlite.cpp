@@ -47,6 +47,14 @@ void bindAll(sqlite3_stmt *s, const QVariantList &binds)
     }
 }
 
+// Called by SQLite every few hundred virtual machine steps of a running statement: a set
+// abort ends it. This also catches an abort that came just before a statement started, which
+// sqlite3_interrupt alone would miss.
+int abortCheck(void *ds)
+{
+    return static_cast<const TQuorSelectDataset *>(ds)->Aborted() ? 1 : 0;
+}
+
 } // namespace
 
 TQuorSqliteSelectDataset::TQuorSqliteSelectDataset(const QString &AFileName, bool AReadOnly)
@@ -59,6 +67,9 @@ TQuorSqliteSelectDataset::~TQuorSqliteSelectDataset()
     finalizeCurrent();
     std::lock_guard<std::mutex> l(m_handleLock);
     m_db = nullptr;
+    if (m_raw)
+        sqlite3_close(m_raw);
+    m_raw = nullptr;
 }
 
 void TQuorSqliteSelectDataset::PrepareHistory(const QString &AIds, TDateTime AFrom, TDateTime ATo, int ATimeShift)
@@ -100,25 +111,49 @@ void TQuorSqliteSelectDataset::BeginThread()
 {
     if (!m_conn.Open(m_file, m_readOnly))
         throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + m_conn.LastError());
+    // The rows are read on a handle of this thread alone, opened without SQLite's per-call
+    // locking: each row costs a dozen column reads.
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &raw,
+                                   (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        sqlite3_close(raw);
+        m_conn.Close();
+        throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + msg);
+    }
+    sqlite3_busy_timeout(raw, 5000);
     std::lock_guard<std::mutex> l(m_handleLock);
     m_db = m_conn.Handle();
+    m_raw = raw;
+    for (sqlite3 *h : {m_db, m_raw})
+        if (h)
+            sqlite3_progress_handler(h, 1000, abortCheck, static_cast<TQuorSelectDataset *>(this));
 }
 
 void TQuorSqliteSelectDataset::EndThread()
 {
     Close();
+    sqlite3 *raw = nullptr;
     {
         std::lock_guard<std::mutex> l(m_handleLock);
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
         m_db = nullptr;
+        raw = m_raw;
+        m_raw = nullptr;
     }
+    sqlite3_close(raw);
     m_conn.Close();
 }
 
 void TQuorSqliteSelectDataset::DoAbortQuery()
 {
     std::lock_guard<std::mutex> l(m_handleLock);
-    if (m_db)
-        sqlite3_interrupt(m_db);
+    for (sqlite3 *h : {m_db, m_raw})
+        if (h)
+            sqlite3_interrupt(h);
 }
 
 void TQuorSqliteSelectDataset::checkAbort() const
@@ -163,7 +198,7 @@ void TQuorSqliteSelectDataset::buildStatements()
 
 void TQuorSqliteSelectDataset::fail(int ARc)
 {
-    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(ARc));
+    const QString msg = m_raw ? QString::fromUtf8(sqlite3_errmsg(m_raw)) : QString::fromUtf8(sqlite3_errstr(ARc));
     finalizeCurrent();
     m_active = false;
     throw EQuorBase(msg);
@@ -176,7 +211,7 @@ bool TQuorSqliteSelectDataset::startStatement(std::size_t AIndex)
     if (AIndex >= m_stmts.size())
         return false;
     const QByteArray sql = m_stmts[AIndex].Sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr);
+    int rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
     bindAll(m_stmt, m_stmts[AIndex].Binds);
@@ -196,7 +231,7 @@ void TQuorSqliteSelectDataset::Open()
     Close();
     if (!m_prepared)
         throw EQuorBase(QStringLiteral("The select procedure is not prepared."));
-    if (!m_db)
+    if (!m_raw)
         throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
     checkAbort();
     buildStatements();
@@ -311,9 +346,53 @@ QByteArray TQuorSqliteSelectDataset::AsBytes(int ACol) const
 
 bool TQuorSqliteSelectDataset::AsBoolean(int ACol) const { return AsInteger(ACol) != 0; }
 
+bool TQuorSqliteSelectDataset::NextFlatRow(TQuorFlatRow &r)
+{
+    if (!Next())
+        return false;
+    sqlite3_stmt *s = m_stmt;
+    r.Id = sqlite3_column_int(s, 0);
+    const qint64 ms = sqlite3_column_int64(s, 1);
+    r.DateTime = fromDbTime(ms + m_shiftMs);
+    r.DateTime2 = m_shiftMs ? fromDbTime(ms) : r.DateTime;
+    r.Interrupt = sqlite3_column_int(s, 2) != 0;
+    r.Alarm1 = sqlite3_column_int(s, 3) != 0;
+    r.Alarm2 = sqlite3_column_int(s, 4) != 0;
+    r.Value = sqlite3_column_double(s, 5);
+    r.MinValue = sqlite3_column_double(s, 6);
+    r.MaxValue = sqlite3_column_double(s, 7);
+    const auto text = [s](int c) {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, c)) : QString();
+    };
+    r.Text = sqlite3_column_type(s, 8) == SQLITE_NULL ? QString() : text(8);
+    r.State = sqlite3_column_int64(s, 9) != 0;
+    r.States.clear();
+    r.StatesInt = 0;
+    switch (sqlite3_column_type(s, 10)) {
+    case SQLITE_NULL:
+        r.StatesKind = TQuorColKind::Null;
+        break;
+    case SQLITE_INTEGER: case SQLITE_FLOAT:
+        r.StatesKind = TQuorColKind::Integer;
+        r.StatesInt = quint32(sqlite3_column_int64(s, 10));
+        break;
+    default: {
+        r.StatesKind = TQuorColKind::Bytes;
+        const void *p = sqlite3_column_blob(s, 10);
+        r.States = p ? QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(s, 10)) : QByteArray();
+        break;
+    }
+    }
+    r.Counted = quint32(sqlite3_column_int64(s, 11));
+    r.Note = sqlite3_column_type(s, 12) == SQLITE_NULL ? QString() : text(12);
+    r.NoteExists = sqlite3_column_int(s, 13) != 0;
+    return true;
+}
+
 int TQuorSqliteSelectDataset::countRows(int AChannelId, qint64 AFromMs, qint64 AToMs)
 {
-    if (!m_db)
+    if (!m_raw)
         throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
     checkAbort();
     const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
@@ -322,10 +401,21 @@ int TQuorSqliteSelectDataset::countRows(int AChannelId, qint64 AFromMs, qint64 A
     const QString table = dataTableOf(r.Value(0, 0).toInt());
     if (table.isEmpty())
         return 0;
-    const TQuorRowSet n = selectSql(m_conn.Db(), QStringLiteral(
-        "SELECT COUNT(*) FROM %1 WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ?").arg(table),
-        {AChannelId, AFromMs, AToMs});
-    const qint64 v = n.Value(0, 0).toLongLong();
+    const QByteArray sql = QStringLiteral(
+        "SELECT COUNT(*) FROM %1 WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ?").arg(table).toUtf8();
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &s, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int(s, 1, AChannelId);
+        sqlite3_bind_int64(s, 2, AFromMs);
+        sqlite3_bind_int64(s, 3, AToMs);
+        rc = sqlite3_step(s);
+    }
+    const qint64 v = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    const QString err = rc == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(m_raw));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW)
+        throw EQuorBase(err);
     return v > INT_MAX ? INT_MAX : int(v);
 }
 

@@ -48,6 +48,7 @@ public:
     QString AsText(int ACol) const override;
     QByteArray AsBytes(int ACol) const override;
     bool AsBoolean(int ACol) const override;
+    bool NextFlatRow(TQuorFlatRow &ARow) override;
 
     // ---- the thread callbacks, on the worker connection (after BeginThread) ----
     // Rows of a channel over [AFrom, ATo] (shown times), as procSelectFlatData would return.
@@ -81,8 +82,9 @@ private:
     QString m_file;
     bool m_readOnly;
     TQuorSqliteConn m_conn;
-    sqlite3 *m_db = nullptr;           // worker connection's handle
-    std::mutex m_handleLock;           // guards m_db against an abort while it closes
+    sqlite3 *m_db = nullptr;           // the worker's Qt connection's handle (the callbacks)
+    sqlite3 *m_raw = nullptr;          // the worker's own handle for the rows and the counts
+    std::mutex m_handleLock;           // guards both against an abort while they close
 
     bool m_prepared = false;
     bool m_online = false;

@@ -2,6 +2,7 @@
 // A small measurement database made by the creation script, with a few devices and channels
 // whose ids and times the tests know.
 #include "db/QuorSqliteConn.h"
+#include "db/uQuorDMSQLite.h"
 #include "db/QuorSqliteWriter.h"
 #include "platform/TDateTime.h"
 
@@ -36,5 +37,18 @@ void createEmptyDb(const QString &fileName);
 // chBin: states 0,1,0 at t0, t0+2min, t0+4min; chAlarm: states bytes 01 02 03 04 at t0 + 1 min,
 // 05 06 07 08 at t0 + 3 min; chSens: nothing; chSensAlrm: 0A 0B at t0 - 1 h; chMul: 3 averages.
 void createFixtureDb(const QString &fileName);
+
+// Connection parameters of a SQLite file, and a module given them.
+TConnParams sqliteParams(const QString &fileName);
+std::unique_ptr<TQuorDMBase> sqliteModule(const QString &fileName, bool applyUvFilter = true);
+
+// Collects what a module reports through OnError.
+struct ErrorSink {
+    QStringList Messages;
+    void attach(TQuorDMBase &m)
+    {
+        m.OnError = [this](QObject *, const QString &msg) { Messages << msg; };
+    }
+};
 
 } // namespace quortest

@@ -93,4 +93,20 @@ void createFixtureDb(const QString &fileName)
     w.Commit();
 }
 
+TConnParams sqliteParams(const QString &fileName)
+{
+    TConnParams p;
+    p.DriverID = TQuorDMSQLite::DriverID();
+    p.Database = fileName;
+    return p;
+}
+
+std::unique_ptr<TQuorDMBase> sqliteModule(const QString &fileName, bool applyUvFilter)
+{
+    auto m = TQuorDMSQLite::Create(applyUvFilter);
+    m->CreateScriptFileName = sqliteScriptPath();
+    m->ApplyConnParams(sqliteParams(fileName));
+    return m;
+}
+
 } // namespace quortest

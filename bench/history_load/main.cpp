@@ -1,0 +1,260 @@
+// History load benchmark. Makes a measurement database of N samples over C channels (time
+// stamps aligned across the channels, and not aligned), loads it through the select-data thread
+// (record counts, the select procedure, the flat data and the final history table) and reads the
+// same rows with plain sqlite3 calls in the same run. Prints the ratio load / plain read and the
+// peak memory of the load per sample.
+#include "db/QuorSqliteConn.h"
+#include "db/QuorSqliteProcs.h"
+#include "db/QuorSqliteWriter.h"
+#include "db/TQuorSelectDataThread.h"
+#include "db/TQuorSelectDataThreadSqlite.h"
+#include "model/TQuorViewerSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <cstdio>
+#include <malloc.h>
+#include <sqlite3.h>
+
+namespace {
+
+long procStatusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray k(key);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(k))
+            return line.mid(k.size()).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Makes the kernel's peak RSS start again from the current RSS.
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+const TDateTime T0 = dt::encodeDateTime(2026, 1, 1);
+
+void makeDb(const QString &file, int samples, int channels, bool aligned)
+{
+    QFile::remove(file);
+    QFile script(QStringLiteral(QUOR_SQL_SCRIPT));
+    if (!script.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("creation script not found");
+    QStringList lines;
+    QTextStream in(&script);
+    while (!in.atEnd())
+        lines << in.readLine();
+    TQuorSqliteConn c;
+    if (!c.Open(file, false))
+        qFatal("cannot create %s", qPrintable(file));
+    quorsqlite::createObjects(c.Db(), lines, {});
+    TQuorSqliteWriter w(c.Db());
+    TQuorDbDevice d;
+    d.SerialNumber = 7000;
+    d.DevName = QStringLiteral("Bench");
+    w.InsertDevice(d);
+    for (int ch = 0; ch < channels; ++ch) {
+        TQuorDbChannel dc;
+        dc.IdVirtualChannel = 1000 + ch;
+        dc.SerialNumber = 7000;
+        dc.PhysChanNumber = ch + 1;
+        dc.IdDataType = 1;
+        w.InsertChannel(dc);
+    }
+    sqlite3 *h = c.Handle();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO tabRqDataAnalog (id_virtual_channel, date_time, interrupt, alarm_1, alarm_2, value) "
+                          "VALUES (?, ?, 0, ?, 0, ?)", -1, &s, nullptr);
+    const qint64 t0 = quorsqlite::toDbTime(T0);
+    const int perChannel = samples / channels;
+    int left = samples;
+    for (int ch = 0; ch < channels; ++ch) {
+        const int n = ch == channels - 1 ? left : perChannel;
+        left -= n;
+        // Aligned: every channel at the same minute marks; else each channel has its own offset.
+        const qint64 offset = aligned ? 0 : qint64(ch) * 137 + 1;
+        for (int i = 0; i < n; ++i) {
+            sqlite3_bind_int(s, 1, 1000 + ch);
+            sqlite3_bind_int64(s, 2, t0 + qint64(i) * 60000 + offset);
+            sqlite3_bind_int(s, 3, i % 50 == 0 ? 1 : 0);
+            sqlite3_bind_double(s, 4, 20.0 + (i % 500) * 0.01);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+QString idsText(int channels)
+{
+    QStringList ids;
+    for (int ch = 0; ch < channels; ++ch)
+        ids << QString::number(1000 + ch);
+    return ids.join(QStringLiteral(", "));
+}
+
+// The rows of the selection with sqlite3 alone: the procedure's statement per channel, every
+// column read.
+double plainRead(const QString &file, int channels, TDateTime from, TDateTime to, qint64 &rows)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const char *sql =
+        "SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, t.value, t.value_min, t.value_max, "
+        "t.text, NULL, NULL, NULL, n.note, n.id_note IS NOT NULL FROM tabRqDataAnalog t LEFT JOIN tabNotes n ON "
+        "n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time WHERE t.id_virtual_channel = ? "
+        "AND t.date_time >= ? AND t.date_time <= ? ORDER BY t.date_time";
+    double sink = 0;
+    rows = 0;
+    for (int ch = 0; ch < channels; ++ch) {
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        sqlite3_bind_int(s, 1, 1000 + ch);
+        sqlite3_bind_int64(s, 2, quorsqlite::toDbTime(from));
+        sqlite3_bind_int64(s, 3, quorsqlite::toDbTime(to));
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++rows;
+            sink += double(sqlite3_column_int64(s, 0)) + double(sqlite3_column_int64(s, 1)) + sqlite3_column_int(s, 2)
+                + sqlite3_column_int(s, 3) + sqlite3_column_int(s, 4) + sqlite3_column_double(s, 5)
+                + sqlite3_column_type(s, 6) + sqlite3_column_type(s, 7) + sqlite3_column_type(s, 8)
+                + sqlite3_column_type(s, 12) + sqlite3_column_int(s, 13);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    if (sink == 0.123)
+        std::puts("");
+    return t.elapsed() / 1000.0;
+}
+
+struct LoadResult {
+    double seconds = 0;
+    long peakKb = 0;
+    long baseKb = 0;
+    qint64 samples = 0;
+    int rows = 0;
+    TSelectDataResult result = sdrRunning;
+    QString error;
+};
+
+LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to)
+{
+    LoadResult r;
+    TQuorChannelInfoList list(true);
+    for (int ch = 0; ch < channels; ++ch) {
+        TDeviceChannel d;
+        d.SerialNumber = 7000;
+        d.IdVirtualChannel = 1000 + ch;
+        d.DataType = dtRqAnlg;
+        auto *c = new TQuorChannelInfo(d);
+        c->Selected = true;
+        list.Add(c);
+    }
+    TQuorViewerSettings settings;
+    malloc_trim(0);
+    resetPeak();
+    r.baseKb = procStatusKb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    {
+        auto lists = std::make_shared<TFlatDataLists>();
+        auto table = std::make_shared<TFinalDataSet>();
+        auto ds = std::make_shared<TQuorSqliteSelectDataset>(file, true);
+        ds->PrepareHistory(list.GetIdsText(), from, to, 0);
+        TQuorSqliteSelectDataset *d = ds.get();
+        bool done = false;
+        TSelectCancelProc cancel;
+        TQuorSelectDataThread::Create(
+            &list, lists, table, ds, [d](int id, TDateTime f, TDateTime tt) { return d->CountRecordsInterval(id, f, tt); },
+            [d](const QString &ids, TFlatDataLists &l, TDateTime f) { d->GetLastAlarmStates(ids, l, f); },
+            [d](TFlatDataLists &l, bool pre, TDateTime tt) { d->SelectMarginSampleBinDateState(l, pre, tt); }, &settings,
+            [&](TSelectDataThreadResult *s) {
+                done = true;
+                r.result = s->GetResult();
+                r.error = s->GetErrorMessage();
+            },
+            [](int, TSelectConfirmKind k, bool &go) { go = k == sckAskContinue; }, {}, from, to, cancel);
+        while (!done || TQuorSelectDataThreadBase::LiveCount() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        r.seconds = t.elapsed() / 1000.0;
+        r.peakKb = procStatusKb("VmHWM:");
+        for (int i = 0; i < lists->Count(); ++i)
+            r.samples += lists->GetItem(i)->Items.Count();
+        r.rows = table->RowCount();
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int samples = 1500000, channels = 100, repeat = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--samples") && i + 1 < args.size())
+            samples = args[++i].toInt();
+        else if (args[i] == QLatin1String("--channels") && i + 1 < args.size())
+            channels = args[++i].toInt();
+        else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size())
+            repeat = std::max(1, args[++i].toInt());
+        else {
+            std::fprintf(stderr, "usage: bench_history_load [--samples N] [--channels C] [--repeat R]\n");
+            return 2;
+        }
+    }
+    if (samples <= 0 || channels <= 0 || channels > 100) {
+        std::fprintf(stderr, "samples must be > 0 and channels 1..100 (a selection holds at most 100)\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    std::printf("history load: %d samples over %d channels (best of %d runs)\n", samples, channels, repeat);
+    bool allMet = true;
+    for (const bool aligned : {true, false}) {
+        const QString file = dir.filePath(aligned ? "aligned.sqlite" : "unaligned.sqlite");
+        makeDb(file, samples, channels, aligned);
+        const TDateTime from = T0, to = T0 + 3650;
+        qint64 plainRows = 0;
+        plainRead(file, channels, from, to, plainRows);  // warms the file cache
+        double bestPlain = 1e9, bestLoad = 1e9;
+        LoadResult first;
+        for (int k = 0; k < repeat; ++k) {
+            bestPlain = std::min(bestPlain, plainRead(file, channels, from, to, plainRows));
+            const LoadResult l = load(file, channels, from, to);
+            if (k == 0)
+                first = l;
+            if (l.result != sdrDone) {
+                std::printf("  load failed: %d %s\n", int(l.result), qPrintable(l.error));
+                return 1;
+            }
+            bestLoad = std::min(bestLoad, l.seconds);
+        }
+        const double ratio = bestLoad / bestPlain;
+        const double bytesPerSample = double(first.peakKb - first.baseKb) * 1024.0 / double(std::max<qint64>(1, first.samples));
+        const bool met = ratio <= 2.0 && bytesPerSample <= 80.0;
+        allMet = allMet && met;
+        std::printf("%-10s rows read %lld, samples loaded %lld, table rows %d\n", aligned ? "aligned:" : "unaligned:",
+                    plainRows, first.samples, first.rows);
+        std::printf("           load %.3f s, plain read %.3f s, ratio load/plain %.2f (target <= 2.0)\n", bestLoad,
+                    bestPlain, ratio);
+        std::printf("           peak memory of the load %.1f bytes per sample (target <= 80) %s\n", bytesPerSample,
+                    met ? "[targets met]" : "[TARGET MISSED]");
+        QFile::remove(file);
+    }
+    return allMet ? 0 : 1;
+}

@@ -1,0 +1,200 @@
+#include "db/uQuorDBKernel.h"
+
+#include "db/uQuorDMSQLite.h"
+#include "model/QuorAppFolders.h"
+#include "model/QuorUtils.h"
+#include "model/QuorVersioning.h"
+#include "platform/AppRegIni.h"
+#include "platform/IniFile.h"
+#include "platform/PasswordStore.h"
+#include "platform/ResourceStrings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QtDebug>
+
+TQuorDBKernel *QuorDBKernel = nullptr;
+
+const char *const TQuorDBKernel::CmdLineSwitch = "read_db_conn_pars_from_file";
+const char *const TQuorDBKernel::PasswordKey = "Quor\\Password";
+
+namespace {
+// The settings store's "Password" value when the password lives in the password store; an
+// empty value is an empty password.
+const QString kInPasswordStore = QStringLiteral("{password store}");
+} // namespace
+
+void CreateDBKernel(bool AUseMSSQL, bool AApplyUvFilter)
+{
+    QuorDBKernel = new TQuorDBKernel(AUseMSSQL, AApplyUvFilter);
+    QuorDBKernel->ReadDbConnPars();
+}
+
+void FreeDBKernel()
+{
+    delete QuorDBKernel;
+    QuorDBKernel = nullptr;
+}
+
+TQuorDBKernel::TQuorDBKernel(bool AUseMSSQL, bool AApplyUvFilter) : UseMSSQL(AUseMSSQL)
+{
+    if (!UseMSSQL)
+        return;
+    DMSQLite = TQuorDMSQLite::Create(AApplyUvFilter);
+    DMSQLite->CreateScriptFileName = TQuorDMSQLite::DefaultScriptFileName();
+}
+
+TQuorDBKernel::~TQuorDBKernel()
+{
+    ActiveDM = nullptr;
+    DMMSSQL.reset();
+    DMMySQL.reset();
+    DMSQLite.reset();
+}
+
+void TQuorDBKernel::SetActiveDM(int AKind)
+{
+    switch (AKind) {
+    case dmkMSSQL: ActiveDM = DMMSSQL.get(); break;
+    case dmkMySQL: ActiveDM = DMMySQL.get(); break;
+    case dmkSQLite: ActiveDM = DMSQLite.get(); break;
+    default: ActiveDM = nullptr; break;
+    }
+}
+
+int TQuorDBKernel::ActiveDMKind() const
+{
+    if (!ActiveDM)
+        return dmkNone;
+    if (ActiveDM == DMMSSQL.get())
+        return dmkMSSQL;
+    if (ActiveDM == DMMySQL.get())
+        return dmkMySQL;
+    if (ActiveDM == DMSQLite.get())
+        return dmkSQLite;
+    return dmkNone;
+}
+
+bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &AParams)
+{
+    if (AFileName.isEmpty() || !QFileInfo(AFileName).isFile())
+        return false;
+    try {
+        const TIniFile ini(AFileName);
+        const QString s = QStringLiteral("Quor");
+        AParams.DriverID = ini.ReadString(s, QStringLiteral("DriverID"));
+        AParams.Server = ini.ReadString(s, QStringLiteral("Server"));
+        AParams.Port = ini.ReadString(s, QStringLiteral("Port"), QStringLiteral("3306"));
+        AParams.OSAuthent = ini.ReadString(s, QStringLiteral("OSAuthent"));
+        AParams.User_Name = ini.ReadString(s, QStringLiteral("User_Name"));
+        AParams.Database = ini.ReadString(s, QStringLiteral("Database"));
+        AParams.Password = ini.ReadString(s, QStringLiteral("Password"));
+    } catch (...) {
+        return false;
+    }
+    // The file may hold a password in clear; others should not be able to read it.
+    const QFile::Permissions p = QFile::permissions(AFileName);
+    if (!AParams.Password.isEmpty() && (p & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        qWarning("The connection file %s holds a password and is readable by other users.", qPrintable(AFileName));
+    return true;
+}
+
+void TQuorDBKernel::ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams)
+{
+    const QString s = QStringLiteral("Quor");
+    AParams.DriverID = AStore.ReadString(s, QStringLiteral("DriverID"));
+    AParams.Server = AStore.ReadString(s, QStringLiteral("Server"));
+    AParams.Port = AStore.ReadString(s, QStringLiteral("Port"), QStringLiteral("3306"));
+    AParams.OSAuthent = AStore.ReadString(s, QStringLiteral("OSAuthent"));
+    AParams.User_Name = AStore.ReadString(s, QStringLiteral("User_Name"));
+    AParams.Database = AStore.ReadString(s, QStringLiteral("Database"));
+    const QString stored = AStore.ReadString(s, QStringLiteral("Password"));
+    AParams.Password.clear();
+    if (stored == kInPasswordStore)
+        AParams.Password = PasswordStore::Read(QString::fromLatin1(PasswordKey)).value_or(QString());
+    else if (!stored.isEmpty())
+        // A password kept in the settings file (older forms) is not used.
+        qWarning("The stored database password is not in the password store; it is ignored.");
+}
+
+bool TQuorDBKernel::WriteStoredConnPars(AppRegIni &AStore, const TConnParams &AParams, QString *AError)
+{
+    const QString s = QStringLiteral("Quor");
+    AStore.WriteString(s, QStringLiteral("DriverID"), AParams.DriverID);
+    AStore.WriteString(s, QStringLiteral("Server"), AParams.Server);
+    AStore.WriteString(s, QStringLiteral("Port"), AParams.Port);
+    AStore.WriteString(s, QStringLiteral("OSAuthent"), AParams.OSAuthent);
+    AStore.WriteString(s, QStringLiteral("User_Name"), AParams.User_Name);
+    AStore.WriteString(s, QStringLiteral("Database"), AParams.Database);
+    bool ok = true;
+    if (AParams.Password.isEmpty()) {
+        PasswordStore::Remove(QString::fromLatin1(PasswordKey));
+        AStore.WriteString(s, QStringLiteral("Password"), QString());
+    } else {
+        ok = PasswordStore::Write(QString::fromLatin1(PasswordKey), AParams.Password, AError);
+        AStore.WriteString(s, QStringLiteral("Password"), ok ? kInPasswordStore : QString());
+    }
+    AStore.UpdateFile();
+    return ok;
+}
+
+void TQuorDBKernel::ReadDbConnPars()
+{
+    ReadDbConnPars(QCoreApplication::arguments(), QuorAppFolders::AppRegIni.get());
+}
+
+void TQuorDBKernel::ReadDbConnPars(const QStringList &AArgs, AppRegIni *AStore)
+{
+    if (!UseMSSQL)
+        return;
+    Connected = false;
+    WriteAccess = false;
+    ConnParams = TConnParams{};
+    const int sw = TWinAPIUtils::FindCmdLineSwitchIndex(QString::fromLatin1(CmdLineSwitch), AArgs);
+    if (sw > 0) {
+        // The named file alone; a missing one leaves everything empty and the store unread.
+        const QString file = sw + 1 < AArgs.size() ? AArgs[sw + 1] : QString();
+        ReadConnParsFile(file, ConnParams);
+    } else if (AStore) {
+        ReadStoredConnPars(*AStore, ConnParams);
+    }
+    ActiveDM = nullptr;
+    if (ConnParams.DriverID == QLatin1String("MSSQL"))
+        SetActiveDM(dmkMSSQL);
+    else if (ConnParams.DriverID == TQuorDMSQLite::DriverID())
+        SetActiveDM(dmkSQLite);
+    if (ActiveDM) {
+        ActiveDM->ApplyConnParams(ConnParams);
+        ConnectDb();
+    }
+}
+
+int TQuorDBKernel::ConnectDb()
+{
+    Connected = false;
+    WriteAccess = false;
+    // A new connection never keeps the identity of the one before.
+    DbGuid.clear();
+    if (!UseMSSQL || !ActiveDM)
+        return 0;
+    int r = 0;
+    r = ActiveDM->ConnectAndVerify();
+    Connected = r == 1 || r == 2;
+    WriteAccess = r == 2;
+    if (Connected) {
+        ActiveDM->GetDbGuid(DbGuid);
+        ActiveDM->IsRestrictedWriteAvail();
+    }
+    return r;
+}
+
+void TQuorMisc::SetAppTitle(const QString &ATitle, QString &AText)
+{
+    const QString version = TWinAPIUtils::GetFileVersionText(QCoreApplication::applicationFilePath());
+    AText = QStringLiteral("%1  %2  (").arg(ATitle, version) + rs(rsid::DbApiVersion) +
+            QStringLiteral(" %1)").arg(TQuorVersioning::GetApiVersionStr());
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setApplicationDisplayName(ATitle);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The database kernel: owns the data modules for the whole run, reads the stored connection
+// (the settings store's section "Quor", or the ini file named after the command-line switch
+// "read_db_conn_pars_from_file"), picks the module by DriverID, connects, verifies and
+// remembers whether the database may be viewed, written, and which database it is.
+#include "db/uQuorDMBase.h"
+#include "model/QuorTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class AppRegIni;
+
+class TQuorDBKernel {
+public:
+    // Module kinds of SetActiveDM / ActiveDMKind.
+    enum { dmkNone = 0, dmkMSSQL = 1, dmkMySQL = 2, dmkSQLite = 3 };
+
+    TQuorDBKernel(bool AUseMSSQL, bool AApplyUvFilter);
+    ~TQuorDBKernel();
+    TQuorDBKernel(const TQuorDBKernel &) = delete;
+    TQuorDBKernel &operator=(const TQuorDBKernel &) = delete;
+
+    bool UseMSSQL;                          // the database modules exist
+    TQuorDMBase *ActiveDM = nullptr;        // chosen by DriverID; null for none
+    std::unique_ptr<TQuorDMBase> DMMSSQL;   // the SQL Server module; null until it is built in
+    std::unique_ptr<TQuorDMBase> DMMySQL;   // the second server type's slot: always null
+    std::unique_ptr<TQuorDMBase> DMSQLite;  // the SQLite module
+    bool Connected = false;
+    bool WriteAccess = false;
+    QString DbGuid;
+    TConnParams ConnParams;                 // the parameters read last
+
+    // Reads the stored parameters (AArgs: the command line, program first; AStore: the settings
+    // store, the program's own when null), chooses the module and connects.
+    void ReadDbConnPars();
+    void ReadDbConnPars(const QStringList &AArgs, AppRegIni *AStore);
+    int ConnectDb();
+    void SetActiveDM(int AKind);
+    int ActiveDMKind() const;
+    TQuorDMBase *GetActiveDM() const { return Connected ? ActiveDM : nullptr; }
+
+    // The stored form of the parameters in the settings store: the password goes to the
+    // password store, never into the settings file.
+    static void ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams);
+    static bool WriteStoredConnPars(AppRegIni &AStore, const TConnParams &AParams, QString *AError = nullptr);
+    // Section [Quor] of a connection file; false when the file is missing or unreadable (the
+    // parameters read so far stay).
+    static bool ReadConnParsFile(const QString &AFileName, TConnParams &AParams);
+
+    static const char *const CmdLineSwitch;  // "read_db_conn_pars_from_file"
+    static const char *const PasswordKey;    // the password store's key of the stored password
+};
+
+extern TQuorDBKernel *QuorDBKernel;
+void CreateDBKernel(bool AUseMSSQL, bool AApplyUvFilter);
+void FreeDBKernel();
+
+class TQuorMisc {
+public:
+    // AText: the title, the program's version and the database API version; the application's
+    // own title becomes ATitle.
+    static void SetAppTitle(const QString &ATitle, QString &AText);
+};

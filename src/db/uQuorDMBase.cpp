@@ -1,0 +1,511 @@
+#include "db/uQuorDMBase.h"
+
+#include "model/QuorExceptions.h"
+#include "model/QuorUtils.h"
+#include "model/uUtilsTcpIp.h"
+#include "model/TFlatData.h"
+#include "model/TQuorChannelInfo.h"
+#include "model/TQuorChannelInfoList.h"
+#include "model/TQuorViewerSettings.h"
+
+#include <QRegularExpression>
+
+TQuorDMBase::TSelectThreadStarter TQuorDMBase::SelectThreadStarter;
+std::function<void(bool)> TQuorDMBase::WaitCursorHook;
+std::function<void(const QString &)> TQuorDMBase::ErrorBoxHook;
+
+TQuorDMBase::TQuorDMBase(QObject *AOwner) : QObject(AOwner)
+{
+    throw EQuor(QStringLiteral("TQuorDMBase.Create - bad constructor called"));
+}
+
+TQuorDMBase::TQuorDMBase(bool AApplyUvFilter, int) : QObject(nullptr), m_applyUvFilter(AApplyUvFilter) {}
+
+TQuorDMBase::~TQuorDMBase()
+{
+    // The form's destroy event: the loaded data go with the module. OnDataReset is not called
+    // any more; its receiver may already be gone.
+    OnDataReset = nullptr;
+    ResetSelection();
+    FreeOnlineFlatDataLists();
+}
+
+void TQuorDMBase::InitModule()
+{
+    ErrorDepth = 0;
+    HistFlatDataLists.reset();
+    OnlineFlatDataLists.reset();
+    SetTimeShift(0);
+    OnError = nullptr;
+    LastServerUtcTime = 0;
+    SetCurrentUser(-1);
+    RestrictedWriteAvail = false;
+    ClearComputerInfo();
+}
+
+void TQuorDMBase::NotSupported(const char *AOperation) const
+{
+    throw EQuor(QStringLiteral("Internal error - TQuorDMBase.%1 - not supported by the %2 data module")
+                    .arg(QString::fromLatin1(AOperation), GetDriverID()));
+}
+
+// ---- connection definition lines ----
+
+void TQuorDMBase::FillConnDefParams(const QString &ADriverID, const TConnParams &AParams, QStringList *AList)
+{
+    if (!AList)
+        return;
+    AList->clear();
+    *AList << QStringLiteral("DriverID=") + ADriverID;
+    auto add = [&](const char *name, const QString &value) {
+        if (!value.isEmpty())
+            *AList << QString::fromLatin1(name) + QLatin1Char('=') + value;
+    };
+    QString server = AParams.Server;
+    if (server.trimmed().compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+        server = QStringLiteral("localhost");
+    add("Server", server);
+    add("Port", AParams.Port);
+    add("OSAuthent", AParams.OSAuthent);
+    add("User_Name", AParams.User_Name);
+    add("Password", AParams.Password);
+    add("Database", AParams.Database);
+}
+
+void TQuorDMBase::ParseConnDefParams(const QStringList &AList, TConnParams &AParams)
+{
+    for (const QString &line : AList) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString name = line.left(eq).trimmed();
+        const QString raw = line.mid(eq + 1);
+        const QString value = raw.trimmed();
+        if (name == QLatin1String("Server"))
+            AParams.Server = value;
+        else if (name == QLatin1String("Port"))
+            AParams.Port = value;
+        else if (name == QLatin1String("OSAuthent"))
+            AParams.OSAuthent = value;
+        else if (name == QLatin1String("User_Name"))
+            AParams.User_Name = value;
+        else if (name == QLatin1String("Password"))
+            AParams.Password = raw; // a password may begin or end with blanks
+        else if (name == QLatin1String("Database"))
+            AParams.Database = value;
+    }
+}
+
+void TQuorDMBase::ReadConnDefParams(TConnParams &AParams) const { ParseConnDefParams(m_connDefParams, AParams); }
+
+void TQuorDMBase::ApplyConnParams(const TConnParams &AParams)
+{
+    CloseConn();
+    FillConnDefParams(AParams, &m_connDefParams);
+}
+
+// ---- verification ----
+
+int TQuorDMBase::ConnectAndVerify()
+{
+    struct Cursor {
+        Cursor() { if (WaitCursorHook) WaitCursorHook(true); }
+        ~Cursor() { if (WaitCursorHook) WaitCursorHook(false); }
+    } cursor;
+    TConnParams params;
+    ReadConnDefParams(params);
+    if (TestServer(params) != 0)
+        return 0;
+    const quint8 access = TestDbAccess(params);
+    if (access == 3 || access == 4) {
+        TConnParams fresh;
+        ReadConnDefParams(fresh);
+        if (VerifyAllObjects(fresh) != 0)
+            return 0;
+        return access == 4 ? 2 : 1;
+    }
+    return 0;
+}
+
+// ---- selections ----
+
+void TQuorDMBase::SelectDataStart(TQuorChannelInfoList *AChannels, TSelectCancelProc &ACancel, TSelectDoneEvent AOnDone,
+                                  TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress,
+                                  TDateTime AIntervalFrom, TDateTime AIntervalTo)
+{
+    ResetSelection();
+    if (!FViewerSettings)
+        throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectDataStart: FViewerSettings = nil"));
+    if (!AChannels || AChannels->Count() == 0)
+        return;
+    PrepareSelectFlatData(AChannels->GetIdsText(), AIntervalFrom, AIntervalTo);
+    HistFlatDataLists = std::make_unique<TFlatDataLists>();
+    if (!SelectThreadStarter)
+        throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectDataStart: no select-data thread available"));
+    TQuorSelectDataRequest r;
+    r.Channels = AChannels;
+    r.FlatDataList = HistFlatDataLists.get();
+    r.FinalDataSet = mtDataSet;
+    r.ProcSelectFlatData = GetSelectFlatDataProc();
+    r.ViewerSettings = FViewerSettings;
+    r.OnDone = std::move(AOnDone);
+    r.OnConfirm = std::move(AOnConfirm);
+    r.OnProgress = std::move(AOnProgress);
+    r.IntervalFrom = AIntervalFrom;
+    r.IntervalTo = AIntervalTo;
+    ACancel = SelectThreadStarter(*this, std::move(r));
+}
+
+void TQuorDMBase::SelectFlatDataStart(TQuorChannelInfoList *AChannels, int AHistLenInSec, TSelectCancelProc &ACancel,
+                                      TSelectDoneEvent AOnDone, TSelectConfirmEvent AOnConfirm,
+                                      TSelectProgressEvent AOnProgress)
+{
+    if (!AChannels || AChannels->Count() == 0)
+        throw EQuorAppView(QStringLiteral("[internal] TQuorDMBase.SelectFlatDataStart - SelectedChannels.Count = 0"));
+    if (!FViewerSettings)
+        throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectDataStart: FViewerSettings = nil"));
+    PrepareSelectOnlineFlatData(AChannels->GetIdsText(), AHistLenInSec);
+    OnlineFlatDataLists = std::make_unique<TFlatDataLists>();
+    if (!SelectThreadStarter)
+        throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectFlatDataStart: no select-data thread available"));
+    TQuorSelectDataRequest r;
+    r.Channels = AChannels;
+    r.FlatDataList = OnlineFlatDataLists.get();
+    r.ProcSelectFlatData = GetSelectOnlineFlatDataProc();
+    r.ViewerSettings = FViewerSettings;
+    r.OnDone = std::move(AOnDone);
+    r.OnConfirm = std::move(AOnConfirm);
+    r.OnProgress = std::move(AOnProgress);
+    r.HistLenInSec = AHistLenInSec;
+    r.Online = true;
+    ACancel = SelectThreadStarter(*this, std::move(r));
+}
+
+void TQuorDMBase::ResetSelection()
+{
+    if (OnDataReset)
+        OnDataReset(this);
+    HistFlatDataLists.reset();
+    // Readers that still hold the table keep their snapshot; the module lets go of it.
+    mtDataSet.reset();
+}
+
+void TQuorDMBase::FreeOnlineFlatDataLists() { OnlineFlatDataLists.reset(); }
+
+void TQuorDMBase::LoadChannels(TQuorChannelInfoList *AList, bool ADisableFilter, int AOrder)
+{
+    SelectDevicesVirtChans(false, AList, 0, true, ADisableFilter, AOrder);
+    if (AList)
+        AList->BindOnlineChansToRecChans();
+}
+
+// ---- id maps and the channel row reader ----
+
+TDevType TQuorDMBase::GetDevType(int AId)
+{
+    if (AId < 1 || AId > DevTypeCount)
+        throw EQuor(QStringLiteral("TQuorDMBase.GetDevType - Unknown device type index: %1").arg(AId));
+    return TDevType(AId - 1);
+}
+
+TDataType TQuorDMBase::GetDataType(int AId)
+{
+    if (AId < 1 || AId > DataTypeCount)
+        throw EQuor(QStringLiteral("TQuorDMBase.GetDataType - Unknown data type index: %1").arg(AId));
+    return TDataType(AId - 1);
+}
+
+int TQuorDMBase::GetDbIdDataType(TDataType ADataType)
+{
+    // A value outside the sixteen has no name of its own; its number stands in.
+    if (int(ADataType) >= DataTypeCount)
+        throw EQuor(QStringLiteral("TQuorDMBase.GetDbIdDataType - Unknown data type: %1").arg(int(ADataType)));
+    return int(ADataType) + 1;
+}
+
+namespace {
+bool boolOf(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool();
+    return v.toLongLong() != 0;
+}
+} // namespace
+
+void TQuorDMBase::ReadChannelRecord(TDeviceChannel &C, const TQuorRowRef &D)
+{
+    C.SerialNumber = D.Field("serial_number").toInt();
+    C.IdVirtualChannel = D.Field("id_virtual_channel").toInt();
+    C.DevType = GetDevType(D.Field("id_dev_type").toInt());
+    C.DataType = GetDataType(D.Field("id_data_type").toInt());
+    C.DevName = D.Field("dev_name").toString();
+    C.UserDevName = D.Field("user_dev_name").toString();
+    C.UserDevDesc = D.Field("user_dev_desc").toString();
+    C.DevTypeDesc = D.Field("dev_type_desc").toString();
+    C.ChanName = D.Field("chan_name").toString();
+    C.DataUnit = D.Field("data_unit").toString();
+    C.UserChanName = D.Field("user_chan_name").toString();
+    C.SmsDevChanName = D.Field("sms_dev_chan_name").toString();
+    C.UserChanDesc = D.Field("user_chan_desc").toString();
+    C.PhysChanNumber = D.Field("phys_chan_number").toInt();
+    C.ChanTypeDesc = D.Field("chan_type_desc").toString();
+    C.DecimalPlaces = std::uint8_t(D.Field("decimal_places").toInt());
+    C.BinDesc0 = D.Field("bin_desc_0").toString();
+    C.BinDesc1 = D.Field("bin_desc_1").toString();
+    C.IsOnline = boolOf(D.Field("is_online"));
+    const QVariant bind = D.Field("bind_online_to_rec");
+    C.BindOnlineToRec = bind.isNull() ? -1 : bind.toInt();
+
+    // Optional columns: a value only when present and not null.
+    auto opt = [&](const char *name, bool &isNull) -> QVariant {
+        isNull = true;
+        if (!D.HasField(QString::fromLatin1(name)))
+            return {};
+        const QVariant v = D.Field(QString::fromLatin1(name));
+        if (!v.isNull())
+            isNull = false;
+        return v;
+    };
+    QVariant v = opt("sample_rate_in_sec", C.SampleRateInSecIsNull);
+    if (!C.SampleRateInSecIsNull) C.SampleRateInSec = v.toInt();
+    v = opt("fresh_use_koef", C.FreshUseKoefIsNull);
+    if (!C.FreshUseKoefIsNull) C.FreshUseKoef = boolOf(v);
+    v = opt("fresh_koef", C.FreshKoefIsNull);
+    if (!C.FreshKoefIsNull) C.FreshKoef = v.toDouble();
+    v = opt("fresh_delay_in_sec", C.FreshDelayInSecIsNull);
+    if (!C.FreshDelayInSecIsNull) C.FreshDelayInSec = v.toInt();
+    v = opt("last_sample_from_ip", C.LastSampleFromIpIsNull);
+    if (!C.LastSampleFromIpIsNull) C.LastSampleFromIp = v.toString();
+    v = opt("is_buffered_mode", C.IsBufferedModeIsNull);
+    if (!C.IsBufferedModeIsNull) C.IsBufferedMode = boolOf(v);
+    v = opt("buffered_mode_max_msg_cnt", C.BufferedModeMaxMsgCntIsNull);
+    if (!C.BufferedModeMaxMsgCntIsNull) C.BufferedModeMaxMsgCnt = v.toInt();
+    bool avgNull = true;
+    v = opt("is_average_value", avgNull);
+    C.IsAverageValue = !avgNull && boolOf(v);
+}
+
+// ---- errors, names, settings, user, computer ----
+
+void TQuorDMBase::DoError(const QString &AMsg)
+{
+    if (ErrorDepth < 0)
+        ErrorDepth = 0;
+    if (ErrorDepth > 0)
+        return; // an error raised by the handler's own database calls does not come back
+    ++ErrorDepth;
+    struct Leave {
+        int &d;
+        ~Leave() { --d; }
+    } leave{ErrorDepth};
+    if (OnError)
+        OnError(this, AMsg);
+}
+
+bool TQuorDMBase::CheckDbObjectName(const QString &AName)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-zA-Z_][0-9a-zA-Z_]{0,63}$"));
+    return re.match(AName).hasMatch();
+}
+
+void TQuorDMBase::SetViewerSettings(TQuorViewerSettings *ASettings)
+{
+    FViewerSettings = ASettings;
+    if (!ASettings)
+        return;
+    if (ASettings->FlgTimeShiftFromOS) {
+        SetTimeShift(-TWinAPIUtils::GetTimeZoneBias());
+    } else {
+        SetTimeShift(ASettings->TimeShift);
+    }
+}
+
+void TQuorDMBase::SetCurrentUser(int AId)
+{
+    CurrentUserId = AId;
+    ApplyCurrentUser();
+}
+
+void TQuorDMBase::ReadComputerInfo()
+{
+    QString name;
+    try {
+        name = TWinAPIUtils::GetComputerNameText();
+    } catch (...) {
+        name.clear();
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("Computer name not detected");
+    QString addresses;
+    bool failed = false;
+    try {
+        addresses = GetLocalIPsText();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        ComputerInfo = name + QStringLiteral(" (Eth. interfaces not detected)");
+    else if (addresses.isEmpty())
+        ComputerInfo = name;
+    else
+        ComputerInfo = name + QStringLiteral(" (") + addresses + QLatin1Char(')');
+}
+
+QString TQuorDMBase::DateTimeToSqlText(TDateTime ATime)
+{
+    int y, mo, d, h, mi, s, ms;
+    dt::decodeDate(ATime, y, mo, d);
+    dt::decodeTime(ATime, h, mi, s, ms);
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, mo, d, h, mi, s, ms);
+}
+
+QString TQuorDMBase::DateTimeToSqlText2(TDateTime ATime) { return DateTimeToSqlText(ATime); }
+
+quint32 TQuorDMBase::StrToVer(const QString &AText)
+{
+    const QString t = AText.trimmed();
+    const int dot = t.indexOf(QLatin1Char('.'));
+    bool ok1 = false, ok2 = false;
+    const int major = dot > 0 ? t.left(dot).toInt(&ok1) : 0;
+    const int minor = dot > 0 ? t.mid(dot + 1).toInt(&ok2) : 0;
+    if (!ok1 || !ok2 || major < 0 || minor < 0 || major > 0xFFFF || minor > 0xFFFF)
+        throw EQuorApp(QStringLiteral("[Internal] TQuorDMBase.UpgradeDatabase - Corrupted ALTER SCRIPT (inner proc StrToVer)"));
+    return quint32(major) | (quint32(minor) << 16);
+}
+
+// ---- base behaviour of the virtual operations ----
+
+QString TQuorDMBase::GetDriverID() const { return {}; }
+void TQuorDMBase::SetTimeShift(int AMinutes) { TimeShift = AMinutes; }
+void TQuorDMBase::ApplyCurrentUser() {}
+void TQuorDMBase::CloseConn() {}
+void TQuorDMBase::ApplyDbPatches(int, const TConnParams &, const TPatchNeededProc &, void *) {}
+void TQuorDMBase::GetReservedText(QString &AText) { AText.clear(); }
+
+void TQuorDMBase::SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfoList *, int, bool, bool, int)
+{
+    if (!AOnMonitorConn)
+        ResetSelection();
+}
+
+bool TQuorDMBase::GetFirstLastDataDate(const QString &, TDateTime &AFirst, TDateTime &ALast)
+{
+    ResetSelection();
+    AFirst = 0;
+    ALast = 0;
+    return false;
+}
+
+bool TQuorDMBase::IsAnyData(const QString &)
+{
+    ResetSelection();
+    return false;
+}
+
+#define QUOR_NOT_SUPPORTED(sig, name) sig { NotSupported(name); }
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqDataAnalog(int, quint8, TDateTime, int, int, double, bool, bool, bool), "InsertRqDataAnalog")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqDataBinary(int, TDateTime, int, bool, bool, bool, bool), "InsertRqDataBinary")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqAlarm(int, TDateTime, int, int, bool, bool, bool, bool, bool, quint16, quint16, bool), "InsertRqAlarm")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLogger(int, const QString &, int, int), "InsertLogger")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLoggerChannel(int, int, const QString &, const QString &, int, bool, const QString &, const QString &, int, int, int &, int &), "InsertLoggerChannel")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLoggerDataAnalog(int, TDateTime, int, double, bool), "InsertLoggerDataAnalog")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLoggerDataBinary(int, TDateTime, int, bool, bool), "InsertLoggerDataBinary")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertLoggerDataAnalogBatch(int, int, const QByteArray &, int &, int &), "InsertLoggerDataAnalogBatch")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertLoggerDataBinaryBatch(int, int, const QByteArray &, int &, int &), "InsertLoggerDataBinaryBatch")
+QUOR_NOT_SUPPORTED(QSqlDatabase TQuorDMBase::GetConn(), "GetConn")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectFlatData(const QString &, TDateTime, TDateTime), "PrepareSelectFlatData")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectOnlineFlatData(const QString &, int), "PrepareSelectOnlineFlatData")
+QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectFlatDataProc(), "GetSelectFlatDataProc")
+QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectOnlineFlatDataProc(), "GetSelectOnlineFlatDataProc")
+QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersion(const QSqlDatabase &), "ReadDbVersion")
+QUOR_NOT_SUPPORTED(int TQuorDMBase::GetUpgradeVerCount(), "GetUpgradeVerCount")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::IsUpgradeVerAt(int, quint32), "IsUpgradeVerAt")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::ExecScript(const QSqlDatabase &, const QString &), "ExecScript")
+QUOR_NOT_SUPPORTED(int TQuorDMBase::GetSpid(), "GetSpid")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertSourceFile(int, const QString &, TDateTime, TDateTime, int &), "InsertSourceFile")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRq(const TQuorRqDeviceRec &), "InsertRq")
+QUOR_NOT_SUPPORTED(int TQuorDMBase::InsertRqUserPIN(const QString &, quint16, int, int &), "InsertRqUserPIN")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqChannel(const TQuorRqChannelRec &, int &, int &), "InsertRqChannel")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqProcess(int, const QString &, int &), "InsertRqProcess")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqDataAnalogBatch(int, int, const QByteArray &, int &, int &), "InsertRqDataAnalogBatch")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqDataBinaryBatch(int, int, const QByteArray &, int &, int &), "InsertRqDataBinaryBatch")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqAlarmBatch(int, int, const QByteArray &, int &, int &), "InsertRqAlarmBatch")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectDevicesVirtChansDataBounds(TQuorChannelInfoList *, bool, int), "SelectDevicesVirtChansDataBounds")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::ReadLastSQLServerUTCTime(), "ReadLastSQLServerUTCTime")
+QUOR_NOT_SUPPORTED(int TQuorDMBase::GetDataCntForChannelInterval(int, TDateTime, TDateTime), "GetDataCntForChannelInterval")
+QUOR_NOT_SUPPORTED(int TQuorDMBase::GetDataCntForChannelOnlineHist(int, int), "GetDataCntForChannelOnlineHist")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetLastAlarmStates(const QString &, TFlatDataLists &, TDateTime), "GetLastAlarmStates")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectMarginSampleBinDateState(TFlatDataLists &, bool, TDateTime), "SelectMarginSampleBinDateState")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::GetExistsSource(int, const QString &), "GetExistsSource")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDbGuid(QString &), "GetDbGuid")
+QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::TestServer(const TConnParams &), "TestServer")
+QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::TestDbAccess(const TConnParams &), "TestDbAccess")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::IsRestrictedWriteAvail(), "IsRestrictedWriteAvail")
+QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::VerifyAllObjects(const TConnParams &), "VerifyAllObjects")
+QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::HasCreateDbRights(const TConnParams &), "HasCreateDbRights")
+QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::DbExists(const TConnParams &), "DbExists")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::IsDbEmpty(const TConnParams &), "IsDbEmpty")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDatabaseList(const TConnParams &, QString &), "GetDatabaseList")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::CreateDb(const TConnParams &), "CreateDb")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::CreateDbObjects(const TConnParams &, const TProgressFunc &, void *), "CreateDbObjects")
+QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersionOnSettingsConn(const TConnParams &), "ReadDbVersionOnSettingsConn")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetAlterScriptFileName(QString &), "GetAlterScriptFileName")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::UpgradeDbToCurrent(const TConnParams &, QIODevice *, const TUpgradeProgressEvent &), "UpgradeDbToCurrent")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::UpgradeDbFromTo(const TConnParams &, QIODevice *, bool, quint32, const TUpgradeProgressEvent &), "UpgradeDbFromTo")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteByChannel(int, TDateTime, bool), "DeleteByChannel")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDevIdVirtChans(int, std::vector<int> &), "GetDevIdVirtChans")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::CompressDataChannel(TDataType, int, bool, TDateTime, const TCompressProgressFunc &, void *, int &, int &, int &), "CompressDataChannel")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::CompressDataPart(TDataType, int, std::optional<TDateTime>, std::optional<TDateTime>, TDateTime &, bool &, int &, int &), "CompressDataPart")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDeviceProperties(TQuorDeviceProperties &), "GetDeviceProperties")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SetDeviceProperties(const TQuorDeviceProperties &), "SetDeviceProperties")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetChannelProperties(TQuorChannelProperties &), "GetChannelProperties")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SetChannelProperties(const TQuorChannelProperties &), "SetChannelProperties")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectOacConf(std::vector<TOacConfListItem> &), "SelectOacConf")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetOacConf(TQuorOacConf &), "GetOacConf")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SetOacConf(const TQuorOacConf &), "SetOacConf")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::GetGlobalConf(bool &, bool &, bool &), "GetGlobalConf")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SetGlobalConf(int, int, int), "SetGlobalConf")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::CloseSettingsConn(), "CloseSettingsConn")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetEventLogQuery(), "GetEventLogQuery")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::CloseMonitorConn(), "CloseMonitorConn")
+QUOR_NOT_SUPPORTED(TQuorProcDataset *TQuorDMBase::GetOnlineValuesProc(), "GetOnlineValuesProc")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::DANInsertConf(const TQuorDANConf &, int &), "DANInsertConf")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::DANUpdateConf(const TQuorDANConf &), "DANUpdateConf")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::DANDeleteConf(int), "DANDeleteConf")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::DANInsDelConfUserBind(int, int, int, bool), "DANInsDelConfUserBind")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::DANInsDelConfGroupBind(int, int, int, bool), "DANInsDelConfGroupBind")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::DANInsDelChanRestrict(int, int, bool, int, bool), "DANInsDelChanRestrict")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDANChanRestricts(int, bool, TQuorChannelInfoList *), "GetDANChanRestricts")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfsQuery(), "GetDANConfsQuery")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfUserBindsQuery(int), "GetDANConfUserBindsQuery")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfGrpBindsQuery(int), "GetDANConfGrpBindsQuery")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewsQuery(), "GetUVViewsQuery")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewUsersBindsQuery(int), "GetUVViewUsersBindsQuery")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewGroupBindsQuery(int), "GetUVViewGroupBindsQuery")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::UVInsertView(const QString &, int &), "UVInsertView")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::UVUpdateView(int, const QString &), "UVUpdateView")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::UVDeleteView(int), "UVDeleteView")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::UVInsDelViewUserBind(int, int, int, bool), "UVInsDelViewUserBind")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetUVViewDevsBinds(int, TQuorChannelInfoList *), "GetUVViewDevsBinds")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::UVInsDelViewDevBind(int, int, int, bool), "UVInsDelViewDevBind")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::UVInsDelViewGroupBind(int, int, int, bool), "UVInsDelViewGroupBind")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::UVCanLogIn(const QString &, const QString &), "UVCanLogIn")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::UVInsertPreDev(int, int), "UVInsertPreDev")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::UVDeleteAllPreDev(int), "UVDeleteAllPreDev")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewPreDevsQuery(int), "GetUVViewPreDevsQuery")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUsersQuery(), "GetUsersQuery")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUserGroupsQuery(), "GetUserGroupsQuery")
+QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetGroupUserBindsQuery(int), "GetGroupUserBindsQuery")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertUser(const TQuorUserRec &, int &), "InsertUser")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::UpdateUser(const TQuorUserRec &, bool), "UpdateUser")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteUser(int), "DeleteUser")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertUserGroup(const QString &, int &), "InsertUserGroup")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::UpdateUserGroup(int, const QString &), "UpdateUserGroup")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteUserGroup(int), "DeleteUserGroup")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::InsDelGroupUserBind(int, int, int, bool), "InsDelGroupUserBind")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsUpdNote(int, const QString &, TDateTime), "InsUpdNote")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SearchFlatItemInsUpdNote(int, const QString &, TDateTime), "SearchFlatItemInsUpdNote")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::ReadNote(int, bool &, TDateTime, QString &, TDateTime &, QString &, int &), "ReadNote")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectNotesHistory(int, std::vector<TNote> *), "SelectNotesHistory")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertEvent(const QString &, int, int), "InsertEvent")
+#undef QUOR_NOT_SUPPORTED

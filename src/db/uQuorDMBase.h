@@ -1,0 +1,343 @@
+#pragma once
+// The data module: the one component of the program that talks to the measurement database.
+// TQuorDMBase holds what every database driver shares, the helpers on top of it and the
+// database operations as virtual operations (in their fixed slot order); a driver module
+// implements them. Viewing operations never raise: they report through OnError (DoError) and
+// return a neutral result. Connection tests, creation, the right to write notes, the thread
+// callbacks and the note history raise.
+#include "db/QuorProcDataset.h"
+#include "db/QuorRowSet.h"
+#include "db/QuorSelectTypes.h"
+#include "model/QuorTypes.h"
+#include "model/TDataType.h"
+#include "platform/TDateTime.h"
+
+#include <QIODevice>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct TDeviceChannel;
+class TQuorChannelInfoList;
+class TFlatDataLists;
+class TFinalDataSet;
+class TQuorViewerSettings;
+
+class TQuorDMBase;
+using TMessageEvent = std::function<void(QObject *Sender, const QString &Msg)>;
+using TNotifyEvent = std::function<void(QObject *Sender)>;
+// Progress of the creation: (data, percent, text) -> True to cancel.
+using TProgressFunc = std::function<bool(void *Data, int Percent, const QString &Text)>;
+using TPatchNeededProc = std::function<void(void *Data)>;
+using TUpgradeProgressEvent = std::function<void(int PercentOfSections, int PercentOfParts,
+                                                 const QString &SectionText, const QString &PartText)>;
+using TCompressProgressFunc = std::function<bool(void *Data, int Total, int Processed, int Erased)>;
+
+// Records of the writer and administration operations.
+struct TQuorRqDeviceRec {
+    int SerialNumber = 0;
+    QString Name;
+    TDateTime ProductionDate = 0;
+    QString ProductionSerie;
+    quint8 Code = 0;
+    int IdSource = 0;
+};
+struct TQuorRqChannelRec {
+    int SerialNumber = 0;
+    int PhysChanNumber = 0;
+    QString Description;
+    QString DataUnit;
+    int DecimalPlaces = 0;
+    QString BinDesc0;
+    QString BinDesc1;
+    int ModClass = 0;
+    int Nelinf = 0;
+    int UnitCode = 0;
+    bool ProcessesEnabled = false;
+    quint16 ProcessNumEnabled = 0;
+    int IdSource = 0;
+};
+struct TQuorOacConf {
+    TDataType DataType = dtRqAnlg;
+    int IdSensAttribute = 0;
+    bool ExistsUserConf = false;
+    bool CompressEnabled = false;
+    double AnlgBias = 0;
+    int MaxGapInSec = 0;
+    bool DefCompressEnabled = false;
+    double DefAnlgBias = 0;
+    int DefMaxGapInSec = 0;
+};
+struct TQuorDANConf {
+    int IdConf = 0;
+    QString Name;
+    bool WatchAllChans = false;
+    bool NotifyOnRaise = false;
+    bool NotifyOnFinish = false;
+    bool NotifyPeriodicaly = false;
+    int PeriodDurationInMinutes = 0;
+    bool PeriodicNotifWhenNoAlarm = false;
+    bool NotifyByEmail = false;
+    bool NotifyBySms = false;
+    bool SmsHiPriority = false;
+    int NotifByEmailType = 0;
+    int NotifBySmsType = 0;
+    QString EmailUserNote;
+    QString SmsUserNote;
+    QString PeriodCronExpr;
+    QString CronExpr;
+};
+struct TQuorUserRec {
+    int IdUser = 0;
+    QString Name;
+    QString Surname;
+    QString Email;
+    QString Phone;
+    QString Nick;
+    QString Password;
+};
+
+// What a started history selection is handed: everything the select-data thread needs.
+struct TQuorSelectDataRequest {
+    TQuorChannelInfoList *Channels = nullptr;
+    TFlatDataLists *FlatDataList = nullptr;
+    std::shared_ptr<TFinalDataSet> FinalDataSet;
+    TQuorSelectProc *ProcSelectFlatData = nullptr;
+    TQuorViewerSettings *ViewerSettings = nullptr;
+    TSelectDoneEvent OnDone;
+    TSelectConfirmEvent OnConfirm;
+    TSelectProgressEvent OnProgress;
+    TDateTime IntervalFrom = 0;
+    TDateTime IntervalTo = 0;
+    int HistLenInSec = 0;      // online chart selection
+    bool Online = false;
+};
+
+class TQuorDMBase : public QObject {
+public:
+    // The platform's owner-only constructor: refused.
+    explicit TQuorDMBase(QObject *AOwner);
+    ~TQuorDMBase() override;
+
+    // ---- fields, in their order ----
+    std::shared_ptr<TFinalDataSet> mtDataSet;
+    std::unique_ptr<TFlatDataLists> HistFlatDataLists;
+    std::unique_ptr<TFlatDataLists> OnlineFlatDataLists;
+    TMessageEvent OnError;
+    TQuorViewerSettings *FViewerSettings = nullptr;
+    int CurrentUserId = -1;
+    QString ComputerInfo;
+    int TimeShift = 0;
+    QString CreateScriptFileName;
+    TNotifyEvent OnDataReset;
+    TDateTime LastServerUtcTime = 0;
+    bool RestrictedWriteAvail = false;
+    int ErrorDepth = 0;
+
+    // ---- virtual operations, in slot order ----
+    virtual bool InsertRqDataAnalog(int AIdVirtualChannel, quint8 AIdRqAnalogRecordType, TDateTime ADateTime,
+                                    int AIdSource, int AIdRqProcess, double AValue, bool AInterrupt, bool AAlarm1,
+                                    bool AAlarm2);
+    virtual bool InsertRqDataBinary(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, bool AState,
+                                    bool AInterrupt, bool AAlarm1, bool AAlarm2);
+    virtual bool InsertRqAlarm(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, int AIdRqUserPin,
+                               bool AState, bool ARecEnd, bool APwrDn, bool AKeyb, bool APc, quint16 AAlarms1,
+                               quint16 AAlarms2, bool AInterrupt);
+    virtual bool InsertLogger(int ASerialNumber, const QString &AName, int ACode, int AIdSource);
+    virtual bool InsertLoggerChannel(int ASerialNumber, int APhysChanNumber, const QString &ADescription,
+                                     const QString &ADataUnit, int ADecimalPlaces, bool AComputed,
+                                     const QString &ABinDesc0, const QString &ABinDesc1, int AChannelKind,
+                                     int AIdSource, int &AIdVirtualChannel, int &AIdDataType);
+    virtual bool InsertLoggerDataAnalog(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, double AValue,
+                                        bool AInterrupt);
+    virtual bool InsertLoggerDataBinary(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, bool AState,
+                                        bool AInterrupt);
+    virtual void InsertLoggerDataAnalogBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                             int &AOut2);
+    virtual void InsertLoggerDataBinaryBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                             int &AOut2);
+    virtual QSqlDatabase GetConn();
+    virtual void PrepareSelectFlatData(const QString &AIds, TDateTime AFrom, TDateTime ATo);
+    virtual void PrepareSelectOnlineFlatData(const QString &AIds, int AHistLenInSec);
+    virtual TQuorSelectProc *GetSelectFlatDataProc();
+    virtual TQuorSelectProc *GetSelectOnlineFlatDataProc();
+    virtual void SetTimeShift(int AMinutes);
+    virtual void ApplyCurrentUser();
+    virtual quint32 ReadDbVersion(const QSqlDatabase &AQuery);
+    virtual int GetUpgradeVerCount();
+    virtual bool IsUpgradeVerAt(int AIndex, quint32 AVersion);
+    virtual void ExecScript(const QSqlDatabase &AQuery, const QString &AText);
+    virtual int GetSpid();
+    // (the virtual constructor `Create` is each module's static factory)
+    virtual QString GetDriverID() const;   // the class operation `DriverID` of the module
+    // (`FillConnDefParams` is a class operation, below)
+    virtual bool InsertSourceFile(int ASourceKind, const QString &AName, TDateTime AStart, TDateTime AEnd,
+                                  int &AIdSource);
+    virtual bool InsertRq(const TQuorRqDeviceRec &ADevice);
+    virtual int InsertRqUserPIN(const QString &AUserName, quint16 APIN, int ASerialNumber, int &AIdRqUserPin);
+    virtual bool InsertRqChannel(const TQuorRqChannelRec &AChannel, int &AIdVirtualChannel, int &AIdDataType);
+    virtual bool InsertRqProcess(int ASerialNumber, const QString &AProcName, int &AIdRqProcess);
+    virtual void InsertRqDataAnalogBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                         int &AOut2);
+    virtual void InsertRqDataBinaryBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                         int &AOut2);
+    virtual void InsertRqAlarmBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1, int &AOut2);
+    // (`DateTimeToSqlText`, `DateTimeToSqlText2`: class operations, below)
+    virtual void SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfoList *AList, int ASerialNumber,
+                                        bool AAllDevices, bool ADisableFilter, int AOrder);
+    virtual void SelectDevicesVirtChansDataBounds(TQuorChannelInfoList *AList, bool ADisableFilter, int AOrder);
+    virtual bool GetFirstLastDataDate(const QString &AIds, TDateTime &AFirst, TDateTime &ALast);
+    virtual bool IsAnyData(const QString &AIds);
+    virtual void ReadLastSQLServerUTCTime();
+    virtual int GetDataCntForChannelInterval(int AIdVirtualChannel, TDateTime AFrom, TDateTime ATo);
+    virtual int GetDataCntForChannelOnlineHist(int AIdVirtualChannel, int AHistLenInSec);
+    virtual void GetLastAlarmStates(const QString &AIds, TFlatDataLists &ALists, TDateTime AIntervalFrom);
+    virtual void SelectMarginSampleBinDateState(TFlatDataLists &ALists, bool APreMargin, TDateTime AMarginTime);
+    virtual bool GetExistsSource(int ASourceKind, const QString &AName);
+    virtual void GetDbGuid(QString &AText);
+    virtual quint8 TestServer(const TConnParams &AParams);
+    virtual quint8 TestDbAccess(const TConnParams &AParams);
+    virtual void IsRestrictedWriteAvail();
+    virtual quint8 VerifyAllObjects(const TConnParams &AParams);
+    virtual void ApplyDbPatches(int AKind, const TConnParams &AParams, const TPatchNeededProc &ACallback, void *AData);
+    virtual quint8 HasCreateDbRights(const TConnParams &AParams);
+    virtual quint8 DbExists(const TConnParams &AParams);
+    virtual bool IsDbEmpty(const TConnParams &AParams);
+    virtual void GetDatabaseList(const TConnParams &AParams, QString &AText);
+    virtual void CreateDb(const TConnParams &AParams);
+    virtual bool CreateDbObjects(const TConnParams &AParams, const TProgressFunc &AProgressFunc, void *AProgressData);
+    virtual quint32 ReadDbVersionOnSettingsConn(const TConnParams &AParams);
+    virtual void GetAlterScriptFileName(QString &AText);
+    virtual void GetReservedText(QString &AText);
+    virtual bool UpgradeDbToCurrent(const TConnParams &AParams, QIODevice *AStream, const TUpgradeProgressEvent &AProgress);
+    virtual bool UpgradeDbFromTo(const TConnParams &AParams, QIODevice *AStream, bool AUseLimit, quint32 ALimitVersion,
+                                 const TUpgradeProgressEvent &AProgress);
+    virtual void DeleteByChannel(int AIdVirtualChannel, TDateTime AFrom, bool ADeleteAll);
+    virtual void GetDevIdVirtChans(int ASerialNumber, std::vector<int> &AIds);
+    virtual bool CompressDataChannel(TDataType ADataKind, int AIdVirtualChannel, bool AUseLimit, TDateTime ALimitTime,
+                                     const TCompressProgressFunc &AProgress, void *AProgressData, int &ATotal,
+                                     int &AProcessed, int &AErased);
+    virtual void CompressDataPart(TDataType ADataKind, int AIdVirtualChannel, std::optional<TDateTime> AFrom,
+                                  std::optional<TDateTime> AMaxTo, TDateTime &ALast, bool &ACompleted,
+                                  int &AProcessed, int &AErased);
+    virtual void GetDeviceProperties(TQuorDeviceProperties &AProps);
+    virtual void SetDeviceProperties(const TQuorDeviceProperties &AProps);
+    virtual void GetChannelProperties(TQuorChannelProperties &AProps);
+    virtual void SetChannelProperties(const TQuorChannelProperties &AProps);
+    virtual void SelectOacConf(std::vector<TOacConfListItem> &AList);
+    virtual void GetOacConf(TQuorOacConf &AConf);
+    virtual void SetOacConf(const TQuorOacConf &AConf);
+    // Returns False when the configuration could not be read; UserViewsEnabled is then True, so
+    // that viewing never starts without the log-in a database may require.
+    virtual bool GetGlobalConf(bool &AOnlineAcqCompressEnabled, bool &ACompressStoreAllChansWhenOne,
+                               bool &AUserViewsEnabled);
+    virtual void SetGlobalConf(int AOnlineAcqCompressEnabled, int ACompressStoreAllChansWhenOne, int AUserViewsEnabled);
+    virtual void CloseSettingsConn();
+    virtual TQuorRowSet GetEventLogQuery();
+    virtual void CloseConn();
+    virtual void CloseMonitorConn();
+    virtual TQuorProcDataset *GetOnlineValuesProc();
+    virtual bool DANInsertConf(const TQuorDANConf &AConf, int &AIdConf);
+    virtual bool DANUpdateConf(const TQuorDANConf &AConf);
+    virtual void DANDeleteConf(int AIdConf);
+    virtual void DANInsDelConfUserBind(int AIdConf, int AIdUser, int AOperation, bool AAll);
+    virtual void DANInsDelConfGroupBind(int AIdConf, int AIdGroup, int AOperation, bool AAll);
+    virtual void DANInsDelChanRestrict(int AIdConf, int AIdVirtualChannel, bool AInclude, int AOperation, bool ADeleteAll);
+    virtual void GetDANChanRestricts(int AIdConf, bool AInclude, TQuorChannelInfoList *AChList);
+    virtual TQuorRowSet GetDANConfsQuery();
+    virtual TQuorRowSet GetDANConfUserBindsQuery(int AIdConf);
+    virtual TQuorRowSet GetDANConfGrpBindsQuery(int AIdConf);
+    virtual TQuorRowSet GetUVViewsQuery();
+    virtual TQuorRowSet GetUVViewUsersBindsQuery(int AIdView);
+    virtual TQuorRowSet GetUVViewGroupBindsQuery(int AIdView);
+    virtual bool UVInsertView(const QString &AName, int &AIdView);
+    virtual bool UVUpdateView(int AIdView, const QString &AName);
+    virtual void UVDeleteView(int AIdView);
+    virtual void UVInsDelViewUserBind(int AIdView, int AIdUser, int AOperation, bool AAll);
+    virtual void GetUVViewDevsBinds(int AIdView, TQuorChannelInfoList *AChList);
+    virtual void UVInsDelViewDevBind(int AIdView, int ASerialNumber, int AOperation, bool AAll);
+    virtual void UVInsDelViewGroupBind(int AIdView, int AIdGroup, int AOperation, bool AAll);
+    virtual bool UVCanLogIn(const QString &ANick, const QString &APassword);
+    virtual void UVInsertPreDev(int AIdView, int ASerialNumber);
+    virtual void UVDeleteAllPreDev(int AIdView);
+    virtual TQuorRowSet GetUVViewPreDevsQuery(int AIdView);
+    virtual TQuorRowSet GetUsersQuery();
+    virtual TQuorRowSet GetUserGroupsQuery();
+    virtual TQuorRowSet GetGroupUserBindsQuery(int AIdGroup);
+    virtual bool InsertUser(const TQuorUserRec &AUser, int &AIdUser);
+    virtual bool UpdateUser(const TQuorUserRec &AUser, bool AChangePassword);
+    virtual void DeleteUser(int AIdUser);
+    virtual void InsertUserGroup(const QString &AName, int &AIdGroup);
+    virtual void UpdateUserGroup(int AIdGroup, const QString &AName);
+    virtual void DeleteUserGroup(int AIdGroup);
+    virtual void InsDelGroupUserBind(int AIdGroup, int AIdUser, int AOperation, bool AAll);
+    virtual bool InsUpdNote(int AChannelId, const QString &ANote, TDateTime ASampleTime);
+    virtual void SearchFlatItemInsUpdNote(int AFlatDataIndex, const QString &ANote, TDateTime ATime);
+    virtual bool ReadNote(int AChannelId, bool &AFound, TDateTime ASampleTime, QString &ANote, TDateTime &AInsertDate,
+                          QString &AUserStr, int &AIdNote);
+    virtual void SelectNotesHistory(int AIdNote, std::vector<TNote> *AList);
+    virtual void InsertEvent(const QString &ADescription, int ALevel, int AType);
+
+    // ---- class operations ----
+    // Definition lines "DriverID=<ADriverID>", then each non-empty field; "(local)" is written
+    // "localhost". Nothing when AList is null.
+    static void FillConnDefParams(const QString &ADriverID, const TConnParams &AParams, QStringList *AList);
+    void FillConnDefParams(const TConnParams &AParams, QStringList *AList) const
+    {
+        FillConnDefParams(GetDriverID(), AParams, AList);
+    }
+    static QString DateTimeToSqlText(TDateTime ATime);
+    static QString DateTimeToSqlText2(TDateTime ATime);
+    static TDevType GetDevType(int AId);
+    static TDataType GetDataType(int AId);
+    static int GetDbIdDataType(TDataType ADataType);
+    static void ReadChannelRecord(TDeviceChannel &AChannel, const TQuorRowRef &ADataset);
+    static bool CheckDbObjectName(const QString &AName);
+    static quint32 StrToVer(const QString &AText);
+
+    // ---- non-virtual operations ----
+    static void ParseConnDefParams(const QStringList &AList, TConnParams &AParams);
+    void ReadConnDefParams(TConnParams &AParams) const;
+    void ApplyConnParams(const TConnParams &AParams);
+    const QStringList &ConnDefParams() const { return m_connDefParams; }
+    // 0 not usable, 1 usable for viewing, 2 for viewing and writing.
+    int ConnectAndVerify();
+    std::shared_ptr<TFinalDataSet> GetMtDataSet() const { return mtDataSet; }
+    void SelectDataStart(TQuorChannelInfoList *AChannels, TSelectCancelProc &ACancel, TSelectDoneEvent AOnDone,
+                         TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress, TDateTime AIntervalFrom,
+                         TDateTime AIntervalTo);
+    void SelectFlatDataStart(TQuorChannelInfoList *AChannels, int AHistLenInSec, TSelectCancelProc &ACancel,
+                             TSelectDoneEvent AOnDone, TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress);
+    void ResetSelection();
+    void FreeOnlineFlatDataLists();
+    void LoadChannels(TQuorChannelInfoList *AList, bool ADisableFilter, int AOrder);
+    void DoError(const QString &AMsg);
+    void SetViewerSettings(TQuorViewerSettings *ASettings);
+    void SetCurrentUser(int AId);
+    void ReadComputerInfo();
+    void ClearComputerInfo() { ComputerInfo.clear(); }
+    bool ApplyUvFilter() const { return m_applyUvFilter; }
+
+    // Starts the select-data thread of a prepared selection and returns its cancel method. Set
+    // by the select-data threads' unit; until then starting a selection raises.
+    using TSelectThreadStarter = std::function<TSelectCancelProc(TQuorDMBase &, TQuorSelectDataRequest)>;
+    static TSelectThreadStarter SelectThreadStarter;
+    // Seams to the user interface: the wait cursor of ConnectAndVerify (true on, false off)
+    // and the task-modal error box of VerifyAllObjects. Unset: nothing is shown.
+    static std::function<void(bool)> WaitCursorHook;
+    static std::function<void(const QString &)> ErrorBoxHook;
+
+protected:
+    // The virtual constructor's common part (after the module's own set-up).
+    TQuorDMBase(bool AApplyUvFilter, int);
+    void InitModule();
+    [[noreturn]] void NotSupported(const char *AOperation) const;
+
+    QStringList m_connDefParams;
+    bool m_applyUvFilter = true;
+};

@@ -1,0 +1,104 @@
+#pragma once
+// The data module on a SQLite measurement file (DriverID "SQLite"; Database = the file path,
+// relative to Server when Server names a folder). The procedures are those of
+// db/QuorSqliteProcs.h. Server notions are answered from the file system: a missing folder is an
+// unreachable server, a missing file no access, a file marked read-only a reader's database.
+// Each thread uses its own connection: the main one belongs to the thread that made the module.
+#include "db/QuorSqliteConn.h"
+#include "db/QuorSqliteProcs.h"
+#include "db/uQuorDMBase.h"
+
+#include <QMutex>
+#include <atomic>
+#include <memory>
+
+class TQuorDMSQLite : public TQuorDMBase {
+public:
+    // The virtual constructor.
+    static std::unique_ptr<TQuorDMBase> Create(bool AApplyUvFilter);
+    static QString DriverID() { return QStringLiteral("SQLite"); }
+    // The creation script beside the program (or in the installed data folder).
+    static QString DefaultScriptFileName();
+    // The file a connection's parameters name.
+    static QString DatabaseFileOf(const TConnParams &AParams);
+
+    ~TQuorDMSQLite() override;
+
+    QString GetDriverID() const override { return DriverID(); }
+    QSqlDatabase GetConn() override;
+    void PrepareSelectFlatData(const QString &AIds, TDateTime AFrom, TDateTime ATo) override;
+    void PrepareSelectOnlineFlatData(const QString &AIds, int AHistLenInSec) override;
+    TQuorSelectProc *GetSelectFlatDataProc() override;
+    TQuorSelectProc *GetSelectOnlineFlatDataProc() override;
+    quint32 ReadDbVersion(const QSqlDatabase &AQuery) override;
+    int GetUpgradeVerCount() override;
+    bool IsUpgradeVerAt(int AIndex, quint32 AVersion) override;
+    void ExecScript(const QSqlDatabase &AQuery, const QString &AText) override;
+    int GetSpid() override;
+    void SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfoList *AList, int ASerialNumber, bool AAllDevices,
+                                bool ADisableFilter, int AOrder) override;
+    void SelectDevicesVirtChansDataBounds(TQuorChannelInfoList *AList, bool ADisableFilter, int AOrder) override;
+    bool GetFirstLastDataDate(const QString &AIds, TDateTime &AFirst, TDateTime &ALast) override;
+    bool IsAnyData(const QString &AIds) override;
+    void ReadLastSQLServerUTCTime() override;
+    int GetDataCntForChannelInterval(int AIdVirtualChannel, TDateTime AFrom, TDateTime ATo) override;
+    int GetDataCntForChannelOnlineHist(int AIdVirtualChannel, int AHistLenInSec) override;
+    void GetLastAlarmStates(const QString &AIds, TFlatDataLists &ALists, TDateTime AIntervalFrom) override;
+    void SelectMarginSampleBinDateState(TFlatDataLists &ALists, bool APreMargin, TDateTime AMarginTime) override;
+    void GetDbGuid(QString &AText) override;
+    quint8 TestServer(const TConnParams &AParams) override;
+    quint8 TestDbAccess(const TConnParams &AParams) override;
+    void IsRestrictedWriteAvail() override;
+    quint8 VerifyAllObjects(const TConnParams &AParams) override;
+    quint8 HasCreateDbRights(const TConnParams &AParams) override;
+    quint8 DbExists(const TConnParams &AParams) override;
+    bool IsDbEmpty(const TConnParams &AParams) override;
+    void GetDatabaseList(const TConnParams &AParams, QString &AText) override;
+    void CreateDb(const TConnParams &AParams) override;
+    bool CreateDbObjects(const TConnParams &AParams, const TProgressFunc &AProgressFunc, void *AProgressData) override;
+    quint32 ReadDbVersionOnSettingsConn(const TConnParams &AParams) override;
+    void GetAlterScriptFileName(QString &AText) override;
+    bool GetGlobalConf(bool &AOnlineAcqCompressEnabled, bool &ACompressStoreAllChansWhenOne,
+                       bool &AUserViewsEnabled) override;
+    void SetGlobalConf(int AOnlineAcqCompressEnabled, int ACompressStoreAllChansWhenOne, int AUserViewsEnabled) override;
+    void CloseSettingsConn() override;
+    TQuorRowSet GetEventLogQuery() override;
+    void CloseConn() override;
+    void CloseMonitorConn() override;
+    TQuorProcDataset *GetOnlineValuesProc() override;
+    bool UVCanLogIn(const QString &ANick, const QString &APassword) override;
+    bool InsertUser(const TQuorUserRec &AUser, int &AIdUser) override;
+    bool InsUpdNote(int AChannelId, const QString &ANote, TDateTime ASampleTime) override;
+    void SearchFlatItemInsUpdNote(int AFlatDataIndex, const QString &ANote, TDateTime ATime) override;
+    bool ReadNote(int AChannelId, bool &AFound, TDateTime ASampleTime, QString &ANote, TDateTime &AInsertDate,
+                  QString &AUserStr, int &AIdNote) override;
+    void SelectNotesHistory(int AIdNote, std::vector<TNote> *AList) override;
+    void InsertEvent(const QString &ADescription, int ALevel, int AType) override;
+
+    // The state bytes of an alarm channel from an integer state column (high byte of each
+    // 16-bit word first, the low word first; two bytes for the two-byte kinds).
+    static QByteArray StateBytesFromInt(qint64 AValue, TDataType ADataType);
+
+protected:
+    explicit TQuorDMSQLite(bool AApplyUvFilter);
+    // The procedure behind UVCanLogIn (a seam for the result-code handling).
+    virtual TQuorProcResult RunUVCanLogIn(const QString &ANick, const QString &APassword);
+
+    // The main connection, opened on first use from the definition lines; raises EQuorSqlite.
+    TQuorSqliteConn &MainConn();
+
+private:
+    class TSelectProc;
+    // Runs f with the procedures on a connection of the calling thread: the main one in the
+    // module's own thread, a fresh one of the same file in any other.
+    template <class F> auto WithProcs(F &&f);
+    bool mainThread() const;
+
+    TQuorSqliteConn m_conn;
+    TQuorSqliteConn m_monitor;
+    QStringList m_monitorDefParams;
+    std::unique_ptr<TSelectProc> m_selectFlat;
+    std::unique_ptr<TSelectProc> m_selectOnline;
+    TQuorProcDataset m_onlineValues;
+    QThread *m_ownerThread = nullptr;
+};

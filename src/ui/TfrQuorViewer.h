@@ -1,0 +1,146 @@
+#pragma once
+// The one frame of the main window: channel tree, interval, history and online pages, alarm
+// table and alert strip. It logs the user in and out around every configuration change,
+// keeps the enabled state of every control, and turns data-module errors into a log-out.
+#include "db/TQuorSelectDataThreadTypes.h"
+#include "platform/TDateTime.h"
+
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class TfrQuorChannelTreeSelector;
+class TfrQuorInterval;
+
+// What viewing needs from the data module and the viewer kernel, one step each. An empty
+// step is skipped; HasDataModule empty means no data module.
+struct TQuorViewerSession {
+    std::function<bool()> HasDataModule;
+    // Reads the database's global configuration; false when the read failed.
+    std::function<bool(bool &AUserViewsEnabled)> ReadGlobalConf;
+    // The log-in dialog against the data module; true when a user logged in.
+    std::function<bool(QWidget *AParent)> LogIn;
+    // Kernel.StartViewing, then the data module's computer information and write rights.
+    std::function<void()> StartViewing;
+    // Database event: the text, the connection and settings text, level 1, type 2.
+    std::function<void(const QString &AText)> InsertViewerEvent;
+    // The data module's current user := none, its computer information cleared.
+    std::function<void()> EndUserSession;
+    std::function<void()> StopViewing;
+    std::function<bool()> CanShowData;
+    std::function<void()> AlertLogStart;  // load options, choose the folder, "... started..."
+    std::function<void()> AlertLogQuit;   // "... quit..."
+};
+
+class TfrQuorViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrQuorViewer(QWidget *AParent = nullptr);
+    ~TfrQuorViewer() override;
+
+    void SetSession(TQuorViewerSession ASession);
+    const TQuorViewerSession &Session() const { return m_session; }
+
+    void LogInAndStart();
+    void LogOut();
+    void AlertLogStart();
+    void AlertLogQuit();
+    void UpdateControls();
+    bool IsInService() const;
+
+    // Kernel-event handlers
+    void UpdateShowButton();
+    void HandleBeforeSelectData();
+    void HandleBeforeSelectOnlineData();
+    void AskRecordCount(int ACount, TSelectConfirmKind AKind, bool &AContinue);
+    void HandleSelectDataEnd(bool ACancelled);
+    void HandleDataReset();
+    void HandleOnlineSelectEnded();
+    // A data-module error: the box at once; the log-out follows when the running handler has
+    // returned, so nothing frees data under the feet of the code that reported the error.
+    void HandleKernelError(QObject *Sender, const QString &AMsg);
+    // The channel tree's rebuild, with the reconnect it causes held to one try: a list that
+    // fails twice in a row leaves the viewer not in service with the error shown. True when
+    // the rebuild worked; false when the second failure was handled here.
+    bool GuardTreeRebuild(const std::function<void()> &ARebuild);
+
+    bool MenusHidden = false;
+    bool HistoryLoading = false;
+    bool OnlineLoading = false;
+    bool HistoryShown = false;
+    QString CsvFileName;
+    bool Busy = false;
+    std::function<void()> OnAbout;
+    // Dialogs of the configuration menus; unset ones leave their menu disabled.
+    std::function<void(QWidget *)> ShowConnSettings;
+    std::function<void(QWidget *)> ShowViewerSettings;
+    // Starts a history selection once the interval has been checked.
+    std::function<void()> SelectData;
+    std::function<bool(TDateTime &, TDateTime &)> GetInterval;
+    // The history page's tools (table report with mode 0 preview, 1 print, 2 PDF; chart; CSV;
+    // statistics); unset ones stay disabled.
+    std::function<void(int AMode)> PrintTable;
+    std::function<void()> ShowChart;
+    std::function<void()> ExportCsv;
+    std::function<void()> ShowStatistics;
+
+    // Components
+    QMenuBar *tbMenu = nullptr;
+    QMenu *mProgram = nullptr;
+    QAction *mConnSettings = nullptr;
+    QMenu *mLanguage = nullptr;
+    QAction *mExit = nullptr;
+    QMenu *mOptions = nullptr;
+    QAction *mViewerSettings = nullptr;
+    QMenu *mHelp = nullptr;
+    QAction *mAbout = nullptr;
+    QStackedWidget *pStack = nullptr;
+    QWidget *pNotInService = nullptr;
+    QLabel *lNotInService = nullptr;
+    QWidget *pAll = nullptr;
+    TfrQuorChannelTreeSelector *frChannelTree = nullptr;
+    TfrQuorInterval *frInterval = nullptr;
+    QWidget *pShowButton = nullptr;
+    QPushButton *bShow = nullptr;
+    QWidget *frQuorAlerting = nullptr;
+    QTabWidget *pgViewerData = nullptr;
+    QWidget *tsHistoryData = nullptr;
+    QWidget *tsOnlineData = nullptr;
+    QWidget *tsPanics = nullptr;
+    QToolButton *sbPrintPreview = nullptr;
+    QToolButton *sbPrint = nullptr;
+    QToolButton *sbExportPDF = nullptr;
+    QToolButton *sbGraph = nullptr;
+    QToolButton *sbExportCsv = nullptr;
+    QToolButton *sbStatistics = nullptr;
+    QWidget *frDataGrid = nullptr;
+    QWidget *frOnlineValues = nullptr;
+    QWidget *frQuorPanics = nullptr;
+
+public Q_SLOTS:
+    void bShowClick();
+    void mExitClick();
+    void mConnSettingsClick();
+    void mViewerSettingsClick();
+    void mAboutClick();
+    void pgViewerDataChange();
+
+private:
+    void SetInService(bool AOn);
+    void RunConfigAction(const std::function<void()> &AAction);
+
+    TQuorViewerSession m_session;
+    void QueueLogOut();
+    bool m_logOutQueued = false;
+    bool m_logOutHeld = false;    // asked for while a table report was being made
+    bool m_startFailed = false;   // an error during LogInAndStart: do not show viewing
+    bool m_starting = false;
+    int m_treeFailures = 0;
+};

@@ -1,0 +1,150 @@
+// The database kernel: where the connection comes from, which module it picks, and what it
+// remembers of the connection.
+#include "DbFixture.h"
+#include "TestEnv.h"
+#include "db/uQuorDBKernel.h"
+#include "platform/AppRegIni.h"
+#include "platform/PasswordStore.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+using namespace quortest;
+
+namespace {
+
+class DBKernel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PasswordStore::SetFileOnly(true);
+        db = dir.file("m.db");
+        createFixtureDb(db);
+        store = std::make_unique<AppRegIni>(dir.file("settings.ini"));
+    }
+    QString connFile(const QString &driver, const QString &database)
+    {
+        const QString f = dir.file("conn.ini");
+        QFile out(f);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+        QTextStream(&out) << "; connection of the demo\n[quor]\ndriverid=" << driver << "\nDatabase = " << database
+                          << "\nPassword=\n";
+        return f;
+    }
+    void storeConnection(const QString &driver, const QString &database)
+    {
+        TConnParams p = sqliteParams(database);
+        p.DriverID = driver;
+        TQuorDBKernel::WriteStoredConnPars(*store, p);
+    }
+    ScratchDir dir;
+    QString db;
+    std::unique_ptr<AppRegIni> store;
+};
+
+} // namespace
+
+TEST_F(DBKernel, ConnectionFileNamedOnTheCommandLine)
+{
+    storeConnection("nothing", db);
+    const QString f = connFile("SQLite", db);
+    for (const QString &sw : {"read_db_conn_pars_from_file", "/READ_DB_CONN_PARS_FROM_FILE", "-Read_Db_Conn_Pars_From_File"}) {
+        TQuorDBKernel k(true, true);
+        k.ReadDbConnPars({"quorviewer", sw, f}, store.get());
+        EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkSQLite) << sw.toStdString();
+        EXPECT_TRUE(k.Connected);
+        EXPECT_TRUE(k.WriteAccess);
+        EXPECT_EQ(k.DbGuid.size(), 38);
+        EXPECT_EQ(k.GetActiveDM(), k.DMSQLite.get());
+        EXPECT_EQ(k.ConnParams.Port, "3306"); // the default of a missing port
+        EXPECT_TRUE(k.ActiveDM->RestrictedWriteAvail);
+    }
+}
+
+TEST_F(DBKernel, SwitchWithoutAUsableFileReadsNothing)
+{
+    storeConnection("SQLite", db); // a usable stored connection, which must not be consulted
+    for (const QStringList &args : {QStringList{"p", "read_db_conn_pars_from_file"},
+                                    QStringList{"p", "read_db_conn_pars_from_file", dir.file("missing.ini")},
+                                    QStringList{"p", "read_db_conn_pars_from_file", ""}}) {
+        TQuorDBKernel k(true, true);
+        k.ReadDbConnPars(args, store.get());
+        EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkNone);
+        EXPECT_TRUE(k.ConnParams.DriverID.isEmpty());
+        EXPECT_FALSE(k.Connected);
+        EXPECT_EQ(k.GetActiveDM(), nullptr);
+        EXPECT_EQ(k.ConnectDb(), 0);
+    }
+}
+
+TEST_F(DBKernel, StoredConnectionAndItsDriver)
+{
+    storeConnection("SQLite", db);
+    {
+        TQuorDBKernel k(true, true);
+        k.ReadDbConnPars({"p"}, store.get());
+        EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkSQLite);
+        EXPECT_TRUE(k.Connected);
+    }
+    for (const char *driver : {"sqlite", "SQLITE", "MySQL", ""}) {
+        storeConnection(driver, db);
+        TQuorDBKernel k(true, true);
+        k.ReadDbConnPars({"p"}, store.get());
+        EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkNone) << driver;
+    }
+    storeConnection("MSSQL", db); // the SQL Server module is not part of this build yet
+    TQuorDBKernel k(true, true);
+    k.ReadDbConnPars({"p"}, store.get());
+    EXPECT_EQ(k.ActiveDM, nullptr);
+    TQuorDBKernel off(false, true);
+    off.ReadDbConnPars({"p"}, store.get());
+    EXPECT_EQ(off.DMSQLite, nullptr);
+}
+
+TEST_F(DBKernel, PasswordsStayOutOfTheSettingsFile)
+{
+    TConnParams p = sqliteParams(db);
+    p.Password = "s3cret; x";
+    ASSERT_TRUE(TQuorDBKernel::WriteStoredConnPars(*store, p));
+    EXPECT_FALSE(store->ReadString("Quor", "Password").contains("s3cret"));
+    QFile f(store->fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("s3cret"));
+    TConnParams back;
+    TQuorDBKernel::ReadStoredConnPars(*store, back);
+    EXPECT_EQ(back, p);
+    p.Password.clear();
+    TQuorDBKernel::WriteStoredConnPars(*store, p);
+    TQuorDBKernel::ReadStoredConnPars(*store, back);
+    EXPECT_TRUE(back.Password.isEmpty());
+    EXPECT_FALSE(PasswordStore::Read(TQuorDBKernel::PasswordKey).has_value());
+    store->WriteString("Quor", "Password", "\x11\x12scrambled");
+    TQuorDBKernel::ReadStoredConnPars(*store, back);
+    EXPECT_TRUE(back.Password.isEmpty()); // a password kept in the settings file is not used
+}
+
+TEST_F(DBKernel, ReadOnlyDatabaseAndTheIdentityOfEachConnection)
+{
+    ASSERT_TRUE(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    TQuorDBKernel k(true, true);
+    k.ReadDbConnPars({"p", "read_db_conn_pars_from_file", connFile("SQLite", db)}, store.get());
+    EXPECT_TRUE(k.Connected);
+    EXPECT_FALSE(k.WriteAccess);
+    EXPECT_EQ(k.DbGuid.size(), 38);
+    EXPECT_FALSE(k.ActiveDM->RestrictedWriteAvail);
+    // Connecting to another, unusable database forgets the first one's identity.
+    k.ActiveDM->ApplyConnParams(sqliteParams(dir.file("missing.db")));
+    EXPECT_EQ(k.ConnectDb(), 0);
+    EXPECT_FALSE(k.Connected);
+    EXPECT_TRUE(k.DbGuid.isEmpty());
+    EXPECT_EQ(k.GetActiveDM(), nullptr);
+}
+
+TEST(QuorMisc, AppTitleCarriesTheApiVersion)
+{
+    QString text;
+    TQuorMisc::SetAppTitle("Quorscope", text);
+    EXPECT_TRUE(text.startsWith("Quorscope  ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("  (DB API version 20.2)")) << text.toStdString();
+}

@@ -1,0 +1,94 @@
+// The demo database tool: what it creates is accepted by the viewer's checks, holds every
+// device and data type, and while following it keeps the online values fresh.
+#include "DbFixture.h"
+#include "TestEnv.h"
+#include "db/uQuorDBKernel.h"
+#include "model/TQuorChannelInfo.h"
+#include "model/TQuorChannelInfoList.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace quortest;
+
+namespace {
+QString demoExe() { return QStringLiteral(QUOR_BINARY_DIR "/tools/quor-demo/quor-demo"); }
+
+TDateTime newestOnline(TQuorDMBase &dm, int &freshRows)
+{
+    TQuorProcDataset *ds = dm.GetOnlineValuesProc();
+    ds->Open();
+    TDateTime newest = 0;
+    freshRows = 0;
+    for (int i = 0; i < ds->Rows.RecordCount(); ++i) {
+        newest = std::max(newest, ds->Rows.Value(i, "sample_date_time").toDouble());
+        freshRows += ds->Rows.Value(i, "is_fresh").toInt() == 1;
+    }
+    return newest;
+}
+} // namespace
+
+TEST(QuorDemo, CreatesAUsableDatabaseAndFollowsWithFreshSamples)
+{
+    ASSERT_TRUE(QFileInfo::exists(demoExe())) << demoExe().toStdString();
+    ScratchDir dir;
+    const QString out = dir.file("demo");
+    QProcess make;
+    make.start(demoExe(), {"--out", out, "--days", "1", "--step-seconds", "900"});
+    ASSERT_TRUE(make.waitForFinished(120000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+    TQuorDBKernel k(true, true);
+    k.ReadDbConnPars({"quorviewer", "read_db_conn_pars_from_file", out + "/quor-demo.ini"}, nullptr);
+    ASSERT_TRUE(k.Connected);
+    EXPECT_TRUE(k.WriteAccess);
+    TQuorDMBase &dm = *k.GetActiveDM();
+    ErrorSink errors;
+    errors.attach(dm);
+
+    TQuorChannelInfoList list;
+    dm.LoadChannels(&list, false, 0);
+    std::set<int> devTypes, dataTypes;
+    int joins = 0, averages = 0, online = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        devTypes.insert(list[i]->GetDeviceType());
+        dataTypes.insert(list[i]->GetDataType());
+        joins += list[i]->IsJoinMaster();
+        averages += list[i]->IsAverageValue();
+        online += list[i]->IsOnline();
+    }
+    EXPECT_EQ(devTypes.size(), 13u);
+    EXPECT_EQ(dataTypes.size(), 16u);
+    EXPECT_GE(joins, 9);
+    EXPECT_GE(averages, 1);
+    EXPECT_GT(online, joins);
+    TDateTime first = 0, last = 0;
+    EXPECT_TRUE(dm.GetFirstLastDataDate(list.GetIdsText(), first, last));
+    EXPECT_NEAR(last - first, 1.0, 0.01);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+
+    int fresh = 0;
+    const TDateTime created = newestOnline(dm, fresh);
+    dm.CloseConn();
+
+    QProcess follow;
+    follow.start(demoExe(), {"--out", out, "--follow", "--interval-seconds", "1"});
+    ASSERT_TRUE(follow.waitForStarted());
+    // Wait (without a time limit of the assertion itself) for a sample newer than the history.
+    QDeadlineTimer give_up(90000);
+    TDateTime newest = created;
+    while (!give_up.hasExpired() && newest <= dt::incMilliSecond(created, 500)) {
+        QThread::msleep(200);
+        newest = newestOnline(dm, fresh);
+        dm.CloseConn();
+    }
+    follow.kill();
+    follow.waitForFinished();
+    EXPECT_GT(newest, dt::incMilliSecond(created, 500));
+    EXPECT_EQ(fresh, online);
+    EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
+}
