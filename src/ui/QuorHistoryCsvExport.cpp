@@ -1,5 +1,6 @@
 #include "ui/QuorHistoryCsvExport.h"
 
+#include "kernel/QuorDisplayFormats.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "model/TQuorChannelInfo.h"
@@ -31,6 +32,17 @@ QChar bit(bool A) { return A ? QLatin1Char('1') : QLatin1Char('0'); }
 bool has(const QString &AName, const char *ASuffix) { return AName.contains(QLatin1String(ASuffix)); }
 
 } // namespace
+
+TQuorCsvOptions TQuorCsvOptions::FromDisplayFormats(bool ATwoColsForDateTime)
+{
+    TQuorCsvOptions o;
+    o.Separator = LocaleSeparator(QLocale());
+    o.TwoColsForDateTime = ATwoColsForDateTime;
+    o.DateTimeFormat = DateTimeDisplayFormat;
+    o.DateFormat = DateDisplayFormat;
+    o.TimeFormat = TimeDisplayFormat;
+    return o;
+}
 
 QChar TQuorCsvOptions::LocaleSeparator(const QLocale &ALocale)
 {

@@ -34,6 +34,8 @@ struct TQuorCsvOptions {
     QString DateFormat = QStringLiteral("dd.MM.yyyy");
     QString TimeFormat = QStringLiteral("hh:mm:ss");
 
+    // The kernel's display formats, the locale's separator and the viewer setting.
+    static TQuorCsvOptions FromDisplayFormats(bool ATwoColsForDateTime);
     // The list separator of a locale: ";" where its decimal separator is ",", else ",".
     static QChar LocaleSeparator(const QLocale &ALocale);
 };

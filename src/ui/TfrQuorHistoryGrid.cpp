@@ -1,5 +1,6 @@
 #include "ui/TfrQuorHistoryGrid.h"
 
+#include "kernel/QuorDisplayFormats.h"
 #include "model/QuorExceptions.h"
 #include "model/TFlatItem.h"
 #include "model/TQuorChannelInfo.h"
@@ -42,7 +43,7 @@ QString fmt(int AId, A... AArgs)
 TfrQuorDataGrid::TfrQuorDataGrid(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("TfrQuorDataGrid"));
-    m_dateTimeFormat = QStringLiteral("dd.MM.yyyy  hh:mm:ss");
+    m_dateTimeFormat = DateTimeDisplayFormat;
     ExecNoteDialog = [](TfInsertNote &d) { return d.exec(); };
 
     auto *root = new QVBoxLayout(this);
@@ -160,6 +161,7 @@ TfrQuorDataGrid::~TfrQuorDataGrid()
 void TfrQuorDataGrid::SetDateTimeFormat(const QString &AFormat)
 {
     m_dateTimeFormat = AFormat;
+    m_formatFixed = true;
     m_model->SetDateTimeFormat(AFormat);
     dbgData->viewport()->update();
 }
@@ -190,6 +192,8 @@ void TfrQuorDataGrid::HandleSelectData(const TQuorChannelInfoList *AChannels, TF
         return;
     }
     Channels = AChannels;
+    if (!m_formatFixed && !DateTimeDisplayFormat.isEmpty())
+        m_model->SetDateTimeFormat(m_dateTimeFormat = DateTimeDisplayFormat);  // options may have changed it
     m_model->SetTable(ADataSet);
     pNoDataInfo->hide();
     lStatus->setText(fmt(rsid::LoadedIn, ADurationSec / 60, ADurationSec % 60, ADataSet->RowCount()));

@@ -78,7 +78,8 @@ public:
     // Shows a note dialog modally and returns its result; tests replace it.
     std::function<int(TfInsertNote &ADialog)> ExecNoteDialog;
 
-    // Qt format of the date and time column (the kernel's display format).
+    // Qt format of the date and time column; without it the kernel's DateTimeDisplayFormat of
+    // the time of each load.
     void SetDateTimeFormat(const QString &AFormat);
 
     // The end of a load; AResult is done or cancelled (an error arrives as cancelled).
@@ -114,5 +115,6 @@ private:
     QuorHistoryCellDelegate *m_delegate = nullptr;
     QPointer<TQuorGridColumnBuilder> m_builder;
     QString m_dateTimeFormat;
+    bool m_formatFixed = false;
     TFlatItem *m_menuItem = nullptr;  // the sample both menu items act on
 };

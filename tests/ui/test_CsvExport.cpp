@@ -3,6 +3,7 @@
 #include "test_HistoryGridFixture.h"
 
 #include "TestEnv.h"
+#include "kernel/QuorDisplayFormats.h"
 #include "model/QuorAppFolders.h"
 #include "platform/UiSeam.h"
 #include "ui/QuorHistoryCsvExport.h"
@@ -132,6 +133,16 @@ TEST(CsvExport, QuotingAndSeparator)
     EXPECT_EQ(TQuorCsvOptions::LocaleSeparator(QLocale(QLocale::Czech, QLocale::CzechRepublic)), QChar(';'));
     EXPECT_EQ(TQuorCsvOptions::LocaleSeparator(QLocale(QLocale::German, QLocale::Germany)), QChar(';'));
     EXPECT_EQ(TQuorCsvOptions::LocaleSeparator(QLocale(QLocale::English, QLocale::UnitedStates)), QChar(','));
+
+    const QLocale prev;
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const TQuorCsvOptions o = TQuorCsvOptions::FromDisplayFormats(true);
+    QLocale::setDefault(prev);
+    EXPECT_EQ(o.Separator, QChar(';'));
+    EXPECT_TRUE(o.TwoColsForDateTime);
+    EXPECT_EQ(o.DateTimeFormat, DateTimeDisplayFormat);
+    EXPECT_EQ(o.DateFormat, DateDisplayFormat);
+    EXPECT_EQ(o.TimeFormat, TimeDisplayFormat);
 }
 
 TEST(CsvExport, GoldenFileOfTheFixtureTable)
