@@ -1,13 +1,14 @@
 // History load benchmark. Makes a measurement database of N samples over C channels (time
-// stamps aligned across the channels, and not aligned), loads it through the select-data thread
-// (record counts, the select procedure, the flat data and the final history table) and reads the
-// same rows with plain sqlite3 calls in the same run. Prints the ratio load / plain read and the
-// peak memory of the load per sample.
+// stamps aligned across the channels, and not aligned), loads it through the data module and its
+// select-data thread (record counts, the select procedure, the flat data and the final history
+// table) and reads the same rows with plain sqlite3 calls in the same run. Prints the ratio
+// load / plain read and the peak memory of the load per sample.
 #include "db/QuorSqliteConn.h"
 #include "db/QuorSqliteProcs.h"
 #include "db/QuorSqliteWriter.h"
 #include "db/TQuorSelectDataThread.h"
 #include "db/TQuorSelectDataThreadSqlite.h"
+#include "db/uQuorDMSQLite.h"
 #include "model/TQuorViewerSettings.h"
 
 #include <QCoreApplication>
@@ -97,14 +98,6 @@ void makeDb(const QString &file, int samples, int channels, bool aligned)
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-QString idsText(int channels)
-{
-    QStringList ids;
-    for (int ch = 0; ch < channels; ++ch)
-        ids << QString::number(1000 + ch);
-    return ids.join(QStringLiteral(", "));
-}
-
 // The rows of the selection with sqlite3 alone: the procedure's statement per channel, every
 // column read.
 double plainRead(const QString &file, int channels, TDateTime from, TDateTime to, qint64 &rows)
@@ -151,7 +144,9 @@ struct LoadResult {
     QString error;
 };
 
-LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to)
+// AFresh: the memory is given back to the system first and the peak is measured from there; the
+// load then pays for mapping every page it fills, as the first load of a session does.
+LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to, bool AFresh)
 {
     LoadResult r;
     TQuorChannelInfoList list(true);
@@ -165,36 +160,41 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to)
         list.Add(c);
     }
     TQuorViewerSettings settings;
-    malloc_trim(0);
-    resetPeak();
+    if (AFresh) {
+        malloc_trim(0);
+        resetPeak();
+    }
     r.baseKb = procStatusKb("VmRSS:");
     QElapsedTimer t;
     t.start();
     {
-        auto lists = std::make_shared<TFlatDataLists>();
-        auto table = std::make_shared<TFinalDataSet>();
-        auto ds = std::make_shared<TQuorSqliteSelectDataset>(file, true);
-        ds->PrepareHistory(list.GetIdsText(), from, to, 0);
-        TQuorSqliteSelectDataset *d = ds.get();
+        // The data module as the viewer uses it: SelectDataStart starts the select-data thread,
+        // whose results become the module's in the completion.
+        std::unique_ptr<TQuorDMBase> dm = TQuorDMSQLite::Create(false);
+        TConnParams params;
+        params.DriverID = TQuorDMSQLite::DriverID();
+        params.Database = file;
+        dm->ApplyConnParams(params);
+        dm->SetViewerSettings(&settings);
         bool done = false;
         TSelectCancelProc cancel;
-        TQuorSelectDataThread::Create(
-            &list, lists, table, ds, [d](int id, TDateTime f, TDateTime tt) { return d->CountRecordsInterval(id, f, tt); },
-            [d](const QString &ids, TFlatDataLists &l, TDateTime f) { d->GetLastAlarmStates(ids, l, f); },
-            [d](TFlatDataLists &l, bool pre, TDateTime tt) { d->SelectMarginSampleBinDateState(l, pre, tt); }, &settings,
+        dm->SelectDataStart(
+            &list, cancel,
             [&](TSelectDataThreadResult *s) {
                 done = true;
                 r.result = s->GetResult();
                 r.error = s->GetErrorMessage();
             },
-            [](int, TSelectConfirmKind k, bool &go) { go = k == sckAskContinue; }, {}, from, to, cancel);
+            [](int, TSelectConfirmKind k, bool &go) { go = k == sckAskContinue; }, {}, from, to);
         while (!done || TQuorSelectDataThreadBase::LiveCount() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         r.seconds = t.elapsed() / 1000.0;
         r.peakKb = procStatusKb("VmHWM:");
-        for (int i = 0; i < lists->Count(); ++i)
-            r.samples += lists->GetItem(i)->Items.Count();
-        r.rows = table->RowCount();
+        if (dm->HistFlatDataLists)
+            for (int i = 0; i < dm->HistFlatDataLists->Count(); ++i)
+                r.samples += dm->HistFlatDataLists->GetItem(i)->Items.Count();
+        if (const auto table = dm->GetMtDataSet())
+            r.rows = table->RowCount();
     }
     return r;
 }
@@ -223,7 +223,8 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir dir;
-    std::printf("history load: %d samples over %d channels (best of %d runs)\n", samples, channels, repeat);
+    std::printf("history load: %d samples over %d channels (a first load, then the best of %d repeated loads)\n",
+                samples, channels, repeat);
     bool allMet = true;
     for (const bool aligned : {true, false}) {
         const QString file = dir.filePath(aligned ? "aligned.sqlite" : "unaligned.sqlite");
@@ -233,16 +234,17 @@ int main(int argc, char **argv)
         plainRead(file, channels, from, to, plainRows);  // warms the file cache
         double bestPlain = 1e9, bestLoad = 1e9;
         LoadResult first;
-        for (int k = 0; k < repeat; ++k) {
+        for (int k = 0; k <= repeat; ++k) {
             bestPlain = std::min(bestPlain, plainRead(file, channels, from, to, plainRows));
-            const LoadResult l = load(file, channels, from, to);
-            if (k == 0)
-                first = l;
+            const LoadResult l = load(file, channels, from, to, k == 0);
             if (l.result != sdrDone) {
                 std::printf("  load failed: %d %s\n", int(l.result), qPrintable(l.error));
                 return 1;
             }
-            bestLoad = std::min(bestLoad, l.seconds);
+            if (k == 0)
+                first = l;
+            else
+                bestLoad = std::min(bestLoad, l.seconds);
         }
         const double ratio = bestLoad / bestPlain;
         const double bytesPerSample = double(first.peakKb - first.baseKb) * 1024.0 / double(std::max<qint64>(1, first.samples));
@@ -250,8 +252,9 @@ int main(int argc, char **argv)
         allMet = allMet && met;
         std::printf("%-10s rows read %lld, samples loaded %lld, table rows %d\n", aligned ? "aligned:" : "unaligned:",
                     plainRows, first.samples, first.rows);
-        std::printf("           load %.3f s, plain read %.3f s, ratio load/plain %.2f (target <= 2.0)\n", bestLoad,
-                    bestPlain, ratio);
+        std::printf("           first load %.3f s (ratio %.2f); repeated load %.3f s, plain read %.3f s, ratio "
+                    "load/plain %.2f (target <= 2.0)\n",
+                    first.seconds, first.seconds / bestPlain, bestLoad, bestPlain, ratio);
         std::printf("           peak memory of the load %.1f bytes per sample (target <= 80) %s\n", bytesPerSample,
                     met ? "[targets met]" : "[TARGET MISSED]");
         QFile::remove(file);
