@@ -14,15 +14,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 
 namespace {
+
+// CPU seconds of the process so far (all threads, user and system).
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 long procStatusKb(const char *key)
 {
@@ -136,6 +146,7 @@ double plainRead(const QString &file, int channels, TDateTime from, TDateTime to
 
 struct LoadResult {
     double seconds = 0;
+    double cpu = 0;
     long peakKb = 0;
     long baseKb = 0;
     qint64 samples = 0;
@@ -167,6 +178,7 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to,
     r.baseKb = procStatusKb("VmRSS:");
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuSeconds();
     {
         // The data module as the viewer uses it: SelectDataStart starts the select-data thread,
         // whose results become the module's in the completion.
@@ -176,6 +188,8 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to,
         params.Database = file;
         dm->ApplyConnParams(params);
         dm->SetViewerSettings(&settings);
+        // The GUI thread waits in its event loop, as the viewer's does, not in a polling loop.
+        QEventLoop loop;
         bool done = false;
         TSelectCancelProc cancel;
         dm->SelectDataStart(
@@ -184,11 +198,17 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to,
                 done = true;
                 r.result = s->GetResult();
                 r.error = s->GetErrorMessage();
+                loop.quit();
             },
             [](int, TSelectConfirmKind k, bool &go) { go = k == sckAskContinue; }, {}, from, to);
-        while (!done || TQuorSelectDataThreadBase::LiveCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (!done)
+            loop.exec();
         r.seconds = t.elapsed() / 1000.0;
+        while (TQuorSelectDataThreadBase::LiveCount() > 0) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        r.cpu = cpuSeconds() - cpu0;
         r.peakKb = procStatusKb("VmHWM:");
         if (dm->HistFlatDataLists)
             for (int i = 0; i < dm->HistFlatDataLists->Count(); ++i)
@@ -232,10 +252,12 @@ int main(int argc, char **argv)
         const TDateTime from = T0, to = T0 + 3650;
         qint64 plainRows = 0;
         plainRead(file, channels, from, to, plainRows);  // warms the file cache
-        double bestPlain = 1e9, bestLoad = 1e9;
+        double bestPlain = 1e9, bestLoad = 1e9, bestPlainCpu = 1e9, bestLoadCpu = 1e9;
         LoadResult first;
         for (int k = 0; k <= repeat; ++k) {
+            const double c0 = cpuSeconds();
             bestPlain = std::min(bestPlain, plainRead(file, channels, from, to, plainRows));
+            bestPlainCpu = std::min(bestPlainCpu, cpuSeconds() - c0);
             const LoadResult l = load(file, channels, from, to, k == 0);
             if (l.result != sdrDone) {
                 std::printf("  load failed: %d %s\n", int(l.result), qPrintable(l.error));
@@ -243,8 +265,10 @@ int main(int argc, char **argv)
             }
             if (k == 0)
                 first = l;
-            else
+            else {
                 bestLoad = std::min(bestLoad, l.seconds);
+                bestLoadCpu = std::min(bestLoadCpu, l.cpu);
+            }
         }
         const double ratio = bestLoad / bestPlain;
         const double bytesPerSample = double(first.peakKb - first.baseKb) * 1024.0 / double(std::max<qint64>(1, first.samples));
@@ -255,6 +279,8 @@ int main(int argc, char **argv)
         std::printf("           first load %.3f s (ratio %.2f); repeated load %.3f s, plain read %.3f s, ratio "
                     "load/plain %.2f (target <= 2.0)\n",
                     first.seconds, first.seconds / bestPlain, bestLoad, bestPlain, ratio);
+        std::printf("           CPU time of all threads: load %.3f s, plain read %.3f s, ratio %.2f\n", bestLoadCpu,
+                    bestPlainCpu, bestLoadCpu / bestPlainCpu);
         std::printf("           peak memory of the load %.1f bytes per sample (target <= 80) %s\n", bytesPerSample,
                     met ? "[targets met]" : "[TARGET MISSED]");
         QFile::remove(file);
