@@ -68,6 +68,7 @@ Q_SIGNALS:
     void AfterDraw();
 
 protected:
+    void UpdateLegendTexts();
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -447,7 +447,8 @@ QString TGraphSeriesModel::DisplayStatusText(bool Floating) const
 {
     if (!Floating)
         return rs(rsid::GrFullDisplay);
-    const long long totalMinutes = (long long)std::floor(DisplayWidth * 1440 + 1e-7);
+    // Whole minutes of the width taken to the millisecond, as a time of day is.
+    const long long totalMinutes = std::llround(DisplayWidth * dt::MSecsPerDay) / 60000;
     const long long hours = totalMinutes / 60;
     const long long minutes = totalMinutes % 60;
     return QString::asprintf("<%2.2lldh %2.2lldm>   ", hours, minutes) + rs(rsid::GrFloatingDisplay);

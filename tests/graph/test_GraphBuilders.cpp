@@ -1,0 +1,290 @@
+// The history graph builder and the online feeder over channels of every data type, and
+// pictures of both graphs under the build folder.
+#include "graph/ChartView.h"
+#include "graph/uQuorOnLineGraph.h"
+#include "graph/uQuorViewerChart.h"
+#include "model/QuorExceptions.h"
+#include "platform/UiSeam.h"
+
+#include "GraphFixture.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+using graphtest::BaseTime;
+
+// Runs the window's modal part through a callback, so nothing blocks.
+struct ExecScope {
+    explicit ExecScope(std::function<int(TfGraphForm *)> f) { TfGraphForm::ExecHook = std::move(f); }
+    ~ExecScope() { TfGraphForm::ExecHook = nullptr; }
+};
+
+QString artifact(const QString &name)
+{
+    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
+    QDir().mkpath(dir);
+    return dir + name;
+}
+
+// Share of pixels that are not the background.
+double inkShare(const QImage &img)
+{
+    int ink = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            ink += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return double(ink) / ((img.width() / 2) * (img.height() / 2));
+}
+
+TEST(GraphKinds, PerDataType)
+{
+    struct K { TDataType t; bool drawn, bin, alarmsHistory, alarmsOnline; } table[] = {
+        {dtRqAnlg, true, false, true, true},        {dtRqBin, true, true, true, true},
+        {dtRqAlrm, true, true, false, false},       {dtSensAnlg, true, false, true, true},
+        {dtSensAlrm, false, false, false, false},   {dtSensBin, true, true, true, true},
+        {dtLoggerAnlg, true, false, false, true},   {dtLoggerBin, true, true, false, true},
+        {dtMulAnlg, true, false, true, true},       {dtMulBin, true, true, true, true},
+        {dtMulAlrm, true, true, false, false},      {dtTarnAnlg, true, false, true, true},
+        {dtTarnBin, true, true, true, true},        {dtTarnAlrm, true, true, false, false},
+        {dtWifiSensAnlg, true, false, true, true},  {dtWifiSensAlrm, true, true, false, false},
+    };
+    for (const K &k : table) {
+        const TGraphSeriesKind h = GraphSeriesKindOf(k.t, false), o = GraphSeriesKindOf(k.t, true);
+        EXPECT_EQ(h.Drawn, k.drawn) << int(k.t);
+        EXPECT_EQ(h.IsBinary, k.bin) << int(k.t);
+        EXPECT_EQ(h.HasAlarmSeries, k.alarmsHistory) << int(k.t);
+        EXPECT_EQ(o.HasAlarmSeries, k.alarmsOnline) << int(k.t);
+    }
+}
+
+TEST(GraphRounding, HalvesToEvenAfterTheDivision)
+{
+    EXPECT_DOUBLE_EQ(RoundToDecimals(20.25, 1), 20.2);
+    EXPECT_DOUBLE_EQ(RoundToDecimals(2.5, 0), 2);
+    EXPECT_DOUBLE_EQ(RoundToDecimals(3.5, 0), 4);
+    EXPECT_DOUBLE_EQ(RoundToDecimals(-20.25, 1), -20.2);
+    EXPECT_DOUBLE_EQ(RoundToDecimals(1.23456, 3), 1.235);
+}
+
+TEST(HistoryGraph, EveryDataTypeSeriesTitlesNotesAndPicture)
+{
+    graphtest::Fixture fx;
+    graphtest::FillEveryType(fx, 40);
+    // A value that shows the rounding.
+    fx.Lists.GetItem(0)->Items[5].As<TFlatItemAnlg>()->Value = 20.25;
+    // An online/record pair loaded on its own and as a join.
+    TQuorChannelInfo &on = fx.AddChannel(dtRqAnlg, 1, true);
+    TQuorChannelInfo &rec = fx.AddChannel(dtRqAnlg, 1, false);
+    on.DeviceChannel.BindOnlineToRec = rec.GetDbIdChannel();
+    on.SetJoinSlave(&rec);
+    fx.AddData(on, 40, BaseTime());
+    fx.AddData(on, 40, BaseTime(), true);  // JoinSelected is false: not drawn
+
+    std::vector<std::pair<int, QString>> notes;
+    int shown = 0;
+    ExecScope exec([&](TfGraphForm *f) {
+        ++shown;
+        EXPECT_EQ(HistoryGraphForm, f);
+        // A second history graph while one is open does nothing.
+        TQUORViewerChart::ShowChart(nullptr, fx.Lists, nullptr);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(f->DisplayMode, gdmDatabase);
+        EXPECT_EQ(f->CaptionText, "Database view");
+        TChartModel &c = f->Chart();
+        // 15 drawn channel types + the plain online channel; alarm series per the table.
+        int channels = 0, alarms = 0;
+        for (int i = 0; i < c.SeriesCount(); ++i)
+            (f->SeriesModel().Info(i).IsAlarm ? alarms : channels)++;
+        EXPECT_EQ(channels, 16);
+        EXPECT_EQ(alarms, 2 * 10);
+        // Series titles: device, blank, channel; a join part alone carries its marker.
+        EXPECT_EQ(c.Series(0).Look.Title, "Dev1 Ch1");
+        const TSeriesInfo &last = f->SeriesModel().Info(c.SeriesCount() - 3);
+        EXPECT_TRUE(last.Text2.startsWith("Ch17 ["));
+        EXPECT_EQ(last.ChannelIndex, 16);
+        EXPECT_DOUBLE_EQ(c.Series(0).Data[5].Y, 20.2);
+        // Only the analog channel's note becomes a callout.
+        EXPECT_EQ(c.Annotations.size(), 1u);
+        if (c.Annotations.size() != 1)
+            return 0;
+        EXPECT_EQ(c.Annotations[0].Text, QStringList{"door opened"});
+        EXPECT_EQ(c.Annotations[0].DBObject, &fx.Lists.GetItem(0)->Items[2]);
+        EXPECT_EQ(f->CurrentSeries, 0);
+        // Notes go back through the bound event.
+        EXPECT_TRUE(bool(f->OnDBNoteChanged));
+        if (f->OnDBNoteChanged)
+            f->OnDBNoteChanged(0, "edited", BaseTime());
+        // The picture, with the alarm series of the first channel shown.
+        f->SeriesModel().SetSeriesVisibility(3);
+        f->resize(1200, 800);
+        f->show();
+        f->RefreshChart();
+        const QString png = artifact("history_graph.png");
+        EXPECT_TRUE(f->chMainChart->SavePng(png, 1200, 800));
+        const QImage img(png);
+        EXPECT_EQ(img.width(), 1200);
+        EXPECT_GT(inkShare(img), 0.01);
+        return 0;
+    });
+    TQUORViewerChart::ShowChart(nullptr, fx.Lists, [&](int ch, const QString &n, TDateTime) { notes.emplace_back(ch, n); });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(HistoryGraphForm, nullptr);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].second, "edited");
+}
+
+TEST(HistoryGraph, AFailureWhileBuildingReleasesTheWindowAndPropagates)
+{
+    graphtest::Fixture fx;
+    TQuorChannelInfo &bad = fx.AddChannel(dtRqAnlg);
+    bad.DeviceChannel.UserChanName.clear();
+    bad.DeviceChannel.DevType = 13;  // a device type without channel texts
+    fx.AddData(bad, 3, BaseTime());
+    bool shown = false;
+    ExecScope exec([&](TfGraphForm *) { shown = true; return 0; });
+    EXPECT_THROW(TQUORViewerChart::ShowChart(nullptr, fx.Lists, nullptr), EQuor);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(HistoryGraphForm, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// An online window over an analog channel with alarms, a two-state channel and an alarm
+// channel, fed by a scripted data source and clock.
+struct Online : ::testing::Test {
+    graphtest::Fixture fx;
+    TQuorOnlineGraph feeder;
+    TfGraphForm form;
+    TDateTime now = BaseTime() + 40 * dt::OneMinute;
+    int pointsPerChannel = 1;
+
+    void SetUp() override
+    {
+        for (TDataType t : {dtRqAnlg, dtRqBin, dtMulAlrm, dtSensAlrm})
+            fx.AddData(fx.AddChannel(t, 1, true), 30, BaseTime());
+        fx.AddData(fx.AddChannel(dtRqAnlg, 1, false), 30, BaseTime());  // not online: not charted
+        feeder.NowUTC = [this] { return now; };
+        feeder.Prepare(form, fx.Lists, 3600, 0);
+        feeder.Shown = true;
+        feeder.OnGetData = [this](TFlatDataLists &lists) {
+            for (int i = 0; i < fx.Lists.Count(); ++i) {
+                TQuorChannelInfo *ch = fx.Lists.GetItem(i)->ChannelInfo;
+                auto fd = std::make_unique<TFlatData>(ch);
+                for (int k = 0; k < pointsPerChannel; ++k) {
+                    TFlatItem &it = fd->Items.Add();
+                    it.ChannelInfo = ch;
+                    it.DateTime = now - (pointsPerChannel - 1 - k) * dt::OneSecond;
+                    if (auto *a = it.As<TFlatItemAnlg>()) {
+                        a->Value = 21.25;
+                        a->Alarm1 = true;
+                    }
+                }
+                lists.Add(std::move(fd));
+            }
+        };
+    }
+    int count(int s) { return form.Chart().Series(s).Data.Count(); }
+};
+
+TEST_F(Online, EachRefreshAppendsOnePointPerChannelSeries)
+{
+    TChartModel &c = form.Chart();
+    // Analog + 2 alarm series, two-state + 2 alarm series, alarm channel.
+    ASSERT_EQ(c.SeriesCount(), 7);
+    EXPECT_EQ(form.CaptionText, "Database online view");
+    EXPECT_TRUE(c.Legend.Visible);
+    EXPECT_EQ(form.StatusText(2), "<01h 00m>   Floating display");
+    // The initial fill is not rounded.
+    fx.Lists.GetItem(0)->Items[0].As<TFlatItemAnlg>()->Value = 20.25;
+    std::vector<int> before;
+    for (int s = 0; s < 7; ++s)
+        before.push_back(count(s));
+    const int replots = form.chMainChart->ReplotCount();
+    feeder.RefreshChart();
+    for (int s = 0; s < 7; ++s)
+        EXPECT_EQ(count(s), before[std::size_t(s)] + 1) << s;
+    EXPECT_DOUBLE_EQ(c.Series(0).Data.Last().Y, 21.2);  // the live append is rounded
+    EXPECT_LE(form.chMainChart->ReplotCount(), replots + 1);
+    EXPECT_EQ(c.Series(0).Look.Title + " = 21 ", form.SeriesModel().LegendText(0));
+
+    // A second point of a channel with alarm series lands on its alarm 2 series and is refused.
+    pointsPerChannel = 2;
+    now += 5 * dt::OneSecond;
+    feeder.RefreshChart();
+    EXPECT_EQ(count(0), before[0] + 2);
+    EXPECT_EQ(count(6), before[6] + 3);  // the alarm channel has no alarm series: both points
+}
+
+TEST_F(Online, OldPointsAreTrimmedEveryFiveMinutes)
+{
+    TChartModel &c = form.Chart();
+    const int total = count(0);
+    now += 4 * dt::OneMinute;
+    feeder.RefreshChart();
+    EXPECT_EQ(count(0), total + 1);  // too early to trim
+    now += 2 * dt::OneMinute;
+    // Put the window start so that the first 10 samples lie left of it.
+    c.Axis(axBottom).Minimum = BaseTime() + 9.5 * dt::OneMinute;
+    feeder.RefreshChart();
+    EXPECT_EQ(count(0), total + 2 - 10);
+    EXPECT_DOUBLE_EQ(feeder.LastTrim, now);
+    // Nothing left of the window: kept whole.
+    now += 6 * dt::OneMinute;
+    c.Axis(axBottom).Minimum = 0;
+    const int kept = count(0);
+    feeder.RefreshChart();
+    EXPECT_EQ(count(0), kept + 1);
+}
+
+TEST_F(Online, MissingDataSourceShowsTheErrorBox)
+{
+    ScriptedUiSeam ui;
+    feeder.OnGetData = nullptr;
+    const int total = count(0);
+    feeder.RefreshChart();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Online data critical error");
+    EXPECT_EQ(ui.boxes[0].text, "Invalid pointer to data function");
+    EXPECT_EQ(count(0), total);
+}
+
+TEST_F(Online, LiveGraphPicture)
+{
+    for (int i = 0; i < 20; ++i) {
+        now += 5 * dt::OneSecond;
+        feeder.RefreshChart();
+    }
+    form.resize(1200, 800);
+    form.show();
+    form.RefreshChart();
+    const QString png = artifact("live_graph.png");
+    ASSERT_TRUE(form.chMainChart->SavePng(png, 1200, 800));
+    EXPECT_GT(inkShare(QImage(png)), 0.01);
+}
+
+TEST(OnlineGraph, ShowChartOpensOnceAndClearsItsPointer)
+{
+    graphtest::Fixture fx;
+    fx.AddData(fx.AddChannel(dtRqAnlg, 1, true), 10, BaseTime());
+    TQuorOnlineGraph feeder;
+    int shown = 0;
+    ExecScope exec([&](TfGraphForm *f) {
+        ++shown;
+        EXPECT_EQ(OnlineGraphForm, f);
+        EXPECT_TRUE(feeder.Shown);
+        TQuorOnlineGraph other;
+        other.ShowChart(fx.Lists, 60, 0);  // refused while one is open
+        return 0;
+    });
+    feeder.ShowChart(fx.Lists, 600, 60);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(OnlineGraphForm, nullptr);
+    EXPECT_EQ(feeder.Chart, nullptr);
+    feeder.RefreshChart();  // after the close: nothing to feed
+}
+
+} // namespace
