@@ -41,7 +41,7 @@ private:
 
 // One row of the select procedures' 15 columns, typed, for readers that take the rows one at
 // a time instead of as a rowset.
-struct TQuorFlatRow {
+struct TQuorProcRow {
     int IdVirtualChannel = 0;          // 0
     TDateTime DateTime = 0;            // 1, shown time
     TDateTime DateTime2 = 0;           // 2, stored time (the note key)
@@ -62,7 +62,7 @@ struct TQuorFlatRow {
     bool NoteExists = false;           // 14
 };
 // Receives the rows in order; returns False to stop.
-using TQuorFlatRowSink = std::function<bool(const TQuorFlatRow &)>;
+using TQuorProcRowSink = std::function<bool(const TQuorProcRow &)>;
 
 // The prepared select procedure of a history or online chart selection. A select-data thread
 // opens it in its own thread (on its own connection) and may be cancelled from another.
@@ -74,7 +74,7 @@ public:
     virtual TQuorRowSet Open() = 0;
     // The same rows one by one, read without going through variants: ACount first receives
     // the number of rows that will come (for progress). Raises on failure or when cancelled.
-    virtual void OpenRows(const std::function<void(int ACount)> &ACount, const TQuorFlatRowSink &ASink) = 0;
+    virtual void OpenRows(const std::function<void(int ACount)> &ACount, const TQuorProcRowSink &ASink) = 0;
     // Stops a running Open; safe from any thread.
     virtual void Cancel() = 0;
 };

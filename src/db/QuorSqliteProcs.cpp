@@ -526,7 +526,7 @@ TQuorProcResult TQuorSqliteProcs::procSelectFlatData(const QString &ids, TDateTi
 
 void TQuorSqliteProcs::streamFlatData(const QString &ids, bool online, TDateTime firstDate, TDateTime lastDate,
                                       int histLenInSec, int timeShift, const std::function<void(int)> &countCb,
-                                      const TQuorFlatRowSink &sink) const
+                                      const TQuorProcRowSink &sink) const
 {
     qint64 from, to;
     if (online) {
@@ -566,7 +566,7 @@ void TQuorSqliteProcs::streamFlatData(const QString &ids, bool online, TDateTime
         sqlite3_bind_int(st, 1, c.id);
         sqlite3_bind_int64(st, 2, from);
         sqlite3_bind_int64(st, 3, to);
-        TQuorFlatRow r;
+        TQuorProcRow r;
         r.IdVirtualChannel = c.id;
         auto text = [&](int col) {
             const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));

@@ -111,7 +111,7 @@ public:
     // the history interval (online false) or the last AHistLenInSec seconds. countCb gets the
     // total first; sink returns False to stop. Raises EQuorSqlite (also when interrupted).
     void streamFlatData(const QString &ids, bool online, TDateTime firstDate, TDateTime lastDate, int histLenInSec,
-                        int timeShift, const std::function<void(int)> &countCb, const TQuorFlatRowSink &sink) const;
+                        int timeShift, const std::function<void(int)> &countCb, const TQuorProcRowSink &sink) const;
 
     // The 15 result columns of the two select procedures.
     static QStringList flatDataColumns();

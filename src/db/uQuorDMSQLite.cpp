@@ -104,7 +104,7 @@ public:
         });
         return out;
     }
-    void OpenRows(const std::function<void(int)> &ACount, const TQuorFlatRowSink &ASink) override
+    void OpenRows(const std::function<void(int)> &ACount, const TQuorProcRowSink &ASink) override
     {
         run([&](const TQuorSqliteProcs &procs, const Request &r) {
             procs.streamFlatData(r.Ids, r.Online, r.From, r.To, r.HistLenInSec, r.TimeShift, ACount, ASink);

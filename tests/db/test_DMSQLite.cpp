@@ -259,8 +259,8 @@ TEST_F(DMSQLite, PreparedSelectRunsInTheWorkerAndCanBeCancelled)
     EXPECT_TRUE(dt::sameMSec(rows.Value(3, 1).toDouble(), dt::incMinute(t0, 30)));
     // The typed row path gives the same rows.
     int announced = -1;
-    std::vector<TQuorFlatRow> typed;
-    proc->OpenRows([&](int n) { announced = n; }, [&](const TQuorFlatRow &r) { typed.push_back(r); return true; });
+    std::vector<TQuorProcRow> typed;
+    proc->OpenRows([&](int n) { announced = n; }, [&](const TQuorProcRow &r) { typed.push_back(r); return true; });
     ASSERT_EQ(announced, 6);
     ASSERT_EQ(typed.size(), 6u);
     for (int i = 0; i < 6; ++i) {
@@ -272,7 +272,7 @@ TEST_F(DMSQLite, PreparedSelectRunsInTheWorkerAndCanBeCancelled)
     }
     // A cancel interrupts the statement that runs.
     int seen = 0;
-    EXPECT_THROW(proc->OpenRows({}, [&](const TQuorFlatRow &) { ++seen; proc->Cancel(); return true; }), EQuorBase);
+    EXPECT_THROW(proc->OpenRows({}, [&](const TQuorProcRow &) { ++seen; proc->Cancel(); return true; }), EQuorBase);
     EXPECT_EQ(seen, 1);
     EXPECT_THROW(proc->Open(), EQuorBase); // stays cancelled until prepared again
     dm->PrepareSelectOnlineFlatData(QString::number(chOnline), 3600);
