@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -86,7 +87,12 @@ QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("F
 TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
 {
     // Creation, in the order the window's parts depend on each other.
-    Log = std::make_unique<TVireoLog>(QuorAppFolders::AppDataFolder + QStringLiteral("graph.log"));
+    // Before the program's folders are set (tools, tests) the log goes to the user's data
+    // folder, never to the current directory.
+    QString logFolder = QuorAppFolders::AppDataFolder;
+    if (logFolder.isEmpty())
+        logFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/');
+    Log = std::make_unique<TVireoLog>(logFolder + QStringLiteral("graph.log"));
     m_series = std::make_unique<TGraphSeriesModel>(m_chart, Log.get());
     m_series->OnShifted = [this] {
         MarkModified(true);
