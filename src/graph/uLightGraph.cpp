@@ -9,6 +9,7 @@
 #include "platform/UiSeam.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -155,6 +156,16 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
             FirstDrawPending = false;
             CaptureZoomOutLimits(false);
         }
+        if (!MouseHeld && !m_waitCursor) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_waitCursor = true;
+        }
+    });
+    connect(chMainChart, &TChartView::AfterDraw, this, [this] {
+        if (m_waitCursor) {
+            QGuiApplication::restoreOverrideCursor();
+            m_waitCursor = false;
+        }
     });
 
     BottomScrollBar = new TChartScrollBarC(Qt::Horizontal, sbDefault, PanelTabs);
@@ -195,6 +206,8 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
 
 TfGraphForm::~TfGraphForm()
 {
+    if (m_waitCursor)
+        QGuiApplication::restoreOverrideCursor();
     SaveGraphFormPlacement(this);
     if (HistoryGraphForm == this)
         HistoryGraphForm = nullptr;
