@@ -232,7 +232,11 @@ protected:
             return;
         const ChartPoint *pts = data.Points().data();
         const double kx0 = key.k0, kx1 = key.k1, vy0 = key.v0, vy1 = key.v1;
-        const bool stairs = key.stairs, inverted = key.inverted, thin = key.thin;
+        // Thinning pays, and stays invisible, only where several points share a pixel
+        // column; sparser lines are drawn point by point.
+        const double widthPx = std::abs(kx1 * (hi - lo));
+        const bool stairs = key.stairs, inverted = key.inverted;
+        const bool thin = key.thin && (i1 - i0) > 4 * std::max(1.0, widthPx);
 
         QPolygonF poly;
         bool polyLoneStart = false;
