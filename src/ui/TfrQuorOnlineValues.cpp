@@ -114,7 +114,8 @@ bool TLastChartValues::IsNewer(int AId, TDateTime ADate) const
     const int i = IndexOf(AId);
     if (i < 0)
         throw std::runtime_error("TLastChartValues.IsNewer - Id not found in the list");
-    return dt::milliSecondsBetween(ADate, m_items[std::size_t(i)]->Date) >= 1 && ADate > m_items[std::size_t(i)]->Date;
+    // Times closer than a millisecond are the same sample (the tolerance absorbs the rounding of days).
+    return (ADate - m_items[std::size_t(i)]->Date) * double(dt::MSecsPerDay) >= 0.999;
 }
 
 void TLastChartValues::UpdateDate(int AId, TDateTime ADate)
@@ -173,15 +174,15 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
     ml->setContentsMargins(4, 2, 4, 2);
     sbRestrict = new QToolButton(pDataGridMenu);
     sbRestrict->setCheckable(true);
-    sbRestrict->setIcon(QuorUiImages::Glyph(QStringLiteral("filter")));
+    sbRestrict->setText(tro("Restrict"));
     sbRestrict->setToolTip(tro("Switch on to filter on selected channels only.\r\n \r\nOtherwise all channels from "
                                "database which allow online monitoring are displayed."));
     sbChart = new QToolButton(pDataGridMenu);
-    sbChart->setIcon(QuorUiImages::Glyph(QStringLiteral("chart")));
+    sbChart->setText(tro("Chart"));
     sbChart->setToolTip(tro("Show online chart of selected history length.\r\nYou can select more channels to be "
                             "visible in chart by CTRL + Click on rows in grid."));
     sbChartAll = new QToolButton(pDataGridMenu);
-    sbChartAll->setIcon(QuorUiImages::Glyph(QStringLiteral("chart_all")));
+    sbChartAll->setText(tro("Chart all"));
     sbChartAll->setToolTip(tro("Show online chart of all currently visible channels."));
     lChartHistLen = new QLabel(tro("Chart history length:"), pDataGridMenu);
     cbChartPredefIntervals = new QComboBox(pDataGridMenu);
