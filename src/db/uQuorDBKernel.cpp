@@ -17,6 +17,8 @@
 
 TQuorDBKernel *QuorDBKernel = nullptr;
 
+std::function<std::unique_ptr<TQuorDMBase>(bool)> TQuorDBKernel::MSSQLModuleFactory;
+
 const char *const TQuorDBKernel::CmdLineSwitch = "read_db_conn_pars_from_file";
 const char *const TQuorDBKernel::PasswordKey = "Quor\\Password";
 
@@ -42,6 +44,11 @@ TQuorDBKernel::TQuorDBKernel(bool AUseMSSQL, bool AApplyUvFilter) : UseMSSQL(AUs
 {
     if (!UseMSSQL)
         return;
+    if (MSSQLModuleFactory) {
+        DMMSSQL = MSSQLModuleFactory(AApplyUvFilter);
+        if (DMMSSQL)
+            DMMSSQL->CreateScriptFileName = QuorAppFolders::ExeFolder + QStringLiteral("quor_mssql_script.sql");
+    }
     DMSQLite = TQuorDMSQLite::Create(AApplyUvFilter);
     DMSQLite->CreateScriptFileName = TQuorDMSQLite::DefaultScriptFileName();
 }

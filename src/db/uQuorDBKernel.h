@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class AppRegIni;
@@ -48,6 +49,10 @@ public:
     // Section [Quor] of a connection file; false when the file is missing or unreadable (the
     // parameters read so far stay).
     static bool ReadConnParsFile(const QString &AFileName, TConnParams &AParams);
+
+    // Makes the SQL Server module (its virtual constructor); set by that module's unit. Unset:
+    // DriverID "MSSQL" selects no module.
+    static std::function<std::unique_ptr<TQuorDMBase>(bool AApplyUvFilter)> MSSQLModuleFactory;
 
     static const char *const CmdLineSwitch;  // "read_db_conn_pars_from_file"
     static const char *const PasswordKey;    // the password store's key of the stored password

@@ -102,7 +102,9 @@ struct TQuorUserRec {
     QString Password;
 };
 
-// What a started history selection is handed: everything the select-data thread needs.
+// What a started selection is handed: everything the select-data thread needs. FinalDataSet is
+// the module's table at the start (none after the reset); the thread's starter puts the new
+// table into the module's mtDataSet.
 struct TQuorSelectDataRequest {
     TQuorChannelInfoList *Channels = nullptr;
     TFlatDataLists *FlatDataList = nullptr;
@@ -126,8 +128,8 @@ public:
 
     // ---- fields, in their order ----
     std::shared_ptr<TFinalDataSet> mtDataSet;
-    std::unique_ptr<TFlatDataLists> HistFlatDataLists;
-    std::unique_ptr<TFlatDataLists> OnlineFlatDataLists;
+    std::shared_ptr<TFlatDataLists> HistFlatDataLists;
+    std::shared_ptr<TFlatDataLists> OnlineFlatDataLists;
     TMessageEvent OnError;
     TQuorViewerSettings *FViewerSettings = nullptr;
     int CurrentUserId = -1;

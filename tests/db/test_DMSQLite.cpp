@@ -241,6 +241,47 @@ TEST_F(DMSQLite, LastAlarmStatesAndMarginsForAWorkerThread)
     EXPECT_THROW(dm->GetLastAlarmStates("1, a", lists, t0), EQuorSrvView);
 }
 
+TEST_F(DMSQLite, PreparedSelectRunsInTheWorkerAndCanBeCancelled)
+{
+    const TDateTime t0 = fixtureT0();
+    dm->SetTimeShift(30);
+    dm->PrepareSelectFlatData(QString("%1, %2").arg(chMul).arg(chRec), dt::incMinute(t0, 30), dt::incMinute(t0, 32));
+    TQuorSelectProc *proc = dm->GetSelectFlatDataProc();
+    ASSERT_TRUE(proc->IsPrepared());
+    TQuorRowSet rows;
+    QThread *worker = QThread::create([&] { rows = proc->Open(); });
+    worker->start();
+    worker->wait();
+    delete worker;
+    ASSERT_EQ(rows.RecordCount(), 6); // 3 averages, 3 record samples
+    EXPECT_EQ(rows.Value(0, 0).toInt(), chMul);
+    EXPECT_DOUBLE_EQ(rows.Value(0, 7).toDouble(), 19.0);
+    EXPECT_TRUE(dt::sameMSec(rows.Value(3, 1).toDouble(), dt::incMinute(t0, 30)));
+    // The typed row path gives the same rows.
+    int announced = -1;
+    std::vector<TQuorProcRow> typed;
+    proc->OpenRows([&](int n) { announced = n; }, [&](const TQuorProcRow &r) { typed.push_back(r); return true; });
+    ASSERT_EQ(announced, 6);
+    ASSERT_EQ(typed.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(typed[i].IdVirtualChannel, rows.Value(i, 0).toInt());
+        EXPECT_DOUBLE_EQ(typed[i].DateTime, rows.Value(i, 1).toDouble());
+        EXPECT_DOUBLE_EQ(typed[i].DateTime2, rows.Value(i, 2).toDouble());
+        EXPECT_DOUBLE_EQ(typed[i].Value, rows.Value(i, 6).toDouble());
+        EXPECT_EQ(typed[i].HasMinMax, !rows.Value(i, 7).isNull());
+    }
+    // A cancel interrupts the statement that runs.
+    int seen = 0;
+    EXPECT_THROW(proc->OpenRows({}, [&](const TQuorProcRow &) { ++seen; proc->Cancel(); return true; }), EQuorBase);
+    EXPECT_EQ(seen, 1);
+    EXPECT_THROW(proc->Open(), EQuorBase); // stays cancelled until prepared again
+    dm->PrepareSelectOnlineFlatData(QString::number(chOnline), 3600);
+    rows = dm->GetSelectOnlineFlatDataProc()->Open();
+    ASSERT_EQ(rows.RecordCount(), 1); // only the sample of the last hour
+    EXPECT_DOUBLE_EQ(rows.Value(0, 6).toDouble(), 11.0);
+    EXPECT_EQ(dm->GetDataCntForChannelOnlineHist(chOnline, 3600), 1);
+}
+
 TEST_F(DMSQLite, OnlineValuesAreFreshAndFollowTheTimeShift)
 {
     ASSERT_EQ(dm->ConnectAndVerify(), 2);
