@@ -27,6 +27,11 @@ IAlertOutput &alertOutput()
     return g_output ? *g_output : g_silent;
 }
 
+bool alertOutputInstalled()
+{
+    return g_output != nullptr;
+}
+
 IAlertOutput *setAlertOutput(IAlertOutput *AOutput)
 {
     IAlertOutput *prev = g_output;

@@ -28,6 +28,8 @@ public:
 IAlertOutput &alertOutput();
 // Installs an output (not owned; nullptr restores the silent one); returns the previous one.
 IAlertOutput *setAlertOutput(IAlertOutput *AOutput);
+// True when an output other than the silent one is installed.
+bool alertOutputInstalled();
 
 namespace AlertSounds {
 // Folders searched for theme sounds, in order.

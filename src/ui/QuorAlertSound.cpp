@@ -84,7 +84,7 @@ void TQuorAlertSound::SetAttention(bool AOn)
     // Qt has no call that withdraws an alert; it ends when the window is activated.
     if (!AOn)
         return;
-    QWidget *w = m_window ? m_window.data() : QApplication::activeWindow();
+    QWidget *w = m_window ? m_window->window() : QApplication::activeWindow();
     if (!w && !QApplication::topLevelWidgets().isEmpty())
         w = QApplication::topLevelWidgets().first();
     if (w)

@@ -15,7 +15,8 @@ class QWidget;
 
 class TQuorAlertSound : public QObject, public IAlertOutput {
 public:
-    // AWindow: the window whose task-bar entry asks for attention (the active window when null).
+    // AWindow: a widget of the window whose task-bar entry asks for attention (the active window
+    // when null).
     explicit TQuorAlertSound(QWidget *AWindow = nullptr);
     ~TQuorAlertSound() override;
 

@@ -5,6 +5,7 @@
 #include "model/TQuorViewerSettings.h"
 #include "platform/AlertSound.h"
 #include "platform/SlotGuard.h"
+#include "ui/QuorAlertSound.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -64,6 +65,20 @@ TfrQuorAlerting::TfrQuorAlerting(QWidget *AOwner) : QWidget(AOwner)
     SetStripColours(false);
     SetStripHeight(ShownHeight);
     TmrPanelBlink->start();
+    // The program's sound and attention output; a test's recording output stays in place.
+    if (!alertOutputInstalled()) {
+        m_sound = new TQuorAlertSound(this);
+        m_sound->setParent(this);
+        setAlertOutput(m_sound);
+    }
+}
+
+TfrQuorAlerting::~TfrQuorAlerting()
+{
+    if (m_sound && &alertOutput() == m_sound) {
+        m_sound->StopSound();
+        setAlertOutput(nullptr);
+    }
 }
 
 void TfrQuorAlerting::SetStripHeight(int AHeight)

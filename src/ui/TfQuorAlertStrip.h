@@ -10,12 +10,14 @@ class QPushButton;
 class QTimer;
 class TQuorPanicEvaluator;
 class TQuorViewerSettings;
+class TQuorAlertSound;
 
 class TfrQuorAlerting : public QWidget {
 public:
     static constexpr int ShownHeight = 22;
 
     explicit TfrQuorAlerting(QWidget *AOwner = nullptr);
+    ~TfrQuorAlerting() override;
 
     // Shows, updates or hides the alert after an evaluation.
     void HandlePanicEvaluated(TQuorPanicEvaluator *AEvaluator, const TQuorViewerSettings *ASettings);
@@ -43,4 +45,5 @@ private:
     void SetStripHeight(int AHeight);
     void FlashTaskbarButton(bool AOn);
     bool m_inverted = false;
+    TQuorAlertSound *m_sound = nullptr;  // the real output, when nobody installed one before
 };

@@ -243,3 +243,18 @@ TEST(AlertSounds, WindowsAliasesMapToThemeNamesAndTheListComesFromTheTheme)
     EXPECT_TRUE(AlertSounds::ThemeFile("missing").isEmpty());
     AlertSounds::SetThemeDirs({});
 }
+
+TEST(AlertStrip, TheProgramsOutputIsInstalledOnlyWhenNoneIs)
+{
+    ASSERT_FALSE(alertOutputInstalled());
+    {
+        TfrQuorAlerting strip;
+        EXPECT_TRUE(alertOutputInstalled());
+        strip.HideAlert();  // stopping players that were never made
+        EXPECT_FALSE(alertOutput().SoundPlaying());
+    }
+    EXPECT_FALSE(alertOutputInstalled());
+    TRecordingAlertOutput out;
+    TfrQuorAlerting strip;
+    EXPECT_EQ(&alertOutput(), &out);
+}
