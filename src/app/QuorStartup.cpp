@@ -1,5 +1,6 @@
 #include "QuorStartup.h"
 
+#include "db/uQuorDBKernel.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
@@ -7,6 +8,13 @@
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorHintPause.h"
+#include "ui/TfNwMainForm.h"
+#include "ui/TfSplash.h"
+#include "ui/TfrQuorViewer.h"
+
+#include <QLabel>
+#include <QTimer>
 
 #include <QApplication>
 #include <QDebug>
@@ -76,14 +84,35 @@ bool SetUpFolders()
 
 int RunViewer(QApplication &app)
 {
-    // The splash, the database kernel and the main window join the run here; until then the
-    // program ends once its identity and folders are set up.
-    Q_UNUSED(app);
-    return 0;
+    int rc = 0;
+    {
+        TfSplash splash(QuorAppFolders::ExeFolder);
+        splash.lDescription->setText(QuorAppFolders::AppDescription);
+        splash.lDeviceFamilies->clear();
+        splash.lCompany->setText(QuorAppFolders::CompanyLongName);
+        splash.lStatus->clear();
+        splash.show();
+        splash.ShowStatus(rs(rsid::SplashInitializing));
+        // Reads the connection parameters and connects while the splash is visible.
+        CreateDBKernel(true, true);
+    }
+    TfNwMainForm mainForm(QuorAppFolders::AppRegIni.get());
+    mainForm.OnAttach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(QuorDBKernel); };
+    mainForm.OnDetach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(nullptr); };
+    QuorHintPause::Install(6000);
+    mainForm.show();
+    // Smoke runs (tests, scripts) ask the program to close itself once viewing has started,
+    // through the same close as a user's.
+    if (qEnvironmentVariableIsSet("QUOR_EXIT_AFTER_START"))
+        QTimer::singleShot(0, &mainForm, [&mainForm] { QTimer::singleShot(0, &mainForm, [&mainForm] { mainForm.close(); }); });
+    rc = app.exec();
+    return rc;
 }
 
 void Finish()
 {
+    // The data module goes with the database kernel, after every window is gone.
+    FreeDBKernel();
     QuorAppFolders::FreeAppFolders();
 }
 

@@ -6,7 +6,15 @@
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quorflat {
@@ -210,6 +218,153 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
     }
 }
 
+
+// Loads with at least this many rows, from a dataset of independent parts, are read by several
+// threads: each reads whole channels, so every entry is filled by one thread only.
+constexpr int kParallelRows = 50000;
+constexpr int kMaxReaders = 4;
+
+// An entry whose samples were reserved holds them in one block, allocated by its first sample:
+// its pages are mapped in one call instead of one fault per page as the samples fill it.
+void prefault(TFlatData &e)
+{
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t bytes = e.Items.CapacityBytes();
+    if (bytes < (std::size_t(1) << 16))
+        return;
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(&e.Items[0]) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(&e.Items[0]) + e.Items.ItemSize() * std::size_t(e.ItemCount)) & ~(page - 1);
+    if (e.ItemCount > 0 && end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)e;
+#endif
+}
+
+// The rows of a dataset into their entries. AOnRow(k) after the k-th row may raise.
+template <class OnRow>
+void rowPass(TFlatDataLists &L, TQuorSelectDataset &ds, const TFlatStatSettings &S, TDateTime AFrom, TDateTime ATo,
+             OnRow &&onRow)
+{
+    TFlatData *cur = nullptr;
+    int curId = 0;
+    std::uint8_t curType = 0;
+    qint64 k = 0;
+    TQuorFlatRow row;
+    while (ds.NextFlatRow(row)) {
+        ++k;
+        if (!cur || row.Id != curId) {
+            cur = firstPlainEntry(L, row.Id);
+            if (!cur)
+                throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThreadBase.FillFlatDataLists - unexpected error (2)"));
+            curId = row.Id;
+            curType = cur->ChannelInfo->GetDataType();
+        }
+        TFlatItem &it = cur->Items.Add();
+        if (cur->Items.Count() == 1)
+            prefault(*cur);
+        it.ChannelInfo = cur->ChannelInfo;
+        if (fillItem(it, curType, row))
+            cur->HasText = true;
+        cur->AddToStatistics(it, S, AFrom, ATo);
+        onRow(k);
+    }
+}
+
+// The row pass over part readers in several threads. The calling thread reads one share and
+// reports the progress of all (its reports may raise: then the others are stopped); a failure
+// of any reader stops the others and is raised here.
+template <class Report>
+void parallelRowPass(TFlatDataLists &L, TQuorSelectDataset &ds, int threads, const TFlatStatSettings &S,
+                     TDateTime AFrom, TDateTime ATo, Report &&report)
+{
+    const int parts = ds.PartCount();
+    std::vector<std::vector<int>> shares{std::size_t(threads)};
+    for (int i = 0; i < parts; ++i)
+        shares[std::size_t(i % threads)].push_back(i);
+    std::vector<std::unique_ptr<TQuorSelectDataset>> readers;
+    for (const auto &sh : shares)
+        readers.push_back(ds.CreatePartReader(sh));
+    // The dataset's own open statement is not needed any more.
+    ds.Close();
+
+    std::atomic<qint64> total{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{threads - 1};
+    std::mutex errLock;
+    std::exception_ptr firstError;
+    const auto noteError = [&](std::exception_ptr e) {
+        std::lock_guard<std::mutex> l(errLock);
+        if (!firstError)
+            firstError = e;
+        stop.store(true);
+    };
+    const auto readShare = [&](TQuorSelectDataset &r, const std::function<void()> &tick) {
+        r.BeginThread();
+        try {
+            r.Open();
+            qint64 pending = 0;
+            rowPass(L, r, S, AFrom, ATo, [&](qint64) {
+                if (++pending == 256) {
+                    total.fetch_add(pending);
+                    pending = 0;
+                    if (stop.load())
+                        throw EQuorSelectDataAbort(QStringLiteral("internal: Canceled by user"));
+                    if (tick)
+                        tick();
+                }
+            });
+            total.fetch_add(pending);
+            r.Close();
+        } catch (...) {
+            r.Close();
+            r.EndThread();
+            throw;
+        }
+        r.EndThread();
+    };
+
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back([&, t]() {
+            try {
+                readShare(*readers[std::size_t(t)], {});
+            } catch (...) {
+                noteError(std::current_exception());
+            }
+            --running;
+        });
+    const auto stopAll = [&]() {
+        stop.store(true);
+        ds.AbortQuery();
+        for (std::thread &h : helpers)
+            h.join();
+        helpers.clear();
+    };
+    try {
+        readShare(*readers[0], [&]() { report(total.load()); });
+        // The own share is done: keep reporting until the others are.
+        while (running.load() > 0 && !stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            report(total.load());
+        }
+    } catch (...) {
+        const bool ownFailure = !stop.load();
+        stopAll();
+        // A reader's failure is the cause when it came first; else this thread's.
+        std::lock_guard<std::mutex> l(errLock);
+        if (firstError && !ownFailure)
+            std::rethrow_exception(firstError);
+        throw;
+    }
+    for (std::thread &h : helpers)
+        h.join();
+    if (firstError)
+        std::rethrow_exception(firstError);
+    report(total.load());
+}
+
 } // namespace
 
 QByteArray StatesFromInteger(quint32 v, int ALength)
@@ -267,31 +422,12 @@ void FillFlatDataLists(TFlatDataLists *AList, TQuorSelectDataset &ADataset, cons
         throw EQuorAppView(QStringLiteral("[internal] TQuorSelectDataThreadBase.FillFlatDataLists AChListCnt = 0"));
     TFlatDataLists &L = *AList;
 
-    TFlatData *cur = firstPlainEntry(L, -1);
-    if (!cur)
+    if (!firstPlainEntry(L, -1))
         throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThreadBase.FillFlatDataLists - unexpected error (1)"));
     int last = 0;
     try {
         const int rows = ADataset.RecordCount();
-        int curId = cur->ChannelInfo->GetDbIdChannel();
-        std::uint8_t curType = cur->ChannelInfo->GetDataType();
-        qint64 k = 0;
-        TQuorFlatRow row;
-        while (ADataset.NextFlatRow(row)) {
-            ++k;
-            const int id = row.Id;
-            if (id != curId) {
-                cur = firstPlainEntry(L, id);
-                if (!cur)
-                    throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThreadBase.FillFlatDataLists - unexpected error (2)"));
-                curId = id;
-                curType = cur->ChannelInfo->GetDataType();
-            }
-            TFlatItem &it = cur->Items.Add();
-            it.ChannelInfo = cur->ChannelInfo;
-            if (fillItem(it, curType, row))
-                cur->HasText = true;
-            cur->AddToStatistics(it, ASettings, AFrom, ATo);
+        const auto report = [&](qint64 k) {
             if (AProgress && rows > 0) {
                 const int p = int(std::min<qint64>(k * 100 / rows, 100) / 2);
                 if (p > last) {
@@ -299,7 +435,13 @@ void FillFlatDataLists(TFlatDataLists *AList, TQuorSelectDataset &ADataset, cons
                     AProgress(p);
                 }
             }
-        }
+        };
+        const int parts = ADataset.PartCount();
+        const int threads = std::min({parts, kMaxReaders, std::max(1, int(std::thread::hardware_concurrency()))});
+        if (threads >= 2 && rows >= kParallelRows)
+            parallelRowPass(L, ADataset, threads, ASettings, AFrom, ATo, report);
+        else
+            rowPass(L, ADataset, ASettings, AFrom, ATo, [&](qint64 k) { report(k); });
     } catch (...) {
         ADataset.Close();
         throw;

@@ -289,8 +289,11 @@ void TQuorSelectDataThreadBase::FeedFlatDataLists()
             continue;
         const int c = RecordCounts[std::size_t(i)];
         expected += c;
-        if (c > 0 && e->Items.IsEmpty())
+        if (c > 0 && e->Items.IsEmpty()) {
             e->Items.Reserve(c);
+            // Until the merge counts them, ItemCount tells the fill how many were reserved.
+            e->ItemCount = c;
+        }
     }
     if (expected > 0 && ProcSelectFlatData->RecordCount() < 0)
         ProcSelectFlatData->SetRecordCountHint(int(std::min<qint64>(expected, INT_MAX)));

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // What a column of the current row holds (the platform's field classes the loader tells apart).
 enum class TQuorColKind : std::uint8_t { Null, Integer, Float, DateTime, Text, Bytes, Boolean };
@@ -68,6 +70,17 @@ public:
     // Next() and the current row in one call; a dataset that can read its rows faster than
     // column by column overrides it.
     virtual bool NextFlatRow(TQuorFlatRow &ARow);
+
+    // A dataset whose rows come in independent parts (one per channel, each in time order) can
+    // be read by several threads at once: PartCount (after Open) tells how many, and
+    // CreatePartReader makes a dataset of some of them, to be used (BeginThread, Open, rows,
+    // Close, EndThread) in one other thread. An abort of this dataset aborts its part readers.
+    virtual int PartCount() const { return 0; }
+    virtual std::unique_ptr<TQuorSelectDataset> CreatePartReader(const std::vector<int> &AParts)
+    {
+        (void)AParts;
+        return nullptr;
+    }
 
     // Stops the running query from another thread without waiting for it; the running Open or
     // Next then fails. Calls before Open make the next Open fail at once.

@@ -7,6 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+
 using namespace quorsqlite;
 
 namespace {
@@ -62,8 +66,39 @@ TQuorSqliteSelectDataset::TQuorSqliteSelectDataset(const QString &AFileName, boo
 {
 }
 
+// A part reader: the given statements of a parent, read on a handle of its own.
+TQuorSqliteSelectDataset::TQuorSqliteSelectDataset(const TQuorSqliteSelectDataset &AParent, std::vector<Stmt> AStmts)
+    : m_file(AParent.m_file), m_readOnly(AParent.m_readOnly)
+{
+    m_stmts = std::move(AStmts);
+    m_timeShift = AParent.m_timeShift;
+    m_shiftMs = AParent.m_shiftMs;
+    m_custom = true;
+    m_prepared = true;
+}
+
+std::unique_ptr<TQuorSelectDataset> TQuorSqliteSelectDataset::CreatePartReader(const std::vector<int> &AParts)
+{
+    std::vector<Stmt> stmts;
+    for (int i : AParts)
+        if (i >= 0 && i < int(m_stmts.size()))
+            stmts.push_back(m_stmts[std::size_t(i)]);
+    std::unique_ptr<TQuorSqliteSelectDataset> part(new TQuorSqliteSelectDataset(*this, std::move(stmts)));
+    part->m_parent = this;
+    std::lock_guard<std::mutex> l(m_handleLock);
+    m_parts.push_back(part.get());
+    if (Aborted())
+        part->AbortQuery();
+    return part;
+}
+
 TQuorSqliteSelectDataset::~TQuorSqliteSelectDataset()
 {
+    if (m_parent) {
+        std::lock_guard<std::mutex> l(m_parent->m_handleLock);
+        auto &v = m_parent->m_parts;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
     finalizeCurrent();
     std::lock_guard<std::mutex> l(m_handleLock);
     m_db = nullptr;
@@ -82,6 +117,7 @@ void TQuorSqliteSelectDataset::PrepareHistory(const QString &AIds, TDateTime AFr
     m_online = false;
     m_custom = false;
     m_prepared = true;
+    m_countsFetched = false;
     ResetAbort();
 }
 
@@ -109,7 +145,8 @@ void TQuorSqliteSelectDataset::PrepareCustom(const QString &ASql, const QVariant
 
 void TQuorSqliteSelectDataset::BeginThread()
 {
-    if (!m_conn.Open(m_file, m_readOnly))
+    // A part reader needs only the handle for its rows.
+    if (!m_parent && !m_conn.Open(m_file, m_readOnly))
         throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + m_conn.LastError());
     // The rows are read on a handle of this thread alone, opened without SQLite's per-call
     // locking: each row costs a dozen column reads.
@@ -154,6 +191,8 @@ void TQuorSqliteSelectDataset::DoAbortQuery()
     for (sqlite3 *h : {m_db, m_raw})
         if (h)
             sqlite3_interrupt(h);
+    for (TQuorSelectDataset *p : m_parts)
+        p->AbortQuery();
 }
 
 void TQuorSqliteSelectDataset::checkAbort() const
@@ -390,19 +429,21 @@ bool TQuorSqliteSelectDataset::NextFlatRow(TQuorFlatRow &r)
     return true;
 }
 
-int TQuorSqliteSelectDataset::countRows(int AChannelId, qint64 AFromMs, qint64 AToMs)
+QString TQuorSqliteSelectDataset::tableOf(int AChannelId)
+{
+    const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
+    return r.IsEmpty() ? QString() : dataTableOf(r.Value(0, 0).toInt());
+}
+
+int TQuorSqliteSelectDataset::countOnRaw(int AChannelId, const QString &ATable, qint64 AFromMs, qint64 AToMs)
 {
     if (!m_raw)
         throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
     checkAbort();
-    const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
-    if (r.IsEmpty())
-        return 0;
-    const QString table = dataTableOf(r.Value(0, 0).toInt());
-    if (table.isEmpty())
+    if (ATable.isEmpty())
         return 0;
     const QByteArray sql = QStringLiteral(
-        "SELECT COUNT(*) FROM %1 WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ?").arg(table).toUtf8();
+        "SELECT COUNT(*) FROM %1 WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ?").arg(ATable).toUtf8();
     sqlite3_stmt *s = nullptr;
     int rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &s, nullptr);
     if (rc == SQLITE_OK) {
@@ -419,10 +460,72 @@ int TQuorSqliteSelectDataset::countRows(int AChannelId, qint64 AFromMs, qint64 A
     return v > INT_MAX ? INT_MAX : int(v);
 }
 
+int TQuorSqliteSelectDataset::countRows(int AChannelId, qint64 AFromMs, qint64 AToMs)
+{
+    if (!m_raw)
+        throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
+    return countOnRaw(AChannelId, tableOf(AChannelId), AFromMs, AToMs);
+}
+
+void TQuorSqliteSelectDataset::prefetchCounts(qint64 AFromMs, qint64 AToMs)
+{
+    m_countsFetched = true;
+    m_countFrom = AFromMs;
+    m_countTo = AToMs;
+    m_counts.clear();
+    std::vector<std::pair<int, QString>> chans;
+    for (int id : parseIdsText(m_ids))
+        if (!m_counts.contains(id)) {
+            m_counts.insert(id, 0);
+            chans.emplace_back(id, tableOf(id));
+        }
+    const int threads = std::min<int>({int(chans.size()), 4, std::max(1, int(std::thread::hardware_concurrency()))});
+    if (threads < 2) {
+        for (const auto &c : chans)
+            m_counts[c.first] = countOnRaw(c.first, c.second, AFromMs, AToMs);
+        return;
+    }
+    // Each reader counts a share of the channels on a handle of its own; an abort reaches them.
+    std::vector<std::unique_ptr<TQuorSelectDataset>> parts;
+    for (int t = 0; t < threads; ++t)
+        parts.push_back(TQuorSqliteSelectDataset::CreatePartReader({}));
+    std::vector<int> result(chans.size(), 0);
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t]() {
+            auto *p = static_cast<TQuorSqliteSelectDataset *>(parts[std::size_t(t)].get());
+            try {
+                p->BeginThread();
+                for (std::size_t i = std::size_t(t); i < chans.size(); i += std::size_t(threads))
+                    result[i] = p->countOnRaw(chans[i].first, chans[i].second, AFromMs, AToMs);
+            } catch (...) {
+                errors[std::size_t(t)] = std::current_exception();
+                AbortQuery();
+            }
+            p->EndThread();
+        });
+    for (std::thread &w : workers)
+        w.join();
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    for (std::size_t i = 0; i < chans.size(); ++i)
+        m_counts[chans[i].first] = result[i];
+}
+
 int TQuorSqliteSelectDataset::CountRecordsInterval(int AChannelId, TDateTime AFrom, TDateTime ATo)
 {
-    const qint64 shift = m_shiftMs;
-    return countRows(AChannelId, toDbTime(AFrom) - shift, toDbTime(ATo) - shift);
+    const qint64 from = toDbTime(AFrom) - m_shiftMs, to = toDbTime(ATo) - m_shiftMs;
+    // The thread asks channel by channel; the prepared channels are counted together at the
+    // first question.
+    if (!m_custom && !m_online && (!m_countsFetched || from != m_countFrom || to != m_countTo))
+        prefetchCounts(from, to);
+    if (m_countsFetched && from == m_countFrom && to == m_countTo && m_counts.contains(AChannelId)) {
+        checkAbort();
+        return m_counts.value(AChannelId);
+    }
+    return countRows(AChannelId, from, to);
 }
 
 int TQuorSqliteSelectDataset::CountRecordsOnline(int AChannelId, int AHistLenInSec)

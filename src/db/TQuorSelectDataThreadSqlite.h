@@ -8,6 +8,7 @@
 #include "db/QuorSqliteConn.h"
 #include "db/TQuorSelectDataThreadDataset.h"
 
+#include <QHash>
 #include <QVariantList>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,8 @@ public:
     QByteArray AsBytes(int ACol) const override;
     bool AsBoolean(int ACol) const override;
     bool NextFlatRow(TQuorFlatRow &ARow) override;
+    int PartCount() const override { return m_active ? int(m_stmts.size()) : 0; }
+    std::unique_ptr<TQuorSelectDataset> CreatePartReader(const std::vector<int> &AParts) override;
 
     // ---- the thread callbacks, on the worker connection (after BeginThread) ----
     // Rows of a channel over [AFrom, ATo] (shown times), as procSelectFlatData would return.
@@ -71,16 +74,23 @@ private:
         QString Sql;
         QVariantList Binds;
     };
+    TQuorSqliteSelectDataset(const TQuorSqliteSelectDataset &AParent, std::vector<Stmt> AStmts);
     void buildStatements();
     bool startStatement(std::size_t AIndex);
     void finalizeCurrent();
     [[noreturn]] void fail(int ARc);
     int rawCol(int ACol) const;
     int countRows(int AChannelId, qint64 AFromMs, qint64 AToMs);
+    int countOnRaw(int AChannelId, const QString &ATable, qint64 AFromMs, qint64 AToMs);
+    QString tableOf(int AChannelId);
+    void prefetchCounts(qint64 AFromMs, qint64 AToMs);
     void checkAbort() const;
 
     QString m_file;
     bool m_readOnly;
+    // Part readers of this dataset still reading (guarded by m_handleLock).
+    std::vector<TQuorSelectDataset *> m_parts;
+    TQuorSqliteSelectDataset *m_parent = nullptr;   // set on a part reader
     TQuorSqliteConn m_conn;
     sqlite3 *m_db = nullptr;           // the worker's Qt connection's handle (the callbacks)
     sqlite3 *m_raw = nullptr;          // the worker's own handle for the rows and the counts
@@ -95,6 +105,10 @@ private:
     int m_timeShift = 0;
     qint64 m_shiftMs = 0;
     std::vector<Stmt> m_stmts;
+    // Counts of the prepared channels over one range, taken at once by several readers.
+    bool m_countsFetched = false;
+    qint64 m_countFrom = 0, m_countTo = 0;
+    QHash<int, int> m_counts;
 
     bool m_active = false;
     std::size_t m_current = 0;

@@ -1,4 +1,5 @@
 #include "db/uQuorDMBase.h"
+#include "db/TQuorSelectDataThreadStarter.h"
 
 #include "model/QuorExceptions.h"
 #include "model/QuorUtils.h"
@@ -10,7 +11,7 @@
 
 #include <QRegularExpression>
 
-TQuorDMBase::TSelectThreadStarter TQuorDMBase::SelectThreadStarter;
+TQuorDMBase::TSelectThreadStarter TQuorDMBase::SelectThreadStarter = QuorStartSelectDataThread;
 std::function<void(bool)> TQuorDMBase::WaitCursorHook;
 std::function<void(const QString &)> TQuorDMBase::ErrorBoxHook;
 

@@ -128,8 +128,8 @@ public:
 
     // ---- fields, in their order ----
     std::shared_ptr<TFinalDataSet> mtDataSet;
-    std::unique_ptr<TFlatDataLists> HistFlatDataLists;
-    std::unique_ptr<TFlatDataLists> OnlineFlatDataLists;
+    std::shared_ptr<TFlatDataLists> HistFlatDataLists;
+    std::shared_ptr<TFlatDataLists> OnlineFlatDataLists;
     TMessageEvent OnError;
     TQuorViewerSettings *FViewerSettings = nullptr;
     int CurrentUserId = -1;

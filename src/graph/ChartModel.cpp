@@ -16,6 +16,7 @@ void TSeriesData::Add(double x, double y, TPointKind kind)
         m_maxY = std::max(m_maxY, y);
     }
     m_points.push_back({x, y, kind});
+    ++m_revision;
 }
 
 void TSeriesData::RemoveLast()
@@ -24,6 +25,7 @@ void TSeriesData::RemoveLast()
         return;
     m_points.pop_back();
     m_yDirty = true;
+    ++m_revision;
 }
 
 void TSeriesData::RemoveFirst(int n)
@@ -31,12 +33,14 @@ void TSeriesData::RemoveFirst(int n)
     n = std::clamp(n, 0, Count());
     m_points.erase(m_points.begin(), m_points.begin() + n);
     m_yDirty = true;
+    ++m_revision;
 }
 
 void TSeriesData::Clear()
 {
     m_points.clear();
     m_yDirty = false;
+    ++m_revision;
 }
 
 int TSeriesData::FirstIndexAtOrAfter(double x) const

@@ -40,6 +40,8 @@ public:
     int FirstIndexAtOrAfter(double x) const;
     // Index of the point nearest to x in X, -1 when empty.
     int NearestIndex(double x) const;
+    // Changes with every change of the points (lets a view keep what it drew from them).
+    std::uint64_t Revision() const { return m_revision; }
     // Extents of all points (false when empty).
     bool XRange(double &lo, double &hi) const;
     bool YRange(double &lo, double &hi) const;
@@ -47,6 +49,7 @@ public:
 private:
     void RecalcY() const;
     std::vector<ChartPoint> m_points;
+    std::uint64_t m_revision = 0;
     mutable double m_minY = 0, m_maxY = 0;
     mutable bool m_yDirty = false;
 };

@@ -16,7 +16,9 @@ QPen toQPen(const ChartPen &p, TColor colorOverride = -1)
     if (!p.Visible || p.Style == 5)
         return QPen(Qt::NoPen);
     QPen pen(toQColor(colorOverride >= 0 ? colorOverride : p.Color));
-    pen.setWidth(std::max(0, p.Width));
+    // Thin lines are cosmetic: the raster engine draws them on its fast path.
+    pen.setWidth(p.Width <= 1 ? 0 : p.Width);
+    pen.setCosmetic(p.Width <= 1);
     switch (p.Style) {
     case 1: pen.setStyle(Qt::DashLine); break;
     case 2: pen.setStyle(Qt::DotLine); break;
@@ -172,6 +174,20 @@ protected:
         painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
     }
 
+    // What the last polylines were built from; the same inputs draw the same lines again.
+    struct CacheKey {
+        const void *data = nullptr;
+        std::uint64_t revision = 0;
+        int count = -1;
+        double k0 = 0, k1 = 0, v0 = 0, v1 = 0;
+        double stub = 0;
+        bool stairs = false, inverted = false, thin = false;
+        bool operator==(const CacheKey &) const = default;
+    };
+    CacheKey m_key;
+    std::vector<QPolygonF> m_polys;
+    std::vector<QLineF> m_stubs;
+
     void draw(QCPPainter *painter) override
     {
         const TSeriesData &data = m_series->Data;
@@ -179,34 +195,52 @@ protected:
             return;
         QCPAxis *kx = mKeyAxis.data();
         QCPAxis *vy = mValueAxis.data();
-        const QCPRange kr = kx->range();
-        // Linear maps, computed once rather than per point.
-        const double kx0 = kx->coordToPixel(0), kx1 = kx->coordToPixel(1) - kx0;
-        const double vy0 = vy->coordToPixel(0), vy1 = vy->coordToPixel(1) - vy0;
-        const double stubPx = m_series->Look.StubLength * std::abs(kx1);
-
-        const double lo = std::min(kr.lower, kr.upper), hi = std::max(kr.lower, kr.upper);
-        int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
-        const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
-        if (i0 >= i1)
-            return;
-
+        CacheKey key;
+        key.data = &data;
+        key.revision = data.Revision();
+        key.count = data.Count();
+        key.k0 = kx->coordToPixel(0);
+        key.k1 = kx->coordToPixel(1) - key.k0;
+        key.v0 = vy->coordToPixel(0);
+        key.v1 = vy->coordToPixel(1) - key.v0;
+        key.stub = m_series->Look.StubLength * std::abs(key.k1);
+        key.stairs = m_series->Look.Stairs;
+        key.inverted = m_series->Look.InvertedStairs;
+        key.thin = !m_series->Look.DrawAllPoints;
+        if (!(key == m_key)) {
+            build(key, kx->range());
+            m_key = key;
+        }
         painter->setPen(pen());
         painter->setBrush(Qt::NoBrush);
         applyDefaultAntialiasingHint(painter);
+        for (const QPolygonF &p : m_polys)
+            painter->drawPolyline(p);
+        if (!m_stubs.empty())
+            painter->drawLines(m_stubs.data(), int(m_stubs.size()));
+    }
 
-        const bool stairs = m_series->Look.Stairs;
-        const bool inverted = m_series->Look.InvertedStairs;
-        const bool thin = !m_series->Look.DrawAllPoints;
+    void build(const CacheKey &key, const QCPRange &kr)
+    {
+        m_polys.clear();
+        m_stubs.clear();
+        const TSeriesData &data = m_series->Data;
+        const double lo = std::min(kr.lower, kr.upper), hi = std::max(kr.lower, kr.upper);
+        const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
+        const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
+        if (i0 >= i1)
+            return;
+        const ChartPoint *pts = data.Points().data();
+        const double kx0 = key.k0, kx1 = key.k1, vy0 = key.v0, vy1 = key.v1;
+        const bool stairs = key.stairs, inverted = key.inverted, thin = key.thin;
 
-        QVector<QPointF> poly;
-        poly.reserve(std::min(i1 - i0, 8192) * 2);
+        QPolygonF poly;
         bool polyLoneStart = false;
         int polyPoints = 0;
 
         // Pixel column being gathered.
         bool colOpen = false;
-        int col = 0;
+        long col = 0;
         double colPx = 0, firstY = 0, minY = 0, maxY = 0, lastY = 0;
         int colCount = 0;
         double prevPy = 0;
@@ -217,34 +251,37 @@ protected:
             if (colCount == 1) {
                 poly.append(QPointF(colPx, firstY));
             } else {
-                const double x = col;
-                poly.append(QPointF(x, firstY));
-                if (minY != firstY)
-                    poly.append(QPointF(x, minY));
+                // The column's extremes, the one nearer its entry first, and its exit when
+                // that lies between them: the same pixels as every point drawn.
+                const double x = double(col) + 0.5;
+                const bool minFirst = std::abs(firstY - minY) <= std::abs(firstY - maxY);
+                poly.append(QPointF(x, minFirst ? minY : maxY));
                 if (maxY != minY)
-                    poly.append(QPointF(x, maxY));
-                if (lastY != maxY)
+                    poly.append(QPointF(x, minFirst ? maxY : minY));
+                if (lastY != (minFirst ? maxY : minY) && maxY != minY)
                     poly.append(QPointF(x, lastY));
             }
             colOpen = false;
         };
         auto flushPoly = [&]() {
             flushColumn();
-            if (polyPoints == 1 && polyLoneStart && stubPx > 0 && !poly.isEmpty()) {
+            if (polyPoints == 1 && polyLoneStart && key.stub > 0 && !poly.isEmpty()) {
                 const QPointF p = poly.first();
-                painter->drawLine(QLineF(p, QPointF(p.x() + stubPx, p.y())));
+                m_stubs.emplace_back(p, QPointF(p.x() + key.stub, p.y()));
             } else if (poly.size() >= 2) {
-                painter->drawPolyline(poly.constData(), int(poly.size()));
+                m_polys.push_back(std::move(poly));
             }
-            poly.clear();
+            poly = QPolygonF();
             polyPoints = 0;
         };
         auto addPixel = [&](double px, double py) {
             if (thin) {
-                const int c = int(std::floor(px));
+                const long c = long(std::floor(px));
                 if (colOpen && c == col) {
-                    minY = std::min(minY, py);
-                    maxY = std::max(maxY, py);
+                    if (py < minY)
+                        minY = py;
+                    else if (py > maxY)
+                        maxY = py;
                     lastY = py;
                     ++colCount;
                     return;
@@ -261,7 +298,7 @@ protected:
         };
 
         for (int i = i0; i < i1; ++i) {
-            const ChartPoint &p = data[i];
+            const ChartPoint &p = pts[i];
             const double px = kx0 + kx1 * p.X;
             const double py = vy0 + vy1 * p.Y;
             if (p.Kind != TPointKind::Line || polyPoints == 0) {

@@ -105,7 +105,8 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
                                    ch->GetBinDesc0(), ch->GetBinDesc1());
         if (kind.HasAlarmSeries)
             sm.AddAlarmSeries(StackCount);
-        Form.Chart().Series(s).Data.Reserve(fd.Items.Count());
+        for (int k = 0; k < (kind.HasAlarmSeries ? 3 : 1); ++k)
+            Form.Chart().Series(s + k).Data.Reserve(fd.Items.Count());
         for (const TFlatItem &item : fd.Items) {
             const TGraphSample g = GraphSampleOf(item, fd);
             const double y = RoundToDecimals(g.Value, decimals);

@@ -15,7 +15,7 @@
 bool operator==(const TQuorGridColumn &a, const TQuorGridColumn &b)
 {
     return a.Field == b.Field && a.FieldName == b.FieldName && a.Title == b.Title && a.Width == b.Width
-        && a.Channel == b.Channel && a.Join == b.Join && a.Kind == b.Kind && a.FlgsField == b.FlgsField
+        && a.Channel == b.Channel && a.Join == b.Join && a.Kind == b.Kind && a.Drawn == b.Drawn && a.FlgsField == b.FlgsField
         && a.NoteField == b.NoteField && a.DeviceTitle == b.DeviceTitle && a.ChannelTitle == b.ChannelTitle;
 }
 
@@ -41,7 +41,9 @@ bool isMultiAlarmType(TDataType t)
     return t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm;
 }
 
-bool isDrawnField(const QString &n)
+} // namespace
+
+bool IsValueFieldName(const QString &n)
 {
     for (const char *s : {"anlg", "analog_min", "analog_max", "bin", "states", "text", "stts_mul_alrm"})
         if (n.contains(QLatin1String(s)))
@@ -49,13 +51,15 @@ bool isDrawnField(const QString &n)
     return false;
 }
 
+namespace {
+
 QString sixteenO() { return QString(16, QLatin1Char('O')); }
 
 } // namespace
 
 TGridCellKind GridCellKindOf(const QString &AFieldName, const TQuorChannelInfo &AChannel)
 {
-    if (!isDrawnField(AFieldName))
+    if (!IsValueFieldName(AFieldName))
         return TGridCellKind::None;
     const TDataType t = AChannel.GetDataType();
     if (AFieldName.contains(QLatin1String("text"))) {
@@ -160,6 +164,7 @@ void TQuorColsPreparer::PrepareField(int AIndex)
         c.Channel = ch;
         c.Join = join;
         c.Kind = GridCellKindOf(name, *ch);
+        c.Drawn = IsValueFieldName(name);
         c.FlgsField = FieldIndex(ch->GetDSFieldName(join, QStringLiteral("flgs")));
         c.NoteField = FieldIndex(ch->GetDSFieldName(join, QStringLiteral("note")));
         c.DeviceTitle = DeviceTitle;

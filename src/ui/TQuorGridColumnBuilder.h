@@ -45,6 +45,7 @@ struct TQuorGridColumn {
     const TQuorChannelInfo *Channel = nullptr; // nullptr for the date and time
     bool Join = false;
     TGridCellKind Kind = TGridCellKind::None;
+    bool Drawn = false;                        // a value field the grid draws (with its marks)
     int FlgsField = -1;                        // the channel's "flgs" and "note" fields, -1 none
     int NoteField = -1;
     int DeviceTitle = -1;                      // index into TQuorGridLayout::DeviceTitles, -1 none
@@ -69,6 +70,9 @@ bool operator==(const TQuorGridTitle &a, const TQuorGridTitle &b);
 
 // The draw kind of a field by its name and its channel's data type (None when not drawn).
 TGridCellKind GridCellKindOf(const QString &AFieldName, const TQuorChannelInfo &AChannel);
+// A value field: its name holds "anlg", "analog_min", "analog_max", "bin", "states", "text" or
+// "stts_mul_alrm" (never "date_time", "interrupt", "flgs", "note" or "stts_counted").
+bool IsValueFieldName(const QString &AFieldName);
 
 class TQuorColsPreparer {
 public:

@@ -1,5 +1,6 @@
 #include "ui/TfNwMainForm.h"
 
+#include "db/uQuorDBKernel.h"
 #include "model/QuorUtils.h"
 #include "model/QuorVersioning.h"
 #include "platform/AppRegIni.h"
@@ -44,9 +45,9 @@ TfNwMainForm::~TfNwMainForm()
 
 QString TfNwMainForm::AppTitle(const QString &ATitle)
 {
-    return QString("%1  %2  (%3 %4)")
-        .arg(ATitle, TWinAPIUtils::GetFileVersionText(QCoreApplication::applicationFilePath()),
-             rs(rsid::DbApiVersion), TQuorVersioning::GetApiVersionStr());
+    QString text;
+    TQuorMisc::SetAppTitle(ATitle, text);
+    return text;
 }
 
 void TfNwMainForm::ShowAbout()

@@ -1,6 +1,9 @@
 #include "ui/TfrQuorViewer.h"
 
+#include "db/uQuorDBKernel.h"
+#include "db/uQuorDMBase.h"
 #include "platform/ResourceStrings.h"
+#include "ui/uNwLogIn.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
@@ -188,6 +191,37 @@ void TfrQuorViewer::SetSession(TQuorViewerSession ASession)
 {
     m_session = std::move(ASession);
     UpdateControls();
+}
+
+void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
+{
+    if (m_dm)
+        m_dm->OnError = nullptr;
+    m_dm = ADBKernel ? ADBKernel->GetActiveDM() : nullptr;
+    TQuorViewerSession s = m_session;
+    TQuorDMBase *dm = m_dm;
+    s.HasDataModule = [this] { return m_dm != nullptr; };
+    if (dm) {
+        dm->OnError = [this](QObject *Sender, const QString &Msg) { HandleKernelError(Sender, Msg); };
+        s.ReadGlobalConf = [dm](bool &AUserViews) {
+            bool compress = false, storeAll = false;
+            return dm->GetGlobalConf(compress, storeAll, AUserViews);
+        };
+        s.LogIn = [dm](QWidget *AParent) { return TfNwUVLogIn::CanLogIn(dm, AParent); };
+        const auto start = m_session.StartViewing;
+        s.StartViewing = [dm, start] {
+            if (start)
+                start();
+            dm->ReadComputerInfo();
+            dm->IsRestrictedWriteAvail();
+        };
+        s.InsertViewerEvent = [dm](const QString &AText) { dm->InsertEvent(AText, 1, 2); };
+        s.EndUserSession = [dm] {
+            dm->SetCurrentUser(-1);
+            dm->ClearComputerInfo();
+        };
+    }
+    SetSession(std::move(s));
 }
 
 bool TfrQuorViewer::IsInService() const

@@ -2,7 +2,7 @@
 // The one frame of the main window: channel tree, interval, history and online pages, alarm
 // table and alert strip. It logs the user in and out around every configuration change,
 // keeps the enabled state of every control, and turns data-module errors into a log-out.
-#include "db/TQuorSelectDataThreadTypes.h"
+#include "db/QuorSelectTypes.h"
 #include "platform/TDateTime.h"
 
 #include <QWidget>
@@ -18,6 +18,8 @@ class QTabWidget;
 class QToolButton;
 class TfrQuorChannelTreeSelector;
 class TfrQuorInterval;
+class TQuorDBKernel;
+class TQuorDMBase;
 
 // What viewing needs from the data module and the viewer kernel, one step each. An empty
 // step is skipped; HasDataModule empty means no data module.
@@ -46,6 +48,10 @@ public:
     ~TfrQuorViewer() override;
 
     void SetSession(TQuorViewerSession ASession);
+    // Takes the active data module of a database kernel (none when it is null or not
+    // connected) and builds the viewing steps on it.
+    void AttachDBKernel(TQuorDBKernel *ADBKernel);
+    TQuorDMBase *DM() const { return m_dm; }
     const TQuorViewerSession &Session() const { return m_session; }
 
     void LogInAndStart();
@@ -137,6 +143,7 @@ private:
     void RunConfigAction(const std::function<void()> &AAction);
 
     TQuorViewerSession m_session;
+    TQuorDMBase *m_dm = nullptr;
     void QueueLogOut();
     bool m_logOutQueued = false;
     bool m_logOutHeld = false;    // asked for while a table report was being made

@@ -1,5 +1,6 @@
 #include "ui/uNwLogIn.h"
 
+#include "db/uQuorDMBase.h"
 #include "model/QuorExceptions.h"
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
@@ -32,6 +33,13 @@ bool TfNwUVLogIn::CanLogIn(const TUVLogInCheck &ADM, QWidget *AParent)
     TfNwUVLogIn dlg(AParent);
     dlg.DM = ADM;
     return dlg.exec() == QDialog::Accepted;
+}
+
+bool TfNwUVLogIn::CanLogIn(TQuorDMBase *ADM, QWidget *AParent)
+{
+    if (!ADM)
+        throw EQuor(QStringLiteral("TfNwUVLogIn.CanLogIn: parameter ADM is not assigned."));
+    return CanLogIn([ADM](const QString &n, const QString &p) { return ADM->UVCanLogIn(n, p); }, AParent);
 }
 
 void TfNwUVLogIn::bOkClick()

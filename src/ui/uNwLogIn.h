@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLineEdit;
+class TQuorDMBase;
 
 // The data module's check of a user's name and password (it also makes the user its current
 // user); true when the database accepts them.
@@ -18,6 +19,8 @@ public:
 
     // Shows the dialog modally; true when it closed with OK. An unassigned check raises EQuor.
     static bool CanLogIn(const TUVLogInCheck &ADM, QWidget *AParent = nullptr);
+    // The same against a data module (its UVCanLogIn); a null module raises EQuor.
+    static bool CanLogIn(TQuorDMBase *ADM, QWidget *AParent = nullptr);
 
     TUVLogInCheck DM;  // the data module's check; not owned
     QLineEdit *eNick = nullptr;

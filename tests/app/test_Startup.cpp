@@ -44,6 +44,7 @@ public:
         m_env.insert("XDG_CACHE_HOME", m_dir.file("cache"));
         m_env.insert("QUOR_COMMON_DATA_DIR", m_dir.file("common"));
         m_env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_env.insert("QUOR_EXIT_AFTER_START", "1"); // the main window closes once started
     }
     QString file(const QString &name) const { return m_dir.file(name); }
     QProcessEnvironment &env() { return m_env; }

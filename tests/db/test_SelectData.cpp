@@ -35,13 +35,45 @@ bool pumpUntil(const std::function<bool()> &cond, int capMs = 600000)
     return true;
 }
 
-// A SQLite dataset that tells when its query starts and can act on every row.
+// A part reader that counts its rows for the probe below.
+class CountingReader : public TQuorSelectDataset {
+public:
+    CountingReader(std::unique_ptr<TQuorSelectDataset> d, std::function<void()> onRow)
+        : m_d(std::move(d)), m_onRow(std::move(onRow)) {}
+    void BeginThread() override { m_d->BeginThread(); }
+    void EndThread() override { m_d->EndThread(); }
+    void Open() override { m_d->Open(); }
+    void Close() override { m_d->Close(); }
+    bool Active() const override { return m_d->Active(); }
+    bool Next() override { return m_d->Next(); }
+    bool NextFlatRow(TQuorFlatRow &r) override
+    {
+        const bool ok = m_d->NextFlatRow(r);
+        if (ok)
+            m_onRow();
+        return ok;
+    }
+    TQuorColKind Kind(int c) const override { return m_d->Kind(c); }
+    qint64 AsInteger(int c) const override { return m_d->AsInteger(c); }
+    double AsFloat(int c) const override { return m_d->AsFloat(c); }
+    QString AsText(int c) const override { return m_d->AsText(c); }
+    QByteArray AsBytes(int c) const override { return m_d->AsBytes(c); }
+    bool AsBoolean(int c) const override { return m_d->AsBoolean(c); }
+private:
+    std::unique_ptr<TQuorSelectDataset> m_d;
+    std::function<void()> m_onRow;
+};
+
+// A SQLite dataset that tells when its query starts and can act on every row (in whichever
+// thread reads it).
 class ProbeDataset : public TQuorSqliteSelectDataset {
 public:
     using TQuorSqliteSelectDataset::TQuorSqliteSelectDataset;
     std::atomic<int> Opens{0};
     std::atomic<int> Rows{0};
-    std::function<void(int)> OnRow;   // worker thread
+    std::atomic<int> PartReaders{0};
+    bool Sequential = false;            // read by the select thread alone
+    std::function<void(int)> OnRow;
     void Open() override
     {
         ++Opens;
@@ -53,6 +85,16 @@ public:
         if (r && OnRow)
             OnRow(++Rows);
         return r;
+    }
+    int PartCount() const override { return Sequential ? 0 : TQuorSqliteSelectDataset::PartCount(); }
+    std::unique_ptr<TQuorSelectDataset> CreatePartReader(const std::vector<int> &parts) override
+    {
+        ++PartReaders;
+        return std::make_unique<CountingReader>(TQuorSqliteSelectDataset::CreatePartReader(parts), [this] {
+            const int n = ++Rows;
+            if (OnRow)
+                OnRow(n);
+        });
     }
 };
 
@@ -302,6 +344,7 @@ TEST_F(SelectDataBig, ACancelDuringTheFillingEndsAtTheNextReport)
 {
     std::unique_ptr<TQuorChannelInfoList> ch(channels({101}));
     Selection r(file);
+    r.ds->Sequential = true;
     r.ds->OnRow = [&r](int n) {
         if (n == 1000)
             r.cancel();
@@ -312,6 +355,37 @@ TEST_F(SelectDataBig, ACancelDuringTheFillingEndsAtTheNextReport)
     EXPECT_TRUE(r.error.isEmpty());
     EXPECT_LT(r.lists->GetItem(0)->Items.Count(), 500000);
     EXPECT_EQ(r.table->RowCount(), 0);
+}
+
+TEST_F(SelectDataBig, SeveralReadersFillTheSameDataAndACancelStopsThemAll)
+{
+    std::unique_ptr<TQuorChannelInfoList> ch(channels({101, 102, 103}));
+    const TDateTime end = T0 + 1.0;   // 86401 rows of 101 and 103, one of 102
+    {
+        Selection r(file);
+        r.startHistory(*ch, T0, end);
+        r.wait();
+        ASSERT_EQ(r.result, sdrDone) << r.error.toStdString();
+        EXPECT_EQ(r.ds->PartReaders, 3) << "one reader per channel here";
+        EXPECT_EQ(r.lists->GetItem(0)->Items.Count(), 86401);
+        EXPECT_EQ(r.lists->GetItem(1)->Items.Count(), 1);
+        EXPECT_EQ(r.lists->GetItem(2)->Items.Count(), 86401);
+        EXPECT_EQ(r.lists->GetItem(2)->StatCount, 86401);
+        EXPECT_DOUBLE_EQ(r.lists->GetItem(2)->Items[86400].DateTime, dt::incSecond(T0, 86400));
+        EXPECT_EQ(r.table->RowCount(), 86401);
+    }
+    {
+        Selection r(file);
+        r.ds->OnRow = [&r](int n) {
+            if (n == 5000)
+                r.cancel();
+        };
+        r.startHistory(*ch, T0, end);
+        r.wait();
+        EXPECT_EQ(r.result, sdrCancelled);
+        EXPECT_TRUE(r.error.isEmpty());
+        EXPECT_LT(r.ds->Rows, 3 * 86401);
+    }
 }
 
 namespace {

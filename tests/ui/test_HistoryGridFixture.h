@@ -1,8 +1,14 @@
 #pragma once
 // Channels for the grid, builder and export tests: named by their user names so that the
 // expected titles read plainly.
+#include "db/QuorFinalDataSet.h"
+#include "db/QuorFlatDataFill.h"
+#include "model/TFlatData.h"
+#include "model/TFlatItem.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
+
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -80,6 +86,36 @@ inline QStringList entryFields(const TQuorChannelInfo &c, bool AJoin, bool AHasT
     f("note");
     return s;
 }
+
+// A final history table made the way the select thread makes it: entries per chosen channel,
+// samples added by hand, then the layout and the merge.
+struct TableFixture {
+    TQuorChannelInfoList chans;
+    std::shared_ptr<TFlatDataLists> lists = std::make_shared<TFlatDataLists>();
+
+    void prepare() { quorflat::PrepareHistoryFlatDataLists(lists.get(), chans); }
+    TFlatData *entry(int AIndex) { return lists->GetItem(AIndex); }
+    // A sample of entry AIndex at ATime (its second time one hour earlier).
+    template <class T>
+    T &add(int AIndex, TDateTime ATime)
+    {
+        TFlatData *e = entry(AIndex);
+        T &it = e->Items.AddAs<T>();
+        it.DateTime = ATime;
+        it.DateTime2 = ATime - dt::OneHour;
+        it.ChannelInfo = e->ChannelInfo;
+        return it;
+    }
+    TFinalDataSetPtr finish()
+    {
+        auto t = std::make_shared<TFinalDataSet>();
+        quorflat::DefineFinalFields(*lists, *t, [](int) {});
+        quorflat::MergeToFinalDataSet(lists, *t, [](int) {});
+        return t;
+    }
+};
+
+inline TDateTime at(int AMinute) { return dt::encodeDateTime(2026, 12, 16, 8, 0, 0) + AMinute * dt::OneMinute; }
 
 inline QStringList headFields() { return {QStringLiteral("date_time"), QStringLiteral("interrupt")}; }
 

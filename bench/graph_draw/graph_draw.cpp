@@ -1,0 +1,120 @@
+// Opens a history graph of 1,500,000 samples over 100 channels offscreen and replots it, and
+// does the same with 10,000 samples; prints the times and their ratios.
+//   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
+#include "graph/ChartView.h"
+#include "graph/uQuorViewerChart.h"
+#include "model/TFlatData.h"
+#include "model/TQuorChannelInfo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Data {
+    std::vector<std::unique_ptr<TQuorChannelInfo>> channels;
+    TFlatDataLists lists;
+};
+
+void fill(Data &d, int samples, int channelCount)
+{
+    const int perChannel = samples / channelCount;
+    const TDateTime start = dt::encodeDateTime(2026, 1, 1);
+    for (int c = 0; c < channelCount; ++c) {
+        TDeviceChannel dc;
+        dc.IdVirtualChannel = c + 1;
+        dc.SerialNumber = 1000 + c;
+        dc.DevType = 1;
+        dc.DataType = c % 10 == 9 ? dtRqBin : dtRqAnlg;
+        dc.UserDevName = QStringLiteral("Dev%1").arg(c + 1);
+        dc.UserChanName = QStringLiteral("Ch%1").arg(c + 1);
+        dc.DecimalPlaces = 1;
+        d.channels.push_back(std::make_unique<TQuorChannelInfo>(dc));
+        TQuorChannelInfo *ch = d.channels.back().get();
+        ch->Selected = true;
+        auto fd = std::make_unique<TFlatData>(ch);
+        fd->Items.Reserve(perChannel);
+        for (int i = 0; i < perChannel; ++i) {
+            TFlatItem &it = fd->Items.Add();
+            it.ChannelInfo = ch;
+            it.DateTime = start + i * dt::OneMinute;
+            it.Interrupt = i % 5000 == 4999;
+            if (auto *a = it.As<TFlatItemAnlg>()) {
+                a->Value = 20 + c * 0.1 + 5 * std::sin(i / 300.0 + c);
+                a->Alarm2 = a->Value > 24.5;
+            }
+            if (auto *b = it.As<TFlatItemBin>())
+                b->State = (i / 700) % 2;
+        }
+        d.lists.Add(std::move(fd));
+    }
+}
+
+struct Times {
+    double open = 0, replot = 0, scroll = 0;
+};
+
+Times measure(int samples, int channels)
+{
+    Data d;
+    fill(d, samples, channels);
+    Times t;
+    QElapsedTimer timer;
+    timer.start();
+    auto form = std::make_unique<TfGraphForm>();
+    form->SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(*form, d.lists);
+    form->FillSeriesList();
+    form->SeriesModel().SetSeriesClipping(-1);
+    form->ArrangeToolbar();
+    form->SeriesModel().LimitBinarySeries();
+    form->resize(1600, 900);
+    form->show();
+    form->RefreshChart();
+    t.open = timer.nsecsElapsed() / 1e6;
+
+    const int rounds = 20;
+    timer.restart();
+    for (int i = 0; i < rounds; ++i)
+        form->chMainChart->Refresh();
+    t.replot = timer.nsecsElapsed() / 1e6 / rounds;
+
+    // A replot after the time axis moved: every visible series is thinned anew.
+    TChartModel &c = form->Chart();
+    double lo, hi;
+    c.EffectiveRange(axBottom, lo, hi);
+    const double span = (hi - lo) * 0.8;
+    c.Axis(axBottom).Automatic = false;
+    timer.restart();
+    for (int i = 0; i < rounds; ++i) {
+        c.Axis(axBottom).Minimum = lo + (hi - lo) * 0.01 * i;
+        c.Axis(axBottom).Maximum = c.Axis(axBottom).Minimum + span;
+        form->chMainChart->Refresh();
+    }
+    t.scroll = timer.nsecsElapsed() / 1e6 / rounds;
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int samples = argc > 1 ? std::atoi(argv[1]) : 1500000;
+    const int channels = argc > 2 ? std::atoi(argv[2]) : 100;
+    measure(10000, channels);  // warm-up: fonts, caches
+    const Times small = measure(10000, channels);
+    const Times large = measure(samples, channels);
+    std::printf("graph_draw: %d samples over %d channels, 1600x900 offscreen\n", samples, channels);
+    std::printf("  open   %9.1f ms   (10000 samples: %7.1f ms)   ratio %6.2f\n", large.open, small.open,
+                large.open / small.open);
+    std::printf("  replot %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f\n", large.replot, small.replot,
+                large.replot / small.replot);
+    std::printf("  scroll %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f\n", large.scroll, small.scroll,
+                large.scroll / small.scroll);
+    return 0;
+}
