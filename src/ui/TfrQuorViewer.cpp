@@ -7,6 +7,7 @@
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfrQuorHistoryGrid.h"
 #include "ui/TfrQuorInterval.h"
 
 #include <QAction>
@@ -139,7 +140,8 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
         tl->addWidget(b);
     tl->addStretch(1);
     hl->addWidget(tools);
-    frDataGrid = placeholder(tsHistoryData, "frDataGrid");
+    frDataGrid = new TfrQuorDataGrid(tsHistoryData);
+    frDataGrid->setObjectName("frDataGrid");
     hl->addWidget(frDataGrid, 1);
     pgViewerData->addTab(tsHistoryData, tr("History data from database"));
 
@@ -340,6 +342,7 @@ void TfrQuorViewer::HandleBeforeSelectData()
 {
     HistoryLoading = true;
     UpdateControls();
+    frDataGrid->BeginLoading();
 }
 
 void TfrQuorViewer::HandleBeforeSelectOnlineData()
@@ -382,6 +385,7 @@ void TfrQuorViewer::HandleSelectDataEnd(bool ACancelled)
 
 void TfrQuorViewer::HandleDataReset()
 {
+    frDataGrid->ResetGrid();
     HistoryShown = false;
     UpdateControls();
 }

@@ -18,6 +18,7 @@ class QTabWidget;
 class QToolButton;
 class TfrQuorChannelTreeSelector;
 class TfrQuorInterval;
+class TfrQuorDataGrid;
 class TQuorDBKernel;
 class TQuorDMBase;
 
@@ -126,7 +127,7 @@ public:
     QToolButton *sbGraph = nullptr;
     QToolButton *sbExportCsv = nullptr;
     QToolButton *sbStatistics = nullptr;
-    QWidget *frDataGrid = nullptr;
+    TfrQuorDataGrid *frDataGrid = nullptr;
     QWidget *frOnlineValues = nullptr;
     QWidget *frQuorPanics = nullptr;
 
