@@ -7,7 +7,9 @@
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfQuorAlertStrip.h"
 #include "ui/TfrQuorHistoryGrid.h"
+#include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorInterval.h"
 
 #include <QAction>
@@ -117,7 +119,8 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     auto *right = new QWidget(split);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
-    frQuorAlerting = placeholder(right, "frQuorAlerting");
+    frQuorAlerting = new TfrQuorAlerting(right);
+    frQuorAlerting->setObjectName("frQuorAlerting");
     frQuorAlerting->hide();
     rl->addWidget(frQuorAlerting);
     pgViewerData = new QTabWidget(right);
@@ -148,7 +151,8 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     tsOnlineData = new QWidget(pgViewerData);
     tsOnlineData->setObjectName("tsOnlineData");
     auto *ol = new QVBoxLayout(tsOnlineData);
-    frOnlineValues = placeholder(tsOnlineData, "frOnlineValues");
+    frOnlineValues = new TfrQuorOnlineValues(tsOnlineData);
+    frOnlineValues->setObjectName("frOnlineValues");
     ol->addWidget(frOnlineValues);
     pgViewerData->addTab(tsOnlineData, tr("Online data"));
 

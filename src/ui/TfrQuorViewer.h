@@ -19,6 +19,8 @@ class QToolButton;
 class TfrQuorChannelTreeSelector;
 class TfrQuorInterval;
 class TfrQuorDataGrid;
+class TfrQuorOnlineValues;
+class TfrQuorAlerting;
 class TQuorDBKernel;
 class TQuorDMBase;
 
@@ -116,7 +118,7 @@ public:
     TfrQuorInterval *frInterval = nullptr;
     QWidget *pShowButton = nullptr;
     QPushButton *bShow = nullptr;
-    QWidget *frQuorAlerting = nullptr;
+    TfrQuorAlerting *frQuorAlerting = nullptr;
     QTabWidget *pgViewerData = nullptr;
     QWidget *tsHistoryData = nullptr;
     QWidget *tsOnlineData = nullptr;
@@ -128,7 +130,7 @@ public:
     QToolButton *sbExportCsv = nullptr;
     QToolButton *sbStatistics = nullptr;
     TfrQuorDataGrid *frDataGrid = nullptr;
-    QWidget *frOnlineValues = nullptr;
+    TfrQuorOnlineValues *frOnlineValues = nullptr;
     QWidget *frQuorPanics = nullptr;
 
 public Q_SLOTS:
