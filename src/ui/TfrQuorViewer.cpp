@@ -7,6 +7,9 @@
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfQuorAlertStrip.h"
+#include "ui/TfrQuorHistoryGrid.h"
+#include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorInterval.h"
 
 #include <QAction>
@@ -116,7 +119,8 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     auto *right = new QWidget(split);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
-    frQuorAlerting = placeholder(right, "frQuorAlerting");
+    frQuorAlerting = new TfrQuorAlerting(right);
+    frQuorAlerting->setObjectName("frQuorAlerting");
     frQuorAlerting->hide();
     rl->addWidget(frQuorAlerting);
     pgViewerData = new QTabWidget(right);
@@ -139,14 +143,16 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
         tl->addWidget(b);
     tl->addStretch(1);
     hl->addWidget(tools);
-    frDataGrid = placeholder(tsHistoryData, "frDataGrid");
+    frDataGrid = new TfrQuorDataGrid(tsHistoryData);
+    frDataGrid->setObjectName("frDataGrid");
     hl->addWidget(frDataGrid, 1);
     pgViewerData->addTab(tsHistoryData, tr("History data from database"));
 
     tsOnlineData = new QWidget(pgViewerData);
     tsOnlineData->setObjectName("tsOnlineData");
     auto *ol = new QVBoxLayout(tsOnlineData);
-    frOnlineValues = placeholder(tsOnlineData, "frOnlineValues");
+    frOnlineValues = new TfrQuorOnlineValues(tsOnlineData);
+    frOnlineValues->setObjectName("frOnlineValues");
     ol->addWidget(frOnlineValues);
     pgViewerData->addTab(tsOnlineData, tr("Online data"));
 
@@ -340,6 +346,7 @@ void TfrQuorViewer::HandleBeforeSelectData()
 {
     HistoryLoading = true;
     UpdateControls();
+    frDataGrid->BeginLoading();
 }
 
 void TfrQuorViewer::HandleBeforeSelectOnlineData()
@@ -382,6 +389,7 @@ void TfrQuorViewer::HandleSelectDataEnd(bool ACancelled)
 
 void TfrQuorViewer::HandleDataReset()
 {
+    frDataGrid->ResetGrid();
     HistoryShown = false;
     UpdateControls();
 }

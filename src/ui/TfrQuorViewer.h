@@ -18,6 +18,9 @@ class QTabWidget;
 class QToolButton;
 class TfrQuorChannelTreeSelector;
 class TfrQuorInterval;
+class TfrQuorDataGrid;
+class TfrQuorOnlineValues;
+class TfrQuorAlerting;
 class TQuorDBKernel;
 class TQuorDMBase;
 
@@ -115,7 +118,7 @@ public:
     TfrQuorInterval *frInterval = nullptr;
     QWidget *pShowButton = nullptr;
     QPushButton *bShow = nullptr;
-    QWidget *frQuorAlerting = nullptr;
+    TfrQuorAlerting *frQuorAlerting = nullptr;
     QTabWidget *pgViewerData = nullptr;
     QWidget *tsHistoryData = nullptr;
     QWidget *tsOnlineData = nullptr;
@@ -126,8 +129,8 @@ public:
     QToolButton *sbGraph = nullptr;
     QToolButton *sbExportCsv = nullptr;
     QToolButton *sbStatistics = nullptr;
-    QWidget *frDataGrid = nullptr;
-    QWidget *frOnlineValues = nullptr;
+    TfrQuorDataGrid *frDataGrid = nullptr;
+    TfrQuorOnlineValues *frOnlineValues = nullptr;
     QWidget *frQuorPanics = nullptr;
 
 public Q_SLOTS:
