@@ -1,7 +1,10 @@
 #include "ui/TfrQuorViewer.h"
 
 #include "db/uQuorDBKernel.h"
+#include "db/QuorFinalDataSet.h"
 #include "db/uQuorDMBase.h"
+#include "kernel/TQuorViewerKernel.h"
+#include "model/QuorExceptions.h"
 #include "platform/ResourceStrings.h"
 #include "ui/uNwLogIn.h"
 #include "platform/SlotGuard.h"
@@ -13,6 +16,7 @@
 #include "ui/TfrQuorInterval.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -188,10 +192,50 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     tool(sbExportCsv, [this] { if (ExportCsv) ExportCsv(); });
     tool(sbStatistics, [this] { if (ShowStatistics) ShowStatistics(); });
 
+    m_kernel = std::make_unique<TQuorViewerKernel>();
+    m_kernel->SetRegKey(QCoreApplication::organizationName() + QStringLiteral("\\") +
+                        QCoreApplication::applicationName());
+    m_session = KernelSession();
+    SelectData = [this] { m_kernel->SelectData(); };
+    GetInterval = [this](TDateTime &AFrom, TDateTime &ATo) {
+        AFrom = m_kernel->IntervalFrom;
+        ATo = m_kernel->IntervalTo;
+        return true;
+    };
+
     UpdateControls();
 }
 
-TfrQuorViewer::~TfrQuorViewer() = default;
+TfrQuorViewer::~TfrQuorViewer()
+{
+    // The kernel goes first: its events point into the child frames.
+    UnwireKernelEvents();
+    if (m_kernel)
+        m_kernel->SetDM(nullptr);
+    m_kernel.reset();
+}
+
+TQuorViewerSession TfrQuorViewer::KernelSession()
+{
+    TQuorViewerKernel *k = m_kernel.get();
+    TQuorViewerSession s;
+    s.HasDataModule = [this] { return m_dm != nullptr; };
+    s.StartViewing = [k] { k->StartViewing(); };
+    s.StopViewing = [k] { k->StopViewing(); };
+    s.CanShowData = [k] { return k->CanShowData(); };
+    s.AlertLogStart = [this, k] {
+        frQuorAlerting->HideAlert();
+        k->LoadViewerSettings();
+        k->PanicEvaluator->Log->SetLogFolder(k->Settings->AlertLogFolder);
+        QString ignored;
+        k->PanicEvaluator->Log->WriteMessage(QStringLiteral("Quorscope started..."), ignored);
+    };
+    s.AlertLogQuit = [k] {
+        QString ignored;
+        k->PanicEvaluator->Log->WriteMessage(QStringLiteral("Quorscope quit..."), ignored);
+    };
+    return s;
+}
 
 void TfrQuorViewer::SetSession(TQuorViewerSession ASession)
 {
@@ -201,33 +245,151 @@ void TfrQuorViewer::SetSession(TQuorViewerSession ASession)
 
 void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
 {
-    if (m_dm)
-        m_dm->OnError = nullptr;
     m_dm = ADBKernel ? ADBKernel->GetActiveDM() : nullptr;
-    TQuorViewerSession s = m_session;
+    TQuorViewerKernel *k = m_kernel.get();
+    // The data module reports its errors through the kernel, which passes them on here.
+    k->SetDM(m_dm);
+    // Built afresh each time, so that no step still points at an earlier data module.
+    TQuorViewerSession s = KernelSession();
     TQuorDMBase *dm = m_dm;
-    s.HasDataModule = [this] { return m_dm != nullptr; };
     if (dm) {
-        dm->OnError = [this](QObject *Sender, const QString &Msg) { HandleKernelError(Sender, Msg); };
+        k->DbGuid = ADBKernel->DbGuid;
         s.ReadGlobalConf = [dm](bool &AUserViews) {
             bool compress = false, storeAll = false;
             return dm->GetGlobalConf(compress, storeAll, AUserViews);
         };
         s.LogIn = [dm](QWidget *AParent) { return TfNwUVLogIn::CanLogIn(dm, AParent); };
-        const auto start = m_session.StartViewing;
-        s.StartViewing = [dm, start] {
-            if (start)
-                start();
+        s.StartViewing = [dm, k] {
+            k->StartViewing();
             dm->ReadComputerInfo();
             dm->IsRestrictedWriteAvail();
         };
-        s.InsertViewerEvent = [dm](const QString &AText) { dm->InsertEvent(AText, 1, 2); };
+        s.InsertViewerEvent = [dm, k](const QString &AText) {
+            dm->InsertEvent(AText + k->GetDbConnParsViewerSettingsText(), 1, 2);
+        };
         s.EndUserSession = [dm] {
             dm->SetCurrentUser(-1);
             dm->ClearComputerInfo();
         };
     }
     SetSession(std::move(s));
+    if (dm) {
+        WireKernelEvents();
+    } else {
+        UnwireKernelEvents();
+        k->DbGuid.clear();
+    }
+}
+
+void TfrQuorViewer::WireKernelEvents()
+{
+    TQuorViewerKernel *k = m_kernel.get();
+    k->OnLoadChannels = [this](TQuorChannelInfoList *AList) {
+        GuardTreeRebuild([this, AList] { frChannelTree->HandleLoadChannels(AList); });
+    };
+    k->OnDataBounds = [this](QObject *Sender, bool AKnown, TDateTime AFirst, TDateTime ALast) {
+        frInterval->HandleDataBounds(Sender, AKnown, AFirst, ALast);
+    };
+    k->OnNoData = [this](QObject *Sender) { frInterval->HandleNoData(Sender); };
+    k->OnNoChannels = [this](QObject *Sender) { frInterval->HandleNoChannels(Sender); };
+    k->OnStateChanged = [this](QObject *) { HandleStateChanged(); };
+    k->OnDataBoundsUpdated = [this](QObject *) { UpdateShowButton(); };
+    k->OnBeforeSelectData = [this](QObject *) { HandleBeforeSelectData(); };
+    k->OnBeforeSelectOnlineData = [this](QObject *) { HandleBeforeSelectOnlineData(); };
+    k->OnSelectDataProgress = [this](TSelectDataStep AStep, int APercent) { frDataGrid->DrawStepProgress(AStep, APercent); };
+    k->OnSelectOnlineDataProgress = [this](TSelectDataStep AStep, int APercent) {
+        frOnlineValues->ShowSelectStep(AStep, APercent);
+    };
+    k->OnConfirmRecordCount = [this](int ACount, TSelectConfirmKind AKind, bool &AContinue) {
+        AskRecordCount(ACount, AKind, AContinue);
+    };
+    k->OnSelectDataFinish = [this](QObject *Sender, std::shared_ptr<TFinalDataSet> ADataSet, int ADurationSec,
+                                   TSelectDataResult AResult, const QString &AMsg) {
+        HandleSelectDataFinish(Sender, std::move(ADataSet), ADurationSec, AResult, AMsg);
+    };
+    k->OnSelectDataEnd = [this](bool ACancelled) { HandleSelectDataEnd(ACancelled); };
+    k->OnSelectOnlineDataFinish = [this](QObject *Sender, int ADurationSec, TSelectDataResult AResult,
+                                         const QString &AMsg) {
+        HandleSelectOnlineDataFinish(Sender, ADurationSec, AResult, AMsg);
+    };
+    frDataGrid->OnCancelSelectData = [this, k] { k->CancelSelectData(frDataGrid); };
+    frDataGrid->OnColumnsBuilt = [k](bool ACancelled) { k->EndSelectData(ACancelled); };
+    frOnlineValues->OnCancelSelectData = [k](QObject *Sender) { k->CancelSelectOnlineData(Sender); };
+    k->OnCancelColumnsBuild = [this](QObject *) { frDataGrid->CancelColumnsBuild(); };
+    k->OnDataReset = [this](QObject *) { HandleDataReset(); };
+    frChannelTree->OnBeforeStateChange = [k](QObject *) { k->HandleBeforeStateChange(); };
+    frChannelTree->OnSelectionChanged = [k](QObject *) { k->HandleSelectionChanged(); };
+    frChannelTree->OnReloadChannels = [k](QObject *) { k->RefreshChannels(); };
+    frInterval->SetOnChange([k](QObject *Sender, TDateTime AFrom, TDateTime ATo) { k->SetInterval(Sender, AFrom, ATo); });
+    frInterval->SetOnRefreshBounds([k](QObject *) { k->RefreshFirstLastDates(); });
+    k->OnRestoreInterval = [this](QObject *Sender, TDateTime AFrom, TDateTime ATo) {
+        frInterval->RestoreInterval(Sender, AFrom, ATo);
+    };
+    k->OnMonitorRefresh = [this](QObject *) { HandleMonitorRefresh(); };
+    k->OnMonitorTimeInfo = [this](QObject *Sender, int ASeconds) { frOnlineValues->ShowRefreshAge(Sender, ASeconds); };
+    k->OnMonitorError = [this](QObject *Sender, const QString &AMsg) { frOnlineValues->ShowOnlineError(Sender, AMsg); };
+    k->OnChannelListChecked = [this](bool ASame) { frChannelTree->HandleChannelListChecked(ASame); };
+    frOnlineValues->OnReloadChannels = [k](QObject *) { k->RefreshChannels(); };
+    k->OnStartViewing = [this](QObject *) { HandleStartViewing(); };
+    k->OnSelectionRecomputed = [this](QObject *Sender) { frOnlineValues->HandleSelectionRecomputed(Sender); };
+    k->OnError = [this](QObject *Sender, const QString &AMsg) { HandleKernelError(Sender, AMsg); };
+    k->PanicEvaluator->OnReloadChannels = [k](void *) { k->RefreshChannels(); };
+    k->OnPanicsEvaluated = [this](TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings) {
+        HandlePanicsEvaluated(AEvaluator, ASettings);
+    };
+    frQuorAlerting->OnConfirm = [k](QObject *) { k->ConfirmAlarms(); };
+    frChannelTree->OnOrderChanged = [this](int AOrder) { HandleTreeOrderChanged(AOrder); };
+
+    if (m_dm)
+        frOnlineValues->SetDataSource(m_dm->GetOnlineValuesProc());
+    k->LoadAndApplyViewerSettings();
+    frChannelTree->SetTreeOrder(k->Settings->SelectDevChansOrder);
+    k->PanicEvaluator->Log->SetLogFolder(k->Settings->AlertLogFolder);
+}
+
+void TfrQuorViewer::UnwireKernelEvents()
+{
+    TQuorViewerKernel *k = m_kernel.get();
+    if (!k)
+        return;
+    k->OnLoadChannels = nullptr;
+    k->OnDataBounds = nullptr;
+    k->OnNoData = nullptr;
+    k->OnNoChannels = nullptr;
+    k->OnStateChanged = nullptr;
+    k->OnDataBoundsUpdated = nullptr;
+    k->OnBeforeSelectData = nullptr;
+    k->OnBeforeSelectOnlineData = nullptr;
+    k->OnSelectDataProgress = nullptr;
+    k->OnSelectOnlineDataProgress = nullptr;
+    k->OnConfirmRecordCount = nullptr;
+    k->OnSelectDataFinish = nullptr;
+    k->OnSelectDataEnd = nullptr;
+    k->OnSelectOnlineDataFinish = nullptr;
+    frDataGrid->OnCancelSelectData = nullptr;
+    frDataGrid->OnColumnsBuilt = nullptr;
+    frOnlineValues->OnCancelSelectData = nullptr;
+    k->OnCancelColumnsBuild = nullptr;
+    k->OnDataReset = nullptr;
+    frChannelTree->OnBeforeStateChange = nullptr;
+    frChannelTree->OnSelectionChanged = nullptr;
+    frChannelTree->OnReloadChannels = nullptr;
+    frInterval->SetOnChange(nullptr);
+    frInterval->SetOnRefreshBounds(nullptr);
+    k->OnRestoreInterval = nullptr;
+    k->OnMonitorRefresh = nullptr;
+    k->OnMonitorTimeInfo = nullptr;
+    k->OnMonitorError = nullptr;
+    k->OnChannelListChecked = nullptr;
+    frOnlineValues->OnReloadChannels = nullptr;
+    k->OnStartViewing = nullptr;
+    k->OnSelectionRecomputed = nullptr;
+    k->OnError = nullptr;
+    k->PanicEvaluator->OnReloadChannels = nullptr;
+    k->OnPanicsEvaluated = nullptr;
+    frQuorAlerting->OnConfirm = nullptr;
+    frChannelTree->OnOrderChanged = nullptr;
+    frOnlineValues->SetDataSource(nullptr);
 }
 
 bool TfrQuorViewer::IsInService() const
@@ -398,6 +560,66 @@ void TfrQuorViewer::HandleOnlineSelectEnded()
 {
     OnlineLoading = false;
     UpdateControls();
+}
+
+void TfrQuorViewer::HandleSelectDataFinish(QObject *, std::shared_ptr<TFinalDataSet> ADataSet, int ADurationSec,
+                                           TSelectDataResult AResult, const QString &)
+{
+    // An error has already been shown through the kernel's error event.
+    if (AResult == sdrError)
+        AResult = sdrCancelled;
+    else if (AResult == sdrRunning)
+        throw EQuorAppView(QStringLiteral(
+            "Internal error - TFrame1.HandleSelectDataFinish - Selecting data stopped in unknown state"));
+    frDataGrid->HandleSelectData(&m_kernel->ShownChannels, std::move(ADataSet), AResult, ADurationSec);
+}
+
+void TfrQuorViewer::HandleSelectOnlineDataFinish(QObject *Sender, int ADurationSec, TSelectDataResult AResult,
+                                                 const QString &AMsg)
+{
+    if (AResult == sdrError) {
+        uiSeam().error(this, rs(rsid::Error), AMsg);
+        AResult = sdrCancelled;
+    } else if (AResult == sdrRunning) {
+        throw EQuorAppView(QStringLiteral(
+            "Internal error - TFrame1.HandleSelectOnlineDataFinish - Selecting data stopped in unknown state"));
+    }
+    struct End {
+        TfrQuorViewer *f;
+        ~End() { f->HandleOnlineSelectEnded(); }
+    } end{this};
+    frOnlineValues->StartOnlineChart(Sender, ADurationSec, AResult);
+}
+
+void TfrQuorViewer::HandleMonitorRefresh()
+{
+    TQuorViewerKernel *k = m_kernel.get();
+    try {
+        k->PanicEvaluator->RunOnlineRefresh(
+            k, [](QObject *AOnline, TQuorViewerKernel *) { static_cast<TfrQuorOnlineValues *>(AOnline)->RefreshOnlineValues(); },
+            frOnlineValues);
+    } catch (...) {
+        k->EvaluatePanics();
+        throw;
+    }
+    k->EvaluatePanics();
+}
+
+void TfrQuorViewer::HandlePanicsEvaluated(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings)
+{
+    frQuorAlerting->HandlePanicEvaluated(AEvaluator, ASettings);
+    // The alarm table has no page of its own (its tab is never shown).
+}
+
+void TfrQuorViewer::HandleStartViewing()
+{
+    frOnlineValues->SetupOnlineColumns();
+}
+
+void TfrQuorViewer::HandleTreeOrderChanged(int AOrder)
+{
+    m_kernel->SetSelectDevChansOrder(AOrder);
+    frOnlineValues->ReapplyOrder();
 }
 
 void TfrQuorViewer::QueueLogOut()

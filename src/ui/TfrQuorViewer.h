@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -23,6 +24,10 @@ class TfrQuorOnlineValues;
 class TfrQuorAlerting;
 class TQuorDBKernel;
 class TQuorDMBase;
+class TQuorViewerKernel;
+class TQuorPanicEvaluator;
+class TQuorViewerSettings;
+class TFinalDataSet;
 
 // What viewing needs from the data module and the viewer kernel, one step each. An empty
 // step is skipped; HasDataModule empty means no data module.
@@ -55,6 +60,11 @@ public:
     // connected) and builds the viewing steps on it.
     void AttachDBKernel(TQuorDBKernel *ADBKernel);
     TQuorDMBase *DM() const { return m_dm; }
+    // The viewer kernel of this frame (owned); viewing runs through it once a data module is
+    // attached.
+    TQuorViewerKernel *Kernel() const { return m_kernel.get(); }
+    void WireKernelEvents();
+    void UnwireKernelEvents();
     const TQuorViewerSession &Session() const { return m_session; }
 
     void LogInAndStart();
@@ -72,6 +82,15 @@ public:
     void HandleSelectDataEnd(bool ACancelled);
     void HandleDataReset();
     void HandleOnlineSelectEnded();
+    void HandleSelectDataFinish(QObject *Sender, std::shared_ptr<TFinalDataSet> ADataSet, int ADurationSec,
+                                TSelectDataResult AResult, const QString &AMsg);
+    void HandleSelectOnlineDataFinish(QObject *Sender, int ADurationSec, TSelectDataResult AResult,
+                                      const QString &AMsg);
+    void HandleMonitorRefresh();
+    void HandlePanicsEvaluated(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings);
+    void HandleStartViewing();
+    void HandleTreeOrderChanged(int AOrder);
+    void HandleStateChanged() {}
     // A data-module error: the box at once; the log-out follows when the running handler has
     // returned, so nothing frees data under the feet of the code that reported the error.
     void HandleKernelError(QObject *Sender, const QString &AMsg);
@@ -145,6 +164,10 @@ private:
     void SetInService(bool AOn);
     void RunConfigAction(const std::function<void()> &AAction);
 
+    // The steps viewing takes through the kernel when no other session is set.
+    TQuorViewerSession KernelSession();
+
+    std::unique_ptr<TQuorViewerKernel> m_kernel;
     TQuorViewerSession m_session;
     TQuorDMBase *m_dm = nullptr;
     void QueueLogOut();
