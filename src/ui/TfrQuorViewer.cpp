@@ -6,7 +6,10 @@
 #include "ui/uNwLogIn.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
+#include "ui/TfQuorAlertStrip.h"
+#include "ui/TfrQuorAlarmTable.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorInterval.h"
 
 #include <QAction>
@@ -116,8 +119,9 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     auto *right = new QWidget(split);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
-    frQuorAlerting = placeholder(right, "frQuorAlerting");
-    frQuorAlerting->hide();
+    frQuorAlerting = new TfrQuorAlerting(right);
+    frQuorAlerting->setObjectName("frQuorAlerting");
+    frQuorAlerting->HideAlert();
     rl->addWidget(frQuorAlerting);
     pgViewerData = new QTabWidget(right);
     pgViewerData->setObjectName("pgViewerData");
@@ -146,14 +150,16 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     tsOnlineData = new QWidget(pgViewerData);
     tsOnlineData->setObjectName("tsOnlineData");
     auto *ol = new QVBoxLayout(tsOnlineData);
-    frOnlineValues = placeholder(tsOnlineData, "frOnlineValues");
+    frOnlineValues = new TfrQuorOnlineValues(tsOnlineData);
+    frOnlineValues->setObjectName("frOnlineValues");
     ol->addWidget(frOnlineValues);
     pgViewerData->addTab(tsOnlineData, tr("Online data"));
 
     tsPanics = new QWidget(pgViewerData);
     tsPanics->setObjectName("tsPanics");
     auto *pl = new QVBoxLayout(tsPanics);
-    frQuorPanics = placeholder(tsPanics, "frQuorPanics");
+    frQuorPanics = new TfrQuorPanics(tsPanics);
+    frQuorPanics->setObjectName("frQuorPanics");
     pl->addWidget(frQuorPanics);
     pgViewerData->addTab(tsPanics, QString());
     pgViewerData->setTabVisible(pgViewerData->indexOf(tsPanics), false); // never shown
@@ -221,6 +227,15 @@ void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
             dm->ClearComputerInfo();
         };
     }
+    // The online grid shows the rows of the data module's online-values dataset.
+    TQuorProcDataset *online = nullptr;
+    if (dm) {
+        try {
+            online = dm->GetOnlineValuesProc();
+        } catch (const std::exception &) {
+        }
+    }
+    frOnlineValues->SetDataSource(online);
     SetSession(std::move(s));
 }
 
@@ -277,6 +292,8 @@ void TfrQuorViewer::LogOut()
         if (m_session.EndUserSession)
             m_session.EndUserSession();
     }
+    // No alarm sound or strip outlives viewing: nothing could confirm it while logged out.
+    frQuorAlerting->HideAlert();
     if (m_session.StopViewing)
         m_session.StopViewing();
     SetInService(false);
@@ -284,6 +301,7 @@ void TfrQuorViewer::LogOut()
 
 void TfrQuorViewer::AlertLogStart()
 {
+    frQuorAlerting->HideAlert();
     // Failures of the alert-log writes do not stop the program.
     try {
         if (m_session.AlertLogStart)

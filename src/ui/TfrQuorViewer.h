@@ -18,6 +18,9 @@ class QTabWidget;
 class QToolButton;
 class TfrQuorChannelTreeSelector;
 class TfrQuorInterval;
+class TfrQuorAlerting;
+class TfrQuorOnlineValues;
+class TfrQuorPanics;
 class TQuorDBKernel;
 class TQuorDMBase;
 
@@ -115,7 +118,7 @@ public:
     TfrQuorInterval *frInterval = nullptr;
     QWidget *pShowButton = nullptr;
     QPushButton *bShow = nullptr;
-    QWidget *frQuorAlerting = nullptr;
+    TfrQuorAlerting *frQuorAlerting = nullptr;
     QTabWidget *pgViewerData = nullptr;
     QWidget *tsHistoryData = nullptr;
     QWidget *tsOnlineData = nullptr;
@@ -127,8 +130,8 @@ public:
     QToolButton *sbExportCsv = nullptr;
     QToolButton *sbStatistics = nullptr;
     QWidget *frDataGrid = nullptr;
-    QWidget *frOnlineValues = nullptr;
-    QWidget *frQuorPanics = nullptr;
+    TfrQuorOnlineValues *frOnlineValues = nullptr;
+    TfrQuorPanics *frQuorPanics = nullptr;
 
 public Q_SLOTS:
     void bShowClick();
