@@ -3,7 +3,11 @@
 #include "model/TFlatData.h"
 #include "model/TFlatItem.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 int TFinalDataSet::FieldIndex(const QString &AName) const
 {
@@ -50,6 +54,44 @@ void TFinalDataSet::Open(std::shared_ptr<TFlatDataLists> ALists)
         e.Rows.clear();
     m_lists = std::move(ALists);
     m_active = true;
+}
+
+namespace {
+// Maps the pages of a new large block in one call rather than one fault per page as it fills.
+void populate(const void *p, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (bytes < (std::size_t(1) << 16))
+        return;
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+} // namespace
+
+void TFinalDataSet::ResizeRows(std::size_t ARows)
+{
+    m_rowTime.clear();
+    m_rowInterrupt.clear();
+    m_rowTime.reserve(ARows);
+    m_rowInterrupt.reserve(ARows);
+    populate(m_rowTime.data(), ARows * sizeof(TDateTime));
+    populate(m_rowInterrupt.data(), ARows);
+    m_rowTime.assign(ARows, 0.0);
+    m_rowInterrupt.assign(ARows, 0);
+}
+
+void TFinalDataSet::ReserveEntry(int AEntry, std::size_t AItems)
+{
+    std::vector<std::uint32_t> &rows = m_entries[std::size_t(AEntry)].Rows;
+    rows.reserve(AItems);
+    populate(rows.data(), AItems * sizeof(std::uint32_t));
 }
 
 void TFinalDataSet::ReserveRows(std::size_t ARows)

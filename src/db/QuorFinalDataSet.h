@@ -121,11 +121,7 @@ public:
     }
     void SetRowInterrupt(int ARow) { m_rowInterrupt[std::size_t(ARow)] = 1; }
     // Makes the table hold ARows rows (time 0, not interrupted) to be set with SetRow.
-    void ResizeRows(std::size_t ARows)
-    {
-        m_rowTime.assign(ARows, 0.0);
-        m_rowInterrupt.assign(ARows, 0);
-    }
+    void ResizeRows(std::size_t ARows);
     // A sample of the row: its time is the row's time, its interrupt is OR-ed into the row's.
     void SetRow(int ARow, TDateTime ATime, bool AInterrupt)
     {
@@ -135,7 +131,7 @@ public:
     }
     // Writes an entry's next sample (its item index is the number written so far) into a row.
     void WriteEntryItem(int AEntry, int ARow) { m_entries[std::size_t(AEntry)].Rows.push_back(std::uint32_t(ARow)); }
-    void ReserveEntry(int AEntry, std::size_t AItems) { m_entries[std::size_t(AEntry)].Rows.reserve(AItems); }
+    void ReserveEntry(int AEntry, std::size_t AItems);
 
 private:
     struct EntryLayout {

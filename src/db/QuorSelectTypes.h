@@ -1,6 +1,10 @@
 #pragma once
 // What a selection of readings reports to its requester: its outcome, its steps and its
-// record-count questions. The select-data threads and their requesters share these.
+// record-count questions. The data module and the select-data threads share these (the
+// threads' unit includes this header).
+#include "platform/TDateTime.h"
+
+#include <QString>
 #include <cstdint>
 #include <functional>
 

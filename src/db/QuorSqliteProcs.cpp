@@ -8,8 +8,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-#include <sqlite3.h>
-#include "db/QuorSqliteConn.h"
 #include <cmath>
 
 namespace quorsqlite {
@@ -522,83 +520,6 @@ TQuorProcResult TQuorSqliteProcs::procSelectFlatData(const QString &ids, TDateTi
     for (const ChanType &c : channelTypes(parseIdsText(ids)))
         appendFlatRows(res.Rows, c, from, to, timeShift);
     return res;
-}
-
-void TQuorSqliteProcs::streamFlatData(const QString &ids, bool online, TDateTime firstDate, TDateTime lastDate,
-                                      int histLenInSec, int timeShift, const std::function<void(int)> &countCb,
-                                      const TQuorProcRowSink &sink) const
-{
-    qint64 from, to;
-    if (online) {
-        to = toDbTime(utcNow());
-        from = to - qint64(std::max(0, histLenInSec)) * 1000;
-    } else {
-        from = unshifted(firstDate, timeShift);
-        to = unshifted(lastDate, timeShift);
-    }
-    const std::vector<ChanType> chans = channelTypes(parseIdsText(ids));
-    if (countCb) {
-        int total = 0;
-        for (const ChanType &c : chans)
-            total += countSamples(c.id, from, to);
-        countCb(total);
-    }
-    sqlite3 *h = TQuorSqliteConn::HandleOf(m_db);
-    if (!h)
-        throw EQuorSqlite(QStringLiteral("No open database."));
-    const qint64 shiftMs = qint64(timeShift) * 60000;
-    for (const ChanType &c : chans) {
-        const TTableKind kind = tableKindOf(c.dataType);
-        if (kind == TTableKind::Unknown)
-            continue;
-        const QByteArray sql = QStringLiteral(
-            "SELECT t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, n.note, n.id_note IS NOT NULL FROM %2 t "
-            "LEFT JOIN tabNotes n ON n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time "
-            "WHERE t.id_virtual_channel = ?1 AND t.date_time >= ?2 AND t.date_time <= ?3 ORDER BY t.date_time")
-            .arg(valueColumns(kind), dataTableOf(c.dataType)).toUtf8();
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-            throw EQuorSqlite(QString::fromUtf8(sqlite3_errmsg(h)));
-        struct Finalize {
-            sqlite3_stmt *s;
-            ~Finalize() { sqlite3_finalize(s); }
-        } fin{st};
-        sqlite3_bind_int(st, 1, c.id);
-        sqlite3_bind_int64(st, 2, from);
-        sqlite3_bind_int64(st, 3, to);
-        TQuorProcRow r;
-        r.IdVirtualChannel = c.id;
-        auto text = [&](int col) {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
-            return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, col)) : QString();
-        };
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const qint64 ms = sqlite3_column_int64(st, 0);
-            r.DateTime = fromDbTime(ms + shiftMs);
-            r.DateTime2 = fromDbTime(ms);
-            r.Interrupt = sqlite3_column_int(st, 1) != 0;
-            r.Alarm1 = sqlite3_column_int(st, 2) != 0;
-            r.Alarm2 = sqlite3_column_int(st, 3) != 0;
-            r.HasValue = sqlite3_column_type(st, 4) != SQLITE_NULL;
-            r.Value = sqlite3_column_double(st, 4);
-            r.HasMinMax = sqlite3_column_type(st, 5) != SQLITE_NULL && sqlite3_column_type(st, 6) != SQLITE_NULL;
-            r.ValueMin = sqlite3_column_double(st, 5);
-            r.ValueMax = sqlite3_column_double(st, 6);
-            r.Text = text(7);
-            r.HasState = sqlite3_column_type(st, 8) != SQLITE_NULL;
-            r.State = sqlite3_column_int(st, 8) != 0;
-            const void *blob = sqlite3_column_blob(st, 9);
-            r.States = blob ? QByteArray(static_cast<const char *>(blob), sqlite3_column_bytes(st, 9)) : QByteArray();
-            r.CountedStates = sqlite3_column_int64(st, 10);
-            r.Note = text(11);
-            r.NoteExists = sqlite3_column_int(st, 12) != 0;
-            if (!sink(r))
-                return;
-        }
-        if (rc != SQLITE_DONE)
-            throw EQuorSqlite(QString::fromUtf8(sqlite3_errmsg(h)));
-    }
 }
 
 TQuorProcResult TQuorSqliteProcs::procSelectOnlineFlatData(const QString &ids, int histLenInSec, int timeShift) const

@@ -8,7 +8,6 @@
 // (column date_time). Result column 1 and every output time are shifted by @time_shift minutes
 // (the shown time); result column 2 is the stored UTC time, which is also the key that the note
 // procedures take in @date_time.
-#include "db/QuorProcDataset.h"
 #include "db/QuorRowSet.h"
 #include "model/QuorExceptions.h"
 #include "platform/TDateTime.h"
@@ -106,12 +105,6 @@ public:
 
     // Samples of a channel between two stored (UTC) times, both included.
     int countSamples(int idVirtualChannel, qint64 fromUtcMs, qint64 toUtcMs) const;
-
-    // The select procedures' rows read straight from the SQLite handle of this connection:
-    // the history interval (online false) or the last AHistLenInSec seconds. countCb gets the
-    // total first; sink returns False to stop. Raises EQuorSqlite (also when interrupted).
-    void streamFlatData(const QString &ids, bool online, TDateTime firstDate, TDateTime lastDate, int histLenInSec,
-                        int timeShift, const std::function<void(int)> &countCb, const TQuorProcRowSink &sink) const;
 
     // The 15 result columns of the two select procedures.
     static QStringList flatDataColumns();

@@ -97,30 +97,6 @@ public:
     }
     TQuorRowSet Open() override
     {
-        TQuorRowSet out;
-        run([&](const TQuorSqliteProcs &procs, const Request &r) {
-            out = r.Online ? procs.procSelectOnlineFlatData(r.Ids, r.HistLenInSec, r.TimeShift).Rows
-                           : procs.procSelectFlatData(r.Ids, r.From, r.To, r.TimeShift).Rows;
-        });
-        return out;
-    }
-    void OpenRows(const std::function<void(int)> &ACount, const TQuorProcRowSink &ASink) override
-    {
-        run([&](const TQuorSqliteProcs &procs, const Request &r) {
-            procs.streamFlatData(r.Ids, r.Online, r.From, r.To, r.HistLenInSec, r.TimeShift, ACount, ASink);
-        });
-    }
-    void Cancel() override
-    {
-        QMutexLocker l(&m_lock);
-        m_cancelled = true;
-        if (m_running)
-            sqlite3_interrupt(m_running);
-    }
-
-private:
-    template <class F> void run(F &&f)
-    {
         Request r;
         {
             QMutexLocker l(&m_lock);
@@ -141,9 +117,19 @@ private:
             TSelectProc *p;
             ~Clear() { QMutexLocker l(&p->m_lock); p->m_running = nullptr; }
         } clear{this};
-        f(TQuorSqliteProcs(conn.Db()), r);
+        TQuorSqliteProcs procs(conn.Db());
+        return r.Online ? procs.procSelectOnlineFlatData(r.Ids, r.HistLenInSec, r.TimeShift).Rows
+                        : procs.procSelectFlatData(r.Ids, r.From, r.To, r.TimeShift).Rows;
+    }
+    void Cancel() override
+    {
+        QMutexLocker l(&m_lock);
+        m_cancelled = true;
+        if (m_running)
+            sqlite3_interrupt(m_running);
     }
 
+private:
     mutable QMutex m_lock;
     Request m_request;
     bool m_prepared = false;

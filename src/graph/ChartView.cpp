@@ -232,7 +232,11 @@ protected:
             return;
         const ChartPoint *pts = data.Points().data();
         const double kx0 = key.k0, kx1 = key.k1, vy0 = key.v0, vy1 = key.v1;
-        const bool stairs = key.stairs, inverted = key.inverted, thin = key.thin;
+        // Thinning pays, and stays invisible, only where several points share a pixel
+        // column; sparser lines are drawn point by point.
+        const double widthPx = std::abs(kx1 * (hi - lo));
+        const bool stairs = key.stairs, inverted = key.inverted;
+        const bool thin = key.thin && (i1 - i0) > 4 * std::max(1.0, widthPx);
 
         QPolygonF poly;
         bool polyLoneStart = false;
@@ -296,6 +300,49 @@ protected:
                 poly.append(QPointF(px, py));
             }
         };
+
+        if (thin && !stairs && kx1 > 0) {
+            // The common case, kept tight: every point of a pixel column that continues the
+            // line is gathered by comparing its X with the column's end only.
+            int i = i0;
+            while (i < i1) {
+                const ChartPoint &p = pts[i];
+                if (p.Kind != TPointKind::Line || polyPoints == 0) {
+                    flushPoly();
+                    polyLoneStart = p.Kind == TPointKind::Start;
+                }
+                const double px = kx0 + kx1 * p.X;
+                const double xEnd = (std::floor(px) + 1 - kx0) / kx1;
+                double ymin = p.Y, ymax = p.Y, ylast = p.Y;
+                int j = i + 1;
+                while (j < i1 && pts[j].X < xEnd && pts[j].Kind == TPointKind::Line) {
+                    const double y = pts[j].Y;
+                    ymin = y < ymin ? y : ymin;
+                    ymax = y > ymax ? y : ymax;
+                    ylast = y;
+                    ++j;
+                }
+                polyPoints += j - i;
+                const double first = vy0 + vy1 * p.Y;
+                if (j - i == 1) {
+                    poly.append(QPointF(px, first));
+                } else {
+                    const double x = std::floor(px) + 0.5;
+                    const double a = vy0 + vy1 * ymin, b = vy0 + vy1 * ymax, last = vy0 + vy1 * ylast;
+                    const bool aFirst = std::abs(first - a) <= std::abs(first - b);
+                    const double e1 = aFirst ? a : b, e2 = aFirst ? b : a;
+                    poly.append(QPointF(x, e1));
+                    if (e2 != e1) {
+                        poly.append(QPointF(x, e2));
+                        if (last != e2)
+                            poly.append(QPointF(x, last));
+                    }
+                }
+                i = j;
+            }
+            flushPoly();
+            return;
+        }
 
         for (int i = i0; i < i1; ++i) {
             const ChartPoint &p = pts[i];

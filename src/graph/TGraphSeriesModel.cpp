@@ -391,7 +391,9 @@ void TGraphSeriesModel::AddHistoryAlarmPoint(int series, int k, double X, bool A
         state = (!Interrupted && (info.PointState == ptStart || info.PointState == ptContinue)) ? ptAlarmEnd
                                                                                                 : ptInvalid;
     switch (state) {
-    case ptInvalid: data.Add(X, y, TPointKind::MoveTo); break;
+    // A gap point that nothing can join draws nothing: not stored (most samples of a
+    // channel carry no alarm, and a long load would keep millions of them).
+    case ptInvalid: break;
     case ptStart: data.Add(X, y, TPointKind::Start); break;
     case ptContinue: data.Add(X, y, TPointKind::Line); break;
     case ptAlarmEnd:

@@ -9,6 +9,7 @@
 #include "platform/UiSeam.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
@@ -86,7 +88,12 @@ QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("F
 TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
 {
     // Creation, in the order the window's parts depend on each other.
-    Log = std::make_unique<TVireoLog>(QuorAppFolders::AppDataFolder + QStringLiteral("graph.log"));
+    // Before the program's folders are set (tools, tests) the log goes to the user's data
+    // folder, never to the current directory.
+    QString logFolder = QuorAppFolders::AppDataFolder;
+    if (logFolder.isEmpty())
+        logFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/');
+    Log = std::make_unique<TVireoLog>(logFolder + QStringLiteral("graph.log"));
     m_series = std::make_unique<TGraphSeriesModel>(m_chart, Log.get());
     m_series->OnShifted = [this] {
         MarkModified(true);
@@ -149,6 +156,16 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
             FirstDrawPending = false;
             CaptureZoomOutLimits(false);
         }
+        if (!MouseHeld && !m_waitCursor) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            m_waitCursor = true;
+        }
+    });
+    connect(chMainChart, &TChartView::AfterDraw, this, [this] {
+        if (m_waitCursor) {
+            QGuiApplication::restoreOverrideCursor();
+            m_waitCursor = false;
+        }
     });
 
     BottomScrollBar = new TChartScrollBarC(Qt::Horizontal, sbDefault, PanelTabs);
@@ -189,6 +206,8 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
 
 TfGraphForm::~TfGraphForm()
 {
+    if (m_waitCursor)
+        QGuiApplication::restoreOverrideCursor();
     SaveGraphFormPlacement(this);
     if (HistoryGraphForm == this)
         HistoryGraphForm = nullptr;

@@ -150,6 +150,7 @@ private:
     bool m_zoomDragging = false;
     bool m_panning = false;
     bool m_fillingList = false;
+    bool m_waitCursor = false;  // the hourglass set for a drawing
 };
 
 // The open windows (at most one of each use).

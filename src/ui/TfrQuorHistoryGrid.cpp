@@ -275,6 +275,10 @@ void TfrQuorDataGrid::DrawStepProgress(TSelectDataStep AStep, int APercent)
 
 void TfrQuorDataGrid::ResetGrid()
 {
+    // The table and its channels are going away: a build still running must not read them;
+    // it ends as cancelled.
+    if (m_builder && m_builder->Running())
+        m_builder->Cancel();
     pNoDataInfo->show();
     pNoDataInfo->raise();
     if (pMiningData->isVisible())

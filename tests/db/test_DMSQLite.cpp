@@ -257,24 +257,8 @@ TEST_F(DMSQLite, PreparedSelectRunsInTheWorkerAndCanBeCancelled)
     EXPECT_EQ(rows.Value(0, 0).toInt(), chMul);
     EXPECT_DOUBLE_EQ(rows.Value(0, 7).toDouble(), 19.0);
     EXPECT_TRUE(dt::sameMSec(rows.Value(3, 1).toDouble(), dt::incMinute(t0, 30)));
-    // The typed row path gives the same rows.
-    int announced = -1;
-    std::vector<TQuorProcRow> typed;
-    proc->OpenRows([&](int n) { announced = n; }, [&](const TQuorProcRow &r) { typed.push_back(r); return true; });
-    ASSERT_EQ(announced, 6);
-    ASSERT_EQ(typed.size(), 6u);
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(typed[i].IdVirtualChannel, rows.Value(i, 0).toInt());
-        EXPECT_DOUBLE_EQ(typed[i].DateTime, rows.Value(i, 1).toDouble());
-        EXPECT_DOUBLE_EQ(typed[i].DateTime2, rows.Value(i, 2).toDouble());
-        EXPECT_DOUBLE_EQ(typed[i].Value, rows.Value(i, 6).toDouble());
-        EXPECT_EQ(typed[i].HasMinMax, !rows.Value(i, 7).isNull());
-    }
-    // A cancel interrupts the statement that runs.
-    int seen = 0;
-    EXPECT_THROW(proc->OpenRows({}, [&](const TQuorProcRow &) { ++seen; proc->Cancel(); return true; }), EQuorBase);
-    EXPECT_EQ(seen, 1);
-    EXPECT_THROW(proc->Open(), EQuorBase); // stays cancelled until prepared again
+    proc->Cancel();
+    EXPECT_THROW(proc->Open(), EQuorBase);
     dm->PrepareSelectOnlineFlatData(QString::number(chOnline), 3600);
     rows = dm->GetSelectOnlineFlatDataProc()->Open();
     ASSERT_EQ(rows.RecordCount(), 1); // only the sample of the last hour

@@ -203,8 +203,9 @@ TEST(FinalDataSetMerge, EarliestTimeFirstAndEqualTimesInEntryOrderOverManyEntrie
     const TFinalDataSet &d = *t.table;
     int samples = 0;
     for (int r = 0; r < d.RowCount(); ++r) {
-        if (r > 0)
+        if (r > 0) {
             EXPECT_LE(d.RowTime(r - 1), d.RowTime(r));
+        }
         for (int e = 0; e < d.EntryCount(); ++e) {
             const TFlatItem *it = d.Item(r, e);
             if (!it)

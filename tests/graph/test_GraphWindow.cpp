@@ -10,6 +10,7 @@
 #include "GraphFixture.h"
 #include "TestEnv.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -144,6 +145,7 @@ TEST_F(Zoom, UndoRedoAndFullUnzoom)
     const double t0 = graphtest::BaseTime();
     f->ZoomToValues(t0 + 0.01, t0 + 0.05, 25, 60, false);
     EXPECT_EQ(f->ZoomUndoIndex(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the drawing's hourglass is gone
     EXPECT_TRUE(f->Button("sbUndoZoom")->isEnabled());
     EXPECT_FALSE(range(axBottom).Automatic);
     EXPECT_DOUBLE_EQ(range(axLeft).Min, 25);

@@ -150,13 +150,19 @@ TEST_F(Series, HistoryAlarmLineRunsFromFirstFlagToFirstSampleWithout)
     for (int i = 0; i < 5; ++i)
         sm.AddHistoryAlarmPoint(s + 1, 1, 100 + i, flags[i], false);
     const TSeriesData &d = chart.Series(s + 1).Data;
-    ASSERT_EQ(d.Count(), 5);
-    EXPECT_EQ(d[0].Kind, TPointKind::MoveTo);
-    EXPECT_EQ(d[1].Kind, TPointKind::Start);
-    EXPECT_EQ(d[2].Kind, TPointKind::Line);
-    EXPECT_EQ(d[3].Kind, TPointKind::Line);  // the alarm end closes the line
-    EXPECT_EQ(d[4].Kind, TPointKind::MoveTo);
-    EXPECT_DOUBLE_EQ(d[1].Y, 0);
+    ASSERT_EQ(d.Count(), 3);  // samples without the alarm are gaps and store nothing
+    EXPECT_EQ(d[0].Kind, TPointKind::Start);
+    EXPECT_DOUBLE_EQ(d[0].X, 101);
+    EXPECT_EQ(d[1].Kind, TPointKind::Line);
+    EXPECT_EQ(d[2].Kind, TPointKind::Line);  // the alarm end closes the line
+    EXPECT_DOUBLE_EQ(d[2].X, 103);
+    EXPECT_DOUBLE_EQ(d[0].Y, 0);
+    // A lone flagged sample is a start that the chart draws as a stub.
+    sm.AddHistoryAlarmPoint(s + 2, 2, 200, true, false);
+    sm.AddHistoryAlarmPoint(s + 2, 2, 201, true, true);
+    EXPECT_EQ(chart.Series(s + 2).Data[0].Kind, TPointKind::Start);
+    EXPECT_EQ(chart.Series(s + 2).Data[1].Kind, TPointKind::Start);
+    EXPECT_DOUBLE_EQ(chart.Series(s + 2).Data[1].Y, 1);
 }
 
 TEST_F(Series, LegendTexts)

@@ -156,3 +156,52 @@ TEST(GraphGlob, SearchFileInDirectoryOrderAndErrors)
 }
 
 } // namespace
+
+#include "graph/TfLightGraphDispWidth.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QSpinBox>
+
+namespace {
+
+TEST(DisplayRangeDialog, OffersTheWidthInUnitsAndReturnsTheChoice)
+{
+    TDisplayRange cur;
+    cur.DisplayWidth = 1.5;
+    cur.LeftAuto = false;
+    cur.LeftStart = -5;
+    cur.LeftEnd = 30;
+    int result = -1;
+    TDisplayRange out;
+    TfLightGraphDispWidth::ExecHook = [](TfLightGraphDispWidth *d) {
+        EXPECT_EQ(d->SeCount->value(), 36);
+        EXPECT_EQ(d->CbUnit->currentText(), "hours");
+        EXPECT_TRUE(d->EdStart->isEnabled());
+        EXPECT_FALSE(d->EdStart2->isEnabled());
+        EXPECT_TRUE(d->GbY2->isHidden());
+        d->SeCount->setValue(2);
+        d->CbUnit->setCurrentIndex(3);
+        d->CbAuto->setChecked(true);
+        EXPECT_FALSE(d->EdStart->isEnabled());
+        return int(QDialog::Accepted);
+    };
+    ShowDisplayRange(cur, result, false, out, false);
+    EXPECT_EQ(result, int(QDialog::Accepted));
+    EXPECT_DOUBLE_EQ(out.DisplayWidth, 14);
+    EXPECT_TRUE(out.LeftAuto);
+
+    TfLightGraphDispWidth::ExecHook = [](TfLightGraphDispWidth *d) {
+        EXPECT_TRUE(d->GbY->isHidden());
+        d->SeCount->setValue(5);
+        return int(QDialog::Rejected);
+    };
+    ShowDisplayRange(cur, result, true, out, true);
+    EXPECT_DOUBLE_EQ(out.DisplayWidth, 1.5);  // cancelled: unchanged
+    EXPECT_FALSE(out.LeftAuto);
+    TfLightGraphDispWidth::ExecHook = nullptr;
+}
+
+} // namespace

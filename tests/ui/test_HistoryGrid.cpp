@@ -328,6 +328,30 @@ TEST(HistoryGrid, CancelledLoadAndCancelDuringTheColumnBuild)
     EXPECT_FALSE(g.CancelColumnsBuildProc);
 }
 
+TEST(HistoryGrid, AResetDuringTheColumnBuildEndsItCancelled)
+{
+    TfrQuorDataGrid g;
+    g.resize(600, 400);
+    g.show();
+    auto f = std::make_unique<TableFixture>();
+    for (int id = 1; id <= 20; ++id)
+        addChannel(f->chans, {id, id, dtSensAnlg, "D", "T"});
+    f->prepare();
+    f->add<TFlatItemSensAnlg>(0, at(0));
+    std::vector<bool> built;
+    QEventLoop loop;
+    g.OnColumnsBuilt = [&](bool c) { built.push_back(c); loop.quit(); };
+    g.HandleSelectData(&f->chans, f->finish(), sdrDone, 3);
+    QCoreApplication::processEvents();
+    g.ResetGrid();
+    f.reset();  // the kernel frees the channels after the reset
+    if (built.empty())
+        loop.exec();
+    EXPECT_EQ(built, std::vector<bool>{true});
+    EXPECT_EQ(g.Model()->columnCount(), 0);
+    EXPECT_TRUE(g.pNoDataInfo->isVisible());
+}
+
 namespace {
 
 struct NoteGrid {

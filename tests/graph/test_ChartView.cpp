@@ -1,0 +1,143 @@
+// The chart view's drawing: thinned lines look like all points drawn, a lone segment start
+// shows as a stub, series stay inside their band, and a band's range fills its span.
+#include "graph/ChartView.h"
+
+#include <QImage>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool isInk(QRgb c) { return qRed(c) < 200 || qGreen(c) < 200 || qBlue(c) < 200; }
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+struct View : ::testing::Test {
+    TChartModel model;
+    TChartView view;
+    void SetUp() override
+    {
+        for (int a : {axLeft, axRight, axBottom}) {
+            model.Axis(a).Grid.Visible = false;
+            model.Axis(a).LabelsVisible = false;
+        }
+        view.resize(800, 500);
+        view.SetModel(&model);
+    }
+    QImage render()
+    {
+        view.Refresh();
+        return view.ToImage(QSize(800, 500)).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(View, ThinnedLineDrawsTheSamePixelsAsEveryPoint)
+{
+    TChartSeries &s = model.AddSeries();
+    s.Look.Color = RGBToColor(255, 0, 0);
+    double y = 0;
+    unsigned r = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        r = r * 1103515245u + 12345u;
+        y += ((r >> 16) % 200 - 99.5) / 100.0;
+        s.Data.Add(45000 + i * dt::OneSecond, y, i == 0 ? TPointKind::Start : TPointKind::Line);
+    }
+    s.Look.DrawAllPoints = true;
+    model.Touch();
+    const QImage all = render();
+    s.Look.DrawAllPoints = false;
+    model.Touch();
+    const QImage thin = render();
+    int ink = 0;
+    for (int yy = 0; yy < all.height(); ++yy)
+        for (int x = 0; x < all.width(); ++x)
+            ink += isInk(all.pixel(x, yy));
+    ASSERT_GT(ink, 5000);
+    // The column extremes are drawn in the column's middle: a thin fringe may differ.
+    EXPECT_LT(differingPixels(all, thin), ink / 10);
+}
+
+TEST_F(View, LoneStartShowsAStubAndAGapBreaksTheLine)
+{
+    TChartSeries &s = model.AddSeries();
+    s.Look.StubLength = 0.05;
+    s.Data.Add(0, 1, TPointKind::Start);
+    s.Data.Add(0.5, 1, TPointKind::Line);
+    s.Data.Add(0.6, 1, TPointKind::Start);  // lone: a stub of 0.05
+    s.Data.Add(0.8, 1, TPointKind::MoveTo); // a gap point draws nothing alone
+    s.Data.Add(1, 0, TPointKind::Start);
+    s.Data.Add(1.01, 0, TPointKind::Line);
+    model.Axis(axBottom).Automatic = false;
+    model.Axis(axBottom).Minimum = 0;
+    model.Axis(axBottom).Maximum = 1;
+    const QImage img = render();
+    const int y = int(std::lround(view.ValueToPixel(axLeft, 1)));
+    auto inkAt = [&](double x) {
+        const int px = int(std::lround(view.ValueToPixel(axBottom, x)));
+        for (int dy = -1; dy <= 1; ++dy)
+            if (isInk(img.pixel(px, y + dy)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inkAt(0.25));   // the segment
+    EXPECT_TRUE(inkAt(0.62));   // the stub
+    EXPECT_FALSE(inkAt(0.55));  // between the segment and the lone start
+    EXPECT_FALSE(inkAt(0.7));   // past the stub
+}
+
+TEST_F(View, BandSeriesStayInsideTheirBand)
+{
+    AxisLook band;
+    band.IsStateBand = true;
+    band.Automatic = false;
+    band.StartPosition = 80;
+    band.EndPosition = 90;
+    const int b = model.AddCustomAxis(band);
+    TChartSeries &s = model.AddSeries();
+    s.Look.VertAxis = b;
+    s.Look.ClipToAxes = true;
+    s.Look.Stairs = true;
+    // Values far outside 0..1 would leave the band without the clip.
+    s.Data.Add(0, -50, TPointKind::Start);
+    s.Data.Add(1, 50, TPointKind::Line);
+    s.Data.Add(2, 1, TPointKind::Line);
+    const QImage img = render();
+    double top, bottom;
+    view.AxisPixelSpan(b, top, bottom);
+    const QRect plot = view.PlotRect();
+    EXPECT_NEAR(view.ValueToPixel(b, 1.1), top, 1.0);
+    EXPECT_NEAR(view.ValueToPixel(b, -0.1), bottom, 1.0);
+    int inside = 0, outside = 0;
+    for (int y = plot.top() + 2; y < plot.bottom() - 2; ++y)
+        for (int x = plot.left() + 2; x < plot.right() - 2; ++x)
+            if (isInk(img.pixel(x, y)))
+                (y >= top - 1 && y <= bottom + 1 ? inside : outside)++;
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(View, ValueAxisOnPartOfTheHeightMapsItsRangeThere)
+{
+    TChartSeries &s = model.AddSeries();
+    s.Data.Add(0, 10, TPointKind::Start);
+    s.Data.Add(1, 20, TPointKind::Line);
+    model.Axis(axLeft).Automatic = false;
+    model.Axis(axLeft).Minimum = 10;
+    model.Axis(axLeft).Maximum = 20;
+    model.Axis(axLeft).EndPosition = 50;
+    render();
+    double top, bottom;
+    view.AxisPixelSpan(axLeft, top, bottom);
+    EXPECT_NEAR(view.ValueToPixel(axLeft, 20), top, 1.0);
+    EXPECT_NEAR(view.ValueToPixel(axLeft, 10), bottom, 1.0);
+    EXPECT_NEAR(view.PixelToValue(axLeft, (top + bottom) / 2), 15, 0.1);
+}
+
+} // namespace
