@@ -21,7 +21,7 @@ namespace quorflat {
 
 namespace {
 
-inline void fillTwoAlarms(TFlatItem &it, const TQuorFlatRow &r)
+inline void fillTwoAlarms(TFlatItem &it, const TQuorSelectRow &r)
 {
     auto *p = static_cast<TFlatItemWith2Alarms *>(&it);
     p->Alarm1 = r.Alarm1;
@@ -29,7 +29,7 @@ inline void fillTwoAlarms(TFlatItem &it, const TQuorFlatRow &r)
 }
 
 // State bytes of a row: taken as they are, or built from the integer form.
-inline QByteArray statesOf(const TQuorFlatRow &r, int ALength)
+inline QByteArray statesOf(const TQuorSelectRow &r, int ALength)
 {
     switch (r.StatesKind) {
     case TQuorColKind::Null: return {};
@@ -40,7 +40,7 @@ inline QByteArray statesOf(const TQuorFlatRow &r, int ALength)
 
 // Fills a new sample of the entry's class from a row. Returns whether the text of a dtRqAnlg
 // sample is non-empty.
-bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorFlatRow &r)
+bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
 {
     it.DateTime = r.DateTime;
     it.DateTime2 = r.DateTime2;
@@ -251,7 +251,7 @@ void rowPass(TFlatDataLists &L, TQuorSelectDataset &ds, const TFlatStatSettings 
     int curId = 0;
     std::uint8_t curType = 0;
     qint64 k = 0;
-    TQuorFlatRow row;
+    TQuorSelectRow row;
     while (ds.NextFlatRow(row)) {
         ++k;
         if (!cur || row.Id != curId) {

@@ -31,7 +31,7 @@ bool stateCol(const TQuorSelectDataset &ds, int c)
 }
 } // namespace
 
-bool TQuorSelectDataset::NextFlatRow(TQuorFlatRow &r)
+bool TQuorSelectDataset::NextFlatRow(TQuorSelectRow &r)
 {
     if (!Next())
         return false;

@@ -19,7 +19,7 @@
 enum class TQuorColKind : std::uint8_t { Null, Integer, Float, DateTime, Text, Bytes, Boolean };
 
 // One row of the select procedure in the form the loader reads it (the 15 result columns).
-struct TQuorFlatRow {
+struct TQuorSelectRow {
     int Id = 0;
     TDateTime DateTime = 0;
     TDateTime DateTime2 = 0;
@@ -69,7 +69,7 @@ public:
 
     // Next() and the current row in one call; a dataset that can read its rows faster than
     // column by column overrides it.
-    virtual bool NextFlatRow(TQuorFlatRow &ARow);
+    virtual bool NextFlatRow(TQuorSelectRow &ARow);
 
     // A dataset whose rows come in independent parts (one per channel, each in time order) can
     // be read by several threads at once: PartCount (after Open) tells how many, and

@@ -385,7 +385,7 @@ QByteArray TQuorSqliteSelectDataset::AsBytes(int ACol) const
 
 bool TQuorSqliteSelectDataset::AsBoolean(int ACol) const { return AsInteger(ACol) != 0; }
 
-bool TQuorSqliteSelectDataset::NextFlatRow(TQuorFlatRow &r)
+bool TQuorSqliteSelectDataset::NextFlatRow(TQuorSelectRow &r)
 {
     if (!Next())
         return false;

@@ -49,7 +49,7 @@ public:
     QString AsText(int ACol) const override;
     QByteArray AsBytes(int ACol) const override;
     bool AsBoolean(int ACol) const override;
-    bool NextFlatRow(TQuorFlatRow &ARow) override;
+    bool NextFlatRow(TQuorSelectRow &ARow) override;
     int PartCount() const override { return m_active ? int(m_stmts.size()) : 0; }
     std::unique_ptr<TQuorSelectDataset> CreatePartReader(const std::vector<int> &AParts) override;
 

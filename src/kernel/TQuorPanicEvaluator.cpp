@@ -106,6 +106,10 @@ bool TQuorPanicEvaluator::Evaluate(const TQuorRowSet *ADataSet, TQuorChannelInfo
 {
     // The rows are a snapshot of their own: a filter of the online grid never hides a row here.
     if (ADataSet) {
+        // A copy: a handler reached from here (a channel reload that restarts viewing) may close
+        // the dataset the rows came from.
+        const TQuorRowSet rows = *ADataSet;
+        ADataSet = &rows;
         const int cId = ADataSet->FieldIndex(QStringLiteral("id_virtual_channel"));
         const int cFresh = ADataSet->FieldIndex(QStringLiteral("is_fresh"));
         const int cA1 = ADataSet->FieldIndex(QStringLiteral("alarm_1_lo"));

@@ -1,5 +1,6 @@
 #include "ui/TfrQuorInterval.h"
 
+#include "kernel/QuorDisplayFormats.h"
 #include "model/QuorExceptions.h"
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
@@ -31,8 +32,6 @@ const std::array<int, TfrQuorInterval::PredefCount> TfrQuorInterval::PredefTextI
     rsid::Len2Days,    rsid::Len3Days,    rsid::Len4Days,     rsid::Len5Days,     rsid::Len6Days,
     rsid::Len7Days,    rsid::Len1Month,   rsid::Len2Months,   rsid::Len3Months,   rsid::LenHalfYear,
     rsid::Len1Year,    rsid::LenUserDefined};
-
-QString TfrQuorInterval::DateTimeDisplayFormat = QStringLiteral("dd.MM.yyyy  HH:mm:ss");
 
 namespace {
 
@@ -257,8 +256,8 @@ void TfrQuorInterval::HandleDataBounds(QObject *, bool ADatesKnown, TDateTime AF
         // The last record must lie inside an interval that ends at LastRecDate.
         if (msPart(ALast) != 0)
             LastRecDate = dt::incSecond(LastRecDate, 1);
-        lFirstRec->setText(dt::toQDateTime(AFirst).toString(DateTimeDisplayFormat));
-        lLastRec->setText(dt::toQDateTime(ALast).toString(DateTimeDisplayFormat));
+        lFirstRec->setText(dt::toQDateTime(AFirst).toString(::DateTimeDisplayFormat));
+        lLastRec->setText(dt::toQDateTime(ALast).toString(::DateTimeDisplayFormat));
     } else {
         FirstRecDate = 0;
         LastRecDate = 0;

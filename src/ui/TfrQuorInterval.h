@@ -36,9 +36,6 @@ public:
     // Reference time of a new frame (the current time when not set); for tests.
     static void SetStartTimeForTests(TDateTime AValue);
 
-    // Qt pattern the record dates are shown with; the viewer sets the program's display format.
-    static QString DateTimeDisplayFormat;
-
     void SetOnChange(TIntervalEvent AHandler);  // assigns, then reports the current interval
     void SetOnRefreshBounds(TNotifyEvent AHandler);
     void HandleDataBounds(QObject *Sender, bool ADatesKnown, TDateTime AFirst, TDateTime ALast);

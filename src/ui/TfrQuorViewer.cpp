@@ -9,6 +9,7 @@
 #include "ui/TfQuorAlertStrip.h"
 #include "ui/TfrQuorAlarmTable.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfrQuorHistoryGrid.h"
 #include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorInterval.h"
 
@@ -121,7 +122,7 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     rl->setContentsMargins(0, 0, 0, 0);
     frQuorAlerting = new TfrQuorAlerting(right);
     frQuorAlerting->setObjectName("frQuorAlerting");
-    frQuorAlerting->HideAlert();
+    frQuorAlerting->HideAlert();  // height 0 until an evaluation shows it
     rl->addWidget(frQuorAlerting);
     pgViewerData = new QTabWidget(right);
     pgViewerData->setObjectName("pgViewerData");
@@ -143,7 +144,8 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
         tl->addWidget(b);
     tl->addStretch(1);
     hl->addWidget(tools);
-    frDataGrid = placeholder(tsHistoryData, "frDataGrid");
+    frDataGrid = new TfrQuorDataGrid(tsHistoryData);
+    frDataGrid->setObjectName("frDataGrid");
     hl->addWidget(frDataGrid, 1);
     pgViewerData->addTab(tsHistoryData, tr("History data from database"));
 
@@ -358,6 +360,7 @@ void TfrQuorViewer::HandleBeforeSelectData()
 {
     HistoryLoading = true;
     UpdateControls();
+    frDataGrid->BeginLoading();
 }
 
 void TfrQuorViewer::HandleBeforeSelectOnlineData()
@@ -400,6 +403,7 @@ void TfrQuorViewer::HandleSelectDataEnd(bool ACancelled)
 
 void TfrQuorViewer::HandleDataReset()
 {
+    frDataGrid->ResetGrid();
     HistoryShown = false;
     UpdateControls();
 }

@@ -18,8 +18,9 @@ class QTabWidget;
 class QToolButton;
 class TfrQuorChannelTreeSelector;
 class TfrQuorInterval;
-class TfrQuorAlerting;
+class TfrQuorDataGrid;
 class TfrQuorOnlineValues;
+class TfrQuorAlerting;
 class TfrQuorPanics;
 class TQuorDBKernel;
 class TQuorDMBase;
@@ -129,7 +130,7 @@ public:
     QToolButton *sbGraph = nullptr;
     QToolButton *sbExportCsv = nullptr;
     QToolButton *sbStatistics = nullptr;
-    QWidget *frDataGrid = nullptr;
+    TfrQuorDataGrid *frDataGrid = nullptr;
     TfrQuorOnlineValues *frOnlineValues = nullptr;
     TfrQuorPanics *frQuorPanics = nullptr;
 

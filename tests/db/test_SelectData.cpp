@@ -46,7 +46,7 @@ public:
     void Close() override { m_d->Close(); }
     bool Active() const override { return m_d->Active(); }
     bool Next() override { return m_d->Next(); }
-    bool NextFlatRow(TQuorFlatRow &r) override
+    bool NextFlatRow(TQuorSelectRow &r) override
     {
         const bool ok = m_d->NextFlatRow(r);
         if (ok)

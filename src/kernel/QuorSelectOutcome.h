@@ -1,0 +1,12 @@
+#pragma once
+// Reads the outcome of a finished select-data thread through its result interface. Kept in a
+// unit of its own so that the kernel needs no more of the thread classes than this.
+#include <QString>
+
+class TSelectDataThreadResult;
+
+namespace QuorSelectOutcome {
+// The thread's result as its number (TSelectDataResult) and its error text; false when
+// ASender is not a select-data thread result.
+bool Read(TSelectDataThreadResult *ASender, int &AResult, QString &AMessage);
+} // namespace QuorSelectOutcome

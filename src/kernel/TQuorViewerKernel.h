@@ -1,0 +1,162 @@
+#pragma once
+// The non-visual controller of the viewer. It holds the attached data module, the channel
+// lists, the viewer options and the remembered interval, the chosen interval, the alarm
+// evaluator with its alert-confirmation log and the online monitor; it starts history and
+// online-chart selections and reports everything to the user interface through its events.
+// Everything here runs in the GUI thread.
+#include "db/uQuorDMBase.h"
+#include "kernel/QuorDisplayFormats.h"
+#include "kernel/TMonitorThread.h"
+#include "kernel/TQuorPanicEvaluator.h"
+#include "model/TQuorChannelInfoList.h"
+#include "model/TQuorViewerSettings.h"
+#include "platform/TDateTime.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class TFinalDataSet;
+
+using TChannelListEvent = std::function<void(TQuorChannelInfoList *AChannels)>;
+using TDataBoundsEvent = std::function<void(QObject *Sender, bool ADatesKnown, TDateTime AFirst, TDateTime ALast)>;
+using TSelectDataFinishEvent = std::function<void(QObject *Sender, std::shared_ptr<TFinalDataSet> ADataSet,
+                                                  int ADurationSec, TSelectDataResult AResult, const QString &AMsg)>;
+using TOnlineSelectFinishEvent =
+    std::function<void(QObject *Sender, int ADurationSec, TSelectDataResult AResult, const QString &AMsg)>;
+using TSelectResetEvent = std::function<void(bool ACancelled)>;
+using TSecondsEvent = std::function<void(QObject *Sender, int ASeconds)>;
+using TSameChannelsEvent = std::function<void(bool ASame)>;
+using TPanicsEvaluatedEvent = std::function<void(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings)>;
+using TIntervalEvent = std::function<void(QObject *Sender, TDateTime AFrom, TDateTime ATo)>;
+
+class TQuorViewerKernel : public QObject {
+public:
+    // The monitor's periods in milliseconds (refresh, seconds report, wake-up).
+    explicit TQuorViewerKernel(int ARefreshPeriodMs = 5000, int ATimeInfoPeriodMs = 1000, int ASleepMs = 50);
+    ~TQuorViewerKernel() override;
+    TQuorViewerKernel(const TQuorViewerKernel &) = delete;
+    TQuorViewerKernel &operator=(const TQuorViewerKernel &) = delete;
+
+    // ---- fields, in their order ----
+    TQuorDMBase *DM = nullptr;   // not owned
+    QString DbGuid;
+    QString RegKey;
+    std::unique_ptr<TQuorViewerSettings> Settings;
+    std::unique_ptr<TQuorViewerSettingsAuto> SettingsAuto;
+    TQuorChannelInfoList AllChannels{true};
+    TQuorChannelInfoList ShownChannels{false};
+    TQuorChannelInfoList OnlineChannels{false};
+    TQuorChannelInfoList OnlineChartChannels{false};
+    std::unique_ptr<TQuorPanicEvaluator> PanicEvaluator;
+    bool DataExist = false;
+    TDateTime FirstDataDate = 0;
+    TDateTime LastDataDate = 0;
+    TDateTime IntervalFrom = 0;
+    TDateTime IntervalTo = 0;
+    TDateTime SelectStart = 0;
+    TNotifyEvent HistoryCancelProc;
+    TNotifyEvent OnlineCancelProc;
+    bool Busy = false;
+
+    TNotifyEvent OnStartViewing;
+    TChannelListEvent OnLoadChannels;
+    TNotifyEvent OnSelectionRecomputed;
+    TNotifyEvent OnNoChannels;
+    TDataBoundsEvent OnDataBounds;
+    TNotifyEvent OnNoData;
+    TNotifyEvent OnDataBoundsUpdated;
+    TNotifyEvent OnStateChanged;
+    TNotifyEvent OnBeforeSelectData;
+    TNotifyEvent OnBeforeSelectOnlineData;
+    TSelectProgressEvent OnSelectDataProgress;
+    TSelectProgressEvent OnSelectOnlineDataProgress;
+    TSelectConfirmEvent OnConfirmRecordCount;
+    TSelectDataFinishEvent OnSelectDataFinish;
+    TOnlineSelectFinishEvent OnSelectOnlineDataFinish;
+    TNotifyEvent OnDataReset;
+    TSelectResetEvent OnSelectDataEnd;
+
+    std::unique_ptr<TMonitorThread> MonitorThread;
+
+    TNotifyEvent OnMonitorRefresh;
+    TSecondsEvent OnMonitorTimeInfo;
+    TMessageEvent OnMonitorError;
+    TSameChannelsEvent OnChannelListChecked;
+    TNotifyEvent OnCancelColumnsBuild;
+    TMessageEvent OnError;
+    TPanicsEvaluatedEvent OnPanicsEvaluated;
+    TIntervalEvent OnRestoreInterval;
+
+    // ---- operations ----
+    void SetRegKey(const QString &AKey);
+    void SetDM(TQuorDMBase *ADM);
+    void StartViewing();
+    void StopViewing();
+    void ReloadChannels();
+    void RefreshChannels();
+    void HandleSelectionChanged();
+    void HandleBeforeStateChange() {}
+    void SetInterval(QObject *Sender, TDateTime AFrom, TDateTime ATo);
+    void RefreshFirstLastDates();
+    bool CanShowData() const;
+    void SelectData();
+    void CancelSelectData(QObject *Sender);
+    void EndSelectData(bool ACancelled);
+    void SelectOnlineFlatData(int AHistLenInSec);
+    void CancelSelectOnlineData(QObject *Sender);
+    void LoadViewerSettings();
+    void SaveViewerSettings();
+    void LoadAutoSettings();
+    void SaveAutoSettings();
+    void LoadAndApplyViewerSettings();
+    void ApplyViewerSettings(QObject *Sender, const TQuorViewerSettings &ASettings);
+    void SetSelectDevChansOrder(int AOrder);
+    void SetMonitoring(bool AOn);
+    bool Monitoring() const;
+    void EvaluatePanics();
+    void ConfirmAlarms();
+    void SearchFlatItemInsUpdNote(int AChannelIndex, const QString &ANote, TDateTime ASampleTime);
+    void LogDbConnParsViewerSettings(QIODevice *AStream) const;
+    QString GetDbConnParsViewerSettingsText() const;
+
+    void RecomputeSelection();
+    void RefreshDataBounds(bool AExistenceOnly);
+    void ClearChannels();
+    void CheckChannelListChanged();
+
+    // Completions and relays (called by the select threads, the data module and the monitor).
+    void HandleSelectDataFinish(TSelectDataThreadResult *Sender);
+    void HandleSelectOnlineDataFinish(TSelectDataThreadResult *Sender);
+    void HandleSelectDataProgress(TSelectDataStep AStep, int APercent);
+    void HandleSelectOnlineDataProgress(TSelectDataStep AStep, int APercent);
+    void HandleSelectDataConfirm(int ACount, TSelectConfirmKind AKind, bool &AContinue);
+    void HandleDMDataReset(QObject *Sender);
+    void HandleDMError(QObject *Sender, const QString &AMsg);
+    void HandleMonitorRefresh();
+    void HandleMonitorTimeInfo(int ASeconds);
+    void HandleMonitorError(const QString &AMsg);
+
+    // True while StopViewing winds a running selection down.
+    bool Stopping() const { return m_stopping; }
+    // True when a channel reload waits for the running selection (or the online chart) to end.
+    bool ReloadPending() const { return m_reloadPending; }
+
+private:
+    void AddJoinChannels(const TQuorChannelInfo *ALast);
+    // Cancels what runs and takes messages until no selection is running any more.
+    void WaitWhileBusy();
+    // Busy has ended: a reload that waited for it runs now.
+    void BusyEnded();
+    ::AppRegIni &SettingsStore();
+    int DurationSec() const;
+
+    bool m_stopping = false;
+    bool m_reloadPending = false;
+    bool m_onlineChartRunning = false;
+    QElapsedTimer m_selectClock;
+    std::unique_ptr<::AppRegIni> m_ownStore;
+};

@@ -1,0 +1,567 @@
+// The viewer kernel on a real SQLite measurement database, with a real monitor thread (short
+// periods) and a real alert-confirmation log.
+#include "kernel/TQuorViewerKernel.h"
+#include "FakeSelect.h"
+#include "KernelDb.h"
+#include "TestEnv.h"
+
+#include "db/QuorProcDataset.h"
+#include "model/QuorAppFolders.h"
+#include "model/QuorExceptions.h"
+#include "platform/UiSeam.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int Generous = 30000;
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A select-data thread stand-in: a real thread that waits until it is cancelled or released,
+// then reports its end to the GUI thread and waits for the completion, as the real one does.
+struct FakeJob {
+    std::mutex m;
+    std::condition_variable cv;
+    bool cancelled = false;
+    bool released = false;
+    bool ignoreCancel = false;   // ends as it was told even after a cancel (a race)
+    int result = sdrDone;
+    QString msg;
+    int cancels = 0;
+    std::thread t;
+
+    void release(int r, const QString &text = {})
+    {
+        std::lock_guard<std::mutex> g(m);
+        result = r;
+        msg = text;
+        released = true;
+        cv.notify_all();
+    }
+};
+
+class ViewerKernel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        appData = dir.path() + "/appdata/";
+        QDir().mkpath(appData + "AccousticAlertingLogs");
+        QuorAppFolders::AppDataFolder = appData;
+        dbFile = dir.file("quor.sqlite");
+        kdb::createDb(dbFile);
+        dm = kdb::module(dbFile);
+        k = std::make_unique<TQuorViewerKernel>(150, 30, 5);
+        TQuorViewerSettings s;
+        s.FlgTimeShiftFromOS = false;
+        s.TimeShift = 0;
+        k->SetDM(dm.get());
+        k->ApplyViewerSettings(nullptr, s);
+        wireLikeTheViewerFrame();
+        previousStarter = TQuorDMBase::SelectThreadStarter;
+        TQuorDMBase::SelectThreadStarter = [this](TQuorDMBase &, TQuorSelectDataRequest r) { return startFake(r); };
+    }
+
+    void TearDown() override
+    {
+        for (auto &j : jobs)
+            j->release(sdrCancelled);
+        // Let every fake thread deliver its completion before it is joined.
+        QTest::qWaitFor([&] { return finishedJobs == int(jobs.size()); }, Generous);
+        for (auto &j : jobs)
+            if (j->t.joinable())
+                j->t.join();
+        TQuorDMBase::SelectThreadStarter = previousStarter;
+        k.reset();
+        dm.reset();
+    }
+
+    void wireLikeTheViewerFrame()
+    {
+        k->OnStartViewing = [this](QObject *) { events << "start"; };
+        k->OnLoadChannels = [this](TQuorChannelInfoList *l) { events << QString("load %1").arg(l->Count()); };
+        k->OnRestoreInterval = [this](QObject *, TDateTime f, TDateTime t) {
+            events << "restore";
+            k->SetInterval(nullptr, f, t);
+        };
+        k->OnDataReset = [this](QObject *) { ++dataResets; };
+        k->OnDataBounds = [this](QObject *, bool known, TDateTime f, TDateTime l) {
+            boundsKnown = known;
+            first = f;
+            last = l;
+            events << "bounds";
+        };
+        k->OnNoData = [this](QObject *) { events << "nodata"; };
+        k->OnNoChannels = [this](QObject *) { events << "nochannels"; };
+        k->OnError = [this](QObject *, const QString &m) { errors << m; };
+        k->OnPanicsEvaluated = [this](TQuorPanicEvaluator *, TQuorViewerSettings *) { ++evaluations; };
+        k->OnMonitorRefresh = [this](QObject *) {
+            ++refreshes;
+            // The online values are refreshed under monitor-error tracking; the alarms are
+            // evaluated afterwards in any case.
+            try {
+                k->PanicEvaluator->RunOnlineRefresh(
+                    k.get(),
+                    [this](QObject *, TQuorViewerKernel *) {
+                        if (failRefresh)
+                            throw EQuorSrvView(QStringLiteral("server gone"));
+                        dm->GetOnlineValuesProc()->Refresh();
+                    },
+                    nullptr);
+            } catch (...) {
+                k->EvaluatePanics();
+                throw;
+            }
+            k->EvaluatePanics();
+        };
+        k->OnMonitorError = [this](QObject *, const QString &m) { monitorErrors << m; };
+        // The grid: builds its columns after the table arrived, then reports the end.
+        k->OnSelectDataFinish = [this](QObject *, std::shared_ptr<TFinalDataSet>, int, TSelectDataResult r,
+                                       const QString &) {
+            finishes << int(r);
+            connOpenAtFinish = dm->GetOnlineValuesProc()->Active();
+            if (r == sdrDone || r == sdrCancelled)
+                QTimer::singleShot(20, [this, r] { k->EndSelectData(r == sdrCancelled); });
+        };
+        k->OnCancelColumnsBuild = [this](QObject *) { ++columnCancels; };
+        k->OnSelectDataEnd = [this](bool c) { events << (c ? "end cancelled" : "end"); };
+        k->OnSelectOnlineDataFinish = [this](QObject *, int, TSelectDataResult r, const QString &) {
+            onlineFinishes << int(r);
+        };
+    }
+
+    TSelectCancelProc startFake(const TQuorSelectDataRequest &r)
+    {
+        auto job = std::make_shared<FakeJob>();
+        job->ignoreCancel = nextIgnoresCancel;
+        jobs.push_back(job);
+        const TSelectDoneEvent onDone = r.OnDone;
+        job->t = std::thread([this, job, onDone] {
+            std::unique_lock<std::mutex> lk(job->m);
+            job->cv.wait(lk, [&] { return job->cancelled || job->released; });
+            const int res = (job->cancelled && !job->released && !job->ignoreCancel) ? int(sdrCancelled) : job->result;
+            const QString msg = job->msg;
+            lk.unlock();
+            TSelectDataThreadResult *result = fakeselect::newResult(res, msg);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    try {
+                        onDone(result);
+                    } catch (...) {
+                    }
+                    ++finishedJobs;
+                },
+                Qt::BlockingQueuedConnection);
+            fakeselect::deleteResult(result);
+        });
+        return [job] {
+            std::lock_guard<std::mutex> g(job->m);
+            job->cancelled = true;
+            ++job->cancels;
+            job->cv.notify_all();
+        };
+    }
+
+    TQuorChannelInfo *ch(int id) { return k->AllChannels.GetByDbIdChannel(id); }
+    QList<int> shownIds() const
+    {
+        QList<int> ids;
+        for (auto *c : k->ShownChannels)
+            ids << c->GetDbIdChannel();
+        return ids;
+    }
+    QByteArray logText() { return readFile(k->PanicEvaluator->Log->CurrentFilePath()); }
+    // The log verifies when another writer appends to it without setting it aside.
+    void expectLogVerifies()
+    {
+        TPanicLog other(k->PanicEvaluator->Log->Folder);
+        QString err;
+        other.WriteMessage("check", err);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        const QStringList aside = QDir(k->PanicEvaluator->Log->Folder).entryList({"alert_confirm_log_inconsistent*"});
+        EXPECT_TRUE(aside.isEmpty());
+    }
+    void selectAndBound(std::initializer_list<int> ids)
+    {
+        for (int id : ids)
+            ch(id)->SetSelected(true);
+        k->HandleSelectionChanged();
+    }
+
+    quortest::ScratchDir dir;
+    ScriptedUiSeam seam;
+    QString appData, dbFile;
+    std::unique_ptr<TQuorDMBase> dm;
+    std::unique_ptr<TQuorViewerKernel> k;
+    TQuorDMBase::TSelectThreadStarter previousStarter;
+    std::vector<std::shared_ptr<FakeJob>> jobs;
+    std::atomic<int> finishedJobs{0};
+    bool nextIgnoresCancel = false;
+
+    QStringList events, errors, monitorErrors;
+    QList<int> finishes, onlineFinishes;
+    int dataResets = 0, evaluations = 0, refreshes = 0, columnCancels = 0;
+    bool failRefresh = false;
+    bool boundsKnown = false;
+    bool connOpenAtFinish = false;
+    TDateTime first = 0, last = 0;
+};
+
+TEST_F(ViewerKernel, StartViewingLoadsChannelsMonitorsAndLogs)
+{
+    k->Settings->LoadLastIntervalOnFullRefresh = true;
+    k->SettingsAuto->IntervalFrom = kdb::t0();
+    k->SettingsAuto->IntervalTo = dt::incHour(kdb::t0(), 1);
+    k->SaveAutoSettings();
+    k->SettingsAuto->IntervalFrom = 0;
+
+    k->StartViewing();
+    ASSERT_GE(events.size(), 3);
+    EXPECT_EQ(events[0], "restore");
+    EXPECT_EQ(events[1], "start");
+    EXPECT_TRUE(events.contains("load 7"));
+    EXPECT_EQ(k->IntervalFrom, kdb::t0());
+    EXPECT_EQ(ch(kdb::chOnline)->JoinSlave, ch(kdb::chRec));
+    EXPECT_TRUE(k->Monitoring());
+    // Monitoring on refreshes at once, before any tick of the thread.
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_TRUE(k->PanicEvaluator->Alerting);
+    EXPECT_FALSE(k->PanicEvaluator->AllConfirmed);
+
+    const QByteArray log = logText();
+    EXPECT_TRUE(log.contains("Online monitoring started."));
+    EXPECT_TRUE(log.contains("Connection to database was re-established\r\n\r\nDatabase connection parameters:\r\n"
+                             "DriverID = SQLite\r\n"));
+    EXPECT_TRUE(log.contains(("Database = " + dbFile + "\r\n").toUtf8()));
+    EXPECT_FALSE(log.contains("s3cret-pass"));
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, TickedChannelBringsItsCompanionAndTheDataBounds)
+{
+    k->StartViewing();
+    selectAndBound({kdb::chRec});
+    EXPECT_EQ(shownIds(), (QList<int>{kdb::chRec, kdb::chComp}));
+    EXPECT_FALSE(ch(kdb::chComp)->Selected);
+    EXPECT_TRUE(k->DataExist);
+    EXPECT_FALSE(boundsKnown); // existence only
+    EXPECT_TRUE(k->CanShowData());
+
+    k->RefreshFirstLastDates();
+    EXPECT_TRUE(boundsKnown);
+    EXPECT_TRUE(dt::sameMSec(first, kdb::t0()));
+    EXPECT_TRUE(dt::sameMSec(last, dt::incMinute(kdb::t0(), 4)));
+
+    // A second device: its own companion follows it; the online twin (delivered before its
+    // record channel) is an online channel.
+    ch(kdb::chOnline)->SetJoinSelected(true);
+    selectAndBound({kdb::chSens});
+    EXPECT_EQ(shownIds(), (QList<int>{kdb::chOnline, kdb::chRec, kdb::chComp, kdb::chSens, kdb::chSensComp}));
+    ASSERT_EQ(k->OnlineChannels.Count(), 1);
+    EXPECT_EQ(k->OnlineChannels[0]->GetDbIdChannel(), kdb::chOnline);
+
+    k->AllChannels.ClearSelection();
+    selectAndBound({kdb::chLone});
+    EXPECT_EQ(events.last(), "nodata");
+    EXPECT_FALSE(k->CanShowData());
+    k->AllChannels.ClearSelection();
+    k->HandleSelectionChanged();
+    EXPECT_EQ(events.last(), "nochannels");
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, NewIntervalDropsTheLoadedHistoryAndIsRemembered)
+{
+    k->StartViewing();
+    const int before = dataResets;
+    k->SetInterval(nullptr, kdb::t0(), dt::incMinute(kdb::t0(), 10));
+    EXPECT_GT(dataResets, before);
+    EXPECT_EQ(k->SettingsAuto->IntervalTo, dt::incMinute(kdb::t0(), 10));
+    k->StopViewing();
+
+    TQuorViewerKernel other(150, 30, 5);
+    other.LoadAutoSettings();
+    EXPECT_EQ(other.SettingsAuto->IntervalFrom, kdb::t0());
+    EXPECT_EQ(other.SettingsAuto->IntervalTo, dt::incMinute(kdb::t0(), 10));
+}
+
+TEST_F(ViewerKernel, MonitorTicksWhileViewingAndStopsWithIt)
+{
+    k->StartViewing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes >= 3; }, Generous));
+    k->StopViewing();
+    EXPECT_FALSE(k->Monitoring());
+    const int seen = refreshes;
+    QTest::qWait(150 * 4);
+    EXPECT_EQ(refreshes, seen);
+    EXPECT_TRUE(logText().contains("Online monitoring stopped."));
+    EXPECT_TRUE(monitorErrors.isEmpty());
+}
+
+TEST_F(ViewerKernel, FailingOnlineRefreshRaisesAMonitorAlarmAndIsReported)
+{
+    k->StartViewing();
+    k->ConfirmAlarms();
+    EXPECT_TRUE(k->PanicEvaluator->AllConfirmed);
+    failRefresh = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitorErrors.isEmpty(); }, Generous));
+    EXPECT_TRUE(monitorErrors.front().startsWith("[Online monitoring error] [On refresh] "));
+    EXPECT_TRUE(monitorErrors.front().contains("server gone"));
+    EXPECT_TRUE(k->PanicEvaluator->MonitorError);
+    EXPECT_FALSE(k->PanicEvaluator->AllConfirmed);
+    EXPECT_TRUE(k->PanicEvaluator->Alerting);
+    failRefresh = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->PanicEvaluator->MonitorError; }, Generous));
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, AlarmIsEvaluatedConfirmedAndLoggedInAVerifyingLog)
+{
+    k->StartViewing();
+    TPanicsOfChan *p = k->PanicEvaluator->Panics[0];
+    ASSERT_EQ(p->IdVirtualChannel, kdb::chOnline);
+    EXPECT_TRUE(p->Alarm1.Active);
+    EXPECT_FALSE(p->Alarm1.Confirmed);
+    const int before = evaluations;
+
+    k->ConfirmAlarms();
+    EXPECT_TRUE(k->PanicEvaluator->AllConfirmed);
+    EXPECT_TRUE(k->PanicEvaluator->Alerting); // still active, but confirmed
+    EXPECT_GT(evaluations, before);
+    EXPECT_TRUE(seam.boxes.empty());
+
+    const QByteArray log = logText();
+    const int at = log.indexOf("Accoustic/visual alarming was confirmed.");
+    ASSERT_GE(at, 0);
+    EXPECT_TRUE(log.mid(at).contains("\"00001001 - #1 : Temperature\";\"On\";\"Yes\";"));
+    EXPECT_TRUE(log.mid(at).contains("Online Monitor;No;Yes\r\n"));
+    expectLogVerifies();
+
+    const TQuorRowSet ev = dm->GetEventLogQuery();
+    bool found = false;
+    for (int r = 0; r < ev.RecordCount(); ++r)
+        for (const QVariant &v : ev.Rows[std::size_t(r)])
+            found = found || v.toString() == "Alarm(s) confirmed.";
+    EXPECT_TRUE(found);
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, ConfirmationStillHappensWhenTheLogCannotBeWritten)
+{
+    k->StartViewing();
+    QFile blocker(dir.file("plainfile"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    k->PanicEvaluator->Log->Folder = dir.file("plainfile") + "/logs/";
+    k->ConfirmAlarms();
+    EXPECT_TRUE(k->PanicEvaluator->AllConfirmed);
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].caption, "Writing to log warning");
+    EXPECT_TRUE(seam.boxes[0].text.startsWith("Unable to create/open log file."));
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, ReloadKeepsTheSelection)
+{
+    k->StartViewing();
+    selectAndBound({kdb::chRec, kdb::chSens});
+    TQuorChannelInfo *old = ch(kdb::chRec);
+    k->RefreshChannels();
+    EXPECT_NE(ch(kdb::chRec), old);
+    EXPECT_TRUE(ch(kdb::chRec)->Selected);
+    EXPECT_TRUE(ch(kdb::chSens)->Selected);
+    EXPECT_EQ(shownIds(), (QList<int>{kdb::chRec, kdb::chComp, kdb::chSens, kdb::chSensComp}));
+    EXPECT_EQ(k->PanicEvaluator->Panics[0]->ChannelInfo, ch(kdb::chOnline));
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, VanishedAlarmChannelMakesTheViewerReconnect)
+{
+    k->StartViewing();
+    ASSERT_EQ(k->PanicEvaluator->Panics.Count(), 1);
+    kdb::exec(dbFile, "UPDATE tabVirtualChannels SET enabled_for_viewer = 0 WHERE id_virtual_channel = 11");
+    events.clear();
+    k->RefreshChannels();
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].caption, "Information");
+    EXPECT_EQ(seam.boxes[0].text, "Some device(s)/channel(s) was deleted or disabled from viewing or from user view. "
+                                  "Viewer must reconnect to the database.");
+    // Stopped and started again: channels loaded without the vanished one, monitoring on.
+    EXPECT_TRUE(events.contains("start"));
+    EXPECT_EQ(k->AllChannels.Count(), 6);
+    EXPECT_TRUE(k->Monitoring());
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, ChannelListCheckOnRefresh)
+{
+    QList<bool> checks;
+    k->OnChannelListChecked = [&](bool same) { checks << same; };
+    k->Settings->OnlineCheckNewDevChansFromHistory = true;
+    k->StartViewing();
+    ASSERT_FALSE(checks.isEmpty());
+    EXPECT_TRUE(checks.last());
+    kdb::exec(dbFile, "UPDATE tabVirtualChannels SET enabled_for_viewer = 0 WHERE id_virtual_channel = 30");
+    k->HandleMonitorRefresh();
+    EXPECT_FALSE(checks.last());
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, SettingsAreAppliedSavedAndLoaded)
+{
+    TQuorViewerSettings s;
+    s.FlgTimeShiftFromOS = false;
+    s.TimeShift = 90;
+    s.ShowThousandthsSecs = true;
+    s.AlertBehaviour = 1;
+    k->ApplyViewerSettings(nullptr, s);
+    EXPECT_EQ(dm->TimeShift, 90);
+    EXPECT_TRUE(TimeDisplayFormat.contains("ss.zzz"));
+    k->SetSelectDevChansOrder(1);
+
+    TQuorViewerKernel other(150, 30, 5);
+    other.LoadViewerSettings();
+    EXPECT_EQ(other.Settings->TimeShift, 90);
+    EXPECT_EQ(other.Settings->AlertBehaviour, 1);
+    EXPECT_EQ(other.Settings->SelectDevChansOrder, 1);
+}
+
+// ---- selections: stopping, deferred reloads, failures ----
+
+TEST_F(ViewerKernel, StoppingDuringAHistoryLoadCancelsAndWaitsBeforeClosing)
+{
+    k->StartViewing();
+    k->SetInterval(nullptr, kdb::t0(), dt::incMinute(kdb::t0(), 10));
+    selectAndBound({kdb::chRec});
+    k->SelectData();
+    EXPECT_TRUE(k->Busy);
+    EXPECT_FALSE(k->CanShowData());
+    ASSERT_EQ(jobs.size(), 1u);
+
+    events.clear();
+    k->StopViewing();
+    EXPECT_FALSE(k->Busy);
+    EXPECT_EQ(jobs[0]->cancels, 1);
+    EXPECT_EQ(finishes, QList<int>{int(sdrCancelled)});
+    EXPECT_TRUE(connOpenAtFinish); // the connection closed only after the selection ended
+    EXPECT_FALSE(dm->GetOnlineValuesProc()->Active());
+    // The grid's end came before the channels were cleared.
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events[0], "end cancelled");
+    EXPECT_EQ(events.last(), "load 0");
+}
+
+TEST_F(ViewerKernel, StoppingCancelsTheColumnBuildToo)
+{
+    k->StartViewing();
+    selectAndBound({kdb::chRec});
+    // The grid reports its end only when its column build is cancelled.
+    k->OnSelectDataFinish = [this](QObject *, std::shared_ptr<TFinalDataSet>, int, TSelectDataResult r, const QString &) {
+        finishes << int(r);
+    };
+    k->OnCancelColumnsBuild = [this](QObject *) {
+        ++columnCancels;
+        QTimer::singleShot(10, [this] { k->EndSelectData(true); });
+    };
+    k->SelectData();
+    jobs[0]->release(sdrDone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finishes.isEmpty(); }, Generous));
+    EXPECT_TRUE(k->Busy); // the column build runs
+    k->StopViewing();
+    EXPECT_FALSE(k->Busy);
+    EXPECT_EQ(columnCancels, 1);
+}
+
+TEST_F(ViewerKernel, ReloadDuringALoadWaitsForItsEnd)
+{
+    k->StartViewing();
+    selectAndBound({kdb::chRec});
+    TQuorChannelInfo *old = ch(kdb::chRec);
+    k->SelectData();
+    k->RefreshChannels();
+    EXPECT_TRUE(k->ReloadPending());
+    EXPECT_EQ(ch(kdb::chRec), old); // nothing freed under the running selection
+
+    jobs[0]->release(sdrDone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Busy; }, Generous));
+    EXPECT_FALSE(k->ReloadPending());
+    EXPECT_NE(ch(kdb::chRec), old);
+    EXPECT_TRUE(ch(kdb::chRec)->Selected);
+    EXPECT_EQ(finishes, QList<int>{int(sdrDone)});
+    EXPECT_TRUE(events.contains("end"));
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, FailedHistorySelectionReportsAndEndsBusy)
+{
+    k->StartViewing();
+    selectAndBound({kdb::chRec});
+    k->SelectData();
+    jobs[0]->release(sdrError, "Getting last alarm states failed: disk");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Busy; }, Generous));
+    EXPECT_EQ(errors, QStringList{"Getting last alarm states failed: disk"});
+    EXPECT_EQ(finishes, QList<int>{int(sdrError)});
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, OnlineChartSelectionEndsAndIsNotOpenedWhileStopping)
+{
+    k->StartViewing();
+    k->OnlineChartChannels.Add(ch(kdb::chOnline));
+    k->SelectOnlineFlatData(600);
+    EXPECT_TRUE(k->Busy);
+    jobs[0]->release(sdrDone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Busy; }, Generous));
+    EXPECT_EQ(onlineFinishes, QList<int>{int(sdrDone)});
+    EXPECT_EQ(dm->OnlineFlatDataLists, nullptr);
+
+    // Stopping: the selection is cancelled, and even one that ends as done opens no chart.
+    k->OnlineChartChannels.Add(ch(kdb::chOnline));
+    nextIgnoresCancel = true;
+    k->SelectOnlineFlatData(600);
+    k->StopViewing();
+    EXPECT_FALSE(k->Busy);
+    EXPECT_EQ(jobs[1]->cancels, 1);
+    EXPECT_EQ(onlineFinishes, (QList<int>{int(sdrDone), int(sdrCancelled)}));
+}
+
+TEST_F(ViewerKernel, SelectionGuards)
+{
+    try {
+        k->SelectData();
+        FAIL();
+    } catch (const EQuorAppView &e) {
+        EXPECT_EQ(e.message(), "[Quor][Application][Viewing data][internal] TQuorViewerKernel.SelectData - CanShowData = False");
+    }
+    try {
+        k->SelectOnlineFlatData(0);
+        FAIL();
+    } catch (const EQuorAppView &e) {
+        EXPECT_TRUE(e.message().endsWith("[internal] TQuorViewerKernel.SelectOnlineFlatData - AHistLenInSec <= 0"));
+    }
+    try {
+        k->SelectOnlineFlatData(60);
+        FAIL();
+    } catch (const EQuorAppView &e) {
+        EXPECT_TRUE(e.message().endsWith("[internal] TQuorViewerKernel.SelectOnlineFlatData - No channels choosed"));
+    }
+    EXPECT_FALSE(k->Busy);
+    EXPECT_THROW(k->HandleSelectDataFinish(nullptr), EQuorAppView);
+}
+
+} // namespace
