@@ -21,6 +21,7 @@ class TfrQuorInterval;
 class TfrQuorDataGrid;
 class TfrQuorOnlineValues;
 class TfrQuorAlerting;
+class TfrQuorPanics;
 class TQuorDBKernel;
 class TQuorDMBase;
 
@@ -131,7 +132,7 @@ public:
     QToolButton *sbStatistics = nullptr;
     TfrQuorDataGrid *frDataGrid = nullptr;
     TfrQuorOnlineValues *frOnlineValues = nullptr;
-    QWidget *frQuorPanics = nullptr;
+    TfrQuorPanics *frQuorPanics = nullptr;
 
 public Q_SLOTS:
     void bShowClick();
