@@ -252,6 +252,20 @@ const QStringList &requiredTables()
     return t;
 }
 
+QString valueColumns(TTableKind k)
+{
+    switch (k) {
+    case TTableKind::Analog:
+        return QStringLiteral("t.value, t.value_min, t.value_max, t.text, NULL, NULL, NULL");
+    case TTableKind::Binary:
+        return QStringLiteral("NULL, NULL, NULL, NULL, t.state, NULL, NULL");
+    case TTableKind::Alarm:
+        return QStringLiteral("NULL, NULL, NULL, t.text, t.state, t.states, t.counted_states");
+    default:
+        return {};
+    }
+}
+
 } // namespace quorsqlite
 
 using namespace quorsqlite;
@@ -267,20 +281,6 @@ qint64 unshifted(TDateTime shown, int timeShift)
     return toDbTime(shown) - qint64(timeShift) * 60000;
 }
 
-// Select list of a data table in the order of the 15 result columns (from column 3 on).
-QString valueColumns(TTableKind k)
-{
-    switch (k) {
-    case TTableKind::Analog:
-        return QStringLiteral("t.value, t.value_min, t.value_max, t.text, NULL, NULL, NULL");
-    case TTableKind::Binary:
-        return QStringLiteral("NULL, NULL, NULL, NULL, t.state, NULL, NULL");
-    case TTableKind::Alarm:
-        return QStringLiteral("NULL, NULL, NULL, t.text, t.state, t.states, t.counted_states");
-    default:
-        return {};
-    }
-}
 
 // The user-view condition on d.serial_number: a device is shown when one of the user's views,
 // bound directly or through a group, holds it. Binds: id_user twice.

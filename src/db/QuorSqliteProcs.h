@@ -46,6 +46,9 @@ QList<int> parseIdsText(const QString &ids);
 QString dataTableOf(int dbDataType);
 enum class TTableKind { Analog, Binary, Alarm, Unknown };
 TTableKind tableKindOf(int dbDataType);
+// Select list of a data table in the order of the select procedures' value columns
+// (result columns 6 to 12).
+QString valueColumns(TTableKind k);
 
 // Salted password hashes "salt$hash" (SHA-256 over salt and the UTF-8 password, hex).
 QString hashPassword(const QString &password);

@@ -15,21 +15,6 @@ using namespace quorsqlite;
 
 namespace {
 
-// Select list of a data table in the order of the select procedure's value columns.
-QString valueColumns(TTableKind k)
-{
-    switch (k) {
-    case TTableKind::Analog:
-        return QStringLiteral("t.value, t.value_min, t.value_max, t.text, NULL, NULL, NULL");
-    case TTableKind::Binary:
-        return QStringLiteral("NULL, NULL, NULL, NULL, t.state, NULL, NULL");
-    case TTableKind::Alarm:
-        return QStringLiteral("NULL, NULL, NULL, t.text, t.state, t.states, t.counted_states");
-    default:
-        return {};
-    }
-}
-
 // Raw columns of a statement: 0 id, 1 date_time (ms), 2 interrupt, 3 alarm_1, 4 alarm_2,
 // 5 value, 6 value_min, 7 value_max, 8 text, 9 state, 10 states, 11 counted_states, 12 note,
 // 13 note exists. Result column k of the procedure maps to raw column kRaw[k].

@@ -9,8 +9,9 @@
 #include "ui/uNwLogIn.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
-#include "ui/TfrQuorChannelTreeSelector.h"
 #include "ui/TfQuorAlertStrip.h"
+#include "ui/TfrQuorAlarmTable.h"
+#include "ui/TfrQuorChannelTreeSelector.h"
 #include "ui/TfrQuorHistoryGrid.h"
 #include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorInterval.h"
@@ -125,7 +126,7 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     rl->setContentsMargins(0, 0, 0, 0);
     frQuorAlerting = new TfrQuorAlerting(right);
     frQuorAlerting->setObjectName("frQuorAlerting");
-    frQuorAlerting->hide();
+    frQuorAlerting->HideAlert();  // height 0 until an evaluation shows it
     rl->addWidget(frQuorAlerting);
     pgViewerData = new QTabWidget(right);
     pgViewerData->setObjectName("pgViewerData");
@@ -163,7 +164,8 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     tsPanics = new QWidget(pgViewerData);
     tsPanics->setObjectName("tsPanics");
     auto *pl = new QVBoxLayout(tsPanics);
-    frQuorPanics = placeholder(tsPanics, "frQuorPanics");
+    frQuorPanics = new TfrQuorPanics(tsPanics);
+    frQuorPanics->setObjectName("frQuorPanics");
     pl->addWidget(frQuorPanics);
     pgViewerData->addTab(tsPanics, QString());
     pgViewerData->setTabVisible(pgViewerData->indexOf(tsPanics), false); // never shown
@@ -272,6 +274,15 @@ void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
             dm->ClearComputerInfo();
         };
     }
+    // The online grid shows the rows of the data module's online-values dataset.
+    TQuorProcDataset *online = nullptr;
+    if (dm) {
+        try {
+            online = dm->GetOnlineValuesProc();
+        } catch (const std::exception &) {
+        }
+    }
+    frOnlineValues->SetDataSource(online);
     SetSession(std::move(s));
     if (dm) {
         WireKernelEvents();
@@ -445,6 +456,8 @@ void TfrQuorViewer::LogOut()
         if (m_session.EndUserSession)
             m_session.EndUserSession();
     }
+    // No alarm sound or strip outlives viewing: nothing could confirm it while logged out.
+    frQuorAlerting->HideAlert();
     if (m_session.StopViewing)
         m_session.StopViewing();
     SetInService(false);
@@ -452,6 +465,7 @@ void TfrQuorViewer::LogOut()
 
 void TfrQuorViewer::AlertLogStart()
 {
+    frQuorAlerting->HideAlert();
     // Failures of the alert-log writes do not stop the program.
     try {
         if (m_session.AlertLogStart)

@@ -22,6 +22,7 @@ class TfrQuorInterval;
 class TfrQuorDataGrid;
 class TfrQuorOnlineValues;
 class TfrQuorAlerting;
+class TfrQuorPanics;
 class TQuorDBKernel;
 class TQuorDMBase;
 class TQuorViewerKernel;
@@ -150,7 +151,7 @@ public:
     QToolButton *sbStatistics = nullptr;
     TfrQuorDataGrid *frDataGrid = nullptr;
     TfrQuorOnlineValues *frOnlineValues = nullptr;
-    QWidget *frQuorPanics = nullptr;
+    TfrQuorPanics *frQuorPanics = nullptr;
 
 public Q_SLOTS:
     void bShowClick();

@@ -6,6 +6,7 @@
 #include "platform/AlertSound.h"
 #include "ui/TfQuorAlertStrip.h"
 #include "ui/TfrQuorAlarmTable.h"
+#include "ui/TfrQuorViewer.h"
 
 #include "TestEnv.h"
 
@@ -257,4 +258,22 @@ TEST(AlertStrip, TheProgramsOutputIsInstalledOnlyWhenNoneIs)
     TRecordingAlertOutput out;
     TfrQuorAlerting strip;
     EXPECT_EQ(&alertOutput(), &out);
+}
+
+TEST(AlertStrip, LogOutHidesTheStripAndStopsTheSound)
+{
+    TRecordingAlertOutput out;
+    Evaluator e;
+    TfrQuorViewer viewer;
+    e.ev.AllConfirmed = false;
+    e.ev.Alerting = true;
+    const TQuorViewerSettings s = alertSettings(0);
+    viewer.frQuorAlerting->HandlePanicEvaluated(&e.ev, &s);
+    ASSERT_EQ(viewer.frQuorAlerting->height(), TfrQuorAlerting::ShownHeight);
+    ASSERT_TRUE(out.Playing);
+    viewer.LogOut();
+    EXPECT_EQ(viewer.frQuorAlerting->height(), 0);
+    EXPECT_FALSE(out.Playing);
+    EXPECT_FALSE(out.Attention);
+    EXPECT_FALSE(viewer.frQuorAlerting->TmrPanelBlink->isActive());
 }
