@@ -351,8 +351,6 @@ void TfrQuorViewer::WireKernelEvents()
     frQuorAlerting->OnConfirm = [k](QObject *) { k->ConfirmAlarms(); };
     frChannelTree->OnOrderChanged = [this](int AOrder) { HandleTreeOrderChanged(AOrder); };
 
-    if (m_dm)
-        frOnlineValues->SetDataSource(m_dm->GetOnlineValuesProc());
     k->LoadAndApplyViewerSettings();
     frChannelTree->SetTreeOrder(k->Settings->SelectDevChansOrder);
     k->PanicEvaluator->Log->SetLogFolder(k->Settings->AlertLogFolder);
@@ -622,7 +620,7 @@ void TfrQuorViewer::HandleMonitorRefresh()
 void TfrQuorViewer::HandlePanicsEvaluated(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings)
 {
     frQuorAlerting->HandlePanicEvaluated(AEvaluator, ASettings);
-    // The alarm table has no page of its own (its tab is never shown).
+    frQuorPanics->ShowPanics(AEvaluator);
 }
 
 void TfrQuorViewer::HandleStartViewing()
