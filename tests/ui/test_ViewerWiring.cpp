@@ -72,16 +72,20 @@ TEST(ViewerWiring, DemoDatabaseShowsDevicesAndLoadsHistoryIntoTheGrid)
                 serials << c->GetSerialNumberText();
         EXPECT_EQ(tree->topLevelItemCount(), serials.size());
 
-        // Two stored analog channels, chosen as the tree chooses them.
+        // Two stored analog channels, chosen by toggling their tree nodes.
         int picked = 0;
-        for (TQuorChannelInfo *c : k.AllChannels) {
-            if (!c->IsOnline() && c->IsAnalog() && picked < 2) {
-                c->SetSelected(true);
-                ++picked;
+        for (int d = 0; d < tree->topLevelItemCount() && picked < 2; ++d) {
+            QTreeWidgetItem *dev = tree->topLevelItem(d);
+            for (int i = 0; i < dev->childCount() && picked < 2; ++i) {
+                TQuorChannelInfo *c = TfrQuorChannelTree::NodeChannel(dev->child(i));
+                if (c && !c->IsOnline() && c->IsAnalog()) {
+                    f.frChannelTree->ChangeChannelState(dev->child(i));
+                    ASSERT_TRUE(c->Selected);
+                    ++picked;
+                }
             }
         }
         ASSERT_EQ(picked, 2);
-        f.frChannelTree->OnSelectionChanged(f.frChannelTree);
         k.RefreshFirstLastDates();
         ASSERT_TRUE(k.DataExist);
         EXPECT_TRUE(f.bShow->isEnabled());
