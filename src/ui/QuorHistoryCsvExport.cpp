@@ -288,7 +288,7 @@ QString TQuorHistoryCsvExport::ExportCsvRow(int ARow) const
     return line + kCrLf;
 }
 
-bool TQuorHistoryCsvExport::ExportCsvRows(QIODevice &ADevice, const TProgressFunc &AProgressFunc) const
+bool TQuorHistoryCsvExport::ExportCsvRows(QIODevice &ADevice, const TWorkProgressFunc &AProgressFunc) const
 {
     auto write = [&ADevice](const QByteArray &ABytes) {
         if (ADevice.write(ABytes) != ABytes.size())
@@ -308,7 +308,7 @@ bool TQuorHistoryCsvExport::ExportCsvRows(QIODevice &ADevice, const TProgressFun
     return cancelled && row < total;
 }
 
-bool TQuorHistoryCsvExport::ExportToFile(const QString &AFileName, const TProgressFunc &AProgressFunc) const
+bool TQuorHistoryCsvExport::ExportToFile(const QString &AFileName, const TWorkProgressFunc &AProgressFunc) const
 {
     QFile file(AFileName);
     // NewOnly: created here or not at all, so a file that appeared since the check is kept.
@@ -343,7 +343,7 @@ void RunHistoryCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, const
     try {
         // Resolved here, in the GUI thread; the worker then reads only the export's own data.
         auto job = std::make_shared<const TQuorHistoryCsvExport>(ATable, *AShown, AOptions);
-        const bool cancelled = RunWithProgress(rs(rsid::ExportingToCsv), true, [job, fileName](const TProgressFunc &p) {
+        const bool cancelled = RunWithProgress(rs(rsid::ExportingToCsv), true, [job, fileName](const TWorkProgressFunc &p) {
             return job->ExportToFile(fileName, p);
         });
         ui.information(AParent, rs(rsid::Information),

@@ -55,9 +55,9 @@ public:
     QString ExportCsvRow(int ARow) const;
     // Writes the header and the rows to ADevice; returns true when a cancel stopped it before
     // the end of the table (the rows written so far stay). A failed write raises.
-    bool ExportCsvRows(QIODevice &ADevice, const TProgressFunc &AProgressFunc) const;
+    bool ExportCsvRows(QIODevice &ADevice, const TWorkProgressFunc &AProgressFunc) const;
     // Creates AFileName (never replacing an existing file) and writes the whole export.
-    bool ExportToFile(const QString &AFileName, const TProgressFunc &AProgressFunc) const;
+    bool ExportToFile(const QString &AFileName, const TWorkProgressFunc &AProgressFunc) const;
 
     // Cell formatters of the alarm state bytes; a digit is 0 (no level), 1 (level 0 only),
     // 2 (level 1 only) or 3 (both).

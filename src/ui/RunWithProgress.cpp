@@ -12,7 +12,7 @@
 #include <memory>
 
 TDoThread::TDoThread(QObject *AGuiContext, std::function<void(TDoThread &)> AOnTerminate,
-                     TProgressFunc AProgressFunc, TDoProc ADoProc)
+                     TWorkProgressFunc AProgressFunc, TDoProc ADoProc)
     : m_context(AGuiContext), m_progressFunc(std::move(AProgressFunc)), m_doProc(std::move(ADoProc))
 {
     if (!m_doProc)

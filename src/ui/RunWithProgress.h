@@ -15,9 +15,9 @@ class QWidget;
 
 // Progress report of the work: percent and text; returns true when the user asked to cancel.
 // Called in the worker thread; every call is a cancellation point.
-using TProgressFunc = std::function<bool(int APercent, const QString &AText)>;
+using TWorkProgressFunc = std::function<bool(int APercent, const QString &AText)>;
 // The work: receives the progress function; returns true when it stopped because of a cancel.
-using TDoProc = std::function<bool(const TProgressFunc &AProgressFunc)>;
+using TDoProc = std::function<bool(const TWorkProgressFunc &AProgressFunc)>;
 
 class TDoThread : public QThread {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     // queued call); AOnTerminate runs there too, once the work has returned. Missing arguments
     // raise before anything starts; otherwise the thread starts at once.
     TDoThread(QObject *AGuiContext, std::function<void(TDoThread &)> AOnTerminate,
-              TProgressFunc AProgressFunc, TDoProc ADoProc);
+              TWorkProgressFunc AProgressFunc, TDoProc ADoProc);
     ~TDoThread() override;
 
     // Set by the GUI thread when Cancel is pressed: a report that changes nothing on screen
@@ -44,7 +44,7 @@ private:
     bool ThreadProgress(int APercent, const QString &AText);
 
     QObject *m_context;
-    TProgressFunc m_progressFunc;
+    TWorkProgressFunc m_progressFunc;
     TDoProc m_doProc;
     std::atomic<bool> m_cancel{false};
     int m_lastPercent = -1;

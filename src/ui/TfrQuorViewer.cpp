@@ -3,6 +3,7 @@
 #include "db/uQuorDBKernel.h"
 #include "db/QuorFinalDataSet.h"
 #include "db/uQuorDMBase.h"
+#include "ui/QuorHistoryCsvExport.h"
 #include "kernel/TQuorViewerKernel.h"
 #include "model/QuorExceptions.h"
 #include "platform/ResourceStrings.h"
@@ -295,6 +296,15 @@ void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
 void TfrQuorViewer::WireKernelEvents()
 {
     TQuorViewerKernel *k = m_kernel.get();
+    // The export reads the module's shown table through a shared handle, so a log-out during it
+    // cannot pull the rows away.
+    ExportCsv = [this] {
+        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
+        if (!dm)
+            return;
+        RunHistoryCsvExport(this, dm->GetMtDataSet(), &m_kernel->ShownChannels,
+                            TQuorCsvOptions::FromDisplayFormats(m_kernel->Settings->CsvExport2ColsForDateTime));
+    };
     k->OnLoadChannels = [this](TQuorChannelInfoList *AList) {
         GuardTreeRebuild([this, AList] { frChannelTree->HandleLoadChannels(AList); });
     };
@@ -359,6 +369,7 @@ void TfrQuorViewer::WireKernelEvents()
 void TfrQuorViewer::UnwireKernelEvents()
 {
     TQuorViewerKernel *k = m_kernel.get();
+    ExportCsv = nullptr;
     if (!k)
         return;
     k->OnLoadChannels = nullptr;

@@ -47,7 +47,7 @@ TEST(Progress, WorkWithoutReportsPassesItsBooleanThrough)
 {
     for (bool cancelled : {false, true}) {
         const bool r = RunWithProgress("Exporting to CSV...", true,
-                                       [cancelled](const TProgressFunc &) { return cancelled; });
+                                       [cancelled](const TWorkProgressFunc &) { return cancelled; });
         EXPECT_EQ(r, cancelled);
         EXPECT_FALSE(progressDialogLeft());
     }
@@ -58,7 +58,7 @@ TEST(Progress, ReportsReachTheDialogAndFinishedWorkIsNotCancelled)
     QString caption;
     int lastBar = -1;
     QString lastText;
-    const bool r = RunWithProgress("Creating database...", false, [&](const TProgressFunc &p) {
+    const bool r = RunWithProgress("Creating database...", false, [&](const TWorkProgressFunc &p) {
         bool any = false;
         for (int i = 0; i <= 100; i += 10)
             any = p(i, QString("step %1").arg(i)) || any;
@@ -99,7 +99,7 @@ TEST(Progress, CancelAnswersTheNextReportAndTheDialogCannotBeClosedMeanwhile)
     });
     // Same percent every time: the answer must also come through when nothing on screen
     // changes.
-    const bool r = RunWithProgress("Exporting to CSV...", true, [&](const TProgressFunc &p) {
+    const bool r = RunWithProgress("Exporting to CSV...", true, [&](const TWorkProgressFunc &p) {
         while (!p(42, QString()))
             QThread::yieldCurrentThread();
         reportsAfterCancel = 1;
@@ -117,7 +117,7 @@ TEST(Progress, CancelWithChangingPercentStopsTheWork)
 {
     whenDialogShows([](TfGuiProgress *d) { QTest::mouseClick(d->bCancel, Qt::LeftButton); });
     int stoppedAt = -1;
-    const bool r = RunWithProgress("Exporting to CSV...", true, [&](const TProgressFunc &p) {
+    const bool r = RunWithProgress("Exporting to CSV...", true, [&](const TWorkProgressFunc &p) {
         for (int i = 0;; i = (i + 1) % 100) {
             if (p(i, QString())) {
                 stoppedAt = i;
@@ -133,7 +133,7 @@ TEST(Progress, ExceptionOfTheWorkIsRaisedAgainAfterTheDialogClosed)
 {
     bool dialogLeftAtCatch = true;
     try {
-        RunWithProgress("x", true, [](const TProgressFunc &p) -> bool {
+        RunWithProgress("x", true, [](const TWorkProgressFunc &p) -> bool {
             p(10, "a");
             throw EQuorAppView("boom");
         });
@@ -145,7 +145,7 @@ TEST(Progress, ExceptionOfTheWorkIsRaisedAgainAfterTheDialogClosed)
     EXPECT_FALSE(dialogLeftAtCatch);
 
     try {
-        RunWithProgress("x", false, [](const TProgressFunc &) -> bool { throw 7; });
+        RunWithProgress("x", false, [](const TWorkProgressFunc &) -> bool { throw 7; });
         FAIL() << "no exception";
     } catch (const EQuorBase &e) {
         EXPECT_EQ(e.message(), "Unknown exception");
@@ -186,10 +186,10 @@ TEST(Progress, ThreadRefusesMissingArguments)
     QObject ctx;
     auto onTerm = [](TDoThread &) {};
     auto prog = [](int, const QString &) { return false; };
-    auto work = [](const TProgressFunc &) { return false; };
+    auto work = [](const TWorkProgressFunc &) { return false; };
     struct Case {
         std::function<void(TDoThread &)> t;
-        TProgressFunc p;
+        TWorkProgressFunc p;
         TDoProc w;
         const char *text;
     };

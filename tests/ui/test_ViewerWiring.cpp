@@ -14,6 +14,7 @@
 
 #include "TestEnv.h"
 
+#include <QToolButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -109,6 +110,21 @@ TEST(ViewerWiring, DemoDatabaseShowsDevicesAndLoadsHistoryIntoTheGrid)
 
         QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
         EXPECT_TRUE(f.grab().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/viewer_demo.png")));
+
+        // The CSV button exports the shown table.
+        ASSERT_TRUE(f.sbExportCsv->isEnabled());
+        const QString csv = QDir(QDir::tempPath()).filePath(
+            QStringLiteral("quor-wiring-%1.csv").arg(QCoreApplication::applicationPid()));
+        QFile::remove(csv);
+        seam.queueFileName(csv);
+        f.sbExportCsv->click();
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        EXPECT_GT(bytes.count('\n'), 10);
+        out.close();
+        QFile::remove(csv);
 
         // A new interval drops the shown table.
         f.frInterval->RestoreInterval(nullptr, from - dt::OneHour, to);
