@@ -5,15 +5,12 @@
 #include "db/uQuorDMSQLite.h"
 #include "db/QuorSqliteWriter.h"
 #include "platform/TDateTime.h"
+#include "TestEnv.h" // sqliteScriptPath(), sqliteScriptLines()
 
 #include <QString>
 #include <QStringList>
 
 namespace quortest {
-
-// The script in the source tree.
-QString sqliteScriptPath();
-QStringList sqliteScriptLines();
 
 // Base time of the fixture's samples (UTC).
 inline TDateTime fixtureT0() { return dt::encodeDateTime(2026, 3, 1, 12, 0, 0); }

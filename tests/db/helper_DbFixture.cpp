@@ -8,20 +8,6 @@
 
 namespace quortest {
 
-QString sqliteScriptPath() { return QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_sqlite_script.sql"); }
-
-QStringList sqliteScriptLines()
-{
-    QFile f(sqliteScriptPath());
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error("creation script not found");
-    QStringList lines;
-    QTextStream in(&f);
-    while (!in.atEnd())
-        lines << in.readLine();
-    return lines;
-}
-
 void createEmptyDb(const QString &fileName)
 {
     TQuorSqliteConn c;

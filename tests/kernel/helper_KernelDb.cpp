@@ -1,4 +1,5 @@
 #include "KernelDb.h"
+#include "TestEnv.h"
 
 #include "db/QuorSqliteConn.h"
 #include "db/QuorSqliteProcs.h"
@@ -14,30 +15,12 @@
 
 namespace kdb {
 
-namespace {
-
-QString scriptPath() { return QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_sqlite_script.sql"); }
-
-QStringList scriptLines()
-{
-    QFile f(scriptPath());
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error("creation script not found");
-    QStringList lines;
-    QTextStream in(&f);
-    while (!in.atEnd())
-        lines << in.readLine();
-    return lines;
-}
-
-} // namespace
-
 void createDb(const QString &AFileName)
 {
     TQuorSqliteConn c;
     if (!c.Open(AFileName, false))
         throw std::runtime_error(c.LastError().toStdString());
-    quorsqlite::createObjects(c.Db(), scriptLines(), {});
+    quorsqlite::createObjects(c.Db(), quortest::sqliteScriptLines(), {});
     TQuorSqliteWriter w(c.Db());
     w.Begin();
     const auto dev = [&](int serial, int idType, const QString &name) {
@@ -103,7 +86,7 @@ void createDb(const QString &AFileName)
 std::unique_ptr<TQuorDMBase> module(const QString &AFileName)
 {
     auto m = TQuorDMSQLite::Create(true);
-    m->CreateScriptFileName = scriptPath();
+    m->CreateScriptFileName = quortest::sqliteScriptPath();
     TConnParams p;
     p.DriverID = TQuorDMSQLite::DriverID();
     p.Database = AFileName;

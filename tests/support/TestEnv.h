@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace quortest {
@@ -19,5 +20,9 @@ private:
 
 // Folder of checked-in fixtures (tests/data).
 QString dataDir();
+
+// The SQLite creation script of the source tree, and its lines (throws when it is missing).
+QString sqliteScriptPath();
+QStringList sqliteScriptLines();
 
 } // namespace quortest
