@@ -13,6 +13,8 @@
 #include "ui/TfQuorAlertStrip.h"
 #include "ui/TfrQuorAlarmTable.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfQuorNote.h"
+#include "ui/TfQuorViewerOptions.h"
 #include "ui/TfrQuorHistoryGrid.h"
 #include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorInterval.h"
@@ -206,6 +208,20 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
         return true;
     };
 
+    // The options dialog hands what OK leaves to the kernel, which applies and saves it; the
+    // log-in that follows the menu item brings the new online columns.
+    ShowViewerSettings = [this](QWidget *AParent) {
+        TfQuorViewerSettings d(AParent);
+        d.LoadSettings(*m_kernel->Settings);
+        d.OnApply = [this](QObject *Sender, const TQuorViewerSettings &ASettings) {
+            m_kernel->ApplyViewerSettings(Sender, ASettings);
+        };
+        if (ExecOptionsDialog)
+            ExecOptionsDialog(d);
+        else
+            d.exec();
+    };
+
     UpdateControls();
 }
 
@@ -284,6 +300,15 @@ void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
         }
     }
     frOnlineValues->SetDataSource(online);
+    TQuorOnlineKernelLink link;
+    link.AllChannels = &k->AllChannels;
+    link.OnlineChannels = &k->OnlineChannels;
+    link.OnlineChartChannels = &k->OnlineChartChannels;
+    link.Settings = k->Settings.get();
+    link.DM = dm;
+    if (dm)
+        link.SelectOnlineFlatData = [k](int AHistLenInSec) { k->SelectOnlineFlatData(AHistLenInSec); };
+    frOnlineValues->SetKernelLink(std::move(link));
     SetSession(std::move(s));
     if (dm) {
         WireKernelEvents();
@@ -305,6 +330,7 @@ void TfrQuorViewer::WireKernelEvents()
         RunHistoryCsvExport(this, dm->GetMtDataSet(), &m_kernel->ShownChannels,
                             TQuorCsvOptions::FromDisplayFormats(m_kernel->Settings->CsvExport2ColsForDateTime));
     };
+    WireNoteOps();
     k->OnLoadChannels = [this](TQuorChannelInfoList *AList) {
         GuardTreeRebuild([this, AList] { frChannelTree->HandleLoadChannels(AList); });
     };
@@ -366,10 +392,58 @@ void TfrQuorViewer::WireKernelEvents()
     k->PanicEvaluator->Log->SetLogFolder(k->Settings->AlertLogFolder);
 }
 
+void TfrQuorViewer::WireNoteOps()
+{
+    // The data module is looked up at each call: a note click after a reconnect must reach the
+    // module of that time.
+    TQuorGridNoteOps ops;
+    ops.ReadNote = [this](int AChannelId, TDateTime ASampleTime, bool &AFound, QString &ANote, TDateTime &AInsertDate,
+                          QString &AUserStr, int &AIdNote) {
+        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
+        if (!dm)
+            return false;
+        return dm->ReadNote(AChannelId, AFound, ASampleTime, ANote, AInsertDate, AUserStr, AIdNote);
+    };
+    ops.SelectNotesHistory = [this](int AIdNote, std::vector<TNote> &AList) {
+        if (TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr)
+            dm->SelectNotesHistory(AIdNote, &AList);
+    };
+    ops.InsUpdNote = [this](int AChannelId, const QString &ANote, TDateTime ASampleTime, QString &AError) {
+        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
+        if (!dm)
+            return false;
+        QString error;
+        m_noteErrorSink = &error;
+        struct Reset {
+            QString *&sink;
+            ~Reset() { sink = nullptr; }
+        } reset{m_noteErrorSink};
+        const bool ok = dm->InsUpdNote(AChannelId, ANote, ASampleTime);
+        if (!ok)
+            AError = error;
+        return ok;
+    };
+    ops.RestrictedWriteAvail = [this] {
+        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
+        return dm && dm->RestrictedWriteAvail;
+    };
+    frDataGrid->NoteOps = std::move(ops);
+    frDataGrid->ExecNoteDialog = [this](TfInsertNote &d) {
+        BeginLogOutHold();
+        struct End {
+            TfrQuorViewer *f;
+            ~End() { f->EndLogOutHold(); }
+        } end{this};
+        return ExecNoteDialog ? ExecNoteDialog(d) : d.exec();
+    };
+}
+
 void TfrQuorViewer::UnwireKernelEvents()
 {
     TQuorViewerKernel *k = m_kernel.get();
     ExportCsv = nullptr;
+    frDataGrid->NoteOps = TQuorGridNoteOps{};
+    frDataGrid->ExecNoteDialog = [](TfInsertNote &d) { return d.exec(); };
     if (!k)
         return;
     k->OnLoadChannels = nullptr;
@@ -410,6 +484,7 @@ void TfrQuorViewer::UnwireKernelEvents()
     frQuorAlerting->OnConfirm = nullptr;
     frChannelTree->OnOrderChanged = nullptr;
     frOnlineValues->SetDataSource(nullptr);
+    frOnlineValues->SetKernelLink(TQuorOnlineKernelLink{});
 }
 
 bool TfrQuorViewer::IsInService() const
@@ -516,7 +591,7 @@ void TfrQuorViewer::UpdateControls()
     frInterval->setVisible(historyPage);
     pShowButton->setVisible(historyPage);
     // A log-out asked for during a table report runs once the report is done.
-    if (m_logOutHeld && !Busy) {
+    if (m_logOutHeld && !Busy && m_holds == 0) {
         m_logOutHeld = false;
         QueueLogOut();
     }
@@ -652,7 +727,7 @@ void TfrQuorViewer::QueueLogOut()
     m_logOutQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_logOutQueued = false;
-        if (Busy) {
+        if (Busy || m_holds > 0) {
             m_logOutHeld = true;
             return;
         }
@@ -660,8 +735,25 @@ void TfrQuorViewer::QueueLogOut()
     });
 }
 
+void TfrQuorViewer::BeginLogOutHold()
+{
+    ++m_holds;
+}
+
+void TfrQuorViewer::EndLogOutHold()
+{
+    if (m_holds > 0 && --m_holds == 0 && m_logOutHeld && !Busy) {
+        m_logOutHeld = false;
+        QueueLogOut();
+    }
+}
+
 void TfrQuorViewer::HandleKernelError(QObject *, const QString &AMsg)
 {
+    if (m_noteErrorSink) {
+        *m_noteErrorSink = AMsg;
+        return;
+    }
     if (m_starting)
         m_startFailed = true;
     uiSeam().error(this, rs(rsid::Error), AMsg);

@@ -29,6 +29,8 @@ class TQuorViewerKernel;
 class TQuorPanicEvaluator;
 class TQuorViewerSettings;
 class TFinalDataSet;
+class TfInsertNote;
+class TfQuorViewerSettings;
 
 // What viewing needs from the data module and the viewer kernel, one step each. An empty
 // step is skipped; HasDataModule empty means no data module.
@@ -65,6 +67,8 @@ public:
     // attached.
     TQuorViewerKernel *Kernel() const { return m_kernel.get(); }
     void WireKernelEvents();
+    // The history grid's note read, history and write through the data module.
+    void WireNoteOps();
     void UnwireKernelEvents();
     const TQuorViewerSession &Session() const { return m_session; }
 
@@ -74,6 +78,11 @@ public:
     void AlertLogQuit();
     void UpdateControls();
     bool IsInService() const;
+    // A modal window over the frame's data (note dialog, graph window) holds any log-out until
+    // it has closed: its nested event loop must not free the samples it shows. Calls nest.
+    void BeginLogOutHold();
+    void EndLogOutHold();
+    bool LogOutHeld() const { return m_holds > 0; }
 
     // Kernel-event handlers
     void UpdateShowButton();
@@ -119,6 +128,11 @@ public:
     std::function<void()> ShowChart;
     std::function<void()> ExportCsv;
     std::function<void()> ShowStatistics;
+    // Shows a note dialog of the history grid modally (tests replace it); the frame holds any
+    // log-out around it.
+    std::function<int(TfInsertNote &ADialog)> ExecNoteDialog;
+    // Shows the viewer options dialog modally (tests replace it).
+    std::function<int(TfQuorViewerSettings &ADialog)> ExecOptionsDialog;
 
     // Components
     QMenuBar *tbMenu = nullptr;
@@ -177,4 +191,8 @@ private:
     bool m_startFailed = false;   // an error during LogInAndStart: do not show viewing
     bool m_starting = false;
     int m_treeFailures = 0;
+    int m_holds = 0;
+    // While a note is being written, the data module's error is the dialog's to show: a
+    // refused note keeps the dialog open and must not end the session.
+    QString *m_noteErrorSink = nullptr;
 };
