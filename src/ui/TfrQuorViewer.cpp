@@ -412,16 +412,9 @@ void TfrQuorViewer::WireNoteOps()
         TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
         if (!dm)
             return false;
-        QString error;
-        m_noteErrorSink = &error;
-        struct Reset {
-            QString *&sink;
-            ~Reset() { sink = nullptr; }
-        } reset{m_noteErrorSink};
-        const bool ok = dm->InsUpdNote(AChannelId, ANote, ASampleTime);
-        if (!ok)
-            AError = error;
-        return ok;
+        bool ok = false;
+        RunNoteWrite([&] { ok = dm->InsUpdNote(AChannelId, ANote, ASampleTime); }, AError);
+        return ok && AError.isEmpty();
     };
     ops.RestrictedWriteAvail = [this] {
         TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
@@ -436,6 +429,20 @@ void TfrQuorViewer::WireNoteOps()
         } end{this};
         return ExecNoteDialog ? ExecNoteDialog(d) : d.exec();
     };
+}
+
+bool TfrQuorViewer::RunNoteWrite(const std::function<void()> &AWrite, QString &AError)
+{
+    AError.clear();
+    QString *outer = m_noteErrorSink;
+    m_noteErrorSink = &AError;
+    struct Reset {
+        QString *&sink;
+        QString *outer;
+        ~Reset() { sink = outer; }
+    } reset{m_noteErrorSink, outer};
+    AWrite();
+    return AError.isEmpty();
 }
 
 void TfrQuorViewer::UnwireKernelEvents()

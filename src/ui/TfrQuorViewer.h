@@ -69,6 +69,10 @@ public:
     void WireKernelEvents();
     // The history grid's note read, history and write through the data module.
     void WireNoteOps();
+    // Runs a note write with the data module's error kept for the caller instead of shown and
+    // followed by a log-out: a refused note leaves the session as it was. True when no error
+    // was reported.
+    bool RunNoteWrite(const std::function<void()> &AWrite, QString &AError);
     void UnwireKernelEvents();
     const TQuorViewerSession &Session() const { return m_session; }
 
