@@ -115,8 +115,8 @@ TEST(ViewerWiring, DemoDatabaseShowsDevicesAndLoadsHistoryIntoTheGrid)
         ASSERT_TRUE(k.DataExist);
         EXPECT_TRUE(f.bShow->isEnabled());
 
-        // The interval through its frame reaches the kernel.
-        const TDateTime to = k.LastDataDate, from = to - 6 * dt::OneHour;
+        // The whole demo day, through the interval frame, reaches the kernel.
+        const TDateTime to = k.LastDataDate, from = k.FirstDataDate;
         f.frInterval->RestoreInterval(nullptr, from, to);
         EXPECT_NEAR(k.IntervalFrom, from, dt::OneSecond);
         EXPECT_NEAR(k.IntervalTo, to, dt::OneSecond);
