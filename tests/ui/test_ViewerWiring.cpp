@@ -315,10 +315,20 @@ TEST(ViewerWiring, OnlineChartButtonsSelectThroughTheKernelAndHandTheListsToTheC
         series = ALists.Count();
         histLen = AHistLenInSec;
         EXPECT_TRUE(f.OnlineLoading) << "the page stays busy while the chart is open";
+        EXPECT_FALSE(ov.pMiningData->isVisible()) << "the progress panel has gone when the chart opens";
+    };
+    bool progressShown = false;
+    k.OnSelectOnlineDataProgress = [&](TSelectDataStep AStep, int APercent) {
+        progressShown = progressShown || ov.pMiningData->isVisible();
+        ov.ShowSelectStep(AStep, APercent);
     };
     ov.sbChartAll->click();
+    EXPECT_TRUE(ov.pMiningData->isVisible()) << "the online selection shows its progress and Cancel";
+    EXPECT_TRUE(ov.bCancelSelectData->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened > 0 && !f.OnlineLoading; }, Generous));
     EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(ov.pMiningData->isVisible());
     EXPECT_EQ(series, k.OnlineChartChannels.Count());
     EXPECT_EQ(series, ov.Model()->rowCount());
     EXPECT_EQ(qint64(histLen), ov.GetHistLenInSec());
