@@ -431,6 +431,16 @@ int TfGraphForm::RunModal(TfGraphForm *form)
     return form->exec();
 }
 
+bool TfGraphForm::DBNoteChanged(int AChannelIndex, const QString &ANote, TDateTime ADateTime)
+{
+    if (!OnDBNoteChanged) {
+        uiSeam().information(this, rs(rsid::Information), rs(rsid::NoteRightsRequired));
+        return false;
+    }
+    OnDBNoteChanged(AChannelIndex, ANote, ADateTime);
+    return true;
+}
+
 void TfGraphForm::AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample)
 {
     AnnotationLook a;

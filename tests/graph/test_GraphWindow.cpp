@@ -188,6 +188,30 @@ TEST_F(Zoom, LimitsAndTimeOnlyZoom)
     EXPECT_FALSE(range(axBottom).Automatic);
 }
 
+// A freezer channel (every value below 0): zooming its value axis stops at the same limit
+// as any other axis instead of going on until the scroll bars break.
+TEST(ZoomNegative, AllNegativeValueAxisHasAZoomInLimit)
+{
+    graphtest::Fixture fx;
+    TFlatData &fd = fx.AddData(fx.AddChannel(dtRqAnlg, 1), 200, graphtest::BaseTime());
+    for (TFlatItem &it : fd.Items)
+        it.As<TFlatItemAnlg>()->Value -= 50;  // -30 .. -20.5
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(f, fx.Lists);
+    f.ArrangeToolbar();
+    f.resize(1000, 700);
+    f.show();
+    f.RefreshChart();
+    const double t0 = graphtest::BaseTime();
+    f.ZoomToValues(t0 + 0.01, t0 + 0.05, -25.00008, -25, false);
+    EXPECT_EQ(f.ZoomUndoIndex(), -1);
+    EXPECT_EQ(f.StatusText(2), "Zoom-In limit achieved");
+    EXPECT_TRUE(f.Chart().Axis(axLeft).Automatic);
+    f.ZoomToValues(t0 + 0.01, t0 + 0.05, -26, -24, false);
+    EXPECT_EQ(f.ZoomUndoIndex(), 0);
+}
+
 TEST_F(Zoom, DragInZoomModeAndRightClickUndo)
 {
     f->SetToolMode(false, 1);
