@@ -82,6 +82,15 @@ TEST(GraphWindow, StatusPanelsCaptionAndInspector)
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.pInspectorsPanel->isHidden());
     EXPECT_GT(f.PanelTabs->width(), chartWidth);
+    // The mode panel follows the width without widening the window at each layout.
+    f.resize(1000, 600);
+    for (int i = 0; i < 5; ++i) {
+        f.MarkModified(i % 2 == 0);
+        f.SetStatusText(2, QStringLiteral("<01h 00m>   Floating display"));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(f.width(), 1000);
+    EXPECT_LE(f.StatusPanels[2]->width(), 1000 - 280);
     f.close();
     EXPECT_FALSE(f.PnlCloseInfo->isHidden());
 }
