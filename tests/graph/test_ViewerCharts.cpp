@@ -277,6 +277,13 @@ TEST_F(DemoViewer, OnlineGraphFedByTheMonitorWhileTheSimulatorFollows)
         QCoreApplication::processEvents();
         EXPECT_EQ(g->width(), 1400) << "the live window keeps its size while it is fed";
         EXPECT_TRUE(g->grab().save(artifact("demo_live_graph.png")));
+
+        // A data-module error while the chart is open: the log-out waits until it has closed,
+        // and the refreshes go on feeding it from channels that are still there.
+        f->HandleKernelError(nullptr, QStringLiteral("connection lost (test)"));
+        const int seen = refreshes;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes > seen; }, Generous));
+        EXPECT_TRUE(f->IsInService());
         return 0;
     });
     online->sbChartAll->click();
@@ -285,9 +292,11 @@ TEST_F(DemoViewer, OnlineGraphFedByTheMonitorWhileTheSimulatorFollows)
     EXPECT_FALSE(bool(online->OnRefreshChart)) << "unhooked when the chart closed";
     EXPECT_EQ(OnlineGraphForm, nullptr);
     EXPECT_FALSE(f->LogOutHeld());
-    EXPECT_TRUE(f->IsInService());
+    // The held log-out runs once the chart is gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f->IsInService(); }, Generous));
     for (const UiBoxRequest &b : seam.boxes)
-        EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
+        if (b.text != QStringLiteral("connection lost (test)"))
+            EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
 }
 
 } // namespace
