@@ -1,5 +1,6 @@
-// Opens a history graph of 1,500,000 samples over 100 channels offscreen and replots it, and
-// does the same with 10,000 samples; prints the times and their ratios.
+// Opens a history graph of 1,500,000 samples over 100 channels offscreen and replots it, scrolls
+// it in scroll bar steps and in jumps, and does the same with 10,000 samples; prints the times
+// and their ratios. GRAPH_DRAW_ROUNDS sets the number of replots per figure (default 20).
 //   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
 #include "graph/ChartView.h"
 #include "graph/uQuorViewerChart.h"
@@ -8,8 +9,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -55,7 +58,7 @@ void fill(Data &d, int samples, int channelCount)
 }
 
 struct Times {
-    double open = 0, replot = 0, scroll = 0;
+    double open = 0, replot = 0, scroll = 0, scrollMax = 0, jump = 0, jumpMax = 0;
 };
 
 Times measure(int samples, int channels)
@@ -77,25 +80,46 @@ Times measure(int samples, int channels)
     form->RefreshChart();
     t.open = timer.nsecsElapsed() / 1e6;
 
-    const int rounds = 20;
+    const int rounds = std::getenv("GRAPH_DRAW_ROUNDS") ? std::atoi(std::getenv("GRAPH_DRAW_ROUNDS")) : 20;
     timer.restart();
     for (int i = 0; i < rounds; ++i)
         form->chMainChart->Refresh();
     t.replot = timer.nsecsElapsed() / 1e6 / rounds;
 
-    // A replot after the time axis moved: every visible series is thinned anew.
+    // Replots after the time axis moved by 1 % of the data (a scroll bar step): the lines
+    // thinned for the earlier position are moved while the view stays inside what was built.
     TChartModel &c = form->Chart();
     double lo, hi;
     c.EffectiveRange(axBottom, lo, hi);
-    const double span = (hi - lo) * 0.8;
+    const double full = hi - lo, span = full * 0.5;
     c.Axis(axBottom).Automatic = false;
-    timer.restart();
-    for (int i = 0; i < rounds; ++i) {
-        c.Axis(axBottom).Minimum = lo + (hi - lo) * 0.01 * i;
-        c.Axis(axBottom).Maximum = c.Axis(axBottom).Minimum + span;
+    auto showFrom = [&](double from) {
+        c.Axis(axBottom).Minimum = lo + from;
+        c.Axis(axBottom).Maximum = lo + from + span;
         form->chMainChart->Refresh();
+    };
+    showFrom(0);
+    for (int i = 0; i < rounds; ++i) {
+        timer.restart();
+        showFrom(full * 0.01 * (i % 40));
+        const double ms = timer.nsecsElapsed() / 1e6;
+        t.scroll += ms / rounds;
+        t.scrollMax = std::max(t.scrollMax, ms);
     }
-    t.scroll = timer.nsecsElapsed() / 1e6 / rounds;
+    // Jumps between the two ends of the data, a third of it shown: nothing built before is
+    // in view, so every series is thinned anew (what every scroll cost before the built lines
+    // were kept).
+    const double jumpSpan = full / 3;
+    for (int i = 0; i < rounds; ++i) {
+        const double from = i % 2 == 0 ? 0 : full - jumpSpan;
+        c.Axis(axBottom).Minimum = lo + from;
+        c.Axis(axBottom).Maximum = lo + from + jumpSpan;
+        timer.restart();
+        form->chMainChart->Refresh();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        t.jump += ms / rounds;
+        t.jumpMax = std::max(t.jumpMax, ms);
+    }
     return t;
 }
 
@@ -114,7 +138,10 @@ int main(int argc, char **argv)
                 large.open / small.open);
     std::printf("  replot %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f\n", large.replot, small.replot,
                 large.replot / small.replot);
-    std::printf("  scroll %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f\n", large.scroll, small.scroll,
-                large.scroll / small.scroll);
+    std::printf("  scroll %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f   slowest %6.2f ms\n", large.scroll,
+                small.scroll, large.scroll / small.scroll, large.scrollMax);
+    std::printf("  jump   %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f   slowest %6.2f ms\n", large.jump,
+                small.jump, large.jump / small.jump, large.jumpMax);
+    std::printf("  scroll / replot %5.2f   jump / replot %5.2f\n", large.scroll / large.replot, large.jump / large.replot);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "QuorStartup.h"
 
 #include "db/uQuorDBKernel.h"
+#include "graph/QuorViewerChartLink.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
@@ -97,6 +98,7 @@ int RunViewer(QApplication &app)
         CreateDBKernel(true, true);
     }
     TfNwMainForm mainForm(QuorAppFolders::AppRegIni.get());
+    InstallViewerCharts(*mainForm.frQuorViewer);
     mainForm.OnAttach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(QuorDBKernel); };
     mainForm.OnDetach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(nullptr); };
     QuorHintPause::Install(6000);

@@ -174,7 +174,9 @@ protected:
         painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
     }
 
-    // What the last polylines were built from; the same inputs draw the same lines again.
+    // What the last polylines were built from. The same scale draws the same lines again,
+    // moved sideways by the change of the time offset: a scroll reuses what was thinned as
+    // long as the shown range stays inside the range that was built.
     struct CacheKey {
         const void *data = nullptr;
         std::uint64_t revision = 0;
@@ -182,10 +184,27 @@ protected:
         double k0 = 0, k1 = 0, v0 = 0, v1 = 0;
         double stub = 0;
         bool stairs = false, inverted = false, thin = false;
-        bool operator==(const CacheKey &) const = default;
+        // Same points and same scale; the time offset k0 may differ. A scroll keeps the span,
+        // but the span read back from the moved range may differ in its last bits, and so do
+        // the lengths derived from it: a billionth of a pixel per pixel is the same picture.
+        bool SameScale(const CacheKey &o) const
+        {
+            const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+            return data == o.data && revision == o.revision && count == o.count && stairs == o.stairs
+                && inverted == o.inverted && thin == o.thin && near(k1, o.k1) && near(v0, o.v0)
+                && near(v1, o.v1) && near(stub, o.stub);
+        }
     };
+    // Share of the shown span built ahead of a scroll, so that its next steps find it ready.
+    static constexpr double BuildMargin = 0.1;
     CacheKey m_key;
-    std::vector<QPolygonF> m_polys;
+    double m_builtLo = 0, m_builtHi = -1;  // key range the polylines cover
+    struct Poly {
+        QPolygonF points;
+        double minX = 0, maxX = 0;
+        bool monotonic = true;  // X never decreases: the shown part is found by search
+    };
+    std::vector<Poly> m_polys;
     std::vector<QLineF> m_stubs;
 
     void draw(QCPPainter *painter) override
@@ -207,19 +226,82 @@ protected:
         key.stairs = m_series->Look.Stairs;
         key.inverted = m_series->Look.InvertedStairs;
         key.thin = !m_series->Look.DrawAllPoints;
-        if (!(key == m_key)) {
-            build(key, kx->range());
+        const QCPRange kr = kx->range();
+        const double lo = std::min(kr.lower, kr.upper), hi = std::max(kr.lower, kr.upper);
+        const bool sameScale = key.SameScale(m_key);
+        if (!sameScale) {
+            build(key, QCPRange(lo, hi));
             m_key = key;
+            m_builtLo = lo;
+            m_builtHi = hi;
+        } else if (lo < m_builtLo || hi > m_builtHi) {
+            // A scroll that left the built lines: only the part that came into view is built
+            // (a little ahead in the scroll's direction, so that the next steps find it
+            // ready), in the coordinates of the lines built before. A jump, or lines grown
+            // far wider than the view, build just the view afresh.
+            const double ahead = BuildMargin * (hi - lo);
+            CacheKey at = key;
+            at.k0 = m_key.k0;
+            const bool overlaps = lo <= m_builtHi && hi >= m_builtLo;
+            const bool tooWide = (m_builtHi - m_builtLo) > 4 * (hi - lo);
+            if (!overlaps || tooWide) {
+                build(key, QCPRange(lo, hi));
+                m_key = key;
+                m_builtLo = lo;
+                m_builtHi = hi;
+            } else {
+                if (hi > m_builtHi) {
+                    const double to = hi + ahead;
+                    buildRange(at, m_builtHi, to, m_polys, m_stubs);
+                    m_builtHi = to;
+                }
+                if (lo < m_builtLo) {
+                    const double from = lo - ahead;
+                    std::vector<Poly> polys;
+                    std::vector<QLineF> stubs;
+                    buildRange(at, from, m_builtLo, polys, stubs);
+                    m_polys.insert(m_polys.begin(), std::make_move_iterator(polys.begin()),
+                                   std::make_move_iterator(polys.end()));
+                    m_stubs.insert(m_stubs.end(), stubs.begin(), stubs.end());
+                    m_builtLo = from;
+                }
+            }
         }
+        // The built lines, moved by the change of the time offset since they were built.
+        const double dx = key.k0 - m_key.k0;
+        const double a = m_key.k0 + m_key.k1 * lo, b = m_key.k0 + m_key.k1 * hi;
+        const double wLo = std::min(a, b) - 2, wHi = std::max(a, b) + 2;
+        painter->save();
+        if (dx != 0)
+            painter->translate(dx, 0);
         painter->setPen(pen());
         painter->setBrush(Qt::NoBrush);
         applyDefaultAntialiasingHint(painter);
-        for (const QPolygonF &p : m_polys)
-            painter->drawPolyline(p);
+        const auto lessX = [](const QPointF &p, double x) { return p.x() < x; };
+        for (const Poly &poly : m_polys) {
+            if (poly.maxX < wLo || poly.minX > wHi)
+                continue;
+            const QPointF *first = poly.points.constData();
+            const QPointF *last = first + poly.points.size();
+            if (poly.monotonic) {
+                // One point beyond each side keeps the line running to the plot's edges.
+                const QPointF *from = std::lower_bound(first, last, wLo, lessX);
+                const QPointF *to = std::lower_bound(from, last, wHi, lessX);
+                first = from > first ? from - 1 : from;
+                last = to < last ? to + 1 : to;
+            }
+            if (last - first >= 2)
+                painter->drawPolyline(first, int(last - first));
+        }
         if (!m_stubs.empty())
             painter->drawLines(m_stubs.data(), int(m_stubs.size()));
+        painter->restore();
     }
 
+    // Whether the lines are thinned, decided for the view when the scale was set.
+    bool m_thin = false;
+
+    // Builds the lines of the view's range afresh.
     void build(const CacheKey &key, const QCPRange &kr)
     {
         m_polys.clear();
@@ -228,20 +310,38 @@ protected:
         const double lo = std::min(kr.lower, kr.upper), hi = std::max(kr.lower, kr.upper);
         const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
         const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
+        // Thinning pays, and stays invisible, only where several points share a pixel
+        // column; sparser lines are drawn point by point.
+        const double widthPx = std::abs(key.k1 * (hi - lo));
+        m_thin = key.thin && (i1 - i0) > 4 * std::max(1.0, widthPx);
+        buildRange(key, lo, hi, m_polys, m_stubs);
+    }
+
+    // Appends the lines of the points in lo..hi (and one beyond each side) to the outputs.
+    void buildRange(const CacheKey &key, double lo, double hi, std::vector<Poly> &outPolys,
+                    std::vector<QLineF> &outStubs) const
+    {
+        const TSeriesData &data = m_series->Data;
+        const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
+        const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
         if (i0 >= i1)
             return;
         const ChartPoint *pts = data.Points().data();
         const double kx0 = key.k0, kx1 = key.k1, vy0 = key.v0, vy1 = key.v1;
-        // Thinning pays, and stays invisible, only where several points share a pixel
-        // column; sparser lines are drawn point by point.
-        const double widthPx = std::abs(kx1 * (hi - lo));
         const bool stairs = key.stairs, inverted = key.inverted;
-        const bool thin = key.thin && (i1 - i0) > 4 * std::max(1.0, widthPx);
+        const bool thin = m_thin;
+        // A start cut off by the end of the range is joined by the point after it: no stub.
+        const bool joinedBeyond = i1 < data.Count() && pts[i1].Kind == TPointKind::Line;
+        bool atEnd = false;
 
         QPolygonF poly;
         bool polyLoneStart = false;
         int polyPoints = 0;
 
+        // Pixel columns are counted from time 0, not from the plot's edge: the same points
+        // fall into the same columns wherever the time axis starts, so lines built before a
+        // scroll and moved sideways draw what a new build would.
+        const auto columnOf = [&](double X) { return long(std::floor(kx1 * X)); };
         // Pixel column being gathered.
         bool colOpen = false;
         long col = 0;
@@ -257,7 +357,7 @@ protected:
             } else {
                 // The column's extremes, the one nearer its entry first, and its exit when
                 // that lies between them: the same pixels as every point drawn.
-                const double x = double(col) + 0.5;
+                const double x = kx0 + double(col) + 0.5;
                 const bool minFirst = std::abs(firstY - minY) <= std::abs(firstY - maxY);
                 poly.append(QPointF(x, minFirst ? minY : maxY));
                 if (maxY != minY)
@@ -270,17 +370,28 @@ protected:
         auto flushPoly = [&]() {
             flushColumn();
             if (polyPoints == 1 && polyLoneStart && key.stub > 0 && !poly.isEmpty()) {
-                const QPointF p = poly.first();
-                m_stubs.emplace_back(p, QPointF(p.x() + key.stub, p.y()));
+                if (!(atEnd && joinedBeyond)) {
+                    const QPointF p = poly.first();
+                    outStubs.emplace_back(p, QPointF(p.x() + key.stub, p.y()));
+                }
             } else if (poly.size() >= 2) {
-                m_polys.push_back(std::move(poly));
+                Poly out;
+                out.minX = out.maxX = poly.first().x();
+                for (int k = 1; k < poly.size(); ++k) {
+                    const double x = poly[k].x();
+                    out.monotonic = out.monotonic && x >= poly[k - 1].x();
+                    out.minX = std::min(out.minX, x);
+                    out.maxX = std::max(out.maxX, x);
+                }
+                out.points = std::move(poly);
+                outPolys.push_back(std::move(out));
             }
             poly = QPolygonF();
             polyPoints = 0;
         };
-        auto addPixel = [&](double px, double py) {
+        auto addPixel = [&](double X, double px, double py) {
             if (thin) {
-                const long c = long(std::floor(px));
+                const long c = columnOf(X);
                 if (colOpen && c == col) {
                     if (py < minY)
                         minY = py;
@@ -312,7 +423,8 @@ protected:
                     polyLoneStart = p.Kind == TPointKind::Start;
                 }
                 const double px = kx0 + kx1 * p.X;
-                const double xEnd = (std::floor(px) + 1 - kx0) / kx1;
+                const double column = std::floor(kx1 * p.X);
+                const double xEnd = (column + 1) / kx1;
                 double ymin = p.Y, ymax = p.Y, ylast = p.Y;
                 int j = i + 1;
                 while (j < i1 && pts[j].X < xEnd && pts[j].Kind == TPointKind::Line) {
@@ -327,7 +439,7 @@ protected:
                 if (j - i == 1) {
                     poly.append(QPointF(px, first));
                 } else {
-                    const double x = std::floor(px) + 0.5;
+                    const double x = kx0 + column + 0.5;
                     const double a = vy0 + vy1 * ymin, b = vy0 + vy1 * ymax, last = vy0 + vy1 * ylast;
                     const bool aFirst = std::abs(first - a) <= std::abs(first - b);
                     const double e1 = aFirst ? a : b, e2 = aFirst ? b : a;
@@ -340,6 +452,7 @@ protected:
                 }
                 i = j;
             }
+            atEnd = true;
             flushPoly();
             return;
         }
@@ -351,21 +464,22 @@ protected:
             if (p.Kind != TPointKind::Line || polyPoints == 0) {
                 flushPoly();
                 polyLoneStart = p.Kind == TPointKind::Start;
-                addPixel(px, py);
+                addPixel(p.X, px, py);
                 polyPoints = 1;
             } else {
                 if (stairs) {
                     if (inverted)
-                        addPixel(colOpen ? colPx : px, py), addPixel(px, py);
+                        addPixel(p.X, colOpen ? colPx : px, py), addPixel(p.X, px, py);
                     else
-                        addPixel(px, prevPy), addPixel(px, py);
+                        addPixel(p.X, px, prevPy), addPixel(p.X, px, py);
                 } else {
-                    addPixel(px, py);
+                    addPixel(p.X, px, py);
                 }
                 ++polyPoints;
             }
             prevPy = py;
         }
+        atEnd = true;
         flushPoly();
     }
 };

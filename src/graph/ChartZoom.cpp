@@ -43,9 +43,9 @@ bool TZoomUndoList::StepForward()
 
 bool AxisAtZoomInLimit(double min, double max, bool isTime)
 {
-    // Both bounds below 0.0001 (an empty axis, and also an all-negative one) have no limit;
-    // the scroll bars still refuse a zoom whose range they cannot show.
-    if (max < 0.0001 && min < 0.0001)
+    // Only an empty axis (both bounds within 0.0001 of 0) has no limit; an axis of negative
+    // values (a freezer's) stops like any other.
+    if (std::abs(max) < 0.0001 && std::abs(min) < 0.0001)
         return false;
     const double span = std::abs(max - min);
     return isTime ? span < 1.0 / 86400 : span < 0.00009;

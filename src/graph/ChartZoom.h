@@ -42,7 +42,7 @@ private:
 };
 
 // Zooming in stops at one second of time or 0.00009 of value; an axis whose bounds are both
-// near 0 (an empty axis) has no limit.
+// within 0.0001 of 0 (an empty axis) has no limit.
 bool AxisAtZoomInLimit(double min, double max, bool isTime);
 
 // One visible span beyond each side of the range at the first draw.

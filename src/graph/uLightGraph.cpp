@@ -293,12 +293,19 @@ void TfGraphForm::BuildStatusBar()
     const int widths[] = {300, 20, 420, 50, 30, 30, 30};
     for (int i = 0; i < 7; ++i) {
         auto *l = new QLabel(stbStatusBar);
-        l->setFixedWidth(widths[i]);
+        if (i == 2) {
+            // The mode panel follows the window's width (resizeEvent) but never asks for it:
+            // a panel that insisted on its width would widen the window at every layout.
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            l->setMaximumWidth(widths[i]);
+        } else {
+            l->setFixedWidth(widths[i]);
+        }
         if (i == 0)
             l->setText(tr("Chart"));
         if (i == 3)
             l->setAlignment(Qt::AlignCenter);
-        stbStatusBar->addWidget(l);
+        stbStatusBar->addWidget(l, i == 2 ? 1 : 0);
         StatusPanels.push_back(l);
     }
 }
@@ -431,6 +438,16 @@ int TfGraphForm::RunModal(TfGraphForm *form)
     return form->exec();
 }
 
+bool TfGraphForm::DBNoteChanged(int AChannelIndex, const QString &ANote, TDateTime ADateTime)
+{
+    if (!OnDBNoteChanged) {
+        uiSeam().information(this, rs(rsid::Information), rs(rsid::NoteRightsRequired));
+        return false;
+    }
+    OnDBNoteChanged(AChannelIndex, ANote, ADateTime);
+    return true;
+}
+
 void TfGraphForm::AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample)
 {
     AnnotationLook a;
@@ -475,7 +492,7 @@ void TfGraphForm::closeEvent(QCloseEvent *event)
 void TfGraphForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    StatusPanels[2]->setFixedWidth(std::max(50, width() - 280));
+    StatusPanels[2]->setMaximumWidth(std::max(50, width() - 280));
 }
 
 bool TfGraphForm::eventFilter(QObject *watched, QEvent *event)

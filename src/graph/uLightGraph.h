@@ -56,6 +56,12 @@ public:
     void FillSeriesList();
     // Brings the chart drawing and the series list in line with the model.
     void RefreshChart();
+    // Whether notes of samples may be written from this window (a note callback is bound only
+    // where the login may write notes).
+    bool DBNotesWritable() const { return bool(OnDBNoteChanged); }
+    // Writes a note through OnDBNoteChanged; without it the window answers as the history grid
+    // does and writes nothing. True when the note was handed on.
+    bool DBNoteChanged(int AChannelIndex, const QString &ANote, TDateTime ADateTime);
     // A callout for the note of a sample drawn by a series.
     void AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample);
 

@@ -34,6 +34,7 @@ void TQuorOnlineGraph::Prepare(TfGraphForm &Form, const TFlatDataLists &Lists, i
     Form.SetDisplayMode(gdmOnline);
     TGraphSeriesModel &sm = Form.SeriesModel();
     sm.RemoveAllSeries();
+    m_seriesOfChannel.clear();
     int StackCount = 0, PlainCount = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
@@ -41,9 +42,12 @@ void TQuorOnlineGraph::Prepare(TfGraphForm &Form, const TFlatDataLists &Lists, i
             continue;
         const TQuorChannelInfo *ch = fd.ChannelInfo;
         const TGraphSeriesKind kind = GraphSeriesKindOf(ch->GetDataType(), true);
+        // The legend shows the live value with the channel's decimals (20.7, not 21).
         const int s = sm.CreateSeries(ch->GetDeviceText(), ch->GetChannelText(), StackCount, PlainCount,
-                                      kind.IsBinary, kind.HasAlarmSeries, 0, ch->GetBinDesc0(),
+                                      kind.IsBinary, kind.HasAlarmSeries,
+                                      std::uint8_t(ch->GetDecimalPlaces()), ch->GetBinDesc0(),
                                       ch->GetBinDesc1());
+        m_seriesOfChannel[ch->GetDbIdChannel()].push_back(s);
         if (kind.HasAlarmSeries)
             sm.AddAlarmSeries(StackCount);
         // The initial fill takes the values as they are (not rounded) and no notes.
@@ -123,24 +127,36 @@ void TQuorOnlineGraph::RefreshChart()
     Chart->chMainChart->Refresh();
 }
 
+int TQuorOnlineGraph::SeriesOfChannel(int AIdChannel) const
+{
+    const auto it = m_seriesOfChannel.find(AIdChannel);
+    return it == m_seriesOfChannel.end() || it->second.empty() ? -1 : it->second.front();
+}
+
 void TQuorOnlineGraph::AppendFlatDataLists(const TFlatDataLists &Lists)
 {
-    int SeriesIndex = 0;
+    // The n-th entry of a channel in the list goes to the n-th series built for it.
+    std::map<int, std::size_t> seen;
     int p = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
         ++p;
-        if (!Charted(fd))
+        if (!fd.ChannelInfo || !Charted(fd))
             continue;
+        const int id = fd.ChannelInfo->GetDbIdChannel();
+        const auto it = m_seriesOfChannel.find(id);
+        const std::size_t n = seen[id]++;
+        int SeriesIndex = it != m_seriesOfChannel.end() && n < it->second.size() ? it->second[n] : -1;
         if (Chart->Log)
             Chart->Log->WriteLogIf(GraphLogSeries, QString::asprintf("[Kanal %2d (SerIdx=%2d)] Popis = ", p, SeriesIndex)
                                                        + fd.ChannelInfo->GetDeviceText());
+        if (SeriesIndex < 0) {
+            // A channel the chart was not built with: its points belong to no series.
+            if (Chart->Log)
+                Chart->Log->WriteLogIf(GraphLogSeries, QStringLiteral("Channel %1 is not in the chart, points skipped").arg(id));
+            continue;
+        }
         AppendFlatData(fd, SeriesIndex);
-        TGraphSeriesModel &sm = Chart->SeriesModel();
-        if (SeriesIndex >= 0 && SeriesIndex < sm.Count() && sm.Info(SeriesIndex).HasAlarmSeries)
-            SeriesIndex += 3;
-        else
-            SeriesIndex += 1;
     }
 }
 

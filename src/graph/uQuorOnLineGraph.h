@@ -4,6 +4,8 @@
 #include "graph/uQuorViewerChart.h"
 
 #include <functional>
+#include <map>
+#include <vector>
 
 class TFlatDataLists;
 
@@ -38,6 +40,12 @@ public:
     void DeleteOldHistory();
     TDateTime DisplayNow() const;
 
+    // The first series of a channel (by its database id), -1 when the chart has none.
+    int SeriesOfChannel(int AIdChannel) const;
+
 private:
     static bool Charted(const TFlatData &fd);
+    // Series of each charted channel id, in the order they were built: new points find their
+    // series by channel, whatever the order or the filter of the list that brings them.
+    std::map<int, std::vector<int>> m_seriesOfChannel;
 };

@@ -64,6 +64,69 @@ TEST_F(View, ThinnedLineDrawsTheSamePixelsAsEveryPoint)
     EXPECT_LT(differingPixels(all, thin), ink / 10);
 }
 
+// A scroll redraws the lines thinned for the earlier position, moved sideways, and builds only
+// what came into view: the picture is the one a view drawn afresh at the new position shows,
+// gaps and stubs included, to the right, to the left and after a jump.
+TEST_F(View, ScrolledLinesMatchAFreshDrawing)
+{
+    auto fill = [](TChartModel &m) {
+        for (int a : {axLeft, axRight, axBottom}) {
+            m.Axis(a).Grid.Visible = false;
+            m.Axis(a).LabelsVisible = false;
+        }
+        TChartSeries &s = m.AddSeries();
+        s.Look.Color = RGBToColor(0, 0, 255);
+        s.Look.StubLength = 20 * dt::OneSecond;
+        double y = 0;
+        unsigned r = 777;
+        for (int i = 0; i < 100000; ++i) {
+            r = r * 1103515245u + 12345u;
+            y += ((r >> 16) % 200 - 99.5) / 100.0;
+            // A gap now and then, and a lone start after some of them.
+            const TPointKind k = i % 9000 == 0 ? TPointKind::Start : i % 4000 == 0 ? TPointKind::MoveTo : TPointKind::Line;
+            s.Data.Add(45000 + i * dt::OneSecond, y, k);
+        }
+        AxisLook &l = m.Axis(axLeft);
+        l.Automatic = false;
+        l.Minimum = -400;
+        l.Maximum = 400;
+        m.Axis(axBottom).Automatic = false;
+    };
+    fill(model);
+    // Shown, so that the screen and the picture are drawn at one size (one scale).
+    view.show();
+    const double span = 30000 * dt::OneSecond;
+    auto show = [&](TChartModel &m, double from) {
+        m.Axis(axBottom).Minimum = 45000 + from;
+        m.Axis(axBottom).Maximum = 45000 + from + span;
+        m.Touch();
+    };
+    show(model, 20000 * dt::OneSecond);
+    render();
+    // Right in steps, left beyond the start of what was built, then a jump.
+    for (double secs : {21234.5, 25000.25, 36000.0, 15000.0, 9000.75, 62000.0}) {
+        const double from = secs * dt::OneSecond;
+        show(model, from);
+        const QImage scrolled = render();
+        TChartModel fresh;
+        fill(fresh);
+        show(fresh, from);
+        TChartView other;
+        other.resize(800, 500);
+        other.show();
+        other.SetModel(&fresh);
+        other.Refresh();
+        const QImage drawn = other.ToImage(QSize(800, 500)).convertToFormat(QImage::Format_RGB32);
+        int ink = 0;
+        for (int yy = 0; yy < drawn.height(); ++yy)
+            for (int x = 0; x < drawn.width(); ++x)
+                ink += isInk(drawn.pixel(x, yy));
+        ASSERT_GT(ink, 2000);
+        // The columns at the plot's edges may hold a point more or less: a few pixels.
+        EXPECT_LE(differingPixels(scrolled, drawn), 12) << secs;
+    }
+}
+
 TEST_F(View, LoneStartShowsAStubAndAGapBreaksTheLine)
 {
     TChartSeries &s = model.AddSeries();

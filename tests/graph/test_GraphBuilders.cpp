@@ -138,6 +138,37 @@ TEST(HistoryGraph, EveryDataTypeSeriesTitlesNotesAndPicture)
     EXPECT_EQ(notes[0].second, "edited");
 }
 
+// Without a note callback (the login may not write notes) the window offers no note
+// writing: it answers as the history grid does and writes nothing.
+TEST(HistoryGraph, NoteWritesOnlyThroughABoundCallback)
+{
+    graphtest::Fixture fx;
+    graphtest::FillEveryType(fx, 10);
+    ScriptedUiSeam ui;
+    std::vector<QString> written;
+    for (bool bound : {false, true}) {
+        ui.boxes.clear();
+        ExecScope exec([&](TfGraphForm *f) {
+            EXPECT_EQ(f->DBNotesWritable(), bound);
+            EXPECT_EQ(f->DBNoteChanged(0, "from the graph", BaseTime()), bound);
+            return 0;
+        });
+        TFlatItemNoteEvent cb;
+        if (bound)
+            cb = [&](int, const QString &n, TDateTime) { written.push_back(n); };
+        TQUORViewerChart::ShowChart(nullptr, fx.Lists, cb);
+        if (!bound) {
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].caption, "Information");
+            EXPECT_TRUE(ui.boxes[0].text.startsWith("To be able to add notes into database you have to use SQL Server Account"));
+            EXPECT_TRUE(written.empty());
+        } else {
+            EXPECT_TRUE(ui.boxes.empty());
+            EXPECT_EQ(written, std::vector<QString>{"from the graph"});
+        }
+    }
+}
+
 TEST(HistoryGraph, AFailureWhileBuildingReleasesTheWindowAndPropagates)
 {
     graphtest::Fixture fx;
@@ -209,7 +240,8 @@ TEST_F(Online, EachRefreshAppendsOnePointPerChannelSeries)
         EXPECT_EQ(count(s), before[std::size_t(s)] + 1) << s;
     EXPECT_DOUBLE_EQ(c.Series(0).Data.Last().Y, 21.2);  // the live append is rounded
     EXPECT_LE(form.chMainChart->ReplotCount(), replots + 1);
-    EXPECT_EQ(c.Series(0).Look.Title + " = 21 ", form.SeriesModel().LegendText(0));
+    // The live legend shows the channel's one decimal.
+    EXPECT_EQ(c.Series(0).Look.Title + " = 21.2 ", form.SeriesModel().LegendText(0));
 
     // A second point of a channel with alarm series lands on its alarm 2 series and is refused.
     pointsPerChannel = 2;
@@ -217,6 +249,48 @@ TEST_F(Online, EachRefreshAppendsOnePointPerChannelSeries)
     feeder.RefreshChart();
     EXPECT_EQ(count(0), before[0] + 2);
     EXPECT_EQ(count(6), before[6] + 3);  // the alarm channel has no alarm series: both points
+}
+
+// The refresh list need not follow the chart's order or hold every charted channel: each
+// point goes to the series of its own channel, and a channel the chart does not know is
+// skipped instead of shifting every later channel onto its neighbour's series.
+TEST_F(Online, NewPointsFindTheirSeriesByChannelId)
+{
+    TChartModel &c = form.Chart();
+    ASSERT_EQ(c.SeriesCount(), 7);
+    TQuorChannelInfo &stranger = fx.AddChannel(dtRqAnlg, 1, true);  // online, not charted
+    EXPECT_EQ(feeder.SeriesOfChannel(stranger.GetDbIdChannel()), -1);
+    EXPECT_EQ(feeder.SeriesOfChannel(fx.Lists.GetItem(1)->ChannelInfo->GetDbIdChannel()), 3);
+    std::vector<int> before;
+    for (int s = 0; s < 7; ++s)
+        before.push_back(count(s));
+    auto point = [&](TFlatDataLists &lists, TQuorChannelInfo *ch, double v) {
+        auto fd = std::make_unique<TFlatData>(ch);
+        TFlatItem &it = fd->Items.Add();
+        it.ChannelInfo = ch;
+        it.DateTime = now;
+        if (auto *a = it.As<TFlatItemAnlg>())
+            a->Value = v;
+        if (auto *m = it.As<TFlatItemMulAlrm>())
+            m->Flags[1] = true;
+        lists.Add(std::move(fd));
+    };
+    // Reversed, without the two-state channel, with the stranger first.
+    feeder.OnGetData = [&](TFlatDataLists &lists) {
+        point(lists, &stranger, 99);
+        point(lists, fx.Lists.GetItem(2)->ChannelInfo, 0);  // the alarm channel
+        point(lists, fx.Lists.GetItem(0)->ChannelInfo, 7.46);
+    };
+    feeder.RefreshChart();
+    EXPECT_EQ(count(0), before[0] + 1);
+    EXPECT_DOUBLE_EQ(c.Series(0).Data.Last().Y, 7.5);
+    for (int s = 3; s <= 5; ++s)
+        EXPECT_EQ(count(s), before[std::size_t(s)]) << "the two-state channel brought nothing";
+    EXPECT_EQ(count(6), before[6] + 1);
+    EXPECT_DOUBLE_EQ(c.Series(6).Data.Last().Y, 1);
+    for (int s = 0; s < 7; ++s)
+        if (c.Series(s).Data.Count() > 0 && !form.SeriesModel().Info(s).IsAlarm)
+            EXPECT_NE(c.Series(s).Data.Last().Y, 99) << s;
 }
 
 TEST_F(Online, OldPointsAreTrimmedEveryFiveMinutes)

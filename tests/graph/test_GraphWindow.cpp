@@ -82,6 +82,15 @@ TEST(GraphWindow, StatusPanelsCaptionAndInspector)
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.pInspectorsPanel->isHidden());
     EXPECT_GT(f.PanelTabs->width(), chartWidth);
+    // The mode panel follows the width without widening the window at each layout.
+    f.resize(1000, 600);
+    for (int i = 0; i < 5; ++i) {
+        f.MarkModified(i % 2 == 0);
+        f.SetStatusText(2, QStringLiteral("<01h 00m>   Floating display"));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(f.width(), 1000);
+    EXPECT_LE(f.StatusPanels[2]->width(), 1000 - 280);
     f.close();
     EXPECT_FALSE(f.PnlCloseInfo->isHidden());
 }
@@ -186,6 +195,30 @@ TEST_F(Zoom, LimitsAndTimeOnlyZoom)
     EXPECT_TRUE(range(axLeft).Automatic);
     EXPECT_DOUBLE_EQ(range(axLeft).Min, left.Min);
     EXPECT_FALSE(range(axBottom).Automatic);
+}
+
+// A freezer channel (every value below 0): zooming its value axis stops at the same limit
+// as any other axis instead of going on until the scroll bars break.
+TEST(ZoomNegative, AllNegativeValueAxisHasAZoomInLimit)
+{
+    graphtest::Fixture fx;
+    TFlatData &fd = fx.AddData(fx.AddChannel(dtRqAnlg, 1), 200, graphtest::BaseTime());
+    for (TFlatItem &it : fd.Items)
+        it.As<TFlatItemAnlg>()->Value -= 50;  // -30 .. -20.5
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(f, fx.Lists);
+    f.ArrangeToolbar();
+    f.resize(1000, 700);
+    f.show();
+    f.RefreshChart();
+    const double t0 = graphtest::BaseTime();
+    f.ZoomToValues(t0 + 0.01, t0 + 0.05, -25.00008, -25, false);
+    EXPECT_EQ(f.ZoomUndoIndex(), -1);
+    EXPECT_EQ(f.StatusText(2), "Zoom-In limit achieved");
+    EXPECT_TRUE(f.Chart().Axis(axLeft).Automatic);
+    f.ZoomToValues(t0 + 0.01, t0 + 0.05, -26, -24, false);
+    EXPECT_EQ(f.ZoomUndoIndex(), 0);
 }
 
 TEST_F(Zoom, DragInZoomModeAndRightClickUndo)

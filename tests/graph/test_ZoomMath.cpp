@@ -52,7 +52,9 @@ TEST(ZoomLimits, ZoomInAndZoomOut)
         {100, 100 + 1.5 / 86400, true, false},
         {10, 10.00008, false, true},
         {10, 10.0002, false, false},
-        {-20.00008, -20, false, false},  // both bounds below 0.0001: no limit
+        {-20.00008, -20, false, true},  // negative values stop like any others
+        {-20.0002, -20, false, false},
+        {-0.00005, 0.00003, false, false},  // an empty axis around 0: no limit
         {0, 0, false, false},
     };
     for (const Case &c : cases)
