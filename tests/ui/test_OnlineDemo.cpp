@@ -107,6 +107,15 @@ TEST(OnlineDemo, ASimulatedAlarmReachesGridTableAndStripAndConfirmIsRecorded)
     follow.kill();
     follow.waitForFinished();
     ASSERT_NE(raisedId, 0) << "the simulator raised no alarm";
+    // The simulator keeps each channel in its own range while following (CO2 stays in ppm).
+    for (int r = 0; r < ds->Rows.RecordCount(); ++r) {
+        const int id = ds->Rows.Value(r, "id_virtual_channel").toInt();
+        const TQuorChannelInfo *c = k.AllChannels.GetByDbIdChannel(id);
+        const QString text = c->GetChannelText();
+        if (c->IsAnalog() && (text.contains("(ppm)") || text.contains("(hPa)") || text.contains("(%RH)"))) {
+            EXPECT_GT(ds->Rows.Value(r, "anlg_value").toDouble(), 30.0) << text.toStdString();
+        }
+    }
 
     // The grid shows the row with its alarm; the table has the channel's flag active.
     const std::vector<int> ids = values->VisibleIds();
