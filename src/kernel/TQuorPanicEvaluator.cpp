@@ -182,8 +182,21 @@ void TQuorPanicEvaluator::InsertOrUpdateCh(int AId, TQuorChannelInfoList &AChann
 
 void TQuorPanicEvaluator::RelinkChannels(const TQuorChannelInfoList &AChannels)
 {
-    for (const auto &p : Panics)
-        p->ChannelInfo = AChannels.GetByDbIdChannel(p->IdVirtualChannel);
+    // Every entry is relinked before a missing channel is reported: none may keep pointing at
+    // a channel of the freed list while the caller handles the error.
+    bool missing = false;
+    for (const auto &p : Panics) {
+        p->ChannelInfo = nullptr;
+        for (TQuorChannelInfo *c : AChannels)
+            if (c->GetDbIdChannel() == p->IdVirtualChannel) {
+                p->ChannelInfo = c;
+                break;
+            }
+        missing = missing || !p->ChannelInfo;
+    }
+    if (missing)
+        throw EQuorAppView(QStringLiteral(
+            "Internal error - TQuorChannelInfoList.GetIndexByDbIdChannel - Index of virtual channel not found in dataset."));
 }
 
 void TQuorPanicEvaluator::ConfirmAll()

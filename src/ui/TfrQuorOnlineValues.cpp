@@ -142,7 +142,7 @@ void TQuorOnlineValuesDelegate::paint(QPainter *APainter, const QStyleOptionView
     APainter->save();
     try {
         m_frame->DrawColumnCell(*APainter, AOption.rect, AIndex, selected && !focused, focused);
-    } catch (const std::exception &e) {
+    } catch (...) {
         // A row the grid cannot draw gets a neutral mark; a paint never raises.
         APainter->restore();
         APainter->save();
@@ -150,7 +150,7 @@ void TQuorOnlineValuesDelegate::paint(QPainter *APainter, const QStyleOptionView
         APainter->setPen(QColor(160, 160, 160));
         DrawCellText(*APainter, AOption.rect, QStringLiteral("?"), caCenter);
         static QString lastMsg;
-        const QString msg = QString::fromUtf8(e.what());
+        const QString msg = SlotGuard::messageOf(std::current_exception());
         if (msg != lastMsg) {
             lastMsg = msg;
             qWarning().noquote() << "online grid:" << msg;
@@ -481,6 +481,7 @@ void TfrQuorOnlineValues::RefreshOnlineValues()
 {
     if (!m_dataSource)
         throw EQuorAppView(QStringLiteral("[internal] TfrQuorOnlineValues.RefreshOnlineValues - DataSource not assigned"));
+    m_reloadAskedIds.Clear();
     if (!m_dataSource->Active()) {
         m_dataSource->Open();
         m_model->SetRows(m_dataSource->Rows);
@@ -584,7 +585,7 @@ void TfrQuorOnlineValues::ShowSelectProgress(bool AVisible)
 
 void TfrQuorOnlineValues::ShowSelectStep(TSelectDataStep AStep, int APercent)
 {
-    pbStepProgress->setValue(APercent);
+    pbStepProgress->setValue(std::clamp(APercent, 0, 100));
     if (AStep == ssStarting || AStep == ssDone) {
         lStepPos->clear();
     } else {
@@ -800,9 +801,12 @@ TQuorChannelInfo *TfrQuorOnlineValues::LookupForPaint(int AId) const
     if (idx >= 0)
         return m_kernel.AllChannels->GetItem(idx);
     // The reload runs after the paint (a reload frees channels and may show a box, neither of
-    // which belongs inside a paint); the row shows its neutral mark until then.
-    if (OnReloadChannels && !m_reloadQueued) {
+    // which belongs inside a paint); the row shows its neutral mark until then. One reload per
+    // missing channel and refresh: a channel the reload does not bring (or a reload the kernel
+    // holds back while it is busy) must not make every paint reload again.
+    if (OnReloadChannels && !m_reloadQueued && !m_reloadAskedIds.Exists(AId)) {
         m_reloadQueued = true;
+        m_reloadAskedIds.Add(AId);
         auto *self = const_cast<TfrQuorOnlineValues *>(this);
         QTimer::singleShot(0, self, [self] {
             SlotGuard::run([self] {

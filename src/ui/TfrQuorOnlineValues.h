@@ -178,4 +178,5 @@ private:
     TQuorOnlineValuesProxy *m_proxy = nullptr;
     QString m_orderFields;
     mutable bool m_reloadQueued = false;
+    mutable TUniqueIntList m_reloadAskedIds;  // missing channels a reload was asked for since the last refresh
 };

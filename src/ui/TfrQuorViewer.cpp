@@ -620,6 +620,7 @@ void TfrQuorViewer::HandleBeforeSelectOnlineData()
 {
     OnlineLoading = true;
     UpdateControls();
+    frOnlineValues->ShowSelectProgress(true);
 }
 
 void TfrQuorViewer::AskRecordCount(int ACount, TSelectConfirmKind AKind, bool &AContinue)

@@ -194,8 +194,20 @@ TEST_F(PanicEvaluatorTest, RelinkChannelsFollowsANewList)
     other.Add(kfix::channel(5, dtRqAnlg, 1001, 0, 1, "Temp"));
     ev.RelinkChannels(other);
     EXPECT_EQ(ev.Panics[0]->ChannelInfo, other.GetByDbIdChannel(5));
-    TQuorChannelInfoList none;
-    EXPECT_THROW(ev.RelinkChannels(none), EQuorAppView);
+    // A channel gone from the new list: every entry is relinked first (none keeps a pointer
+    // into the old list), then the loss is reported.
+    TQuorRowSet rows = kfix::onlineRows();
+    kfix::addRow(rows, 5, 1, true, false, 20.0);
+    kfix::addRow(rows, 3, 1, true, false, 20.0);
+    ev.Evaluate(&rows, channels);
+    ASSERT_EQ(ev.Panics.Count(), 2);
+    TQuorChannelInfoList onlyThree;
+    onlyThree.Add(kfix::channel(3, dtRqAnlg, 1002, 0, 1, "Hum"));
+    EXPECT_THROW(ev.RelinkChannels(onlyThree), EQuorAppView);
+    for (int i = 0; i < ev.Panics.Count(); ++i) {
+        const auto &p = *ev.Panics[i];
+        EXPECT_EQ(p.ChannelInfo, p.IdVirtualChannel == 3 ? onlyThree.GetByDbIdChannel(3) : nullptr) << p.IdVirtualChannel;
+    }
 }
 
 TEST_F(PanicEvaluatorTest, MonitorErrorTracking)

@@ -1,40 +1,30 @@
-// The online page on the demo database while the simulator follows: an alarm it raises shows
-// in the online grid and the alarm table at the refresh that reads it, the strip alerts, and
-// Confirm writes the alert-log record and the database event. The frames are wired as the
-// viewer wires them to its kernel.
+// The online page of the viewer frame on the demo database while the simulator follows: an
+// alarm it raises shows in the online grid and the alarm table at the refresh that reads it, the
+// strip alerts, and Confirm runs the kernel's confirmation: the alert-log record and the
+// database event.
 #include "db/QuorProcDataset.h"
-#include "db/uQuorDBKernel.h"
 #include "db/uQuorDMBase.h"
 #include "kernel/TQuorPanicEvaluator.h"
-#include "model/TQuorChannelInfoList.h"
 #include "model/TQuorViewerSettings.h"
 #include "platform/AlertSound.h"
+#include "platform/SlotGuard.h"
 #include "ui/TfQuorAlertStrip.h"
 #include "ui/TfrQuorAlarmTable.h"
 #include "ui/TfrQuorOnlineValues.h"
 
-#include "TestEnv.h"
+#include "DemoViewerFixture.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QThread>
-#include <QVBoxLayout>
-#include <gtest/gtest.h>
 
-using quortest::ScratchDir;
+using quortest::DemoViewer;
 
 namespace {
-
-QString demoExe()
-{
-    return QStringLiteral(QUOR_BINARY_DIR "/tools/quor-demo/quor-demo");
-}
 
 bool alarmOf(const TQuorRowSet &rows, int r)
 {
@@ -57,90 +47,48 @@ QString fileTextIn(const QString &folder)
 
 TEST(OnlineDemo, ASimulatedAlarmReachesGridTableAndStripAndConfirmIsRecorded)
 {
-    ASSERT_TRUE(QFileInfo::exists(demoExe())) << demoExe().toStdString();
-    ScratchDir dir;
-    const QString out = dir.file("demo");
-    QProcess make;
-    make.start(demoExe(), {"--out", out, "--days", "1", "--step-seconds", "3600"});
-    ASSERT_TRUE(make.waitForFinished(120000));
-    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    TRecordingAlertOutput sound;
+    DemoViewer v;
+    ASSERT_TRUE(v.Start({"--days", "1", "--step-seconds", "3600"}));
+    TfrQuorViewer &f = *v.f;
+    TQuorViewerKernel &k = v.k();
+    TQuorDMBase &dm = *f.DM();
+    QStringList errors;
+    v.seam.onBox = [&](const UiBoxRequest &b) {
+        if (b.kind == UiBoxKind::Error)
+            errors << b.text;
+        return UiAnswer::Yes;
+    };
 
-    TQuorDBKernel k(true, true);
-    k.ReadDbConnPars({"quorviewer", "read_db_conn_pars_from_file", out + "/quor-demo.ini"}, nullptr);
-    ASSERT_TRUE(k.Connected);
-    TQuorDMBase &dm = *k.GetActiveDM();
-    QStringList dmErrors;
-    dm.OnError = [&](QObject *, const QString &m) { dmErrors << m; };
-    dm.IsRestrictedWriteAvail();
-
-    TQuorChannelInfoList all(true), online(false), chart(false);
-    dm.LoadChannels(&all, false, 0);
-    ASSERT_GT(all.Count(), 0);
     TQuorViewerSettings settings;
+    settings.Assign(*k.Settings);
     settings.OnlineValuesCols.set();
     settings.AlertBehaviour = 0;
     settings.VisualAlert = true;
     settings.VisPnlBlink = true;
     settings.AccAlert = true;
+    k.ApplyViewerSettings(nullptr, settings);
+    f.HandleStartViewing();
+    f.pgViewerData->setCurrentWidget(f.tsOnlineData);
+    f.resize(1500, 850);
 
-    ScratchDir logs;
-    TQuorPanicEvaluator evaluator(logs.path());
-    TRecordingAlertOutput sound;
-
-    QWidget page;
-    auto *lay = new QVBoxLayout(&page);
-    auto *strip = new TfrQuorAlerting(&page);
-    auto *values = new TfrQuorOnlineValues(&page);
-    auto *table = new TfrQuorPanics(&page);
-    lay->addWidget(strip);
-    lay->addWidget(values, 1);
-    lay->addWidget(table);
-    TQuorOnlineKernelLink link;
-    link.AllChannels = &all;
-    link.OnlineChannels = &online;
-    link.OnlineChartChannels = &chart;
-    link.Settings = &settings;
-    link.DM = &dm;
-    values->SetKernelLink(link);
-    values->SetDataSource(dm.GetOnlineValuesProc());
-    values->SetupOnlineColumns();
-    strip->HideAlert();
-    page.resize(1500, 800);
-    page.show();
-
+    TfrQuorOnlineValues *values = f.frOnlineValues;
+    TfrQuorAlerting *strip = f.frQuorAlerting;
+    TfrQuorPanics *table = f.frQuorPanics;
+    TQuorPanicEvaluator &evaluator = *k.PanicEvaluator;
     TQuorProcDataset *ds = dm.GetOnlineValuesProc();
-    auto evaluate = [&] {
-        evaluator.Evaluate(ds->Active() ? &ds->Rows : nullptr, all);
-        strip->HandlePanicEvaluated(&evaluator, &settings);
-        table->ShowPanics(&evaluator);
-    };
-    auto refresh = [&] {
-        try {
-            evaluator.RunOnlineRefresh(nullptr, [&](QObject *, TQuorViewerKernel *) { values->RefreshOnlineValues(); },
-                                       values);
-        } catch (const std::exception &e) {
-            values->ShowOnlineError(nullptr, QString::fromUtf8(e.what()));
-        }
-        evaluate();
-    };
-    // What the kernel's confirmation does: the record, the confirmation, the event, a new evaluation.
-    strip->OnConfirm = [&](QObject *) {
-        QString err;
-        evaluator.WriteConfirmationRecord(err);
-        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
-        evaluator.ConfirmAll();
-        dm.InsertEvent(QStringLiteral("Alarm(s) confirmed."), 1, 3);
-        evaluate();
-    };
+    // What the monitor's tick does, without waiting for its five seconds.
+    const auto refresh = [&] { SlotGuard::run([&] { k.HandleMonitorRefresh(); }); };
 
     refresh();
     ASSERT_TRUE(ds->Active());
+    ASSERT_GT(values->Model()->rowCount(), 0);
     std::map<int, bool> before;
     for (int r = 0; r < ds->Rows.RecordCount(); ++r)
         before[ds->Rows.Value(r, "id_virtual_channel").toInt()] = alarmOf(ds->Rows, r);
 
     QProcess follow;
-    follow.start(demoExe(), {"--out", out, "--follow", "--interval-seconds", "1"});
+    follow.start(quortest::demoExe(), {"--out", v.out, "--follow", "--interval-seconds", "1"});
     ASSERT_TRUE(follow.waitForStarted());
     int raisedId = 0;
     QDeadlineTimer giveUp(120000);
@@ -159,6 +107,15 @@ TEST(OnlineDemo, ASimulatedAlarmReachesGridTableAndStripAndConfirmIsRecorded)
     follow.kill();
     follow.waitForFinished();
     ASSERT_NE(raisedId, 0) << "the simulator raised no alarm";
+    // The simulator keeps each channel in its own range while following (CO2 stays in ppm).
+    for (int r = 0; r < ds->Rows.RecordCount(); ++r) {
+        const int id = ds->Rows.Value(r, "id_virtual_channel").toInt();
+        const TQuorChannelInfo *c = k.AllChannels.GetByDbIdChannel(id);
+        const QString text = c->GetChannelText();
+        if (c->IsAnalog() && (text.contains("(ppm)") || text.contains("(hPa)") || text.contains("(%RH)"))) {
+            EXPECT_GT(ds->Rows.Value(r, "anlg_value").toDouble(), 30.0) << text.toStdString();
+        }
+    }
 
     // The grid shows the row with its alarm; the table has the channel's flag active.
     const std::vector<int> ids = values->VisibleIds();
@@ -176,21 +133,22 @@ TEST(OnlineDemo, ASimulatedAlarmReachesGridTableAndStripAndConfirmIsRecorded)
     EXPECT_TRUE(sound.Playing);
 
     // A picture of the online page with the active alarm.
-    const QString shots = QStringLiteral(QUOR_BINARY_DIR "/screenshots");
+    const QString shots = QStringLiteral(QUOR_BINARY_DIR "/artifacts");
     QDir().mkpath(shots);
     if (strip->ColoursInverted())
         strip->TmrPanelBlinkTimer();  // the picture in the strip's normal colours
-    EXPECT_TRUE(page.grab().save(shots + "/online_alarm.png"));
+    EXPECT_TRUE(f.grab().save(shots + "/online_alarm.png"));
 
     strip->bConfirm->click();
     EXPECT_TRUE(evaluator.AllConfirmed);
     EXPECT_EQ(strip->height(), 0) << "confirmed: the strip hides while the alarm is still on";
     EXPECT_FALSE(sound.Playing);
-    EXPECT_TRUE(fileTextIn(logs.path()).contains("Accoustic/visual alarming was confirmed."));
+    EXPECT_TRUE(fileTextIn(QuorAppFolders::AppDataFolder).contains("Accoustic/visual alarming was confirmed."));
     const TQuorRowSet events = dm.GetEventLogQuery();
     bool eventFound = false;
     for (int r = 0; r < events.RecordCount(); ++r)
         eventFound = eventFound || events.Value(r, "description").toString() == QStringLiteral("Alarm(s) confirmed.");
     EXPECT_TRUE(eventFound);
-    EXPECT_TRUE(dmErrors.isEmpty()) << dmErrors.join('\n').toStdString();
+    EXPECT_TRUE(f.IsInService());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -327,6 +327,14 @@ TEST(OnlineValues, EveryDataTypeAndAnUnknownChannelPaintWithoutRaising)
     EXPECT_FALSE(img.isNull());
     QApplication::processEvents();
     EXPECT_EQ(reloads, 1) << "the missing channel asks for one reload after the paint";
+    // A reload that does not bring the channel back: later paints do not reload again (they
+    // would reload without end), the next refresh may ask once more.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NO_THROW(f.frame.dbgOnlineValues->grab());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(reloads, 1);
+    f.frame.RefreshOnlineValues();
     EXPECT_NO_THROW(f.frame.dbgOnlineValues->grab());
     QApplication::processEvents();
     EXPECT_EQ(reloads, 2);

@@ -1,66 +1,90 @@
 // The viewer frame on the demo database, wired to its own kernel: starting viewing fills the
-// channel tree with the demo devices, and "View history data from database" loads the chosen
-// interval into the history grid. A picture of the result is kept for people to look at.
-#include "db/uQuorDBKernel.h"
-#include "kernel/TQuorViewerKernel.h"
-#include "model/QuorAppFolders.h"
-#include "model/TQuorChannelInfoList.h"
-#include "platform/UiSeam.h"
+// channel tree with the demo devices, "View history data from database" loads the chosen
+// interval into the history grid, notes are read and written through the data module, the
+// options menu reaches the kernel and the online chart selection starts through it. A picture
+// of the loaded grid is kept for people to look at.
+#include "db/QuorSqliteConn.h"
+#include "db/uQuorDMBase.h"
+#include "model/TFlatData.h"
 #include "ui/QuorHistoryTableModel.h"
-#include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfQuorNote.h"
+#include "ui/TfQuorViewerOptions.h"
 #include "ui/TfrQuorHistoryGrid.h"
 #include "ui/TfrQuorInterval.h"
-#include "ui/TfrQuorViewer.h"
+#include "ui/TfrQuorOnlineValues.h"
 
-#include "TestEnv.h"
+#include "DemoViewerFixture.h"
 
-#include <QToolButton>
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
+#include <QToolButton>
 
-using quortest::ScratchDir;
+using quortest::DemoViewer;
+using quortest::DemoWait;
 
 namespace {
-constexpr int Generous = 120000;
+
+constexpr int Generous = DemoWait;
+
+// Two stored analog channels chosen, six hours of the demo loaded into the grid.
+::testing::AssertionResult LoadSixHours(DemoViewer &v)
+{
+    TQuorViewerKernel &k = v.k();
+    if (v.Choose(2, [](const TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }) != 2)
+        return ::testing::AssertionFailure() << "two stored analog channels not found";
+    k.RefreshFirstLastDates();
+    if (!k.DataExist)
+        return ::testing::AssertionFailure() << "no data";
+    const TDateTime to = k.LastDataDate, from = to - 6 * dt::OneHour;
+    v.f->frInterval->RestoreInterval(nullptr, from, to);
+    v.f->bShow->click();
+    if (!QTest::qWaitFor([&] { return !k.Busy && !v.f->HistoryLoading; }, Generous))
+        return ::testing::AssertionFailure() << "load did not end";
+    if (!v.f->HistoryShown || v.f->frDataGrid->Model()->rowCount() < 10)
+        return ::testing::AssertionFailure() << "no history shown";
+    return ::testing::AssertionSuccess();
 }
+
+// The first value cell of the grid whose sample exists, its sample and the cell's centre.
+struct GridCell {
+    TFlatItem *item = nullptr;
+    QPoint centre;
+};
+GridCell FirstSampleCell(TfrQuorDataGrid &g)
+{
+    QuorHistoryTableModel *m = g.Model();
+    for (int r = 0; r < std::min(m->rowCount(), 50); ++r)
+        for (int c = 1; c < m->columnCount(); ++c) {
+            const QModelIndex i = m->index(r, c);
+            const TQuorGridColumn *col = m->Column(c);
+            if (!col || !col->Channel || col->Field < 0 || m->Table()->IsNull(r, col->Field))
+                continue;
+            if (TFlatItem *it = m->NoteItem(r, *col)) {
+                g.dbgData->scrollTo(i);
+                return {it, g.dbgData->visualRect(i).center()};
+            }
+        }
+    return {};
+}
+
+} // namespace
 
 TEST(ViewerWiring, DemoDatabaseShowsDevicesAndLoadsHistoryIntoTheGrid)
 {
-    const QString demo = QStringLiteral(QUOR_BINARY_DIR "/tools/quor-demo/quor-demo");
-    ASSERT_TRUE(QFileInfo::exists(demo)) << demo.toStdString();
-    ScratchDir dir;
-    const QString out = dir.file("demo");
-    QProcess make;
-    make.start(demo, {"--out", out, "--days", "1"});
-    ASSERT_TRUE(make.waitForFinished(Generous));
-    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-
-    const QString appData = dir.path() + "/appdata/";
-    QDir().mkpath(appData + "AccousticAlertingLogs");
-    QuorAppFolders::AppDataFolder = appData;
-
-    ScriptedUiSeam seam;
-    seam.onBox = [](const UiBoxRequest &) { return UiAnswer::Yes; };
-
-    TQuorDBKernel db(true, true);
-    db.ReadDbConnPars({"quorviewer", "-read_db_conn_pars_from_file", out + "/quor-demo.ini"}, nullptr);
-    ASSERT_TRUE(db.Connected);
-
+    DemoViewer v;
+    ASSERT_TRUE(v.Start());
+    ScriptedUiSeam &seam = v.seam;
     {
-        TfrQuorViewer f;
-        f.resize(1200, 800);
-        f.show();
-        f.AttachDBKernel(&db);
-        ASSERT_NE(f.DM(), nullptr);
-        f.LogInAndStart();
-        ASSERT_TRUE(f.IsInService());
-        TQuorViewerKernel &k = *f.Kernel();
+        TfrQuorViewer &f = *v.f;
+        TQuorViewerKernel &k = v.k();
         EXPECT_TRUE(k.Monitoring());
 
         // Every demo device is a top node of the tree.
@@ -91,8 +115,8 @@ TEST(ViewerWiring, DemoDatabaseShowsDevicesAndLoadsHistoryIntoTheGrid)
         ASSERT_TRUE(k.DataExist);
         EXPECT_TRUE(f.bShow->isEnabled());
 
-        // The interval through its frame reaches the kernel.
-        const TDateTime to = k.LastDataDate, from = to - 6 * dt::OneHour;
+        // The whole demo day, through the interval frame, reaches the kernel.
+        const TDateTime to = k.LastDataDate, from = k.FirstDataDate;
         f.frInterval->RestoreInterval(nullptr, from, to);
         EXPECT_NEAR(k.IntervalFrom, from, dt::OneSecond);
         EXPECT_NEAR(k.IntervalTo, to, dt::OneSecond);
@@ -133,6 +157,183 @@ TEST(ViewerWiring, DemoDatabaseShowsDevicesAndLoadsHistoryIntoTheGrid)
         f.LogOut();
         EXPECT_FALSE(f.IsInService());
         EXPECT_FALSE(k.Monitoring());
-        f.AttachDBKernel(nullptr);
     }
+}
+
+// The data module's note for a sample, read on its own connection.
+QString StoredNote(TQuorDMBase &ADM, const TFlatItem &AItem)
+{
+    bool found = false;
+    QString note, user;
+    TDateTime date = 0;
+    int id = -1;
+    if (!ADM.ReadNote(AItem.ChannelInfo->GetDbIdChannel(), found, AItem.DateTime2, note, date, user, id) || !found)
+        return QStringLiteral("<none>");
+    return note;
+}
+
+TEST(ViewerWiring, NotesAreReadAndWrittenThroughTheDataModuleAndARefusalKeepsTheSession)
+{
+    DemoViewer v;
+    ASSERT_TRUE(v.Start());
+    ASSERT_TRUE(LoadSixHours(v));
+    TfrQuorViewer &f = *v.f;
+    TQuorDMBase &dm = *f.DM();
+    ASSERT_TRUE(dm.RestrictedWriteAvail) << "the demo file is writable";
+    TfrQuorDataGrid &g = *f.frDataGrid;
+    const GridCell cell = FirstSampleCell(g);
+    ASSERT_NE(cell.item, nullptr);
+    TFlatItem &item = *cell.item;
+    ASSERT_FALSE(item.NoteExists);
+
+    // Each dialog the grid opens gets a text and OK; what the dialog shows is kept.
+    QString typed;
+    QStringList shown;
+    bool stillInService = false;
+    f.ExecNoteDialog = [&](TfInsertNote &d) {
+        shown << d.windowTitle() + "|" + d.eNote->toPlainText();
+        d.show();
+        d.eNote->setPlainText(typed);
+        d.bOk->click();
+        // A log-out asked for while the dialog is open waits for it.
+        f.HandleKernelError(nullptr, QStringLiteral("late error"));
+        QTest::qWait(20);
+        stillInService = f.IsInService();
+        const int r = d.result();
+        d.reject();
+        return r;
+    };
+    const auto insertAt = [&](const QString &AText) {
+        typed = AText;
+        QTest::mouseClick(g.dbgData->viewport(), Qt::RightButton, {}, cell.centre);
+        g.pmMenu->hide();
+        g.miInsertNote->trigger();
+    };
+
+    insertAt(QStringLiteral("door left open"));
+    EXPECT_TRUE(stillInService);
+    EXPECT_EQ(StoredNote(dm, item), QStringLiteral("door left open"));
+    EXPECT_TRUE(item.NoteExists);
+    EXPECT_EQ(item.Note.toString(), QStringLiteral("door left open"));
+    // The log-out frees the loaded samples: nothing of them is read from here on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.IsInService(); }, 5000)) << "the held log-out ran after the dialog";
+    v.seam.boxes.clear();
+
+    // Back in service, the note is shown with its text from the database.
+    f.LogInAndStart();
+    ASSERT_TRUE(f.IsInService());
+    ASSERT_TRUE(LoadSixHours(v));
+    const GridCell again = FirstSampleCell(g);
+    ASSERT_NE(again.item, nullptr);
+    EXPECT_TRUE(again.item->NoteExists);
+
+    // The database refuses further notes: the message is shown by the dialog, which stays open,
+    // the sample keeps its note and the session goes on.
+    {
+        TQuorSqliteConn c;
+        ASSERT_TRUE(c.Open(v.out + "/quor-demo.db", false));
+        QSqlQuery q(c.Db());
+        ASSERT_TRUE(q.exec("CREATE TRIGGER refuse_notes BEFORE UPDATE ON tabNotes "
+                           "BEGIN SELECT RAISE(ABORT, 'notes are closed'); END"))
+            << q.lastError().text().toStdString();
+    }
+    int dialogResult = -1;
+    f.ExecNoteDialog = [&](TfInsertNote &d) {
+        shown << d.windowTitle() + "|" + d.eNote->toPlainText();
+        d.show();
+        d.eNote->setPlainText(QStringLiteral("changed"));
+        d.bOk->click();
+        dialogResult = d.isVisible() ? 1 : 0;
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(g.dbgData->viewport(), Qt::RightButton, {}, again.centre);
+    g.pmMenu->hide();
+    g.miInsertNote->trigger();
+    EXPECT_EQ(dialogResult, 1) << "the dialog stayed open";
+    EXPECT_EQ(shown.last(), QStringLiteral("Update note|door left open"));
+    bool refusalShown = false;
+    for (const UiBoxRequest &b : v.seam.boxes)
+        refusalShown = refusalShown || (b.kind == UiBoxKind::Error && b.text.contains("notes are closed"));
+    EXPECT_TRUE(refusalShown);
+    QTest::qWait(50);
+    EXPECT_TRUE(f.IsInService());
+    EXPECT_EQ(again.item->Note.toString(), QStringLiteral("door left open"));
+    EXPECT_EQ(StoredNote(dm, *again.item), QStringLiteral("door left open"));
+}
+
+TEST(ViewerWiring, OptionsMenuAppliesAndStoresTheSettingsAndComesBackInService)
+{
+    DemoViewer v;
+    ASSERT_TRUE(v.Start());
+    TfrQuorViewer &f = *v.f;
+    TQuorViewerKernel &k = v.k();
+    ASSERT_TRUE(f.mViewerSettings->isEnabled());
+    const bool before = k.Settings->OnlineValuesCols.test(std::size_t(ovcMinVal));
+    bool sawCurrent = false;
+    f.ExecOptionsDialog = [&](TfQuorViewerSettings &d) {
+        sawCurrent = d.cbMinVal->isChecked() == before;
+        d.cbMinVal->setChecked(!before);
+        d.eMktActivationEnergy->setValue(91.5);
+        d.bOK->click();
+        return d.result();
+    };
+    f.mViewerSettings->trigger();
+    EXPECT_TRUE(sawCurrent);
+    EXPECT_TRUE(f.IsInService());
+    EXPECT_EQ(k.Settings->OnlineValuesCols.test(std::size_t(ovcMinVal)), !before);
+    EXPECT_DOUBLE_EQ(k.Settings->MktActivationEnergy, 91.5);
+    // Stored: a fresh read of the settings gives the same.
+    k.LoadViewerSettings();
+    EXPECT_DOUBLE_EQ(k.Settings->MktActivationEnergy, 91.5);
+
+    // Cancel changes nothing.
+    f.ExecOptionsDialog = [&](TfQuorViewerSettings &d) {
+        d.eMktActivationEnergy->setValue(50);
+        d.bCancel->click();
+        return d.result();
+    };
+    f.mViewerSettings->trigger();
+    EXPECT_DOUBLE_EQ(k.Settings->MktActivationEnergy, 91.5);
+}
+
+TEST(ViewerWiring, OnlineChartButtonsSelectThroughTheKernelAndHandTheListsToTheChart)
+{
+    DemoViewer v;
+    ASSERT_TRUE(v.Start());
+    TfrQuorViewer &f = *v.f;
+    TQuorViewerKernel &k = v.k();
+    ASSERT_GT(v.Choose(3, [](const TQuorChannelInfo &c) { return c.IsOnline() && c.IsAnalog(); }), 0);
+    f.pgViewerData->setCurrentWidget(f.tsOnlineData);
+    f.HandleMonitorRefresh();
+    TfrQuorOnlineValues &ov = *f.frOnlineValues;
+    ASSERT_GT(ov.Model()->rowCount(), 0);
+
+    int opened = 0, series = 0, histLen = 0;
+    ov.OnShowOnlineChart = [&](TfrQuorOnlineValues &, const TFlatDataLists &ALists, int AHistLenInSec, int) {
+        ++opened;
+        series = ALists.Count();
+        histLen = AHistLenInSec;
+        EXPECT_TRUE(f.OnlineLoading) << "the page stays busy while the chart is open";
+        EXPECT_FALSE(ov.pMiningData->isVisible()) << "the progress panel has gone when the chart opens";
+    };
+    bool progressShown = false;
+    k.OnSelectOnlineDataProgress = [&](TSelectDataStep AStep, int APercent) {
+        progressShown = progressShown || ov.pMiningData->isVisible();
+        ov.ShowSelectStep(AStep, APercent);
+    };
+    ov.sbChartAll->click();
+    EXPECT_TRUE(ov.pMiningData->isVisible()) << "the online selection shows its progress and Cancel";
+    EXPECT_TRUE(ov.bCancelSelectData->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened > 0 && !f.OnlineLoading; }, Generous));
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(ov.pMiningData->isVisible());
+    EXPECT_EQ(series, k.OnlineChartChannels.Count());
+    EXPECT_EQ(series, ov.Model()->rowCount());
+    EXPECT_EQ(qint64(histLen), ov.GetHistLenInSec());
+    EXPECT_FALSE(k.Busy);
+    EXPECT_TRUE(f.IsInService());
+    for (const UiBoxRequest &b : v.seam.boxes)
+        EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
 }

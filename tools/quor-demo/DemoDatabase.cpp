@@ -16,6 +16,16 @@
 using namespace quorsqlite;
 
 namespace {
+
+// The level, swing and high alarm limit of a channel's values, by its unit.
+void setRangeOf(TDemoChannel &c, const QString &unit)
+{
+    if (unit == QLatin1String("%RH")) { c.Base = 50; c.Swing = 15; c.AlarmHi = 62; }
+    else if (unit == QLatin1String("ppm")) { c.Base = 800; c.Swing = 300; c.AlarmHi = 1050; }
+    else if (unit == QLatin1String("hPa")) { c.Base = 1013; c.Swing = 8; }
+    else if (unit == QLatin1String("pulses")) { c.Base = 500; c.Swing = 200; }
+    else { c.Base = 20; c.Swing = 5; c.AlarmHi = 24; }
+}
 const char *const kDevNames[13] = {"Data logger", "Lumo", "Varpo", "Dunmo", "Multilogger", "Dunmo CO2",
                                    "Lumo CO2", "Pulse counter", "Multichannel", "Input module",
                                    "Online logger", "Tarn logger", "Wireless sensor"};
@@ -74,11 +84,7 @@ void TDemoDatabase::defineDevices(TQuorSqliteWriter &w)
         dc.Online = online;
         dc.Average = average;
         dc.Phase = c.IdVirtualChannel * 37;
-        if (unit == QLatin1String("%RH")) { dc.Base = 50; dc.Swing = 15; dc.AlarmHi = 62; }
-        else if (unit == QLatin1String("ppm")) { dc.Base = 800; dc.Swing = 300; dc.AlarmHi = 1050; }
-        else if (unit == QLatin1String("hPa")) { dc.Base = 1013; dc.Swing = 8; }
-        else if (unit == QLatin1String("pulses")) { dc.Base = 500; dc.Swing = 200; }
-        else { dc.Base = 20; dc.Swing = 5; dc.AlarmHi = 24; }
+        setRangeOf(dc, unit);
         m_channels.push_back(dc);
         return c.IdVirtualChannel;
     };
@@ -292,6 +298,7 @@ bool TDemoDatabase::Open(QString &error)
             c.Online = row[3].toInt() != 0;
             c.Average = row[4].toInt() != 0;
             c.Phase = c.Id * 37;
+            setRangeOf(c, row[5].toString());  // following keeps each channel in its range
             m_channels.push_back(c);
         }
     } catch (const EQuorBase &e) {

@@ -1,0 +1,101 @@
+#pragma once
+// The viewer frame on a fresh demo database, wired to its own kernel as the program wires it,
+// logged in and viewing. Boxes are answered Yes and recorded in the seam.
+#include "db/uQuorDBKernel.h"
+#include "kernel/TQuorViewerKernel.h"
+#include "model/QuorAppFolders.h"
+#include "model/TQuorChannelInfoList.h"
+#include "platform/UiSeam.h"
+#include "ui/TfrQuorChannelTree.h"
+#include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfrQuorViewer.h"
+
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTreeWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace quortest {
+
+inline constexpr int DemoWait = 120000;
+
+inline QString demoExe()
+{
+    return QStringLiteral(QUOR_BINARY_DIR "/tools/quor-demo/quor-demo");
+}
+
+class DemoViewer {
+public:
+    ScratchDir dir;
+    QString out;
+    ScriptedUiSeam seam;
+    std::unique_ptr<TQuorDBKernel> db;
+    std::unique_ptr<TfrQuorViewer> f;
+
+    // A demo database of a day; the frame attached, logged in and in service.
+    ::testing::AssertionResult Start(const QStringList &ADemoArgs = {"--days", "1"})
+    {
+        if (!QFileInfo::exists(demoExe()))
+            return ::testing::AssertionFailure() << "no demo tool: " << demoExe().toStdString();
+        out = dir.file("demo");
+        QProcess make;
+        make.start(demoExe(), QStringList{"--out", out} + ADemoArgs);
+        if (!make.waitForFinished(DemoWait) || make.exitCode() != 0)
+            return ::testing::AssertionFailure() << "demo tool failed: " << make.readAllStandardError().toStdString();
+        const QString appData = dir.path() + "/appdata/";
+        QDir().mkpath(appData + "AccousticAlertingLogs");
+        QuorAppFolders::AppDataFolder = appData;
+        seam.onBox = [](const UiBoxRequest &) { return UiAnswer::Yes; };
+        db = std::make_unique<TQuorDBKernel>(true, true);
+        db->ReadDbConnPars({"quorviewer", "-read_db_conn_pars_from_file", out + "/quor-demo.ini"}, nullptr);
+        if (!db->Connected)
+            return ::testing::AssertionFailure() << "demo database not connected";
+        f = std::make_unique<TfrQuorViewer>();
+        f->resize(1400, 850);
+        f->show();
+        f->AttachDBKernel(db.get());
+        if (!f->DM())
+            return ::testing::AssertionFailure() << "no data module";
+        f->LogInAndStart();
+        if (!f->IsInService())
+            return ::testing::AssertionFailure() << "viewer not in service";
+        return ::testing::AssertionSuccess();
+    }
+
+    TQuorViewerKernel &k() const { return *f->Kernel(); }
+
+    // Chooses up to AMax channels that pass AWanted by toggling their tree nodes; the count chosen.
+    int Choose(int AMax, const std::function<bool(const TQuorChannelInfo &)> &AWanted)
+    {
+        QTreeWidget *tree = f->frChannelTree->tvChannels;
+        int picked = 0;
+        for (int d = 0; d < tree->topLevelItemCount() && picked < AMax; ++d) {
+            QTreeWidgetItem *dev = tree->topLevelItem(d);
+            for (int i = 0; i < dev->childCount() && picked < AMax; ++i) {
+                TQuorChannelInfo *c = TfrQuorChannelTree::NodeChannel(dev->child(i));
+                if (c && !c->Selected && AWanted(*c)) {
+                    f->frChannelTree->ChangeChannelState(dev->child(i));
+                    picked += c->Selected ? 1 : 0;
+                }
+            }
+        }
+        return picked;
+    }
+
+    ~DemoViewer()
+    {
+        if (f) {
+            f->LogOut();
+            f->AttachDBKernel(nullptr);
+            f.reset();
+        }
+        db.reset();
+    }
+};
+
+} // namespace quortest
