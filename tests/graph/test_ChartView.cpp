@@ -3,7 +3,9 @@
 #include "graph/ChartView.h"
 
 #include <QImage>
+#include <QPainter>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +126,105 @@ TEST_F(View, ScrolledLinesMatchAFreshDrawing)
         ASSERT_GT(ink, 2000);
         // The columns at the plot's edges may hold a point more or less: a few pixels.
         EXPECT_LE(differingPixels(scrolled, drawn), 12) << secs;
+    }
+}
+
+// Lines with flat stretches (values with few decimals, stairs at rest) draw exactly the pixels
+// a plain polyline through every point draws, at a few and at many points per pixel column.
+TEST_F(View, FlatStretchesDrawThePixelsOfEveryPoint)
+{
+    struct Case {
+        const char *name;
+        int count;
+        bool stairs;
+        std::function<double(int)> y;
+    };
+    unsigned r = 4242;
+    double walk = 0;
+    const Case cases[] = {
+        {"one decimal, 3 per column", 2400, false, [](int i) { return std::round(50 * std::sin(i / 300.0)) / 10; }},
+        {"one decimal, 25 per column", 20000, false, [](int i) { return std::round(50 * std::sin(i / 900.0)) / 10; }},
+        {"steps of a tenth", 3000, false,
+         [&](int) {
+             r = r * 1103515245u + 12345u;
+             walk += ((r >> 16) % 4 == 0) ? 0.1 : ((r >> 16) % 4 == 1) ? -0.1 : 0;
+             return std::round(walk * 10) / 10;
+         }},
+        {"stairs", 5000, true, [](int i) { return double((i / 700) % 2) * 4 - 2; }},
+        {"stairs, busy", 3000, true, [](int i) { return double((i / 2) % 3) - 1; }},
+    };
+    for (const Case &c : cases) {
+        TChartModel m;
+        for (int a : {axLeft, axRight, axBottom}) {
+            m.Axis(a).Grid.Visible = false;
+            m.Axis(a).LabelsVisible = false;
+        }
+        TChartSeries &s = m.AddSeries();
+        s.Look.Color = RGBToColor(0, 128, 0);
+        s.Look.DrawAllPoints = true;
+        s.Look.Stairs = c.stairs;
+        for (int i = 0; i < c.count; ++i)
+            s.Data.Add(45000 + i * dt::OneMinute, c.y(i),
+                       i == 0 ? TPointKind::Start : i % 1777 == 0 ? TPointKind::MoveTo : TPointKind::Line);
+        m.Axis(axLeft).Automatic = false;
+        m.Axis(axLeft).Minimum = -6;
+        m.Axis(axLeft).Maximum = 6;
+        m.Axis(axBottom).Automatic = false;
+        m.Axis(axBottom).Minimum = 45000 + c.count * 0.1 * dt::OneMinute;
+        m.Axis(axBottom).Maximum = 45000 + c.count * 0.9 * dt::OneMinute;
+        TChartView v;
+        v.resize(800, 500);
+        v.show();
+        v.SetModel(&m);
+        // Drawn afresh, then scrolled by a fraction of a pixel's worth (the lines built are moved).
+        const double span = m.Axis(axBottom).Maximum - m.Axis(axBottom).Minimum;
+        for (double shift : {0.0, span / 20.6}) {
+            m.Axis(axBottom).Minimum += shift;
+            m.Axis(axBottom).Maximum += shift;
+            m.Touch();
+            v.Refresh();
+            const QImage drawn = v.ToImage(QSize(800, 500)).convertToFormat(QImage::Format_RGB32);
+            // Every point mapped the way the view maps it, the line broken where the view breaks it.
+            const double k0 = v.ValueToPixel(axBottom, 0), k1 = v.ValueToPixel(axBottom, 1) - k0;
+            const double v0 = v.ValueToPixel(axLeft, 0), v1 = v.ValueToPixel(axLeft, 1) - v0;
+            QImage expected(drawn.size(), QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            QPainter p(&expected);
+            QPen pen(QColor(0, 128, 0));
+            pen.setWidth(0);
+            pen.setCosmetic(true);
+            p.setPen(pen);
+            QPolygonF line;
+            double prevY = 0;
+            for (int i = 0; i < s.Data.Count(); ++i) {
+                const ChartPoint &pt = s.Data[i];
+                const double px = k0 + k1 * pt.X, py = v0 + v1 * pt.Y;
+                if (pt.Kind != TPointKind::Line) {
+                    if (line.size() >= 2)
+                        p.drawPolyline(line);
+                    line.clear();
+                } else if (c.stairs) {
+                    line.append(QPointF(px, prevY));
+                }
+                line.append(QPointF(px, py));
+                prevY = py;
+            }
+            if (line.size() >= 2)
+                p.drawPolyline(line);
+            p.end();
+            // The plot's outermost columns may differ: the view starts its line a point before them.
+            const QRect inner = v.PlotRect().adjusted(1, 1, -1, -1);
+            const QRgb green = qRgb(0, 128, 0);
+            int ink = 0, differing = 0;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x) {
+                    const bool want = expected.pixel(x, y) == green, got = drawn.pixel(x, y) == green;
+                    ink += got;
+                    differing += want != got;
+                }
+            ASSERT_GT(ink, 700) << c.name;
+            EXPECT_EQ(differing, 0) << c.name << " shifted by " << shift;
+        }
     }
 }
 
