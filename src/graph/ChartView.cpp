@@ -281,10 +281,9 @@ protected:
     std::vector<QLineF> m_stubs;
 
 public:
-    // Brings the built lines in line with the axes' present scale and range. Touches nothing
-    // but this series' own lines, so the series of a chart may do it side by side while the
-    // chart waits; the drawing then finds them ready.
-    bool Prepare(CacheKey &key, double &lo, double &hi)
+    // What the lines are to be built from now, and the shown key range; false when there is
+    // nothing to draw.
+    bool Current(CacheKey &key, double &lo, double &hi) const
     {
         const TSeriesData &data = m_series->Data;
         if (data.IsEmpty() || !mKeyAxis || !mValueAxis)
@@ -306,6 +305,25 @@ public:
         const QCPRange kr = kx->range();
         lo = std::min(kr.lower, kr.upper);
         hi = std::max(kr.lower, kr.upper);
+        return true;
+    }
+    // Points a preparation for the present view would go through (0: the lines are ready).
+    int PendingPoints() const
+    {
+        CacheKey key;
+        double lo, hi;
+        if (!Current(key, lo, hi) || (key.SameScale(m_key) && lo >= m_builtLo && hi <= m_builtHi))
+            return 0;
+        const TSeriesData &data = m_series->Data;
+        return data.FirstIndexAtOrAfter(hi) - data.FirstIndexAtOrAfter(lo) + 2;
+    }
+    // Brings the built lines in line with the axes' present scale and range. Touches nothing
+    // but this series' own lines, so the series of a chart may do it side by side while the
+    // chart waits; the drawing then finds them ready.
+    bool Prepare(CacheKey &key, double &lo, double &hi)
+    {
+        if (!Current(key, lo, hi))
+            return false;
         const bool sameScale = key.SameScale(m_key);
         if (!sameScale) {
             build(key, QCPRange(lo, hi));
@@ -646,12 +664,18 @@ struct TChartView::Impl {
     void PrepareSeries()
     {
         std::vector<TQuorLinePlottable *> todo;
+        long long points = 0;
         for (TQuorLinePlottable *p : series)
             if (p->realVisibility())
-                todo.push_back(p);
+                if (const int n = p->PendingPoints()) {
+                    todo.push_back(p);
+                    points += n;
+                }
+        // Below this, handing the work out costs more than it saves: drawing prepares them.
+        constexpr long long ParallelPoints = 20000;
         const int helpers = std::min(pool.maxThreadCount(), int(todo.size())) - 1;
-        if (helpers <= 0)
-            return;  // drawing prepares the one series itself
+        if (helpers <= 0 || points < ParallelPoints)
+            return;
         std::atomic<std::size_t> next{0};
         const auto work = [&] {
             for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
