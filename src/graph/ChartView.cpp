@@ -413,11 +413,17 @@ protected:
     mutable std::vector<std::vector<QPointF>> m_spare;
     mutable std::vector<QPointF> m_runScratch;
 
-    std::vector<QPointF> takeBuffer() const
+    // A spare buffer; the largest for the first line of a build, which gets room for all.
+    std::vector<QPointF> takeBuffer(bool largest = false) const
     {
         if (m_spare.empty())
             return {};
-        std::vector<QPointF> b = std::move(m_spare.back());
+        auto it = m_spare.end() - 1;
+        if (largest)
+            it = std::max_element(m_spare.begin(), m_spare.end(),
+                                  [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); });
+        std::vector<QPointF> b = std::move(*it);
+        *it = std::move(m_spare.back());
         m_spare.pop_back();
         b.clear();
         return b;
@@ -463,7 +469,7 @@ protected:
         const bool joinedBeyond = i1 < data.Count() && pts[i1].Kind == TPointKind::Line;
         bool atEnd = false;
 
-        std::vector<QPointF> poly = takeBuffer();
+        std::vector<QPointF> poly = takeBuffer(true);
         // Room for every point at once: no growth while the line is built.
         poly.reserve(std::size_t(i1 - i0) * (stairs ? 2 : 1) + 1);
         TLineSink sink(poly, m_runScratch);
