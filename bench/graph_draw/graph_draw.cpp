@@ -1,6 +1,7 @@
 // Opens a history graph of 1,500,000 samples over 100 channels offscreen and replots it, scrolls
-// it in scroll bar steps and in jumps, and does the same with 10,000 samples; prints the times
-// and their ratios. GRAPH_DRAW_ROUNDS sets the number of replots per figure (default 20).
+// it in scroll bar steps and in jumps, zooms it in and out, and does the same with 10,000
+// samples; prints the times and their ratios. GRAPH_DRAW_ROUNDS sets the number of replots per
+// figure (default 20).
 //   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
 #include "graph/ChartView.h"
 #include "graph/uQuorViewerChart.h"
@@ -58,7 +59,7 @@ void fill(Data &d, int samples, int channelCount)
 }
 
 struct Times {
-    double open = 0, replot = 0, scroll = 0, scrollMax = 0, jump = 0, jumpMax = 0;
+    double open = 0, replot = 0, scroll = 0, scrollMax = 0, jump = 0, jumpMax = 0, zoom = 0, zoomMax = 0;
 };
 
 Times measure(int samples, int channels)
@@ -120,6 +121,18 @@ Times measure(int samples, int channels)
         t.jump += ms / rounds;
         t.jumpMax = std::max(t.jumpMax, ms);
     }
+    // Zooms in and out around the middle, between a sixth and a half of the data shown: a
+    // new scale each time, so every series is built anew.
+    for (int i = 0; i < rounds; ++i) {
+        const double part = (i % 3 == 0 ? 2 : i % 3 == 1 ? 4 : 6);
+        c.Axis(axBottom).Minimum = lo + full / 2 - full / part / 2;
+        c.Axis(axBottom).Maximum = lo + full / 2 + full / part / 2;
+        timer.restart();
+        form->chMainChart->Refresh();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        t.zoom += ms / rounds;
+        t.zoomMax = std::max(t.zoomMax, ms);
+    }
     return t;
 }
 
@@ -142,6 +155,9 @@ int main(int argc, char **argv)
                 small.scroll, large.scroll / small.scroll, large.scrollMax);
     std::printf("  jump   %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f   slowest %6.2f ms\n", large.jump,
                 small.jump, large.jump / small.jump, large.jumpMax);
-    std::printf("  scroll / replot %5.2f   jump / replot %5.2f\n", large.scroll / large.replot, large.jump / large.replot);
+    std::printf("  zoom   %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f   slowest %6.2f ms\n", large.zoom,
+                small.zoom, large.zoom / small.zoom, large.zoomMax);
+    std::printf("  scroll / replot %5.2f   jump / replot %5.2f   zoom / replot %5.2f\n", large.scroll / large.replot,
+                large.jump / large.replot, large.zoom / large.replot);
     return 0;
 }

@@ -2,8 +2,11 @@
 
 #include <QPainter>
 #include <QRubberBand>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <qcustomplot.h>
 
@@ -131,6 +134,74 @@ public:
     }
 };
 
+// Gathers the points of a line and leaves out those of a horizontal run (points of one Y
+// going one way) that cannot change its pixels. The raster engine skips a segment that
+// crosses no pixel centre and goes on from the last point it drew, so a run's row of pixels
+// is decided by its points within 1.5 px of its first point (and the first beyond them) and
+// by those within 1.5 px of its last point; the points between draw the same row either way,
+// at any sideways shift of at least a pixel's size. Every point kept is one of the line's own.
+class TLineSink {
+public:
+    TLineSink(std::vector<QPointF> &line, std::vector<QPointF> &scratch) : m_line(line), m_tail(scratch)
+    {
+        m_tail.clear();
+    }
+    static constexpr double Keep = 1.5;
+
+    void Put(double x, double y)
+    {
+        if (m_open) {
+            const double last = m_tail.empty() ? m_line.back().x() : m_tail.back().x();
+            const int dir = x > last ? 1 : x < last ? -1 : 0;
+            if (y == m_y && (dir == 0 || m_dir == 0 || dir == m_dir)) {
+                if (m_dir == 0)
+                    m_dir = dir;
+                if (m_inHead) {
+                    m_line.emplace_back(x, y);
+                    m_inHead = std::abs(x - m_x0) < Keep;
+                } else {
+                    m_tail.emplace_back(x, y);
+                }
+                return;
+            }
+            Close();
+        }
+        if (!m_line.empty() && m_line.back().y() == y) {
+            // A run starts at the last point.
+            m_open = true;
+            m_inHead = true;
+            m_y = y;
+            m_x0 = m_line.back().x();
+            m_dir = 0;
+            Put(x, y);
+            return;
+        }
+        m_line.emplace_back(x, y);
+    }
+    // Ends an open run: its points near its end go into the line.
+    void Close()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        if (m_tail.empty())
+            return;
+        const double end = m_tail.back().x();
+        std::size_t k = m_tail.size();
+        while (k > 0 && std::abs(m_tail[k - 1].x() - end) <= Keep)
+            --k;
+        m_line.insert(m_line.end(), m_tail.begin() + std::ptrdiff_t(k), m_tail.end());
+        m_tail.clear();
+    }
+
+private:
+    std::vector<QPointF> &m_line;
+    std::vector<QPointF> &m_tail;  // run points past its head
+    bool m_open = false, m_inHead = false;
+    double m_y = 0, m_x0 = 0;
+    int m_dir = 0;
+};
+
 // One series drawn straight from the model's points: pen-up points break the line, a lone
 // segment start shows as a short stub, stairs break at pen-ups, and (unless the series asks
 // for every point) points that fall into one pixel column are thinned to that column's first,
@@ -174,6 +245,7 @@ protected:
         painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
     }
 
+public:
     // What the last polylines were built from. The same scale draws the same lines again,
     // moved sideways by the change of the time offset: a scroll reuses what was thinned as
     // long as the shown range stays inside the range that was built.
@@ -195,26 +267,30 @@ protected:
                 && near(v1, o.v1) && near(stub, o.stub);
         }
     };
+protected:
     // Share of the shown span built ahead of a scroll, so that its next steps find it ready.
     static constexpr double BuildMargin = 0.1;
     CacheKey m_key;
     double m_builtLo = 0, m_builtHi = -1;  // key range the polylines cover
     struct Poly {
-        QPolygonF points;
+        std::vector<QPointF> points;
         double minX = 0, maxX = 0;
         bool monotonic = true;  // X never decreases: the shown part is found by search
     };
     std::vector<Poly> m_polys;
     std::vector<QLineF> m_stubs;
 
-    void draw(QCPPainter *painter) override
+public:
+    // What the lines are to be built from now, and the shown key range; false when there is
+    // nothing to draw.
+    bool Current(CacheKey &key, double &lo, double &hi) const
     {
         const TSeriesData &data = m_series->Data;
         if (data.IsEmpty() || !mKeyAxis || !mValueAxis)
-            return;
+            return false;
         QCPAxis *kx = mKeyAxis.data();
         QCPAxis *vy = mValueAxis.data();
-        CacheKey key;
+        key = CacheKey();
         key.data = &data;
         key.revision = data.Revision();
         key.count = data.Count();
@@ -227,7 +303,27 @@ protected:
         key.inverted = m_series->Look.InvertedStairs;
         key.thin = !m_series->Look.DrawAllPoints;
         const QCPRange kr = kx->range();
-        const double lo = std::min(kr.lower, kr.upper), hi = std::max(kr.lower, kr.upper);
+        lo = std::min(kr.lower, kr.upper);
+        hi = std::max(kr.lower, kr.upper);
+        return true;
+    }
+    // Points a preparation for the present view would go through (0: the lines are ready).
+    int PendingPoints() const
+    {
+        CacheKey key;
+        double lo, hi;
+        if (!Current(key, lo, hi) || (key.SameScale(m_key) && lo >= m_builtLo && hi <= m_builtHi))
+            return 0;
+        const TSeriesData &data = m_series->Data;
+        return data.FirstIndexAtOrAfter(hi) - data.FirstIndexAtOrAfter(lo) + 2;
+    }
+    // Brings the built lines in line with the axes' present scale and range. Touches nothing
+    // but this series' own lines, so the series of a chart may do it side by side while the
+    // chart waits; the drawing then finds them ready.
+    bool Prepare(CacheKey &key, double &lo, double &hi)
+    {
+        if (!Current(key, lo, hi))
+            return false;
         const bool sameScale = key.SameScale(m_key);
         if (!sameScale) {
             build(key, QCPRange(lo, hi));
@@ -267,6 +363,18 @@ protected:
                 }
             }
         }
+        return true;
+    }
+    // Forgets the built lines (a preparation that failed half-way).
+    void Invalidate() { m_key = CacheKey(); }
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        CacheKey key;
+        double lo = 0, hi = 0;
+        if (!Prepare(key, lo, hi))
+            return;
         // The built lines, moved by the change of the time offset since they were built.
         const double dx = key.k0 - m_key.k0;
         const double a = m_key.k0 + m_key.k1 * lo, b = m_key.k0 + m_key.k1 * hi;
@@ -281,7 +389,7 @@ protected:
         for (const Poly &poly : m_polys) {
             if (poly.maxX < wLo || poly.minX > wHi)
                 continue;
-            const QPointF *first = poly.points.constData();
+            const QPointF *first = poly.points.data();
             const QPointF *last = first + poly.points.size();
             if (poly.monotonic) {
                 // One point beyond each side keeps the line running to the plot's edges.
@@ -300,11 +408,38 @@ protected:
 
     // Whether the lines are thinned, decided for the view when the scale was set.
     bool m_thin = false;
+    // Point buffers of lines no longer drawn, kept for the next build: a jump rebuilds every
+    // series, and fresh buffers of this size cost page faults on every replot.
+    mutable std::vector<std::vector<QPointF>> m_spare;
+    mutable std::vector<QPointF> m_runScratch;
+
+    // A spare buffer; the largest for the first line of a build, which gets room for all.
+    std::vector<QPointF> takeBuffer(bool largest = false) const
+    {
+        if (m_spare.empty())
+            return {};
+        auto it = m_spare.end() - 1;
+        if (largest)
+            it = std::max_element(m_spare.begin(), m_spare.end(),
+                                  [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); });
+        std::vector<QPointF> b = std::move(*it);
+        *it = std::move(m_spare.back());
+        m_spare.pop_back();
+        b.clear();
+        return b;
+    }
+    void recycle(std::vector<Poly> &polys) const
+    {
+        for (Poly &p : polys)
+            if (p.points.capacity() > 0)
+                m_spare.push_back(std::move(p.points));
+        polys.clear();
+    }
 
     // Builds the lines of the view's range afresh.
     void build(const CacheKey &key, const QCPRange &kr)
     {
-        m_polys.clear();
+        recycle(m_polys);
         m_stubs.clear();
         const TSeriesData &data = m_series->Data;
         const double lo = std::min(kr.lower, kr.upper), hi = std::max(kr.lower, kr.upper);
@@ -334,7 +469,10 @@ protected:
         const bool joinedBeyond = i1 < data.Count() && pts[i1].Kind == TPointKind::Line;
         bool atEnd = false;
 
-        QPolygonF poly;
+        std::vector<QPointF> poly = takeBuffer(true);
+        // Room for every point at once: no growth while the line is built.
+        poly.reserve(std::size_t(i1 - i0) * (stairs ? 2 : 1) + 1);
+        TLineSink sink(poly, m_runScratch);
         bool polyLoneStart = false;
         int polyPoints = 0;
 
@@ -353,31 +491,33 @@ protected:
             if (!colOpen)
                 return;
             if (colCount == 1) {
-                poly.append(QPointF(colPx, firstY));
+                sink.Put(colPx, firstY);
             } else {
                 // The column's extremes, the one nearer its entry first, and its exit when
                 // that lies between them: the same pixels as every point drawn.
                 const double x = kx0 + double(col) + 0.5;
                 const bool minFirst = std::abs(firstY - minY) <= std::abs(firstY - maxY);
-                poly.append(QPointF(x, minFirst ? minY : maxY));
+                sink.Put(x, minFirst ? minY : maxY);
                 if (maxY != minY)
-                    poly.append(QPointF(x, minFirst ? maxY : minY));
+                    sink.Put(x, minFirst ? maxY : minY);
                 if (lastY != (minFirst ? maxY : minY) && maxY != minY)
-                    poly.append(QPointF(x, lastY));
+                    sink.Put(x, lastY);
             }
             colOpen = false;
         };
         auto flushPoly = [&]() {
             flushColumn();
-            if (polyPoints == 1 && polyLoneStart && key.stub > 0 && !poly.isEmpty()) {
+            sink.Close();
+            if (polyPoints == 1 && polyLoneStart && key.stub > 0 && !poly.empty()) {
                 if (!(atEnd && joinedBeyond)) {
-                    const QPointF p = poly.first();
+                    const QPointF p = poly.front();
                     outStubs.emplace_back(p, QPointF(p.x() + key.stub, p.y()));
                 }
+                poly.clear();
             } else if (poly.size() >= 2) {
                 Poly out;
-                out.minX = out.maxX = poly.first().x();
-                for (int k = 1; k < poly.size(); ++k) {
+                out.minX = out.maxX = poly.front().x();
+                for (std::size_t k = 1; k < poly.size(); ++k) {
                     const double x = poly[k].x();
                     out.monotonic = out.monotonic && x >= poly[k - 1].x();
                     out.minX = std::min(out.minX, x);
@@ -385,8 +525,10 @@ protected:
                 }
                 out.points = std::move(poly);
                 outPolys.push_back(std::move(out));
+                poly = takeBuffer();
+            } else {
+                poly.clear();
             }
-            poly = QPolygonF();
             polyPoints = 0;
         };
         auto addPixel = [&](double X, double px, double py) {
@@ -408,8 +550,14 @@ protected:
                 firstY = minY = maxY = lastY = py;
                 colCount = 1;
             } else {
-                poly.append(QPointF(px, py));
+                sink.Put(px, py);
             }
+        };
+        const auto finish = [&]() {
+            atEnd = true;
+            flushPoly();
+            if (poly.capacity() > 0)
+                m_spare.push_back(std::move(poly));
         };
 
         if (thin && !stairs && kx1 > 0) {
@@ -437,23 +585,37 @@ protected:
                 polyPoints += j - i;
                 const double first = vy0 + vy1 * p.Y;
                 if (j - i == 1) {
-                    poly.append(QPointF(px, first));
+                    sink.Put(px, first);
                 } else {
                     const double x = kx0 + column + 0.5;
                     const double a = vy0 + vy1 * ymin, b = vy0 + vy1 * ymax, last = vy0 + vy1 * ylast;
                     const bool aFirst = std::abs(first - a) <= std::abs(first - b);
                     const double e1 = aFirst ? a : b, e2 = aFirst ? b : a;
-                    poly.append(QPointF(x, e1));
+                    sink.Put(x, e1);
                     if (e2 != e1) {
-                        poly.append(QPointF(x, e2));
+                        sink.Put(x, e2);
                         if (last != e2)
-                            poly.append(QPointF(x, last));
+                            sink.Put(x, last);
                     }
                 }
                 i = j;
             }
-            atEnd = true;
-            flushPoly();
+            finish();
+            return;
+        }
+
+        if (!thin && !stairs) {
+            // Every point as it is: only the breaks of the line need a look.
+            for (int i = i0; i < i1; ++i) {
+                const ChartPoint &p = pts[i];
+                if (p.Kind != TPointKind::Line || polyPoints == 0) {
+                    flushPoly();
+                    polyLoneStart = p.Kind == TPointKind::Start;
+                }
+                ++polyPoints;
+                sink.Put(kx0 + kx1 * p.X, vy0 + vy1 * p.Y);
+            }
+            finish();
             return;
         }
 
@@ -479,8 +641,7 @@ protected:
             }
             prevPy = py;
         }
-        atEnd = true;
-        flushPoly();
+        finish();
     }
 };
 
@@ -501,6 +662,47 @@ struct TChartView::Impl {
     int builtSeries = -1;
     int builtAxes = -1;
     int builtAnnotations = -1;
+    // Builds the lines of many series side by side (a jump rebuilds all of them).
+    QThreadPool pool;
+
+    // Prepares the lines of the shown series in parallel before the layers are drawn; each
+    // helper takes the next series not yet taken.
+    void PrepareSeries()
+    {
+        std::vector<TQuorLinePlottable *> todo;
+        long long points = 0;
+        for (TQuorLinePlottable *p : series)
+            if (p->realVisibility())
+                if (const int n = p->PendingPoints()) {
+                    todo.push_back(p);
+                    points += n;
+                }
+        // Below this, handing the work out costs more than it saves: drawing prepares them.
+        constexpr long long ParallelPoints = 20000;
+        const int helpers = std::min(pool.maxThreadCount(), int(todo.size())) - 1;
+        if (helpers <= 0 || points < ParallelPoints)
+            return;
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
+                TQuorLinePlottable::CacheKey key;
+                double lo, hi;
+                try {
+                    todo[i]->Prepare(key, lo, hi);
+                } catch (...) {
+                    todo[i]->Invalidate();  // drawing tries again and reports
+                }
+            }
+        };
+        QSemaphore done;
+        for (int k = 0; k < helpers; ++k)
+            pool.start([&] {
+                work();
+                done.release();
+            });
+        work();
+        done.acquire(helpers);
+    }
 };
 
 TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>())
@@ -577,6 +779,7 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
                 p->m_clip = QRect(r.left(), int(std::floor(a0)), r.width(), int(std::ceil(a1 - a0)) + 1);
             }
         }
+        d->PrepareSeries();
     });
 }
 

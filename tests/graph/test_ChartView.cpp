@@ -3,7 +3,12 @@
 #include "graph/ChartView.h"
 
 #include <QImage>
+#include <QPainter>
 #include <cmath>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +130,142 @@ TEST_F(View, ScrolledLinesMatchAFreshDrawing)
         // The columns at the plot's edges may hold a point more or less: a few pixels.
         EXPECT_LE(differingPixels(scrolled, drawn), 12) << secs;
     }
+}
+
+// Pixels inside the plot (but its outermost ones) where the view's series differ from plain
+// polylines through every point of every series, drawn in the series' order; `ink` counts the
+// pixels of series colours.
+int differingFromEveryPoint(TChartView &v, const TChartModel &m, int &ink)
+{
+    const QImage drawn = v.ToImage(QSize(800, 500)).convertToFormat(QImage::Format_RGB32);
+    // Every point mapped the way the view maps it, the line broken where the view breaks it.
+    const double k0 = v.ValueToPixel(axBottom, 0), k1 = v.ValueToPixel(axBottom, 1) - k0;
+    const double v0 = v.ValueToPixel(axLeft, 0), v1 = v.ValueToPixel(axLeft, 1) - v0;
+    QImage expected(drawn.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter p(&expected);
+    std::vector<QRgb> colors;
+    for (int k = 0; k < m.SeriesCount(); ++k) {
+        const TChartSeries &s = m.Series(k);
+        const QColor color(ColorRed(s.Look.Color), ColorGreen(s.Look.Color), ColorBlue(s.Look.Color));
+        colors.push_back(color.rgb());
+        QPen pen(color);
+        pen.setWidth(0);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        QPolygonF line;
+        double prevY = 0;
+        for (int i = 0; i < s.Data.Count(); ++i) {
+            const ChartPoint &pt = s.Data[i];
+            const double px = k0 + k1 * pt.X, py = v0 + v1 * pt.Y;
+            if (pt.Kind != TPointKind::Line) {
+                if (line.size() >= 2)
+                    p.drawPolyline(line);
+                line.clear();
+            } else if (s.Look.Stairs) {
+                line.append(QPointF(px, prevY));
+            }
+            line.append(QPointF(px, py));
+            prevY = py;
+        }
+        if (line.size() >= 2)
+            p.drawPolyline(line);
+    }
+    p.end();
+    // The plot's outermost columns may differ: the view starts its lines a point before them.
+    // Axis lines on the plot's edges are no concern here.
+    const QRect inner = v.PlotRect().adjusted(1, 1, -1, -1);
+    const auto isSeries = [&](QRgb c) { return std::find(colors.begin(), colors.end(), c) != colors.end(); };
+    int differing = 0;
+    ink = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QRgb want = expected.pixel(x, y), got = drawn.pixel(x, y);
+            ink += isSeries(got);
+            differing += (isSeries(want) || isSeries(got)) && want != got;
+        }
+    return differing;
+}
+
+// Lines with flat stretches (values with few decimals, stairs at rest) draw exactly the pixels
+// a plain polyline through every point draws, at a few and at many points per pixel column,
+// drawn afresh and scrolled; one series alone and many built side by side.
+TEST_F(View, FlatStretchesDrawThePixelsOfEveryPoint)
+{
+    struct Case {
+        const char *name;
+        int count;
+        bool stairs;
+        std::function<double(int)> y;
+    };
+    unsigned r = 4242;
+    double walk = 0;
+    const Case cases[] = {
+        {"one decimal, 3 per column", 2400, false, [](int i) { return std::round(50 * std::sin(i / 300.0)) / 10; }},
+        {"one decimal, 25 per column", 20000, false, [](int i) { return std::round(50 * std::sin(i / 2700.0)) / 10; }},
+        {"steps of a tenth", 3000, false,
+         [&](int) {
+             r = r * 1103515245u + 12345u;
+             walk += ((r >> 16) % 4 == 0) ? 0.1 : ((r >> 16) % 4 == 1) ? -0.1 : 0;
+             return std::round(walk * 10) / 10;
+         }},
+        {"stairs", 5000, true, [](int i) { return double((i / 700) % 2) * 4 - 2; }},
+        {"stairs, busy", 3000, true, [](int i) { return double((i / 2) % 3) - 1; }},
+    };
+    constexpr double days = 2;  // every case over the same time
+    const auto setUp = [](TChartModel &m) {
+        for (int a : {axLeft, axRight, axBottom}) {
+            m.Axis(a).Grid.Visible = false;
+            m.Axis(a).LabelsVisible = false;
+        }
+        m.Axis(axLeft).Automatic = false;
+        m.Axis(axLeft).Minimum = -6;
+        m.Axis(axLeft).Maximum = 6;
+        m.Axis(axBottom).Automatic = false;
+        m.Axis(axBottom).Minimum = 45000 + 0.1 * days;
+        m.Axis(axBottom).Maximum = 45000 + 0.9 * days;
+    };
+    const auto addCase = [&](TChartModel &m, const Case &c, TColor color) {
+        TChartSeries &s = m.AddSeries();
+        s.Look.Color = color;
+        s.Look.DrawAllPoints = true;
+        s.Look.Stairs = c.stairs;
+        for (int i = 0; i < c.count; ++i)
+            s.Data.Add(45000 + i * days / c.count, c.y(i),
+                       i == 0 ? TPointKind::Start : i % 1777 == 0 ? TPointKind::MoveTo : TPointKind::Line);
+    };
+    const auto check = [&](TChartModel &m, const std::string &name) {
+        TChartView v;
+        v.resize(800, 500);
+        v.show();
+        v.SetModel(&m);
+        const double span = m.Axis(axBottom).Maximum - m.Axis(axBottom).Minimum;
+        // Afresh, then scrolled by a fraction of a pixel's worth (the lines built are moved).
+        for (double shift : {0.0, span / 20.6}) {
+            m.Axis(axBottom).Minimum += shift;
+            m.Axis(axBottom).Maximum += shift;
+            m.Touch();
+            v.Refresh();
+            int ink = 0;
+            EXPECT_EQ(differingFromEveryPoint(v, m, ink), 0) << name << " shifted by " << shift;
+            EXPECT_GT(ink, 700) << name;
+        }
+    };
+    const TColor colors[] = {RGBToColor(0, 128, 0), RGBToColor(200, 0, 0), RGBToColor(0, 0, 220),
+                             RGBToColor(150, 0, 150), RGBToColor(0, 140, 140)};
+    for (const Case &c : cases) {
+        TChartModel m;
+        setUp(m);
+        addCase(m, c, colors[0]);
+        check(m, c.name);
+    }
+    r = 4242;
+    walk = 0;
+    TChartModel all;
+    setUp(all);
+    for (int k = 0; k < int(std::size(cases)); ++k)
+        addCase(all, cases[k], colors[k]);
+    check(all, "all at once");
 }
 
 TEST_F(View, LoneStartShowsAStubAndAGapBreaksTheLine)

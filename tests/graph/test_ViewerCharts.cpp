@@ -53,7 +53,7 @@ struct ExecScope {
 };
 
 // The viewer frame on a fresh demo database, logged in and viewing.
-struct DemoViewer : ::testing::Test {
+struct ViewerCharts : ::testing::Test {
     ScratchDir dir;
     QString out;
     ScriptedUiSeam seam;
@@ -129,7 +129,7 @@ struct DemoViewer : ::testing::Test {
     }
 };
 
-TEST_F(DemoViewer, HistoryGraphFromTheChartButtonAndItsNotes)
+TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
 {
     TQuorDMBase *dm = f->DM();
     EXPECT_TRUE(dm->RestrictedWriteAvail);  // the demo file is writable
@@ -222,7 +222,7 @@ TEST_F(DemoViewer, HistoryGraphFromTheChartButtonAndItsNotes)
     EXPECT_TRUE(f->IsInService());
 }
 
-TEST_F(DemoViewer, OnlineGraphFedByTheMonitorWhileTheSimulatorFollows)
+TEST_F(ViewerCharts, OnlineGraphFedByTheMonitorWhileTheSimulatorFollows)
 {
     TQuorViewerKernel &k = *f->Kernel();
     ASSERT_TRUE(k.Monitoring());
