@@ -19,7 +19,7 @@
 #include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorViewer.h"
 
-#include "TestEnv.h"
+#include "DemoViewerFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,13 +31,12 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-using quortest::ScratchDir;
 
 namespace {
 
-constexpr int Generous = 120000;
+constexpr int Generous = quortest::DemoWait;
 
-QString demoExe() { return QStringLiteral(QUOR_BINARY_DIR "/tools/quor-demo/quor-demo"); }
+using quortest::demoExe;
 
 QString artifact(const QString &name)
 {
@@ -52,68 +51,17 @@ struct ExecScope {
     ~ExecScope() { TfGraphForm::ExecHook = nullptr; }
 };
 
-// The viewer frame on a fresh demo database, logged in and viewing.
-struct ViewerCharts : ::testing::Test {
-    ScratchDir dir;
-    QString out;
-    ScriptedUiSeam seam;
-    std::unique_ptr<TQuorDBKernel> db;
-    std::unique_ptr<TfrQuorViewer> f;
-
+// The viewer frame on a fresh demo database with the graph windows installed, logged in and
+// viewing.
+struct ViewerCharts : ::testing::Test, quortest::DemoViewer {
     void SetUp() override
     {
-        ASSERT_TRUE(QFileInfo::exists(demoExe())) << demoExe().toStdString();
-        out = dir.file("demo");
-        QProcess make;
-        make.start(demoExe(), {"--out", out, "--days", "1"});
-        ASSERT_TRUE(make.waitForFinished(Generous));
-        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
-        const QString appData = dir.path() + "/appdata/";
-        QDir().mkpath(appData + "AccousticAlertingLogs");
-        QuorAppFolders::AppDataFolder = appData;
-        seam.onBox = [](const UiBoxRequest &) { return UiAnswer::Yes; };
-
-        db = std::make_unique<TQuorDBKernel>(true, true);
-        db->ReadDbConnPars({"quorviewer", "-read_db_conn_pars_from_file", out + "/quor-demo.ini"}, nullptr);
-        ASSERT_TRUE(db->Connected);
-        f = std::make_unique<TfrQuorViewer>();
-        InstallViewerCharts(*f);
+        ASSERT_TRUE(Start({"--days", "1"}, [](TfrQuorViewer &AFrame) { InstallViewerCharts(AFrame); }));
         f->resize(1200, 800);
-        f->show();
-        f->AttachDBKernel(db.get());
-        ASSERT_NE(f->DM(), nullptr);
-        f->LogInAndStart();
-        ASSERT_TRUE(f->IsInService());
-    }
-    void TearDown() override
-    {
-        if (f) {
-            if (f->IsInService())
-                f->LogOut();
-            f->AttachDBKernel(nullptr);
-        }
-        f.reset();
-        db.reset();
     }
 
     // Ticks up to n stored channels that the tree shows and that pass the filter.
-    int pick(int n, const std::function<bool(TQuorChannelInfo &)> &want)
-    {
-        QTreeWidget *tree = f->frChannelTree->tvChannels;
-        int picked = 0;
-        for (int d = 0; d < tree->topLevelItemCount() && picked < n; ++d) {
-            QTreeWidgetItem *dev = tree->topLevelItem(d);
-            for (int i = 0; i < dev->childCount() && picked < n; ++i) {
-                TQuorChannelInfo *c = TfrQuorChannelTree::NodeChannel(dev->child(i));
-                if (c && !c->Selected && want(*c)) {
-                    f->frChannelTree->ChangeChannelState(dev->child(i));
-                    if (c->Selected)
-                        ++picked;
-                }
-            }
-        }
-        return picked;
-    }
+    int pick(int n, const std::function<bool(TQuorChannelInfo &)> &want) { return Choose(n, want); }
 
     // Loads the last six hours of the chosen channels into the history page.
     void loadHistory()

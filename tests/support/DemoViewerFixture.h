@@ -37,8 +37,10 @@ public:
     std::unique_ptr<TQuorDBKernel> db;
     std::unique_ptr<TfrQuorViewer> f;
 
-    // A demo database of a day; the frame attached, logged in and in service.
-    ::testing::AssertionResult Start(const QStringList &ADemoArgs = {"--days", "1"})
+    // A demo database of a day; the frame (given to APrepare before it is attached) attached,
+    // logged in and in service.
+    ::testing::AssertionResult Start(const QStringList &ADemoArgs = {"--days", "1"},
+                                     const std::function<void(TfrQuorViewer &)> &APrepare = {})
     {
         if (!QFileInfo::exists(demoExe()))
             return ::testing::AssertionFailure() << "no demo tool: " << demoExe().toStdString();
@@ -56,6 +58,8 @@ public:
         if (!db->Connected)
             return ::testing::AssertionFailure() << "demo database not connected";
         f = std::make_unique<TfrQuorViewer>();
+        if (APrepare)
+            APrepare(*f);
         f->resize(1400, 850);
         f->show();
         f->AttachDBKernel(db.get());
@@ -70,7 +74,7 @@ public:
     TQuorViewerKernel &k() const { return *f->Kernel(); }
 
     // Chooses up to AMax channels that pass AWanted by toggling their tree nodes; the count chosen.
-    int Choose(int AMax, const std::function<bool(const TQuorChannelInfo &)> &AWanted)
+    int Choose(int AMax, const std::function<bool(TQuorChannelInfo &)> &AWanted)
     {
         QTreeWidget *tree = f->frChannelTree->tvChannels;
         int picked = 0;
@@ -90,7 +94,8 @@ public:
     ~DemoViewer()
     {
         if (f) {
-            f->LogOut();
+            if (f->IsInService())
+                f->LogOut();
             f->AttachDBKernel(nullptr);
             f.reset();
         }
