@@ -41,19 +41,20 @@ public:
     }
 };
 
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, const QString &glyph)
+} // namespace
+
+QToolButton *TfrQuorChannelTree::MakeToolButton(QWidget *AParent, const char *AName, const QString &AHint,
+                                                const QString &AGlyph)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(hint);
+    auto *b = new QToolButton(AParent);
+    b->setObjectName(AName);
+    b->setToolTip(AHint);
     b->setAutoRaise(true);
     b->setFixedSize(25, 25);
-    b->setIcon(QuorUiImages::Glyph(glyph));
+    b->setIcon(QuorUiImages::Glyph(AGlyph));
     b->setIconSize(QSize(21, 21));
     return b;
 }
-
-} // namespace
 
 TfrQuorChannelTree::TfrQuorChannelTree(QWidget *AParent) : QWidget(AParent)
 {
@@ -64,14 +65,14 @@ TfrQuorChannelTree::TfrQuorChannelTree(QWidget *AParent) : QWidget(AParent)
     pTools->setFixedHeight(33);
     auto *tl = new QHBoxLayout(pTools);
     tl->setContentsMargins(5, 4, 5, 4);
-    sbRefresh = toolButton(pTools, "sbRefresh",
+    sbRefresh = MakeToolButton(pTools, "sbRefresh",
                            tr("Refresh devices - channels tree\n(It recreates the tree with actual data from database)\n \n"
                               "Note: Displayed history data will be clossed.\n\n"
                               "Note2: Blinking of the button guides you to press it.\n"
                               "  (Program has detected that some alteration of devices-channels in the database occured)"),
                            "refresh_0");
-    sbExpand = toolButton(pTools, "sbExpand", tr("Expand all devices"), "expand");
-    sbCollapse = toolButton(pTools, "sbCollapse", tr("Collapse all devices"), "collapse");
+    sbExpand = MakeToolButton(pTools, "sbExpand", tr("Expand all devices"), "expand");
+    sbCollapse = MakeToolButton(pTools, "sbCollapse", tr("Collapse all devices"), "collapse");
     cbTreeOrder = new QComboBox(pTools);
     cbTreeOrder->setObjectName("cbTreeOrder");
     cbTreeOrder->addItems({tr("order by serial number"), tr("order by name")});

@@ -18,14 +18,7 @@
 TfrQuorChannelTreeSelector::TfrQuorChannelTreeSelector(QWidget *AParent) : TfrQuorChannelTree(AParent)
 {
     auto make = [this](const char *name, const QString &hint, const char *glyph) {
-        auto *b = new QToolButton(pTools);
-        b->setObjectName(name);
-        b->setToolTip(hint);
-        b->setAutoRaise(true);
-        b->setFixedSize(25, 25);
-        b->setIcon(QuorUiImages::Glyph(glyph));
-        b->setIconSize(QSize(21, 21));
-        return b;
+        return MakeToolButton(pTools, name, hint, QString::fromLatin1(glyph));
     };
     sbCheckAll = make("sbCheckAll", tr("Select all channels\n\nNote: Maximally 100 channels can be selected."), "check_all");
     sbUncheckAll = make("sbUncheckAll", tr("Unselect all"), "uncheck_all");
