@@ -14,18 +14,6 @@
 
 namespace {
 
-// A log-out asked for while the window is open waits until it has closed.
-class TLogOutHold {
-public:
-    explicit TLogOutHold(TfrQuorViewer &AFrame) : m_frame(AFrame) { m_frame.BeginLogOutHold(); }
-    ~TLogOutHold() { m_frame.EndLogOutHold(); }
-    TLogOutHold(const TLogOutHold &) = delete;
-    TLogOutHold &operator=(const TLogOutHold &) = delete;
-
-private:
-    TfrQuorViewer &m_frame;
-};
-
 // Writes a note edited in the history graph through the kernel. A refused note is shown over
 // the graph and leaves the session as it was (no log-out).
 void WriteGraphNote(TfrQuorViewer &AFrame, int AChannelIndex, const QString &ANote, TDateTime ASampleTime)
@@ -55,7 +43,7 @@ void ShowHistoryChart(TfrQuorViewer &AFrame)
         return;
     // The lists stay alive for the window's time whatever happens to the module's pointer.
     const std::shared_ptr<TFlatDataLists> lists = dm->HistFlatDataLists;
-    TLogOutHold hold(AFrame);
+    const TQuorLogOutHold hold(AFrame);  // a log-out waits until the window has closed
     // Notes are written from the graph only where the login may write them, as in the grid.
     TFlatItemNoteEvent onNote;
     if (dm->RestrictedWriteAvail)
@@ -68,7 +56,7 @@ void ShowHistoryChart(TfrQuorViewer &AFrame)
 void ShowOnlineChart(TfrQuorViewer &AFrame, TfrQuorOnlineValues &AOnline, const TFlatDataLists &ALists,
                      int AHistLenInSec, int ATimeShift)
 {
-    TLogOutHold hold(AFrame);
+    const TQuorLogOutHold hold(AFrame);  // a log-out waits until the window has closed
     TQuorOnlineGraph graph;
     graph.OnGetData = [&AOnline](TFlatDataLists &ANew) { AOnline.SelectOnlineFlatDataAddition(ANew); };
     // Each online refresh feeds the open chart; unhooked before the feeder goes.

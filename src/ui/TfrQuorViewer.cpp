@@ -422,11 +422,7 @@ void TfrQuorViewer::WireNoteOps()
     };
     frDataGrid->NoteOps = std::move(ops);
     frDataGrid->ExecNoteDialog = [this](TfInsertNote &d) {
-        BeginLogOutHold();
-        struct End {
-            TfrQuorViewer *f;
-            ~End() { f->EndLogOutHold(); }
-        } end{this};
+        const TQuorLogOutHold hold(*this);
         return ExecNoteDialog ? ExecNoteDialog(d) : d.exec();
     };
 }

@@ -200,3 +200,15 @@ private:
     // refused note keeps the dialog open and must not end the session.
     QString *m_noteErrorSink = nullptr;
 };
+
+// Holds a frame's log-out while it lives: a modal window over the frame's data keeps one.
+class TQuorLogOutHold {
+public:
+    explicit TQuorLogOutHold(TfrQuorViewer &AFrame) : m_frame(AFrame) { m_frame.BeginLogOutHold(); }
+    ~TQuorLogOutHold() { m_frame.EndLogOutHold(); }
+    TQuorLogOutHold(const TQuorLogOutHold &) = delete;
+    TQuorLogOutHold &operator=(const TQuorLogOutHold &) = delete;
+
+private:
+    TfrQuorViewer &m_frame;
+};
