@@ -63,6 +63,8 @@ void TChartScrollBarC::RecalcPosition()
 
 void TChartScrollBarC::UpdateScrollBar()
 {
+    // The chart is empty when the bar is attached; it gets its series later.
+    setEnabled(m_chart && m_chart->SeriesCount() > 0);
     if (m_chart && orientation() == Qt::Vertical && Axis == sbOther)
         setVisible(m_chart->AxisInUse(axRight));
     RecalcPosition();

@@ -20,7 +20,8 @@ public:
     TChartModel *Chart() const { return m_chart; }
 
     void RecalcPosition();
-    // A right-axis bar hides itself while no series uses the right axis.
+    // Enabled while the chart has series; a right-axis bar hides itself while no series
+    // uses the right axis.
     void UpdateScrollBar();
     bool LimitFlag() const { return m_limit; }
     void ClearLimitFlag() { m_limit = false; }

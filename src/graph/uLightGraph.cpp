@@ -727,15 +727,13 @@ void TfGraphForm::ChartZoomEx(bool FromChartZoom)
         KeepAxisOffsets = false;
     else
         UpdateAxisOffsets();
-    TChartScrollBarC *bars[] = {BottomScrollBar, LeftScrollBar, RightScrollBar};
-    for (int i = 0; i < 3; ++i) {
-        if (DisplayMode == gdmOnline && bars[i] == BottomScrollBar)
-            continue;  // the online graph keeps its time bar hidden
+    const std::vector<TChartScrollBarC *> bars = ScrollBarsInUse();
+    for (std::size_t i = 0; i < bars.size(); ++i) {
         bars[i]->show();
         bars[i]->UpdateScrollBar();
         if (bars[i]->LimitFlag()) {
             DoUndoZoom();
-            for (int j = 0; j < i; ++j)
+            for (std::size_t j = 0; j < i; ++j)
                 bars[j]->UpdateScrollBar();
             ZoomUndoList.RemoveLast();
             Button("sbRedoZoom")->setEnabled(false);
@@ -826,18 +824,23 @@ void TfGraphForm::sbUnZoomClick()
     RefreshChart();
 }
 
+std::vector<TChartScrollBarC *> TfGraphForm::ScrollBarsInUse() const
+{
+    // The online graph keeps its time bar hidden and disabled: the display moves it.
+    if (DisplayMode == gdmOnline)
+        return {LeftScrollBar, RightScrollBar};
+    return {BottomScrollBar, LeftScrollBar, RightScrollBar};
+}
+
 void TfGraphForm::ShowScrollBars(bool show)
 {
-    for (auto *b : {BottomScrollBar, LeftScrollBar, RightScrollBar}) {
-        if (DisplayMode == gdmOnline && b == BottomScrollBar)
-            continue;
+    for (auto *b : ScrollBarsInUse())
         b->setVisible(show);
-    }
 }
 
 void TfGraphForm::RecalcScrollBars()
 {
-    for (auto *b : {BottomScrollBar, LeftScrollBar, RightScrollBar})
+    for (auto *b : ScrollBarsInUse())
         b->UpdateScrollBar();
 }
 

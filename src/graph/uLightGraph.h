@@ -145,6 +145,8 @@ private:
     void LogZoom(const QString &msg);
     TAxisRange RangeOf(int axis) const;
     void SetRange(int axis, const TAxisRange &r);
+    // The bars the window shows and recalculates (bottom, left, right).
+    std::vector<TChartScrollBarC *> ScrollBarsInUse() const;
     void ShowScrollBars(bool show);
     void RecalcScrollBars();
     void SeriesListItemChanged();

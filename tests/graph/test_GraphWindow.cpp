@@ -3,6 +3,7 @@
 #include "graph/ChartScrollBarC.h"
 #include "graph/ChartView.h"
 #include "graph/GraphFormPlacement.h"
+#include "graph/uQuorOnLineGraph.h"
 #include "graph/uQuorViewerChart.h"
 #include "platform/AppRegIni.h"
 #include "platform/UiSeam.h"
@@ -13,6 +14,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -286,6 +290,83 @@ TEST_F(Zoom, ScrollBarFollowsAndMovesTheTimeAxis)
     EXPECT_NE(bar->value(), before);
     EXPECT_NEAR(moved.Max, full.Max, span * 0.02);
     EXPECT_NEAR(moved.Max - moved.Min, span, 1e-9);
+}
+
+// The slider of a bar in its own pixels, as the style lays it out.
+QRect sliderRect(QScrollBar *bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal)
+        opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+TEST_F(Zoom, ScrollBarsTakeTheMouseAfterAZoom)
+{
+    const TAxisRange full = range(axBottom);
+    const double span = (full.Max - full.Min) / 10;
+    f->ZoomToValues(full.Min + span, full.Min + 2 * span, 25, 60, true);
+    TChartScrollBarC *bar = f->BottomScrollBar;
+    ASSERT_FALSE(bar->isHidden());
+    EXPECT_TRUE(bar->isEnabled());
+    EXPECT_TRUE(f->LeftScrollBar->isEnabled());
+
+    // A click on the track right of the slider moves the time axis on.
+    const int atStart = bar->value();
+    const QRect s0 = sliderRect(bar);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(s0.right() + 20, bar->height() / 2));
+    EXPECT_GT(bar->value(), atStart);
+    const TAxisRange clicked = range(axBottom);
+    EXPECT_GT(clicked.Min, full.Min + span);
+    EXPECT_NEAR(clicked.Max - clicked.Min, span, 1e-9);
+
+    // Dragging the slider to the left moves it back.
+    const QRect s1 = sliderRect(bar);
+    const int atClick = bar->value();
+    sendMouse(bar, QEvent::MouseButtonPress, s1.center(), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseMove, s1.center() - QPoint(s1.width(), 0), Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseButtonRelease, s1.center() - QPoint(s1.width(), 0), Qt::NoButton);
+    EXPECT_LT(bar->value(), atClick);
+    const TAxisRange dragged = range(axBottom);
+    EXPECT_LT(dragged.Min, clicked.Min);
+    EXPECT_NEAR(dragged.Max - dragged.Min, span, 1e-9);
+}
+
+TEST(OnlineWindow, TimeScrollBarStaysOffAfterAZoom)
+{
+    graphtest::Fixture fx;
+    fx.AddData(fx.AddChannel(dtRqAnlg, 1, true), 30, graphtest::BaseTime());
+    TfGraphForm f;
+    TQuorOnlineGraph g;
+    g.NowUTC = [] { return graphtest::BaseTime() + 30.0 / 1440; };
+    g.Prepare(f, fx.Lists, 3600, 0);
+    f.resize(1000, 700);
+    f.show();
+    f.RefreshChart();
+    double lo, hi;
+    f.Chart().EffectiveRange(axBottom, lo, hi);
+    f.ZoomToValues(lo + (hi - lo) * 0.2, lo + (hi - lo) * 0.6, 22, 30, false);
+    ASSERT_EQ(f.ZoomUndoIndex(), 0);
+    f.SetToolMode(false, 1);
+    f.WheelStep(120);
+    EXPECT_TRUE(f.BottomScrollBar->isHidden());
+    EXPECT_FALSE(f.BottomScrollBar->isEnabled());
+    EXPECT_FALSE(f.LeftScrollBar->isHidden());
+    EXPECT_TRUE(f.LeftScrollBar->isEnabled());
 }
 
 TEST_F(Zoom, SeriesListTicksShowAndHideSeries)
