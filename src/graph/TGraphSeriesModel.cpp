@@ -245,6 +245,39 @@ void TGraphSeriesModel::SetSeriesVisibility(int Operation)
     ArrangeCustomAxes();
 }
 
+bool TGraphSeriesModel::HasAlarmSeriesAt(int series) const
+{
+    return series >= 0 && series <= Count() - 3 && Info(series).HasAlarmSeries && !Info(series).IsAlarm;
+}
+
+void TGraphSeriesModel::SetChannelActive(int series, bool Active)
+{
+    m_chart.Series(series).Look.Active = Active;
+    if (HasAlarmSeriesAt(series))
+        for (int k = 1; k <= 2; ++k)
+            m_chart.Series(series + k).Look.Active = Active && Info(series + k).AlarmVisible;
+    m_chart.Touch();
+}
+
+bool TGraphSeriesModel::ListItemTicked(int series, bool Active)
+{
+    if (m_single) {
+        for (int i = 0; i < Count(); ++i)
+            if (!Info(i).IsAlarm)
+                SetChannelActive(i, i == series);
+        return true;
+    }
+    if (!Active) {
+        int visible = 0;
+        for (int i = 0; i < Count(); ++i)
+            visible += !Info(i).IsAlarm && m_chart.Series(i).Look.Active;
+        if (visible <= 1 && m_chart.Series(series).Look.Active)
+            return false;
+    }
+    SetChannelActive(series, Active);
+    return true;
+}
+
 void TGraphSeriesModel::SetSeriesMode(bool Single)
 {
     if (Single && !m_single) {
@@ -261,11 +294,11 @@ void TGraphSeriesModel::SetSeriesMode(bool Single)
                 SavedRightAxisSeries.insert(i);
                 l.VertAxis = axLeft;
             }
-            // The first visible series stays; the list hides every other one.
+            // The first visible series stays; the list hides every other one with its alarms.
             if (l.Active && !kept)
                 kept = true;
             else
-                l.Active = false;
+                SetChannelActive(i, false);
         }
     }
     const bool leaving = !Single && m_single;
@@ -276,7 +309,7 @@ void TGraphSeriesModel::SetSeriesMode(bool Single)
             if (Info(i).IsAlarm)
                 continue;
             SeriesLook &l = m_chart.Series(i).Look;
-            l.Active = SavedVisibleSeries.count(i) > 0;
+            SetChannelActive(i, SavedVisibleSeries.count(i) > 0);
             anyVisible = anyVisible || l.Active;
             if (SavedRightAxisSeries.count(i))
                 l.VertAxis = axRight;

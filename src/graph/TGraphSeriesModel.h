@@ -69,6 +69,15 @@ public:
     // Operations 0..7 of the series list (all, none, 2nd axis off, alarm 1 on/off, alarm 2
     // on/off, two-state off).
     void SetSeriesVisibility(int Operation);
+    // Shows or hides a channel series; its alarm series follow it, each shown only when its
+    // alarm line was chosen (AlarmVisible), so a chosen line comes back with its channel.
+    void SetChannelActive(int series, bool Active);
+    // Whether the series is a channel series followed by its two alarm series.
+    bool HasAlarmSeriesAt(int series) const;
+    // A tick of the series list: in single mode the ticked series becomes the only one shown;
+    // otherwise it is toggled, except that the last visible series cannot be hidden.
+    // False when nothing changed.
+    bool ListItemTicked(int series, bool Active);
     // Single-series mode on (one series shown) or off (the saved visibility back).
     void SetSeriesMode(bool Single);
     bool SingleMode() const { return m_single; }

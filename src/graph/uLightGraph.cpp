@@ -201,7 +201,7 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     CaptureZoomOutLimits(true);
     UpdateAxisOffsets();
 
-    connect(bChartListBox, &QListWidget::itemChanged, this, [this] { SeriesListItemChanged(); });
+    connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
 }
 
 TfGraphForm::~TfGraphForm()
@@ -411,20 +411,18 @@ void TfGraphForm::FillSeriesList()
     m_fillingList = false;
 }
 
-void TfGraphForm::SeriesListItemChanged()
+void TfGraphForm::SeriesListItemChanged(QListWidgetItem *item)
 {
-    if (m_fillingList)
+    if (m_fillingList || !item)
         return;
+    m_series->ListItemTicked(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
+    // The ticks show what the model made of the click (single mode, the last visible series).
+    m_fillingList = true;
     for (int r = 0; r < bChartListBox->count(); ++r) {
-        auto *item = bChartListBox->item(r);
-        const int s = item->data(Qt::UserRole).toInt();
-        const bool on = item->checkState() == Qt::Checked;
-        m_chart.Series(s).Look.Active = on;
-        const TSeriesInfo &info = m_series->Info(s);
-        if (info.HasAlarmSeries)
-            for (int k = 1; k <= 2 && s + k < m_chart.SeriesCount(); ++k)
-                m_chart.Series(s + k).Look.Active = on && m_series->Info(s + k).AlarmVisible;
+        QListWidgetItem *it = bChartListBox->item(r);
+        it->setCheckState(m_chart.Series(it->data(Qt::UserRole).toInt()).Look.Active ? Qt::Checked : Qt::Unchecked);
     }
+    m_fillingList = false;
     m_series->ArrangeCustomAxes();
     RefreshChart();
 }

@@ -16,6 +16,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QStatusBar;
 class QToolButton;
 class QWidget;
@@ -149,7 +150,7 @@ private:
     std::vector<TChartScrollBarC *> ScrollBarsInUse() const;
     void ShowScrollBars(bool show);
     void RecalcScrollBars();
-    void SeriesListItemChanged();
+    void SeriesListItemChanged(QListWidgetItem *item);
 
     TChartModel m_chart;
     std::unique_ptr<TGraphSeriesModel> m_series;

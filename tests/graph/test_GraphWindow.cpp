@@ -384,4 +384,34 @@ TEST_F(Zoom, SeriesListTicksShowAndHideSeries)
     EXPECT_FALSE(f->Chart().Series(3).Look.Active);
 }
 
+TEST_F(Zoom, SingleModeListKeepsOneSeriesTickedAndHidesAlarmLines)
+{
+    QListWidget *list = f->bChartListBox;
+    f->SeriesModel().SetSeriesVisibility(3);  // alarm 1 lines on
+    ASSERT_TRUE(f->Chart().Series(4).Look.Active);
+    f->Button("SbSeriesMode")->click();
+    EXPECT_FALSE(f->Chart().Series(3).Look.Active);
+    EXPECT_FALSE(f->Chart().Series(4).Look.Active);  // the hidden channel's alarm line
+    auto ticked = [&] {
+        QList<int> rows;
+        for (int r = 0; r < list->count(); ++r)
+            if (list->item(r)->checkState() == Qt::Checked)
+                rows << r;
+        return rows;
+    };
+    EXPECT_EQ(ticked(), QList<int>{0});
+    list->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(ticked(), QList<int>{1});
+    EXPECT_FALSE(f->Chart().Series(0).Look.Active);
+    EXPECT_FALSE(f->Chart().Series(1).Look.Active);
+    EXPECT_TRUE(f->Chart().Series(3).Look.Active);
+    EXPECT_TRUE(f->Chart().Series(4).Look.Active);
+    list->item(1)->setCheckState(Qt::Unchecked);  // the one shown series stays
+    EXPECT_EQ(ticked(), QList<int>{1});
+    EXPECT_TRUE(f->Chart().Series(3).Look.Active);
+    f->Button("SbSeriesMode")->click();
+    EXPECT_EQ(ticked(), (QList<int>{0, 1, 2}));
+    EXPECT_TRUE(f->Chart().Series(1).Look.Active);
+}
+
 } // namespace

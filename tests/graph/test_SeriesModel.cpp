@@ -248,6 +248,67 @@ TEST_F(Series, SingleModeRestoresEverySeriesBeyond256)
     EXPECT_EQ(chart.Series(onRight).Look.VertAxis, axRight);
 }
 
+TEST_F(Series, SingleModeHidesTheAlarmLinesOfHiddenChannelsAndBringsThemBack)
+{
+    const int a = analogWithAlarms();
+    const int b = analogWithAlarms();
+    sm.SetSeriesVisibility(3);  // alarm 1 lines on
+    ASSERT_TRUE(chart.Series(b + 1).Look.Active);
+    sm.SetSeriesMode(true);
+    EXPECT_TRUE(chart.Series(a).Look.Active);
+    EXPECT_TRUE(chart.Series(a + 1).Look.Active);  // the kept channel keeps its line
+    EXPECT_FALSE(chart.Series(b).Look.Active);
+    EXPECT_FALSE(chart.Series(b + 1).Look.Active);
+    EXPECT_FALSE(chart.Series(b + 2).Look.Active);
+    // Only the kept channel's band takes room above the value axes.
+    EXPECT_DOUBLE_EQ(chart.Axis(axLeft).EndPosition, TGraphSeriesModel::StackedValueAxisEnd(1));
+    sm.SetSeriesMode(false);
+    EXPECT_TRUE(chart.Series(b).Look.Active);
+    EXPECT_TRUE(chart.Series(b + 1).Look.Active);
+    EXPECT_FALSE(chart.Series(b + 2).Look.Active);
+    EXPECT_DOUBLE_EQ(chart.Axis(axLeft).EndPosition, TGraphSeriesModel::StackedValueAxisEnd(2));
+}
+
+TEST_F(Series, ListTicksInSingleAndMultiMode)
+{
+    const int a = analogWithAlarms();
+    const int b = analogWithAlarms();
+    const int c = analog();
+    sm.SetSeriesVisibility(5);  // alarm 2 lines on
+    auto shown = [&] {
+        std::vector<int> v;
+        for (int i = 0; i < chart.SeriesCount(); ++i)
+            if (chart.Series(i).Look.Active)
+                v.push_back(i);
+        return v;
+    };
+    struct Case {
+        const char *what;
+        bool single;
+        int series;
+        bool tick;
+        bool changed;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"multi: hiding takes the alarm line along", false, b, false, true, {a, a + 2, c}},
+        {"multi: showing brings the chosen line back", false, b, true, true, {a, a + 2, b, b + 2, c}},
+        {"single: a tick makes the series the only one", true, b, true, true, {b, b + 2}},
+        {"single: another tick moves on", true, c, true, true, {c}},
+        {"single: unticking the shown series keeps it", true, c, false, true, {c}},
+        // Leaving single mode brings back the series shown before it, with their lines.
+        {"multi: hiding again", false, a, false, true, {b, b + 2, c}},
+        {"multi: down to one", false, b, false, true, {c}},
+        {"multi: the last visible series stays", false, c, false, false, {c}},
+    };
+    for (const Case &k : cases) {
+        if (k.single != sm.SingleMode())
+            sm.SetSeriesMode(k.single);
+        EXPECT_EQ(sm.ListItemTicked(k.series, k.tick), k.changed) << k.what;
+        EXPECT_EQ(shown(), k.after) << k.what;
+    }
+}
+
 struct Live : Series {
     quortest::ScratchDir dir;
     std::unique_ptr<TVireoLog> log;
