@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -485,6 +486,16 @@ void TfGraphForm::closeEvent(QCloseEvent *event)
     ShowClosingPanel(true);
     event->accept();
     QDialog::closeEvent(event);
+}
+
+void TfGraphForm::keyPressEvent(QKeyEvent *event)
+{
+    // The window has no cancel key: a dialog's Escape would hide it without its closing steps.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfGraphForm::resizeEvent(QResizeEvent *event)

@@ -414,4 +414,16 @@ TEST_F(Zoom, SingleModeListKeepsOneSeriesTickedAndHidesAlarmLines)
     EXPECT_TRUE(f->Chart().Series(1).Look.Active);
 }
 
+TEST_F(Zoom, EscapeLeavesTheWindowOpenAndClosingShowsTheClosingPanel)
+{
+    for (QWidget *target : {static_cast<QWidget *>(f->chMainChart), static_cast<QWidget *>(f.get())}) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(f->isVisible()) << target->objectName().toStdString();
+        EXPECT_TRUE(f->PnlCloseInfo->isHidden());
+    }
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_FALSE(f->PnlCloseInfo->isHidden());
+}
+
 } // namespace
