@@ -315,6 +315,27 @@ void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons held)
     QCoreApplication::sendEvent(w, &e);
 }
 
+TEST_F(Zoom, WheelStepMovesTheScrollBarsPageAndPosition)
+{
+    const TAxisRange full = range(axBottom);
+    const double F = full.Max - full.Min;
+    // A third of the time axis from 35 %: page 4 of 14, at 5 (the bar's maximum leaves out the page).
+    f->ZoomToValues(full.Min + 0.35 * F, full.Min + 0.65 * F, 25, 60, true);
+    TChartScrollBarC *bar = f->BottomScrollBar;
+    EXPECT_EQ(bar->pageStep(), 4);
+    EXPECT_EQ(bar->maximum(), 14 - 4);
+    EXPECT_EQ(bar->value(), 5);
+    // One step in keeps the centre and shows 1/1.1 of it: 3.67 spans, page 5 of 19, from 36.4 %.
+    f->SetToolMode(false, 1);
+    f->WheelStep(120);
+    EXPECT_EQ(bar->pageStep(), 5);
+    EXPECT_EQ(bar->maximum(), 19 - 5);
+    EXPECT_EQ(bar->value(), 7);
+    // Moving the bar now keeps the wheel's span.
+    bar->setValue(0);
+    EXPECT_NEAR(range(axBottom).Max - range(axBottom).Min, 0.3 * F / 1.1, 1e-9);
+}
+
 TEST_F(Zoom, ScrollBarsTakeTheMouseAfterAZoom)
 {
     const TAxisRange full = range(axBottom);
