@@ -804,8 +804,9 @@ void TChartView::RequestRefresh()
         return;
     m_refreshQueued = true;
     QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        Refresh();
+        // A Refresh() since the request has drawn it already.
+        if (m_refreshQueued)
+            Refresh();
     });
 }
 
@@ -825,6 +826,7 @@ void TChartView::UpdateLegendTexts()
 
 void TChartView::Refresh()
 {
+    m_refreshQueued = false;  // this drawing serves a pending request too
     QCustomPlot *plot = d->plot;
     if (!m_model) {
         plot->clearPlottables();

@@ -31,7 +31,7 @@ public:
 
     // Brings the drawing in line with the model and repaints at once.
     void Refresh();
-    // The same, once, when control returns to the event loop.
+    // The same, once, when control returns to the event loop, unless Refresh() ran before.
     void RequestRefresh();
     // Repaints without looking at the looks again (data appended, ranges changed).
     void Replot();

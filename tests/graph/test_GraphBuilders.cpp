@@ -251,6 +251,29 @@ TEST_F(Online, EachRefreshAppendsOnePointPerChannelSeries)
     EXPECT_EQ(count(6), before[6] + 3);  // the alarm channel has no alarm series: both points
 }
 
+TEST_F(Online, AShiftRepaintsOnce)
+{
+    form.resize(900, 600);
+    form.show();
+    QCoreApplication::processEvents();
+    const double maxBefore = form.Chart().Axis(axBottom).Maximum;
+    now += 10 * dt::OneMinute;  // past the display's end: the window moves on
+    int replots = form.chMainChart->ReplotCount();
+    feeder.RefreshChart();
+    QCoreApplication::processEvents();
+    EXPECT_GT(form.Chart().Axis(axBottom).Maximum, maxBefore);
+    EXPECT_TRUE(form.Modified);
+    EXPECT_EQ(form.chMainChart->ReplotCount(), replots + 1);
+
+    // A shift outside a refresh still gets its one repaint from the event loop.
+    replots = form.chMainChart->ReplotCount();
+    int series = 0;
+    form.SeriesModel().AddNewPoint(series, false, false, false, true, now + 30 * dt::OneMinute, 22);
+    EXPECT_EQ(form.chMainChart->ReplotCount(), replots);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.chMainChart->ReplotCount(), replots + 1);
+}
+
 // The refresh list need not follow the chart's order or hold every charted channel: each
 // point goes to the series of its own channel, and a channel the chart does not know is
 // skipped instead of shifting every later channel onto its neighbour's series.
