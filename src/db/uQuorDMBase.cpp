@@ -143,18 +143,27 @@ void TQuorDMBase::SelectDataStart(TQuorChannelInfoList *AChannels, TSelectCancel
     HistFlatDataLists = std::make_unique<TFlatDataLists>();
     if (!SelectThreadStarter)
         throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectDataStart: no select-data thread available"));
+    TQuorSelectDataRequest r = SelectRequest(AChannels, HistFlatDataLists.get(), GetSelectFlatDataProc(),
+                                             std::move(AOnDone), std::move(AOnConfirm), std::move(AOnProgress));
+    r.FinalDataSet = mtDataSet;
+    r.IntervalFrom = AIntervalFrom;
+    r.IntervalTo = AIntervalTo;
+    ACancel = SelectThreadStarter(*this, std::move(r));
+}
+
+TQuorSelectDataRequest TQuorDMBase::SelectRequest(TQuorChannelInfoList *AChannels, TFlatDataLists *AFlatDataList,
+                                                  TQuorSelectProc *AProc, TSelectDoneEvent AOnDone,
+                                                  TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress) const
+{
     TQuorSelectDataRequest r;
     r.Channels = AChannels;
-    r.FlatDataList = HistFlatDataLists.get();
-    r.FinalDataSet = mtDataSet;
-    r.ProcSelectFlatData = GetSelectFlatDataProc();
+    r.FlatDataList = AFlatDataList;
+    r.ProcSelectFlatData = AProc;
     r.ViewerSettings = FViewerSettings;
     r.OnDone = std::move(AOnDone);
     r.OnConfirm = std::move(AOnConfirm);
     r.OnProgress = std::move(AOnProgress);
-    r.IntervalFrom = AIntervalFrom;
-    r.IntervalTo = AIntervalTo;
-    ACancel = SelectThreadStarter(*this, std::move(r));
+    return r;
 }
 
 void TQuorDMBase::SelectFlatDataStart(TQuorChannelInfoList *AChannels, int AHistLenInSec, TSelectCancelProc &ACancel,
@@ -169,14 +178,8 @@ void TQuorDMBase::SelectFlatDataStart(TQuorChannelInfoList *AChannels, int AHist
     OnlineFlatDataLists = std::make_unique<TFlatDataLists>();
     if (!SelectThreadStarter)
         throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectFlatDataStart: no select-data thread available"));
-    TQuorSelectDataRequest r;
-    r.Channels = AChannels;
-    r.FlatDataList = OnlineFlatDataLists.get();
-    r.ProcSelectFlatData = GetSelectOnlineFlatDataProc();
-    r.ViewerSettings = FViewerSettings;
-    r.OnDone = std::move(AOnDone);
-    r.OnConfirm = std::move(AOnConfirm);
-    r.OnProgress = std::move(AOnProgress);
+    TQuorSelectDataRequest r = SelectRequest(AChannels, OnlineFlatDataLists.get(), GetSelectOnlineFlatDataProc(),
+                                             std::move(AOnDone), std::move(AOnConfirm), std::move(AOnProgress));
     r.HistLenInSec = AHistLenInSec;
     r.Online = true;
     ACancel = SelectThreadStarter(*this, std::move(r));

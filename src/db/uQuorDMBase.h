@@ -342,4 +342,10 @@ protected:
 
     QStringList m_connDefParams;
     bool m_applyUvFilter = true;
+
+private:
+    // What the history and the online selection requests share.
+    TQuorSelectDataRequest SelectRequest(TQuorChannelInfoList *AChannels, TFlatDataLists *AFlatDataList,
+                                         TQuorSelectProc *AProc, TSelectDoneEvent AOnDone,
+                                         TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress) const;
 };

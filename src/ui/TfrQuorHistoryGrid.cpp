@@ -375,35 +375,24 @@ bool TfrQuorDataGrid::ReadNoteOf(TFlatItem &AItem, bool &AFound, QString &AUser,
 
 void TfrQuorDataGrid::ShowNote()
 {
-    TFlatItem *item = m_menuItem;
-    if (!item)
-        return;
-    try {
-        bool found = false;
-        QString user;
-        TDateTime date = 0;
-        std::vector<TNote> hist;
-        if (!ReadNoteOf(*item, found, user, date, hist))
-            return;
-        if (found) {
-            TfInsertNote d(false, &hist, user, date, true, item, nullptr);
-            ExecNoteDialog(d);
-        }
-    } catch (const std::exception &e) {
-        uiSeam().error(this, rs(rsid::Error), rs(rsid::ErrorWord) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-    dbgData->viewport()->update();
+    if (m_menuItem)
+        OpenNoteDialog(false);
 }
 
 void TfrQuorDataGrid::InsertNote()
 {
-    TFlatItem *item = m_menuItem;
-    if (!item)
+    if (!m_menuItem)
         return;
     if (!NoteOps.RestrictedWriteAvail || !NoteOps.RestrictedWriteAvail()) {
         uiSeam().information(this, rs(rsid::Information), rs(rsid::NoteRightsRequired));
         return;
     }
+    OpenNoteDialog(true);
+}
+
+void TfrQuorDataGrid::OpenNoteDialog(bool ACanEdit)
+{
+    TFlatItem *item = m_menuItem;
     try {
         bool found = false;
         QString user;
@@ -411,11 +400,13 @@ void TfrQuorDataGrid::InsertNote()
         std::vector<TNote> hist;
         if (!ReadNoteOf(*item, found, user, date, hist))
             return;
+        if (!found && !ACanEdit)
+            return;  // nothing to show
         if (!found) {
             user.clear();
             date = 0;
         }
-        TfInsertNote d(true, &hist, user, date, found, item, NoteOps.InsUpdNote);
+        TfInsertNote d(ACanEdit, &hist, user, date, found, item, ACanEdit ? NoteOps.InsUpdNote : TNoteWriteFunc());
         ExecNoteDialog(d);
     } catch (const std::exception &e) {
         uiSeam().error(this, rs(rsid::Error), rs(rsid::ErrorWord) + QStringLiteral(": ") + QString::fromUtf8(e.what()));

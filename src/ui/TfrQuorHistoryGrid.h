@@ -108,6 +108,7 @@ private:
     // The sample under a cell; raises for a column whose channel is unknown.
     TFlatItem *ItemAt(int ARow, int AColumn) const;
     bool ReadNoteOf(TFlatItem &AItem, bool &AFound, QString &AUser, TDateTime &ADate, std::vector<TNote> &AHist);
+    // The note dialog of the menu's sample: shown read-only (only when a note exists) or for editing.
     void OpenNoteDialog(bool ACanEdit);
 
     QuorHistoryTableModel *m_model = nullptr;
