@@ -214,16 +214,18 @@ void TGraphSeriesModel::SetSeriesVisibility(int Operation)
         TSeriesInfo &info = Info(i);
         SeriesLook &l = m_chart.Series(i).Look;
         if (!info.IsAlarm) {
+            // A channel shown or hidden takes its alarm lines along (each shown only where it
+            // was chosen); the choice itself stays as it was.
             switch (Operation) {
-            case 0: l.Active = true; break;
-            case 1: l.Active = firstListItem; break;
+            case 0: SetChannelActive(i, true); break;
+            case 1: SetChannelActive(i, firstListItem); break;
             case 2:
                 if (!IsOnCustomVertAxis(m_chart, i))
                     l.VertAxis = axLeft;
                 break;
             case 7:
                 if (IsOnCustomVertAxis(m_chart, i))
-                    l.Active = false;
+                    SetChannelActive(i, false);
                 break;
             default: break;
             }

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -78,6 +79,38 @@ const ToolDef kTools[] = {
     {0, "PnlPatterns", Ctl::Panel, "", ""},
 };
 
+// Toolbar controls whose work is done outside the window: disabled until an action is set.
+const char *const kActionTools[] = {"sbCopyToClipboard", "SbReport",     "sbPDFExport",
+                                    "sbPrintGraph",      "SbInstantPrint", "sbAnnotation",
+                                    "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
+
+struct SeriesOpDef {
+    int operation;
+    const char *name;   // the button above the list, empty for a menu item only
+    const char *label;  // the button's face
+    const char *hint;   // the button's hint
+    const char *item;   // the popup item, empty when the menu has none
+};
+
+// The visibility operations of the series list: buttons above it and its popup items.
+const SeriesOpDef kSeriesOps[] = {
+    {0, "SbSerPropOptSerVisOn", QT_TRANSLATE_NOOP("TfGraphForm", "All"),
+     QT_TRANSLATE_NOOP("TfGraphForm", "Display all series"), QT_TRANSLATE_NOOP("TfGraphForm", "Select all")},
+    {1, "SbSerPropOptSerVisOff", QT_TRANSLATE_NOOP("TfGraphForm", "One"),
+     QT_TRANSLATE_NOOP("TfGraphForm", "Hide all series"), QT_TRANSLATE_NOOP("TfGraphForm", "Select none")},
+    {2, "SbSerPropOptSerY2Off", QT_TRANSLATE_NOOP("TfGraphForm", "Y1"),
+     QT_TRANSLATE_NOOP("TfGraphForm", "Cancel 2nd axis assigning"), ""},
+    {3, "SbSerPropOptAlarm1On", QT_TRANSLATE_NOOP("TfGraphForm", "A1+"),
+     QT_TRANSLATE_NOOP("TfGraphForm", "Display all alarm 1 series"), QT_TRANSLATE_NOOP("TfGraphForm", "Select all alarm 1")},
+    {4, "SbSerPropOptAlarm1Off", QT_TRANSLATE_NOOP("TfGraphForm", "A1-"),
+     QT_TRANSLATE_NOOP("TfGraphForm", "Hide all alarm 1 series"), QT_TRANSLATE_NOOP("TfGraphForm", "Select none alarm 1")},
+    {5, "SbSerPropOptAlarm2On", QT_TRANSLATE_NOOP("TfGraphForm", "A2+"),
+     QT_TRANSLATE_NOOP("TfGraphForm", "Display all alarm 2 series"), QT_TRANSLATE_NOOP("TfGraphForm", "Select all alarm 2")},
+    {6, "SbSerPropOptAlarm2Off", QT_TRANSLATE_NOOP("TfGraphForm", "A2-"),
+     QT_TRANSLATE_NOOP("TfGraphForm", "Hide all alarm 2 series"), QT_TRANSLATE_NOOP("TfGraphForm", "Select none alarm 2")},
+    {7, "", "", "", QT_TRANSLATE_NOOP("TfGraphForm", "Select none bin")},
+};
+
 const std::vector<int> kMode5Tags = {10, 11, 12, 13, 14, 19, 20, 21, 22, 29, 30, 31,
                                      32, 33, 34, 35, 36, 37, 39, 40, 42};
 const std::vector<int> kMode6Tags = {10, 12, 13, 14, 19, 20, 21, 22, 29};
@@ -122,6 +155,9 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     pInspectorsPanel->setFixedWidth(217);
     auto *left = new QVBoxLayout(pInspectorsPanel);
     left->setContentsMargins(2, 2, 2, 2);
+    pSeriesListButtons = new QWidget(pInspectorsPanel);
+    pSeriesListButtons->setObjectName(QStringLiteral("pSeriesListButtons"));
+    left->addWidget(pSeriesListButtons);
     bChartListBox = new QListWidget(pInspectorsPanel);
     bChartListBox->setObjectName(QStringLiteral("bChartListBox"));
     left->addWidget(bChartListBox, 2);
@@ -131,10 +167,11 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
                    rsid::GrPartLeftAxis, rsid::GrPartRightAxis, rsid::GrPartBottomAxis})
         ComboBoxParts->addItem(rs(id));
     left->addWidget(ComboBoxParts);
-    auto *inspector = new QTableWidget(0, 2, pInspectorsPanel);
-    inspector->setObjectName(QStringLiteral("Inspector"));
-    inspector->setStyleSheet(QStringLiteral("background: white"));
-    left->addWidget(inspector, 1);
+    Inspector = new QTableWidget(0, 2, pInspectorsPanel);
+    Inspector->setObjectName(QStringLiteral("Inspector"));
+    Inspector->setStyleSheet(QStringLiteral("background: white"));
+    left->addWidget(Inspector, 1);
+    UpdateInspector();
     body->addWidget(pInspectorsPanel);
 
     PanelTabs = new QWidget(this);
@@ -192,6 +229,7 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     BuildStatusBar();
     root->addWidget(stbStatusBar);
     BuildToolbar();
+    BuildSeriesListOperations();
 
     LoadGraphFormPlacement(this);
 
@@ -269,6 +307,20 @@ void TfGraphForm::BuildToolbar()
     Button("sbShowInspector")->setChecked(true);
     Button("sbUndoZoom")->setEnabled(false);
     Button("sbRedoZoom")->setEnabled(false);
+    for (const char *name : kActionTools) {
+        QWidget *w = pToolbarPanel->findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        w->setEnabled(false);
+        const QString key = w->objectName();
+        auto run = [this, key] {
+            const auto it = m_toolActions.find(key);
+            if (it != m_toolActions.end() && it->second)
+                it->second();
+        };
+        if (auto *b = qobject_cast<QToolButton *>(w))
+            connect(b, &QToolButton::clicked, this, run);
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            connect(c, &QComboBox::activated, this, run);
+    }
 
     connect(Button("sbShowInspector"), &QToolButton::toggled, this, [this](bool on) {
         pInspectorsPanel->setVisible(on);
@@ -282,8 +334,89 @@ void TfGraphForm::BuildToolbar()
     connect(Button("SbSeriesMode"), &QToolButton::toggled, this, [this](bool on) {
         m_series->SetSeriesMode(on);
         FillSeriesList();
+        UpdateSeriesListOperations();
         RefreshChart();
     });
+}
+
+void TfGraphForm::SetToolAction(const QString &name, std::function<void()> action)
+{
+    QWidget *w = pToolbarPanel->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+    if (!w)
+        return;
+    const bool set = bool(action);
+    m_toolActions[name] = std::move(action);
+    w->setEnabled(set);
+}
+
+void TfGraphForm::BuildSeriesListOperations()
+{
+    auto *row = new QHBoxLayout(pSeriesListButtons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    PmSeriesList = new QMenu(bChartListBox);
+    PmSeriesList->setObjectName(QStringLiteral("PmSeriesList"));
+    for (const SeriesOpDef &op : kSeriesOps) {
+        const int operation = op.operation;
+        if (*op.name) {
+            auto *b = new QToolButton(pSeriesListButtons);
+            b->setObjectName(QString::fromLatin1(op.name));
+            b->setText(tr(op.label));
+            b->setToolTip(tr(op.hint));
+            b->setStatusTip(tr(op.hint));
+            b->setAutoRaise(true);
+            b->setFixedHeight(22);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setMinimumWidth(20);
+            connect(b, &QToolButton::clicked, this, [this, operation] { SetSeriesVisibility(operation); });
+            row->addWidget(b);
+        }
+        if (*op.item) {
+            if (operation == 3 || operation == 7)
+                PmSeriesList->addSeparator();
+            QAction *a = PmSeriesList->addAction(tr(op.item));
+            a->setObjectName(QStringLiteral("PmSeriesListOp%1").arg(operation));
+            a->setData(operation);
+            connect(a, &QAction::triggered, this, [this, operation] { SetSeriesVisibility(operation); });
+        }
+    }
+    bChartListBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bChartListBox, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        PmSeriesList->popup(bChartListBox->viewport()->mapToGlobal(pos));
+    });
+    UpdateSeriesListOperations();
+}
+
+QToolButton *TfGraphForm::SeriesListButton(const char *name) const
+{
+    return pSeriesListButtons->findChild<QToolButton *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+void TfGraphForm::UpdateSeriesListOperations()
+{
+    // Single-series mode shows one series: "all series" would break it.
+    const bool single = m_series->SingleMode();
+    SeriesListButton("SbSerPropOptSerVisOn")->setEnabled(!single);
+    for (QAction *a : PmSeriesList->actions())
+        if (a->data().toInt() == 0 && !a->isSeparator())
+            a->setEnabled(!single);
+}
+
+void TfGraphForm::SetSeriesVisibility(int Operation)
+{
+    if (Operation == 0 && m_series->SingleMode())
+        return;
+    m_series->SetSeriesVisibility(Operation);
+    SyncListTicks();
+    RefreshChart();
+}
+
+void TfGraphForm::UpdateInspector()
+{
+    const bool rows = Inspector->rowCount() > 0;
+    // The part combo only chooses what the inspector shows.
+    ComboBoxParts->setVisible(rows);
+    Inspector->setVisible(rows);
 }
 
 void TfGraphForm::BuildStatusBar()
@@ -368,6 +501,14 @@ void TfGraphForm::ArrangeToolbar()
     }
 }
 
+void TfGraphForm::ShowDisplayStatus(bool Floating)
+{
+    m_modeText = m_series->DisplayStatusText(Floating);
+    SetStatusText(2, m_modeText);
+}
+
+void TfGraphForm::ClearToolStatus() { SetStatusText(2, m_modeText); }
+
 void TfGraphForm::SetCaption(const QString &Text)
 {
     CaptionText = Text.trimmed();
@@ -418,14 +559,19 @@ void TfGraphForm::SeriesListItemChanged(QListWidgetItem *item)
         return;
     m_series->ListItemTicked(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
     // The ticks show what the model made of the click (single mode, the last visible series).
+    SyncListTicks();
+    m_series->ArrangeCustomAxes();
+    RefreshChart();
+}
+
+void TfGraphForm::SyncListTicks()
+{
     m_fillingList = true;
     for (int r = 0; r < bChartListBox->count(); ++r) {
         QListWidgetItem *it = bChartListBox->item(r);
         it->setCheckState(m_chart.Series(it->data(Qt::UserRole).toInt()).Look.Active ? Qt::Checked : Qt::Unchecked);
     }
     m_fillingList = false;
-    m_series->ArrangeCustomAxes();
-    RefreshChart();
 }
 
 std::function<int(TfGraphForm *)> TfGraphForm::ExecHook;
@@ -469,6 +615,10 @@ void TfGraphForm::RefreshChart()
 void TfGraphForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A window restored from the task bar is shown again by the system: the steps of its
+    // first showing (selection mode, the look unmodified) would undo what the user set.
+    if (event->spontaneous())
+        return;
     SelectChartLanguage();
     MouseHeld = false;
     ComboBoxParts->setCurrentIndex(0);
@@ -584,7 +734,7 @@ void TfGraphForm::SelectionMode(bool On)
     if (On && !Button("sbSelection")->isChecked())
         Button("sbSelection")->setChecked(true);
     if (On) {
-        SetStatusText(2, QString());
+        ClearToolStatus();
         chMainChart->setCursor(Qt::ArrowCursor);
     }
 }
@@ -607,7 +757,7 @@ void TfGraphForm::ZoomMode(bool On)
         chMainChart->setContextMenuPolicy(Qt::NoContextMenu);
     } else {
         chMainChart->setCursor(Qt::ArrowCursor);
-        SetStatusText(2, QString());
+        ClearToolStatus();
         chMainChart->setContextMenuPolicy(Qt::DefaultContextMenu);
     }
     m_chart.Zoom.Allow = On;
@@ -622,7 +772,7 @@ void TfGraphForm::HandMode(bool On)
         chMainChart->setContextMenuPolicy(Qt::NoContextMenu);
     } else {
         chMainChart->setCursor(Qt::ArrowCursor);
-        SetStatusText(2, QString());
+        ClearToolStatus();
         chMainChart->setContextMenuPolicy(Qt::DefaultContextMenu);
     }
     setProperty("HandMode", On);
@@ -729,7 +879,7 @@ void TfGraphForm::ChartZoomEx(bool FromChartZoom)
         SetStatusText(2, rs(rsid::GrZoomInLimit));
         return;
     }
-    SetStatusText(2, QString());
+    ClearToolStatus();
     LogZoom(QStringLiteral("ChartZoomEx() call: new UndoRec"));
     PushCurrentZoom();
     if (KeepAxisOffsets)
@@ -940,7 +1090,10 @@ void TfGraphForm::PanBy(int dx, int dy)
 void TfGraphForm::ChartMouseDown(QMouseEvent *event)
 {
     try {
-        if (event->button() == Qt::MiddleButton) {
+        if (event->button() == Qt::MiddleButton && DisplayMode == gdmOnline) {
+            // The live display places the time axis itself and the window has no tool
+            // buttons: the middle button pans nothing there.
+        } else if (event->button() == Qt::MiddleButton) {
             SavedToolMode = Button("sbSelection")->isChecked() ? 0 : Button("sbZoom")->isChecked() ? 1 : 2;
             SetToolMode(false, 2);
             m_panning = true;
@@ -1020,7 +1173,8 @@ void TfGraphForm::ChartMouseUp(QMouseEvent *event)
     } else if (event->button() == Qt::MiddleButton) {
         LogZoom(QStringLiteral("<MouseUp(mbMiddle)>"));
         m_panning = false;
-        SetToolMode(false, SavedToolMode);
+        if (DisplayMode != gdmOnline)
+            SetToolMode(false, SavedToolMode);
     }
     MouseHeld = false;
 }

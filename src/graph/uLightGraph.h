@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,8 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
+class QTableWidget;
 class QStatusBar;
 class QToolButton;
 class QWidget;
@@ -55,6 +58,17 @@ public:
     void MarkModified(bool Value);
     void ShowClosingPanel(bool Value);
     void FillSeriesList();
+    // Operations 0..7 on the listed series (all, first only, 2nd axis off, alarm 1 lines
+    // on/off, alarm 2 lines on/off, two-state off); the chart and the list follow.
+    void SetSeriesVisibility(int Operation);
+    // The mode text of status panel 2 ("Full display" or the floating display text); a tool
+    // or zoom text that goes leaves it there again.
+    void ShowDisplayStatus(bool Floating);
+    // Work of a toolbar control that the window does not do itself (copy, print, report,
+    // annotations, templates): the control is enabled exactly while its action is set.
+    void SetToolAction(const QString &name, std::function<void()> action);
+    // Shows the inspector while it has rows to show.
+    void UpdateInspector();
     // Brings the chart drawing and the series list in line with the model.
     void RefreshChart();
     // Whether notes of samples may be written from this window (a note callback is bound only
@@ -115,6 +129,9 @@ public:
     QWidget *pInspectorsPanel = nullptr;
     QWidget *PanelTabs = nullptr;
     QListWidget *bChartListBox = nullptr;
+    QWidget *pSeriesListButtons = nullptr;  // the visibility operations above the list
+    QMenu *PmSeriesList = nullptr;          // the list's popup menu
+    QTableWidget *Inspector = nullptr;
     QComboBox *ComboBoxParts = nullptr;
     QStatusBar *stbStatusBar = nullptr;
     std::vector<QLabel *> StatusPanels;
@@ -124,6 +141,8 @@ public:
     TChartScrollBarC *LeftScrollBar = nullptr;
     TChartScrollBarC *RightScrollBar = nullptr;
     QToolButton *Button(const char *name) const;
+    // A button of the row above the series list.
+    QToolButton *SeriesListButton(const char *name) const;
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString &text);
 
@@ -143,6 +162,12 @@ protected:
 private:
     void BuildToolbar();
     void BuildStatusBar();
+    void BuildSeriesListOperations();
+    // Status panel 2 back to the mode text once a tool or zoom text is done.
+    void ClearToolStatus();
+    // The ticks of the list as the chart shows its series.
+    void SyncListTicks();
+    void UpdateSeriesListOperations();
     void LayoutPanelTabs();
     void LogZoom(const QString &msg);
     TAxisRange RangeOf(int axis) const;
@@ -161,6 +186,8 @@ private:
     bool m_panning = false;
     bool m_fillingList = false;
     bool m_waitCursor = false;  // the hourglass set for a drawing
+    QString m_modeText;         // the mode text of status panel 2
+    std::map<QString, std::function<void()>> m_toolActions;  // by control name
 };
 
 // The open windows (at most one of each use).

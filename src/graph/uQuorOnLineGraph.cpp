@@ -84,7 +84,7 @@ void TQuorOnlineGraph::Prepare(TfGraphForm &Form, const TFlatDataLists &Lists, i
     c.Legend.Transparent = false;
     c.Legend.Visible = true;
     Form.FillSeriesList();
-    Form.SetStatusText(2, sm.DisplayStatusText(true));
+    Form.ShowDisplayStatus(true);
     sm.LimitBinarySeries();
     Form.FillSeriesList();
 }

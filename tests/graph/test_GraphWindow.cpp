@@ -11,14 +11,19 @@
 #include "GraphFixture.h"
 #include "TestEnv.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QTableWidget>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +62,18 @@ TEST(GraphWindow, ToolbarPerDisplayMode)
     EXPECT_FALSE(f.Button("sbUndoZoom")->isEnabled());
     EXPECT_FALSE(f.Button("sbRedoZoom")->isEnabled());
 
+    // Controls whose work is not in the window stay disabled until an action is given them;
+    // the window's own tools are enabled.
+    const QStringList waiting{"sbCopyToClipboard", "SbReport", "sbPDFExport", "sbPrintGraph", "SbInstantPrint",
+                              "sbAnnotation", "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
+    for (QWidget *w : f.ToolbarControls) {
+        if (w->isHidden())
+            continue;
+        const QString n = w->objectName();
+        EXPECT_EQ(w->isEnabled(), !waiting.contains(n) && n != "sbUndoZoom" && n != "sbRedoZoom") << n.toStdString();
+    }
+    EXPECT_TRUE(f.Button("sbHints")->isEnabled());
+
     TfGraphForm g;
     g.SetDisplayMode(gdmOnline);
     g.ArrangeToolbar();
@@ -65,6 +82,38 @@ TEST(GraphWindow, ToolbarPerDisplayMode)
     EXPECT_TRUE(g.BottomScrollBar->isHidden());
     EXPECT_FALSE(g.BottomScrollBar->isEnabled());
     EXPECT_TRUE(g.Button("sbSelection")->isChecked());
+}
+
+TEST(GraphWindow, ToolActionEnablesItsControlAndRunsOnAClick)
+{
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    f.ArrangeToolbar();
+    f.show();
+    QCoreApplication::processEvents();
+    QToolButton *pdf = f.Button("sbPDFExport");
+    int runs = 0;
+    QTest::mouseClick(pdf, Qt::LeftButton);
+    EXPECT_EQ(runs, 0);
+    f.SetToolAction("sbPDFExport", [&] { ++runs; });
+    EXPECT_TRUE(pdf->isEnabled());
+    QTest::mouseClick(pdf, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    f.SetToolAction("sbPDFExport", nullptr);
+    EXPECT_FALSE(pdf->isEnabled());
+    QTest::mouseClick(pdf, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+
+    // The inspector shows only once it has rows; the series list takes its room till then.
+    EXPECT_TRUE(f.Inspector->isHidden());
+    EXPECT_TRUE(f.ComboBoxParts->isHidden());
+    const int listHeight = f.bChartListBox->height();
+    f.Inspector->setRowCount(1);
+    f.UpdateInspector();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.Inspector->isHidden());
+    EXPECT_FALSE(f.ComboBoxParts->isHidden());
+    EXPECT_LT(f.bChartListBox->height(), listHeight);
 }
 
 TEST(GraphWindow, StatusPanelsCaptionAndInspector)
@@ -445,6 +494,210 @@ TEST_F(Zoom, EscapeLeavesTheWindowOpenAndClosingShowsTheClosingPanel)
     f->close();
     EXPECT_FALSE(f->isVisible());
     EXPECT_FALSE(f->PnlCloseInfo->isHidden());
+}
+
+// A restored window keeps its tool mode and its "Modified" mark: only the first showing
+// resets them.
+TEST_F(Zoom, RestoringAMinimisedWindowKeepsToolModeAndModified)
+{
+    f->SetToolMode(false, 1);
+    f->MarkModified(true);
+    f->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    f->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->Button("sbZoom")->isChecked());
+    EXPECT_FALSE(f->Button("sbSelection")->isChecked());
+    EXPECT_EQ(f->StatusText(3), "Modified");
+    EXPECT_TRUE(f->Modified);
+    // Shown anew after a hide, the window starts over.
+    f->hide();
+    f->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->Button("sbSelection")->isChecked());
+    EXPECT_EQ(f->StatusText(3), "");
+}
+
+int activeCount(TfGraphForm &f, const std::vector<int> &series)
+{
+    int n = 0;
+    for (int s : series)
+        n += f.Chart().Series(s).Look.Active;
+    return n;
+}
+
+// Series 0 and 3 are the analog channels, 6 the two-state one; each is followed by its
+// alarm 1 and alarm 2 series.
+TEST_F(Zoom, AlarmLinesShownAndHiddenByTheButtonsAboveTheList)
+{
+    const std::vector<int> alarm1{1, 4, 7}, alarm2{2, 5, 8};
+    ASSERT_EQ(f->Chart().SeriesCount(), 9);
+    ASSERT_EQ(activeCount(*f, alarm1) + activeCount(*f, alarm2), 0);
+    for (const char *name : {"SbSerPropOptSerVisOn", "SbSerPropOptSerVisOff", "SbSerPropOptSerY2Off",
+                             "SbSerPropOptAlarm1On", "SbSerPropOptAlarm1Off", "SbSerPropOptAlarm2On",
+                             "SbSerPropOptAlarm2Off"}) {
+        QToolButton *b = f->SeriesListButton(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_TRUE(b->isVisible()) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    }
+    EXPECT_EQ(f->SeriesListButton("SbSerPropOptAlarm1On")->toolTip(), "Display all alarm 1 series");
+
+    QTest::mouseClick(f->SeriesListButton("SbSerPropOptAlarm1On"), Qt::LeftButton);
+    EXPECT_EQ(activeCount(*f, alarm1), 3);
+    EXPECT_EQ(activeCount(*f, alarm2), 0);
+    QTest::mouseClick(f->SeriesListButton("SbSerPropOptAlarm2On"), Qt::LeftButton);
+    EXPECT_EQ(activeCount(*f, alarm2), 3);
+
+    // "Hide all series" keeps the first channel; the others' alarm lines go with them and
+    // come back with them.
+    QTest::mouseClick(f->SeriesListButton("SbSerPropOptSerVisOff"), Qt::LeftButton);
+    EXPECT_EQ(activeCount(*f, {0, 1, 2}), 3);
+    EXPECT_EQ(activeCount(*f, {3, 4, 5, 6, 7, 8}), 0);
+    EXPECT_EQ(f->bChartListBox->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(f->bChartListBox->item(1)->checkState(), Qt::Unchecked);
+    QTest::mouseClick(f->SeriesListButton("SbSerPropOptSerVisOn"), Qt::LeftButton);
+    EXPECT_EQ(activeCount(*f, {0, 1, 2, 3, 4, 5, 6, 7, 8}), 9);
+    EXPECT_EQ(f->bChartListBox->item(2)->checkState(), Qt::Checked);
+
+    QTest::mouseClick(f->SeriesListButton("SbSerPropOptAlarm1Off"), Qt::LeftButton);
+    EXPECT_EQ(activeCount(*f, alarm1), 0);
+    EXPECT_FALSE(f->SeriesModel().Info(1).AlarmVisible);
+    QTest::mouseClick(f->SeriesListButton("SbSerPropOptAlarm2Off"), Qt::LeftButton);
+    EXPECT_EQ(activeCount(*f, alarm2), 0);
+
+    f->Chart().Series(3).Look.VertAxis = axRight;
+    QTest::mouseClick(f->SeriesListButton("SbSerPropOptSerY2Off"), Qt::LeftButton);
+    EXPECT_EQ(f->Chart().Series(3).Look.VertAxis, axLeft);
+
+    // Single mode shows one series: "all series" is not offered there.
+    f->Button("SbSeriesMode")->click();
+    EXPECT_FALSE(f->SeriesListButton("SbSerPropOptSerVisOn")->isEnabled());
+    f->Button("SbSeriesMode")->click();
+    EXPECT_TRUE(f->SeriesListButton("SbSerPropOptSerVisOn")->isEnabled());
+}
+
+// Opens the series list's popup with a right click and clicks one of its items.
+void pickFromSeriesListMenu(TfGraphForm &f, const QString &text)
+{
+    QWidget *vp = f.bChartListBox->viewport();
+    const QPoint at(20, 10);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QCoreApplication::sendEvent(vp, &e);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.PmSeriesList->isVisible(); }, 2000));
+    QAction *hit = nullptr;
+    for (QAction *a : f.PmSeriesList->actions())
+        if (a->text() == text)
+            hit = a;
+    ASSERT_NE(hit, nullptr) << text.toStdString();
+    QTest::mouseClick(f.PmSeriesList, Qt::LeftButton, Qt::NoModifier, f.PmSeriesList->actionGeometry(hit).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.PmSeriesList->isVisible(); }, 2000));
+}
+
+TEST_F(Zoom, SeriesListPopupRunsTheVisibilityOperations)
+{
+    QStringList items;
+    for (QAction *a : f->PmSeriesList->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, (QStringList{"Select all", "Select none", "Select all alarm 1", "Select none alarm 1",
+                                  "Select all alarm 2", "Select none alarm 2", "Select none bin"}));
+    pickFromSeriesListMenu(*f, "Select all alarm 1");
+    EXPECT_EQ(activeCount(*f, {1, 4, 7}), 3);
+    pickFromSeriesListMenu(*f, "Select all alarm 2");
+    EXPECT_EQ(activeCount(*f, {2, 5, 8}), 3);
+    pickFromSeriesListMenu(*f, "Select none bin");  // the two-state channel with its alarm lines
+    EXPECT_EQ(activeCount(*f, {6, 7, 8}), 0);
+    EXPECT_EQ(f->bChartListBox->item(2)->checkState(), Qt::Unchecked);
+    pickFromSeriesListMenu(*f, "Select none alarm 1");
+    EXPECT_EQ(activeCount(*f, {1, 4}), 0);
+    pickFromSeriesListMenu(*f, "Select none");
+    EXPECT_EQ(activeCount(*f, {0, 2}), 2);
+    EXPECT_EQ(activeCount(*f, {3, 5}), 0);
+    pickFromSeriesListMenu(*f, "Select all");
+    EXPECT_EQ(activeCount(*f, {0, 2, 3, 5, 6, 8}), 6);
+    pickFromSeriesListMenu(*f, "Select none alarm 2");
+    EXPECT_EQ(activeCount(*f, {2, 5, 8}), 0);
+}
+
+// The live graph: its time axis belongs to the display, and its status keeps the floating
+// display text whatever the mouse does.
+TEST(OnlineWindow, MiddleButtonPansNothingAndTheDisplayTextStays)
+{
+    graphtest::Fixture fx;
+    fx.AddData(fx.AddChannel(dtRqAnlg, 1, true), 30, graphtest::BaseTime());
+    TfGraphForm f;
+    TQuorOnlineGraph g;
+    g.NowUTC = [] { return graphtest::BaseTime() + 30.0 / 1440; };
+    g.Prepare(f, fx.Lists, 3600, 0);
+    f.resize(1000, 700);
+    f.show();
+    QCoreApplication::processEvents();
+    f.RefreshChart();
+    const QString floating = f.StatusText(2);
+    ASSERT_EQ(floating, "<01h 00m>   Floating display");
+    double lo0, hi0, vlo0, vhi0;
+    f.Chart().EffectiveRange(axBottom, lo0, hi0);
+    f.Chart().EffectiveRange(axLeft, vlo0, vhi0);
+
+    QWidget *plot = f.chMainChart->findChild<QWidget *>();
+    ASSERT_NE(plot, nullptr);
+    const QPoint a = f.chMainChart->PlotRect().center(), b = a + QPoint(-200, 80);
+    QTest::mousePress(plot, Qt::MiddleButton, Qt::NoModifier, a);
+    EXPECT_EQ(f.StatusText(2), floating);
+    QTest::mouseMove(plot, b);
+    QTest::mouseRelease(plot, Qt::MiddleButton, Qt::NoModifier, b);
+    double lo, hi, vlo, vhi;
+    f.Chart().EffectiveRange(axBottom, lo, hi);
+    f.Chart().EffectiveRange(axLeft, vlo, vhi);
+    EXPECT_DOUBLE_EQ(lo, lo0);
+    EXPECT_DOUBLE_EQ(hi, hi0);
+    EXPECT_DOUBLE_EQ(vlo, vlo0);
+    EXPECT_DOUBLE_EQ(vhi, vhi0);
+    EXPECT_FALSE(f.Button("SbHand")->isChecked());
+    EXPECT_EQ(f.StatusText(2), floating);
+
+    // A zoom step through a range change ends with the display text, not an empty panel.
+    f.ZoomToValues(lo + (hi - lo) * 0.2, lo + (hi - lo) * 0.6, 22, 30, false);
+    EXPECT_EQ(f.StatusText(2), floating);
+    f.sbUnZoomClick();
+    f.SetToolMode(false, 0);
+    EXPECT_EQ(f.StatusText(2), floating);
+}
+
+// The history graph with its alarm lines switched on by the buttons, kept for people to look at.
+TEST(HistoryWindow, PictureWithAlarmLinesFromTheButtons)
+{
+    graphtest::Fixture fx;
+    for (int c = 0; c < 2; ++c) {
+        TFlatData &fd = fx.AddData(fx.AddChannel(dtRqAnlg, 1), 240, graphtest::BaseTime());
+        for (int i = 0; i < fd.Items.Count(); ++i) {
+            auto *w = fd.Items[i].As<TFlatItemAnlg>();
+            w->Value = 20 + 8 * c + 4 * std::sin(i / 20.0 + c);
+            auto *al = fd.Items[i].As<TFlatItemWith2Alarms>();
+            al->Alarm1 = (i / 30) % 3 == 1 + c;
+            al->Alarm2 = w->Value > 23 + 8 * c;
+        }
+    }
+    fx.AddData(fx.AddChannel(dtRqBin, 0), 240, graphtest::BaseTime());
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(f, fx.Lists);
+    f.FillSeriesList();
+    f.ArrangeToolbar();
+    f.resize(1200, 760);
+    f.show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(f.SeriesListButton("SbSerPropOptAlarm1On"), Qt::LeftButton);
+    QTest::mouseClick(f.SeriesListButton("SbSerPropOptAlarm2On"), Qt::LeftButton);
+    ASSERT_TRUE(f.Chart().Series(1).Look.Active);
+    ASSERT_TRUE(f.Chart().Series(5).Look.Active);
+    f.RefreshChart();
+    QCoreApplication::processEvents();
+    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(f.grab().save(dir + "history_graph_alarm_lines.png"));
 }
 
 } // namespace
