@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QtDebug>
 
 TQuorDBKernel *QuorDBKernel = nullptr;
@@ -202,6 +201,7 @@ void TQuorMisc::SetAppTitle(const QString &ATitle, QString &AText)
     const QString version = TWinAPIUtils::GetFileVersionText(QCoreApplication::applicationFilePath());
     AText = QStringLiteral("%1  %2  (").arg(ATitle, version) + rs(rsid::DbApiVersion) +
             QStringLiteral(" %1)").arg(TQuorVersioning::GetApiVersionStr());
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setApplicationDisplayName(ATitle);
+    // The task bar here shows the main window's own title, which already starts with ATitle.
+    // Making ATitle the application's display name as well would have the window system
+    // append it to every window title, the main one included.
 }

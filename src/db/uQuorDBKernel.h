@@ -64,7 +64,7 @@ void FreeDBKernel();
 
 class TQuorMisc {
 public:
-    // AText: the title, the program's version and the database API version; the application's
-    // own title becomes ATitle.
+    // AText: the title, the program's version and the database API version. The main window
+    // shows AText, which is also what the task bar shows for the program.
     static void SetAppTitle(const QString &ATitle, QString &AText);
 };

@@ -5,12 +5,15 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QThread>
 
+#include <algorithm>
 #include <exception>
 
 #ifndef QUOR_PANIC_LOG_SEED
@@ -34,23 +37,24 @@ constexpr bool isHex32(const char *s)
 static_assert(isHex32(QUOR_PANIC_LOG_SEED),
               "QUOR_PANIC_LOG_SEED must be 32 hexadecimal digits (16 bytes)");
 
-// How long a write waits for another process's write to finish.
-constexpr int LockWaitMs = 10000;
+// How long a write waits for another writer to finish. An append takes milliseconds, and the
+// writes run on the GUI thread, so a lock held longer than this is not waited for.
+constexpr int LockWaitMs = 1000;
 
 const QString TextCreateOpenFailed = QStringLiteral("Unable to create/open log file. Message: %1\r\n");
 const QString TextTestFailed =
     QStringLiteral("Consistency test of log file failed. New log file created.\r\n");
 const QString TextRecreateFailed = QStringLiteral("Recreating new log file failed.\r\n");
 
+// The log writes upper-case digits only; anything else is not its signature.
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-// Strict: 32 digits, nothing else.
+// Strict: 32 upper-case digits, nothing else.
 bool parseSignature(const QByteArray &hex, QByteArray &out)
 {
     if (hex.size() != 32)
@@ -67,6 +71,43 @@ bool parseSignature(const QByteArray &hex, QByteArray &out)
 }
 
 QByteArray localTime(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1(); }
+
+// A lock file that names no owner was left by a writer killed between creating it and writing
+// its owner (a live writer holds a native lock on it meanwhile, so it cannot be removed
+// under that writer's hands). Looked at twice, a moment apart, so that a writer that has just
+// created it is not mistaken for a dead one.
+bool breakOwnerlessLock(QLockFile &lock)
+{
+    qint64 pid = 0;
+    QString host, app;
+    if (lock.getLockInfo(&pid, &host, &app))
+        return false;
+    QThread::msleep(10);
+    if (lock.getLockInfo(&pid, &host, &app))
+        return false;
+    return lock.removeStaleLockFile();
+}
+
+// Takes the lock, waiting at most LockWaitMs for a live writer. A lock whose owner process is
+// gone is broken by QLockFile itself; one that names no owner is broken here; neither is
+// waited for.
+bool takeLock(QLockFile &lock)
+{
+    QDeadlineTimer deadline(LockWaitMs);
+    int pauseMs = 5;
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+        if (breakOwnerlessLock(lock))
+            continue;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(std::min<qint64>(pauseMs, std::max<qint64>(1, deadline.remainingTime())));
+        pauseMs = std::min(pauseMs * 2, 50);
+    }
+}
 
 QString lockErrorText(QLockFile::LockError e, const QString &folder)
 {
@@ -216,13 +257,15 @@ void TPanicLog::WriteRec(QString &AError, const TWriteRecProc &AWriteRecProc, vo
 
     // Other instances of the program may write the same log; one append at a time.
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(LockWaitMs)) {
+    if (!takeLock(lock)) {
         AError = TextCreateOpenFailed.arg(lockErrorText(lock.error(), Folder));
         return;
     }
 
     QFile f(path);
-    const bool existed = f.exists();
+    // An empty file is what a writer killed while starting a new log leaves: nothing was ever
+    // signed in it, so it is a new log rather than a tampered one.
+    const bool existed = f.exists() && QFileInfo(path).size() > 0;
     if (!f.open(QIODevice::ReadWrite)) {
         AError = TextCreateOpenFailed.arg(f.errorString());
         return;
@@ -262,7 +305,8 @@ void TPanicLog::WriteRec(QString &AError, const TWriteRecProc &AWriteRecProc, vo
             if (!parseSignature(all.right(32), stored)) {
                 LastTestFailure = QStringLiteral("[internal] Unable to read signature from log file");
                 consistent = false;
-            } else if (stored != s) {
+            } else if (stored != s || all.mid(size - TrailerSize, TrailerHead.size()) != TrailerHead) {
+                // The whole trailer is the log's own text; only the digits vary.
                 LastTestFailure = QStringLiteral("[internal] Log file was corrupted!");
                 consistent = false;
             }

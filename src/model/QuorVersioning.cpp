@@ -44,5 +44,7 @@ bool VerifyApiVersion(const QString &AMarkerText)
 
 bool VerifyApiVersion()
 {
-    return VerifyApiVersion(rs(rsid::ApiMarker));
+    // From the module itself: a module without a marker would otherwise be checked with the
+    // built-in one and pass, whatever build it was made for.
+    return VerifyApiVersion(rsOfActiveModule(rsid::ApiMarker));
 }

@@ -36,5 +36,6 @@ QString ApiMarkerFailure(const QString &AMarkerText);
 // "DBAPI verification failed: " and the reason is shown (without owner) and false returned;
 // the caller then ends the process before any window opens.
 bool VerifyApiVersion(const QString &AMarkerText);
-// The same on the marker of the active message table.
+// The same on the marker the active message table carries itself (a language module that
+// lacks one fails).
 bool VerifyApiVersion();

@@ -139,6 +139,17 @@ QString rsFromModule(const QString &qmPath, int id)
     return QString::fromUtf8(e->text);
 }
 
+QString rsOfActiveModule(int id)
+{
+    const auto *e = findEntry(id);
+    if (!e)
+        return {};
+    std::lock_guard lock(g_moduleMutex);
+    if (!g_module)
+        return QString::fromUtf8(e->text);
+    return g_module->translator.translate(kContext, e->text, QByteArray::number(id).constData());
+}
+
 void unloadLanguageModule()
 {
     std::lock_guard lock(g_moduleMutex);

@@ -438,6 +438,11 @@ bool loadLanguageModule(const QString &qmPath);
 // the module cannot be read or does not translate the id; "" for an unknown id). Lets the
 // language menu speak the chosen language, and the start-up check read a module's marker.
 QString rsFromModule(const QString &qmPath, int id);
+// Text of an id as the installed module itself carries it: "" when the module lacks the id
+// (where rs() would give the English text instead), the built-in text when no module is
+// installed. The start-up check reads the API marker this way, so that a module is accepted
+// only with its own marker.
+QString rsOfActiveModule(int id);
 // Back to the built-in English texts.
 void unloadLanguageModule();
 // Path of the installed language module, empty when none.

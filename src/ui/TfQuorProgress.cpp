@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -16,38 +17,54 @@ TfGuiProgress::TfGuiProgress(QWidget *AParent) : QDialog(AParent)
     setObjectName(QStringLiteral("TfGuiProgress"));
     setModal(true);
 
-    // Fixed rows as the form lays them out: progress row 40, gap 10, delimiter, buttons 45.
+    // The form's rows: the progress row (label over bar), a gap, the delimiter line and the
+    // button row, with 10-pixel margins all round. Heights follow what the style and font need,
+    // so that the bar and the button keep their whole frames.
     constexpr int kWidth = 347;
-    constexpr int kProgressRow = 40;
-    constexpr int kGap = 10;
-    constexpr int kDelim = 2;
-    constexpr int kButtonRow = 45;
-    setFixedSize(kWidth, kProgressRow + kGap + kDelim + kButtonRow);
+    constexpr int kMargin = 10;
 
     lTotalProgressInfo = new QLabel(this);
     lTotalProgressInfo->setObjectName(QStringLiteral("lTotalProgressInfo"));
     QFont bold = lTotalProgressInfo->font();
     bold.setBold(true);
     lTotalProgressInfo->setFont(bold);
-    lTotalProgressInfo->setGeometry(10, 10 - 4, kWidth - 20, 16);
+    lTotalProgressInfo->setMinimumWidth(kWidth - 2 * kMargin);
 
     pgTotalProgress = new QProgressBar(this);
     pgTotalProgress->setObjectName(QStringLiteral("pgTotalProgress"));
     pgTotalProgress->setRange(0, 100);
     pgTotalProgress->setValue(0);
     pgTotalProgress->setTextVisible(false);
-    pgTotalProgress->setGeometry(10, 25, 327, 15);
+    pgTotalProgress->setMinimumHeight(15);
 
     frDelim = new QFrame(this);
     frDelim->setObjectName(QStringLiteral("frDelim"));
     frDelim->setFrameShape(QFrame::HLine);
     frDelim->setFrameShadow(QFrame::Sunken);
-    frDelim->setGeometry(10, kProgressRow + kGap, kWidth - 20, kDelim);
+    frDelim->setFixedHeight(2);
 
     bCancel = new QPushButton(tr("Cancel"), this);
     bCancel->setObjectName(QStringLiteral("bCancel"));
-    bCancel->setGeometry(261, kProgressRow + kGap + kDelim + 10, 75, 25);
+    bCancel->setMinimumSize(75, 25);
     bCancel->setAutoDefault(false);
+
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    rows->setSpacing(0);
+    rows->addWidget(lTotalProgressInfo);
+    rows->addSpacing(2);
+    rows->addWidget(pgTotalProgress);
+    rows->addSpacing(kMargin);
+    rows->addWidget(frDelim);
+    rows->addSpacing(kMargin);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bCancel);
+    rows->addLayout(buttons);
+    // The box keeps the size its rows need: no resizing, and a long text widens it.
+    rows->setSizeConstraint(QLayout::SetFixedSize);
+    rows->activate(); // sized now, so that the caller can centre it before showing
+
     connect(bCancel, &QPushButton::clicked, this, &TfGuiProgress::bCancelClick);
 }
 

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -221,6 +222,34 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
 TfQuorViewerSettings::~TfQuorViewerSettings()
 {
     StopSoundTest();
+}
+
+void TfQuorViewerSettings::showEvent(QShowEvent *AEvent)
+{
+    QDialog::showEvent(AEvent);
+    FitPagesToText();
+}
+
+void TfQuorViewerSettings::FitPagesToText()
+{
+    // The wrapped notes need more height the narrower they are, which the tab pages' size
+    // hints do not pass on to the dialog: it grows to what its tallest page needs at the width
+    // the pages have, and is kept from being made smaller than that.
+    const QWidget *shown = pgSettings->currentWidget();
+    if (!shown)
+        return;
+    int grow = 0;
+    for (int i = 0; i < pgSettings->count(); ++i) {
+        const QLayout *l = pgSettings->widget(i)->layout();
+        if (!l)
+            continue;
+        const int need = l->hasHeightForWidth() ? l->totalHeightForWidth(shown->width())
+                                                : l->totalMinimumSize().height();
+        grow = std::max(grow, need - shown->height());
+    }
+    if (grow > 0)
+        resize(width(), height() + grow);
+    setMinimumSize(size());
 }
 
 QCheckBox *TfQuorViewerSettings::ColumnBox(int ABit) const

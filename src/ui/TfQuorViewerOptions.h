@@ -81,7 +81,11 @@ public:
 
     void done(int AResult) override;
 
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+
 private:
+    void FitPagesToText();
     QCheckBox *ColumnBox(int ABit) const;
     void StopSoundTest();
     int m_loadedShift = 0;          // minutes as loaded; kept while the control is unchanged

@@ -76,7 +76,10 @@ TfrQuorChannelTree::TfrQuorChannelTree(QWidget *AParent) : QWidget(AParent)
     cbTreeOrder = new QComboBox(pTools);
     cbTreeOrder->setObjectName("cbTreeOrder");
     cbTreeOrder->addItems({tr("order by serial number"), tr("order by name")});
-    cbTreeOrder->setFixedWidth(133);
+    // As wide as its longest item (a translation may be longer still), never narrower than
+    // the list's usual width.
+    cbTreeOrder->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbTreeOrder->setMinimumWidth(133);
     tl->addWidget(sbRefresh);
     tl->addWidget(sbExpand);
     tl->addWidget(sbCollapse);

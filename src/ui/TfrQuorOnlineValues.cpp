@@ -20,6 +20,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -344,8 +346,10 @@ void TfrQuorOnlineValues::SetupOnlineColumns(const TOnlineValuesCols &AFlags)
     if (AFlags[ovcMsg])
         add(QStringLiteral("warning_msg"), rs(rsid::OnlColWarningMsg), 150, false);
     m_model->SetColumns(cols);
+    // A column is at least as wide as its title (with the sort marker) needs in this font.
+    QHeaderView *h = dbgOnlineValues->horizontalHeader();
     for (std::size_t i = 0; i < cols.size(); ++i)
-        dbgOnlineValues->setColumnWidth(int(i), cols[i].Width);
+        dbgOnlineValues->setColumnWidth(int(i), std::max(cols[i].Width, h->sectionSizeHint(int(i))));
 }
 
 void TfrQuorOnlineValues::SetupOnlineColumns()

@@ -105,17 +105,23 @@ QString xmlEscaped(const QString &s)
     return s.toHtmlEscaped();
 }
 
-// A language module "<program>_<code>.qm" beside the program whose API marker is the given text.
+// A language module "<program>_<code>.qm" beside the program whose API marker is the given text
+// (no marker at all for a null text; the module then carries only its language code).
 void makeLanguageModule(const QString &programCopy, const QString &code, const QString &marker)
 {
     const QString folder = QFileInfo(programCopy).path();
     const QString ts = folder + "/module_" + code + ".ts";
     const QString english = rs(rsid::ApiMarker);
     ASSERT_FALSE(english.isEmpty());
+    const QString markerMessage =
+        marker.isNull() ? QString()
+                        : "<message><source>" + xmlEscaped(english) + "</source><comment>65237</comment>"
+                          "<translation>" + xmlEscaped(marker) + "</translation></message>\n";
     writeFile(ts, ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
-                   "<TS version=\"2.1\" language=\"" + code + "\">\n<context>\n<name>Quor</name>\n"
-                   "<message><source>" + xmlEscaped(english) + "</source><comment>65237</comment>"
-                   "<translation>" + xmlEscaped(marker) + "</translation></message>\n"
+                   "<TS version=\"2.1\" language=\"" + code + "\">\n<context>\n<name>Quor</name>\n" +
+                   markerMessage +
+                   "<message><source>EN</source><comment>64683</comment>"
+                   "<translation>" + code.toUpper() + "</translation></message>\n"
                    "</context>\n</TS>\n").toUtf8());
     const QString tool = lrelease();
     ASSERT_FALSE(tool.isEmpty()) << "lrelease not found";
@@ -161,6 +167,21 @@ TEST(Startup, ALanguageModuleOfAnotherApiVersionStopsTheProgram)
     EXPECT_TRUE(r.err.contains("Error: DBAPI verification failed: DBAPI not synchronized."))
         << r.err.toStdString();
     // Stopped before anything else ran: no folders were set up, so no window could exist.
+    EXPECT_FALSE(user.dataFoldersExist());
+}
+
+TEST(Startup, ALanguageModuleWithoutTheApiMarkerStopsTheProgram)
+{
+    UserEnv user;
+    const QString program = user.copyOfProgram();
+    makeLanguageModule(program, "xx", QString());
+    chooseLanguage(user, program, "xx");
+
+    const ProgramRun r = user.run(program);
+    ASSERT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Error: DBAPI verification failed: DBAPI not synchronized."))
+        << r.err.toStdString();
     EXPECT_FALSE(user.dataFoldersExist());
 }
 

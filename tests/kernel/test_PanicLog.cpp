@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QIODevice>
+#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
+
+#include <sys/file.h>
 
 #include <stdexcept>
 #include <thread>
@@ -157,14 +161,24 @@ TEST_F(PanicLog, TamperedOrForeignFilesAreSetAsideAndANewFileStarted)
     hexFlip[hexFlip.size() - 1] = hexFlip.endsWith('0') ? '1' : '0';
     QByteArray notHex = good;
     notHex[notHex.size() - 5] = 'G';
+    // The log writes upper-case digits; the same value in lower case is not its signature.
+    QByteArray lowerHex = good.left(good.size() - 32) + good.right(32).toLower();
+    ASSERT_NE(lowerHex, good) << "the signature has letters";
+    QByteArray trailerText = good;
+    trailerText[trailerText.size() - 75 + 5] = '?'; // "!!! Do not ..." before the digits
+    QByteArray trailerLabel = good;
+    trailerLabel[trailerLabel.size() - 34] = ';'; // "Signature:" -> "Signature;"
     const Case cases[] = {
         {"header byte", headerFlip, "[internal] Log file was corrupted!"},
         {"record byte", recordFlip, "[internal] Log file was corrupted!"},
         {"signature digit", hexFlip, "[internal] Log file was corrupted!"},
         {"not a hex digit", notHex, "[internal] Unable to read signature from log file"},
+        {"lower-case digits", lowerHex, "[internal] Unable to read signature from log file"},
+        {"trailer text", trailerText, "[internal] Log file was corrupted!"},
+        {"trailer label", trailerLabel, "[internal] Log file was corrupted!"},
         {"75 bytes", good.left(75), "[internal] Log file is empty"},
         {"header only", header(), "[internal] Log file is empty"},
-        {"empty", QByteArray(), "[internal] Log file is empty"},
+        {"one byte", QByteArray("L"), "[internal] Log file is empty"},
         {"foreign", QByteArray("time;value\r\n").repeated(20), "[internal] Unable to read signature from log file"},
         {"trailer cut off", good.left(good.size() - 75), "[internal] Unable to read signature from log file"},
     };
@@ -183,6 +197,91 @@ TEST_F(PanicLog, TamperedOrForeignFilesAreSetAsideAndANewFileStarted)
         EXPECT_EQ(readAll(f + "alert_confirm_log_inconsistent_2024-03-01_08-15-00_250.csv"), c.bytes);
         EXPECT_EQ(readAll(f + "alert_confirm_log_current.csv"), signedFile(header() + record("second")));
     }
+}
+
+TEST_F(PanicLog, AnEmptyFileIsANewLogNotATamperedOne)
+{
+    // What a writer killed while starting a new file leaves behind.
+    writeAll(current(), QByteArray());
+    auto log = makeLog(folder);
+    QString err = "stale";
+    log->WriteMessage("first", err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(log->LastTestFailure, "");
+    EXPECT_EQ(csvFiles(folder), QStringList{"alert_confirm_log_current.csv"});
+    EXPECT_EQ(readAll(current()), signedFile(header() + record("first")));
+}
+
+namespace {
+
+// Gives the pid of a process that has ended (and been reaped).
+qint64 pidOfEndedProcess()
+{
+    QProcess p;
+    p.start("true", {});
+    EXPECT_TRUE(p.waitForStarted());
+    const qint64 pid = p.processId();
+    EXPECT_TRUE(p.waitForFinished());
+    return pid;
+}
+
+} // namespace
+
+TEST_F(PanicLog, LocksLeftByKilledWritersAreBrokenAtOnce)
+{
+    const QString lockPath = current() + ".lock";
+    const struct {
+        const char *what;
+        QByteArray lock;
+    } cases[] = {
+        // killed between creating the lock and writing its owner
+        {"no owner", QByteArray()},
+        {"owner gone", QByteArray::number(pidOfEndedProcess()) + "\n" +
+                           QCoreApplication::applicationName().toUtf8() + "\n" +
+                           QSysInfo::machineHostName().toUtf8() + "\n"},
+    };
+    auto log = makeLog(folder);
+    QByteArray expected = header();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(lockPath, c.lock); // fresh: younger than any age rule
+        QString err = "stale";
+        log->WriteMessage(c.what, err);
+        EXPECT_EQ(err, "");
+        expected += record(c.what);
+        EXPECT_EQ(readAll(current()), signedFile(expected));
+        EXPECT_FALSE(QFileInfo::exists(lockPath));
+    }
+}
+
+TEST_F(PanicLog, ALockHeldByALiveWriterIsKeptAndReportedSoon)
+{
+    auto log = makeLog(folder);
+    QString err;
+    log->WriteMessage("before", err);
+    ASSERT_EQ(err, "");
+    const QByteArray before = readAll(current());
+
+    // A writer that holds the lock, and one that has created it but not yet named itself
+    // (it holds the native lock on the file meanwhile).
+    QLockFile live(current() + ".lock");
+    ASSERT_TRUE(live.tryLock(0));
+    log->WriteMessage("blocked", err);
+    EXPECT_EQ(err, "Unable to create/open log file. Message: the log file is in use by another process\r\n");
+    live.unlock();
+
+    QFile creating(current() + ".lock");
+    ASSERT_TRUE(creating.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    ASSERT_EQ(::flock(creating.handle(), LOCK_EX | LOCK_NB), 0);
+    log->WriteMessage("blocked", err);
+    EXPECT_EQ(err, "Unable to create/open log file. Message: the log file is in use by another process\r\n");
+    EXPECT_TRUE(QFileInfo::exists(current() + ".lock"));
+    EXPECT_EQ(readAll(current()), before);
+    creating.close();
+    QFile::remove(current() + ".lock");
+
+    log->WriteMessage("after", err);
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(PanicLog, SetAsideNamesOfTheSameMillisecondDoNotCollide)

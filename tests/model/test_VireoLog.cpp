@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -128,4 +131,62 @@ TEST(VireoLog, TheSwitchFileIsLookedForBesideTheProgram)
     TVireoLog l(dir.file("graph.log"));
     EXPECT_EQ(l.SwitchFile(), QCoreApplication::applicationDirPath() + "/cil.cnf");
     EXPECT_FALSE(l.Enabled());
+}
+
+TEST(VireoLog, UnwrittenLinesAreBoundedAndTheDropIsNoted)
+{
+    quortest::ScratchDir dir;
+    writeFile(dir.file("cil.cnf"), "");
+    const QString log = dir.file("graph.log");
+    QDir(dir.path()).mkdir("graph.log"); // stays unwritable for a while
+    TVireoLog l(log, dir.file("cil.cnf"));
+    constexpr int Extra = 7;
+    for (int i = 0; i < TVireoLog::MaxPending + Extra; ++i)
+        l.WriteLog(QString("line %1").arg(i));
+    EXPECT_EQ(l.PendingCount(), TVireoLog::MaxPending + 1); // the kept lines and one note
+
+    ASSERT_TRUE(QDir(dir.path()).rmdir("graph.log"));
+    l.WriteLog("writable again");
+    EXPECT_EQ(l.PendingCount(), 0);
+    QStringList msgs;
+    for (const QString &line : logLines(log))
+        msgs << messageOf(line);
+    ASSERT_EQ(msgs.size(), TVireoLog::MaxPending + 2);
+    EXPECT_EQ(msgs.first(), "line 0");
+    EXPECT_EQ(msgs[TVireoLog::MaxPending - 1], QString("line %1").arg(TVireoLog::MaxPending - 1));
+    EXPECT_EQ(msgs[TVireoLog::MaxPending], QString("%1 log lines could not be written and were dropped").arg(Extra));
+    EXPECT_EQ(msgs.last(), "writable again");
+}
+
+TEST(VireoLog, ALineCutShortIsNotWrittenTwice)
+{
+    quortest::ScratchDir dir;
+    writeFile(dir.file("cil.cnf"), "");
+    const QString log = dir.file("graph.log");
+    TVireoLog l(log, dir.file("cil.cnf"));
+    l.WriteLog("first");
+    const qint64 size = QFileInfo(log).size();
+    ASSERT_GT(size, 0);
+
+    // A file size limit a few bytes past the end: the next line is written only in part.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = rlim_t(size + 10);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    l.WriteLog("second, longer than the room that is left");
+    l.WriteLog("third");
+    const int pendingWhileFull = l.PendingCount();
+    const qint64 sizeWhileFull = QFileInfo(log).size();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(pendingWhileFull, 2);
+    EXPECT_EQ(sizeWhileFull, size) << "the part written was taken back";
+
+    l.WriteLog("fourth");
+    QStringList msgs;
+    for (const QString &line : logLines(log))
+        msgs << messageOf(line);
+    EXPECT_EQ(msgs, (QStringList{"first", "second, longer than the room that is left", "third", "fourth"}));
 }

@@ -273,6 +273,20 @@ TEST_F(ResourceStringsTest, ModuleTranslatesItsIdsAndLeavesTheOthersEnglish)
     EXPECT_TRUE(languageModulePath().isEmpty());
 }
 
+TEST_F(ResourceStringsTest, TheActiveModulesOwnTextHasNoEnglishFallback)
+{
+    EXPECT_EQ(rsOfActiveModule(rsid::ApiMarker), rsEnglish(rsid::ApiMarker)); // no module
+    quortest::ScratchDir dir;
+    const QString qm = makeModule(dir, "QuorViewer.xx", {{64683, "XX"}, {65239, "Info"}});
+    ASSERT_TRUE(loadLanguageModule(qm));
+    EXPECT_EQ(rs(rsid::ApiMarker), rsEnglish(rsid::ApiMarker)); // shown texts still fall back
+    EXPECT_EQ(rsOfActiveModule(rsid::ApiMarker), "");
+    EXPECT_EQ(rsOfActiveModule(65239), "Info");
+    EXPECT_EQ(rsOfActiveModule(1), "");
+    unloadLanguageModule();
+    EXPECT_EQ(rsOfActiveModule(65239), "Information");
+}
+
 TEST_F(ResourceStringsTest, AnUntranslatedTwinTakesTheTranslationOfItsEnglishText)
 {
     // lrelease drops the disambiguation of a text that occurs once in a module, so a module

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +87,18 @@ TEST(MainForm, StartsOnceRefusesCloseWhileBusyAndExitsThroughClose)
         EXPECT_EQ(log, (std::vector<QString>{"alert-start", "attach", "start", "Quorscope started (user logged in)."}));
         EXPECT_TRUE(f.windowTitle().startsWith("Quorscope  "));
         EXPECT_TRUE(f.windowTitle().endsWith("(DB API version 20.2)"));
+        // The window system appends the application's display name, when one was set, to a
+        // title that does not end with it: the shown title must name the program once. (An
+        // unset display name reads as the application name, renamed here to tell them apart.)
+        const QString appName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName("quor-shell-test");
+        const QString displayName = QGuiApplication::applicationDisplayName();
+        const bool displayNameSet = displayName != QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(appName);
+        const QString shown = f.windowTitle() + (displayNameSet && !f.windowTitle().endsWith(displayName)
+                                                     ? QString::fromUtf8(" \u2014 ") + displayName
+                                                     : QString());
+        EXPECT_EQ(shown.count("Quorscope"), 1) << shown.toStdString();
 
         f.frQuorViewer->Busy = true;
         EXPECT_FALSE(f.close());
