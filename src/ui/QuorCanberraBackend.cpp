@@ -4,6 +4,7 @@
 #include "ui/QuorSoundPlayer.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <canberra.h>
 
@@ -45,7 +46,12 @@ public:
         ca_proplist_sets(p, CA_PROP_MEDIA_ROLE, "event");
         const int r = ca_context_play_full(m_ctx, AId, p, &TCanberraBackend::OnFinish, this);
         ca_proplist_destroy(p);
-        return r == CA_SUCCESS ? QString() : errorText(r);
+        if (r == CA_SUCCESS)
+            return {};
+        // The library says "not found" also for an audio device that is not there.
+        if (r == CA_ERROR_NOTFOUND && QFileInfo(ASource.File).isFile())
+            return QStringLiteral("no audio output (%1)").arg(errorText(r));
+        return errorText(r);
     }
 
     void Cancel(std::uint32_t AId) override
