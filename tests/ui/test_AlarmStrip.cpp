@@ -22,6 +22,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TQuorViewerSettings alertSettings(int behaviour, bool visual = true, bool blink = true, bool acc = true)
@@ -287,8 +289,9 @@ TEST(AlertStrip, AnAlarmWithASoundThatCannotPlayStillShowsAndBlinks)
 {
     // The real output and the real sound library; on a machine without audio the sound fails.
     QStringList logged;
-    TQuorAlertSound sound(nullptr, {}, [&logged](const QString &l) { logged << l; });
-    IAlertOutput *prev = setAlertOutput(&sound);
+    auto sound = std::make_unique<TQuorAlertSound>(nullptr, TQuorSoundPlayer::BackendFactory{},
+                                                   [&logged](const QString &l) { logged << l; });
+    IAlertOutput *prev = setAlertOutput(sound.get());
     {
         Evaluator e;
         TfrQuorAlerting strip;
@@ -303,7 +306,7 @@ TEST(AlertStrip, AnAlarmWithASoundThatCannotPlayStillShowsAndBlinks)
                 strip.HandlePanicEvaluated(&e.ev, &s);
                 QElapsedTimer t;
                 t.start();
-                while (sound.SoundPlaying() && !soundfix::audioPresent() && t.elapsed() < 20000) {
+                while (sound->SoundPlaying() && !soundfix::audioPresent() && t.elapsed() < 20000) {
                     QCoreApplication::processEvents();
                     QThread::msleep(5);
                 }
@@ -314,10 +317,11 @@ TEST(AlertStrip, AnAlarmWithASoundThatCannotPlayStillShowsAndBlinks)
                 EXPECT_NE(strip.ColoursInverted(), before) << "the strip keeps blinking";
             }
             strip.HideAlert();
-            EXPECT_FALSE(sound.SoundPlaying());
+            EXPECT_FALSE(sound->SoundPlaying());
         }
     }
     setAlertOutput(prev);
+    sound.reset();  // the player's thread has ended: every log line is in
     if (!soundfix::audioPresent() && !soundfix::themeWarningSound().isEmpty()) {
         EXPECT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
     }

@@ -23,6 +23,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 struct Theme {
@@ -220,8 +222,9 @@ TEST(ViewerOptions, TestSoundWithTheRealOutputNeitherCrashesNorHangs)
     const QString wave = dir.file("alarm.wav");
     ASSERT_TRUE(soundfix::writeWave(wave));
     QStringList logged;
-    TQuorAlertSound sound(nullptr, {}, [&logged](const QString &l) { logged << l; });
-    IAlertOutput *prev = setAlertOutput(&sound);
+    auto sound = std::make_unique<TQuorAlertSound>(nullptr, TQuorSoundPlayer::BackendFactory{},
+                                                   [&logged](const QString &l) { logged << l; });
+    IAlertOutput *prev = setAlertOutput(sound.get());
     {
         TfQuorViewerSettings dlg;
         TQuorViewerSettings s;
@@ -238,7 +241,7 @@ TEST(ViewerOptions, TestSoundWithTheRealOutputNeitherCrashesNorHangs)
             }
             dlg.bSoundTest->click();
             EXPECT_EQ(dlg.bSoundTest->text(), QStringLiteral("Stop test"));
-            ASSERT_TRUE(sound.Player().WaitIdle());
+            ASSERT_TRUE(sound->Player().WaitIdle());
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < 200) {
@@ -247,11 +250,12 @@ TEST(ViewerOptions, TestSoundWithTheRealOutputNeitherCrashesNorHangs)
             }
             dlg.bSoundTest->click();
             EXPECT_EQ(dlg.bSoundTest->text(), QStringLiteral("Test sound"));
-            EXPECT_FALSE(sound.SoundPlaying());
+            EXPECT_FALSE(sound->SoundPlaying());
         }
         dlg.reject();
     }
     setAlertOutput(prev);
+    sound.reset();  // the player's thread has ended: every log line is in
     if (!soundfix::audioPresent()) {
         EXPECT_LE(logged.size(), 1) << logged.join('\n').toStdString();
     }
