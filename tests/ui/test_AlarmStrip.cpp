@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -315,6 +316,14 @@ TEST(AlertStrip, AnAlarmWithASoundThatCannotPlayStillShowsAndBlinks)
                 const bool before = strip.ColoursInverted();
                 strip.TmrPanelBlinkTimer();
                 EXPECT_NE(strip.ColoursInverted(), before) << "the strip keeps blinking";
+            }
+            if (kind == 0) {
+                // A picture of the strip alerting with no sound behind it.
+                const QString shots = QStringLiteral(QUOR_BINARY_DIR "/artifacts");
+                QDir().mkpath(shots);
+                strip.resize(400, TfrQuorAlerting::ShownHeight);
+                strip.SetStripColours(false);
+                EXPECT_TRUE(strip.grab().save(shots + QStringLiteral("/alert-strip-no-audio.png")));
             }
             strip.HideAlert();
             EXPECT_FALSE(sound->SoundPlaying());
