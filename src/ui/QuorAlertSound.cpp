@@ -1,14 +1,14 @@
 #include "ui/QuorAlertSound.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QSoundEffect>
-#include <QUrl>
 #include <QWidget>
 
-TQuorAlertSound::TQuorAlertSound(QWidget *AWindow) : m_window(AWindow) {}
+TQuorAlertSound::TQuorAlertSound(QWidget *AWindow, TQuorSoundPlayer::BackendFactory AFactory,
+                                 TQuorSoundPlayer::LogFn ALog)
+    : m_window(AWindow), m_player(std::move(AFactory), std::move(ALog))
+{
+}
 
 TQuorAlertSound::~TQuorAlertSound()
 {
@@ -17,8 +17,7 @@ TQuorAlertSound::~TQuorAlertSound()
 
 bool TQuorAlertSound::SoundPlaying() const
 {
-    return (m_effect && m_effect->isPlaying()) ||
-           (m_player && m_player->playbackState() == QMediaPlayer::PlayingState);
+    return m_player.Playing();
 }
 
 void TQuorAlertSound::PlaySystemSound(const QString &AAlias)
@@ -32,10 +31,7 @@ void TQuorAlertSound::PlaySystemSound(const QString &AAlias)
         QApplication::beep();
         return;
     }
-    if (file.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
-        PlayWave(file);
-    else
-        PlayMedia(file);
+    m_player.Play({file, {}});
 }
 
 void TQuorAlertSound::PlaySoundFile(const QString &AFileName)
@@ -47,36 +43,12 @@ void TQuorAlertSound::PlaySoundFile(const QString &AFileName)
         PlaySystemSound(QStringLiteral("SystemExclamation"));
         return;
     }
-    PlayWave(AFileName);
-}
-
-void TQuorAlertSound::PlayWave(const QString &AFile)
-{
-    if (!m_effect)
-        m_effect = new QSoundEffect(this);
-    m_effect->setSource(QUrl::fromLocalFile(AFile));
-    m_effect->setLoopCount(QSoundEffect::Infinite);
-    m_effect->play();
-}
-
-void TQuorAlertSound::PlayMedia(const QString &AFile)
-{
-    if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
-    }
-    m_player->setSource(QUrl::fromLocalFile(AFile));
-    m_player->setLoops(QMediaPlayer::Infinite);
-    m_player->play();
+    m_player.Play({AFileName, {}});
 }
 
 void TQuorAlertSound::StopSound()
 {
-    if (m_effect)
-        m_effect->stop();
-    if (m_player)
-        m_player->stop();
+    m_player.Stop();
 }
 
 void TQuorAlertSound::SetAttention(bool AOn)

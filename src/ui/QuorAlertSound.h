@@ -1,23 +1,22 @@
 #pragma once
-// The real alert output: wave files through QSoundEffect, theme sounds (compressed .oga)
-// through a media player, task-bar attention through QApplication::alert. Players are made
-// only when a sound is first played, so a machine without an audio device pays nothing.
+// The real alert output: theme sounds and wave files through the looping sound player (the
+// freedesktop event-sound library on a worker thread), task-bar attention through
+// QApplication::alert. The player starts only when a sound is first played, and a sound that
+// cannot play (no audio device, no sound server, a broken file) leaves the alert visual.
 #include "platform/AlertSound.h"
+#include "ui/QuorSoundPlayer.h"
 
 #include <QObject>
 #include <QPointer>
-#include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
-class QSoundEffect;
 class QWidget;
 
 class TQuorAlertSound : public QObject, public IAlertOutput {
 public:
     // AWindow: a widget of the window whose task-bar entry asks for attention (the active window
-    // when null).
-    explicit TQuorAlertSound(QWidget *AWindow = nullptr);
+    // when null). AFactory/ALog: the player's backend and log (tests); default the real ones.
+    explicit TQuorAlertSound(QWidget *AWindow = nullptr, TQuorSoundPlayer::BackendFactory AFactory = {},
+                             TQuorSoundPlayer::LogFn ALog = {});
     ~TQuorAlertSound() override;
 
     void PlaySystemSound(const QString &AAlias) override;
@@ -26,12 +25,9 @@ public:
     bool SoundPlaying() const override;
     void SetAttention(bool AOn) override;
 
-private:
-    void PlayMedia(const QString &AFile);
-    void PlayWave(const QString &AFile);
+    const TQuorSoundPlayer &Player() const { return m_player; }
 
+private:
     QPointer<QWidget> m_window;
-    QSoundEffect *m_effect = nullptr;
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_audio = nullptr;
+    TQuorSoundPlayer m_player;
 };

@@ -4,18 +4,26 @@
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorViewerSettings.h"
 #include "platform/AlertSound.h"
+#include "ui/QuorAlertSound.h"
 #include "ui/TfQuorAlertStrip.h"
 #include "ui/TfrQuorAlarmTable.h"
 #include "ui/TfrQuorViewer.h"
 
+#include "SoundFixture.h"
 #include "TestEnv.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -276,4 +284,54 @@ TEST(AlertStrip, LogOutHidesTheStripAndStopsTheSound)
     EXPECT_FALSE(out.Playing);
     EXPECT_FALSE(out.Attention);
     EXPECT_FALSE(viewer.frQuorAlerting->TmrPanelBlink->isActive());
+}
+
+TEST(AlertStrip, AnAlarmWithASoundThatCannotPlayStillShowsAndBlinks)
+{
+    // The real output and the real sound library; on a machine without audio the sound fails.
+    QStringList logged;
+    auto sound = std::make_unique<TQuorAlertSound>(nullptr, TQuorSoundPlayer::BackendFactory{},
+                                                   [&logged](const QString &l) { logged << l; });
+    IAlertOutput *prev = setAlertOutput(sound.get());
+    {
+        Evaluator e;
+        TfrQuorAlerting strip;
+        strip.HideAlert();
+        e.ev.AllConfirmed = false;
+        e.ev.Alerting = true;
+        for (int kind : {0, 1}) {
+            TQuorViewerSettings s = alertSettings(0);
+            s.AccType = kind;
+            s.AccFile = QStringLiteral("/no/such/alarm.wav");  // stands in with the theme's warning
+            for (int round = 0; round < 3; ++round) {
+                strip.HandlePanicEvaluated(&e.ev, &s);
+                QElapsedTimer t;
+                t.start();
+                while (sound->SoundPlaying() && !soundfix::audioPresent() && t.elapsed() < 20000) {
+                    QCoreApplication::processEvents();
+                    QThread::msleep(5);
+                }
+                EXPECT_TRUE(strip.IsShown());
+                EXPECT_TRUE(strip.TmrPanelBlink->isActive());
+                const bool before = strip.ColoursInverted();
+                strip.TmrPanelBlinkTimer();
+                EXPECT_NE(strip.ColoursInverted(), before) << "the strip keeps blinking";
+            }
+            if (kind == 0) {
+                // A picture of the strip alerting with no sound behind it.
+                const QString shots = QStringLiteral(QUOR_BINARY_DIR "/artifacts");
+                QDir().mkpath(shots);
+                strip.resize(400, TfrQuorAlerting::ShownHeight);
+                strip.SetStripColours(false);
+                EXPECT_TRUE(strip.grab().save(shots + QStringLiteral("/alert-strip-no-audio.png")));
+            }
+            strip.HideAlert();
+            EXPECT_FALSE(sound->SoundPlaying());
+        }
+    }
+    setAlertOutput(prev);
+    sound.reset();  // the player's thread has ended: every log line is in
+    if (!soundfix::audioPresent() && !soundfix::themeWarningSound().isEmpty()) {
+        EXPECT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+    }
 }

@@ -4,8 +4,10 @@
 #include "platform/AlertSound.h"
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorAlertSound.h"
 #include "ui/TfQuorViewerOptions.h"
 
+#include "SoundFixture.h"
 #include "TestEnv.h"
 
 #include <QCheckBox>
@@ -16,7 +18,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -205,6 +212,53 @@ TEST(ViewerOptions, SoundListAliasesAndTheSoundTest)
     EXPECT_EQ(out.Calls.last(), QStringLiteral("file:/srv/a.wav"));
     dlg.reject();
     EXPECT_FALSE(out.Playing) << "closing the dialog stops its test";
+}
+
+TEST(ViewerOptions, TestSoundWithTheRealOutputNeitherCrashesNorHangs)
+{
+    // The installed theme and a real wave file through the real output: on a machine without
+    // audio the test sound cannot play, and the dialog stays usable.
+    quortest::ScratchDir dir;
+    const QString wave = dir.file("alarm.wav");
+    ASSERT_TRUE(soundfix::writeWave(wave));
+    QStringList logged;
+    auto sound = std::make_unique<TQuorAlertSound>(nullptr, TQuorSoundPlayer::BackendFactory{},
+                                                   [&logged](const QString &l) { logged << l; });
+    IAlertOutput *prev = setAlertOutput(sound.get());
+    {
+        TfQuorViewerSettings dlg;
+        TQuorViewerSettings s;
+        s.AccAlert = true;
+        s.AccSysSnd = QStringLiteral("dialog-warning");
+        dlg.LoadSettings(s);
+        dlg.show();
+        for (bool file : {false, true, false}) {
+            if (file) {
+                dlg.rbSoundFile->setChecked(true);
+                dlg.eSoundFile->setText(wave);
+            } else {
+                dlg.rbSystemSound->setChecked(true);
+            }
+            dlg.bSoundTest->click();
+            EXPECT_EQ(dlg.bSoundTest->text(), QStringLiteral("Stop test"));
+            ASSERT_TRUE(sound->Player().WaitIdle());
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 200) {
+                QCoreApplication::processEvents();
+                QThread::msleep(5);
+            }
+            dlg.bSoundTest->click();
+            EXPECT_EQ(dlg.bSoundTest->text(), QStringLiteral("Test sound"));
+            EXPECT_FALSE(sound->SoundPlaying());
+        }
+        dlg.reject();
+    }
+    setAlertOutput(prev);
+    sound.reset();  // the player's thread has ended: every log line is in
+    if (!soundfix::audioPresent()) {
+        EXPECT_LE(logged.size(), 1) << logged.join('\n').toStdString();
+    }
 }
 
 TEST(ViewerOptions, OnlyWaveFilesAreAccepted)
