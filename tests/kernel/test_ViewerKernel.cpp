@@ -23,7 +23,6 @@
 #include <QTimer>
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -651,10 +650,7 @@ TEST_F(ViewerKernel, ChannelListThatKeepsFailingEndsViewingOnceWithoutReconnecti
             if (errors.isEmpty()) {
                 EXPECT_TRUE(k->Monitoring());
             }
-            std::printf("[ case ] %s: %s\n", c.name,
-                        errors.isEmpty() ? "loaded" : qPrintable("reported: " + errors[0]));
         } else {
-            std::printf("[ case ] %s: ended viewing: %s\n", c.name, qPrintable(errors.value(0)));
             // One reconnect, then viewing ends with the error shown once.
             EXPECT_EQ(seam.boxes.size(), 1u);
             EXPECT_EQ(events.count("start"), 1);
