@@ -9,6 +9,8 @@
 #include <QMetaType>
 #include <QVariant>
 
+#include <exception>
+
 // ---- TPanicFlg ----
 
 void TPanicFlg::Update(bool AState)
@@ -83,6 +85,7 @@ TQuorPanicEvaluator::~TQuorPanicEvaluator() = default;
 void TQuorPanicEvaluator::Reset()
 {
     Panics.Clear();
+    m_reportedUnknown.clear();
     Alerting = false;
     AllConfirmed = true;
     MonitorError = false;
@@ -105,6 +108,7 @@ bool flagOf(const QVariant &AValue)
 bool TQuorPanicEvaluator::Evaluate(const TQuorRowSet *ADataSet, TQuorChannelInfoList &AChannels)
 {
     // The rows are a snapshot of their own: a filter of the online grid never hides a row here.
+    std::exception_ptr firstError;
     if (ADataSet) {
         // A copy: a handler reached from here (a channel reload that restarts viewing) may close
         // the dataset the rows came from.
@@ -121,10 +125,24 @@ bool TQuorPanicEvaluator::Evaluate(const TQuorRowSet *ADataSet, TQuorChannelInfo
             const bool alarm1 = flagOf(ADataSet->Value(r, cA1));
             const bool alarm2 = flagOf(ADataSet->Value(r, cA2));
             const double value = ADataSet->Value(r, cValue).toDouble();
-            InsertOrUpdateCh(id, AChannels, alarm1, alarm2, notFresh, value);
+            try {
+                InsertOrUpdateCh(id, AChannels, alarm1, alarm2, notFresh, value);
+                m_reportedUnknown.erase(id);
+            } catch (const EQuorBase &e) {
+                // One channel the list does not know (yet) must not freeze the alarms of all
+                // the others: skip its row.
+                if (!OnUnknownChannel) {
+                    if (!firstError)
+                        firstError = std::current_exception();
+                } else if (m_reportedUnknown.insert(id).second) {
+                    OnUnknownChannel(e.message());
+                }
+            }
         }
     }
     UpdateAnswers();
+    if (firstError)
+        std::rethrow_exception(firstError);
     return Alerting;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QIODevice;
@@ -85,11 +86,16 @@ public:
     std::unique_ptr<TPanicLog> Log;
     // Asked when a row names a channel missing from the channel list (the kernel reloads).
     TNotifyEvent OnReloadChannels;
+    // Told once about a row whose channel is still missing after the reload (or while the
+    // reload is put off): the row is skipped and the others are evaluated. Unset, the first
+    // such failure is raised after the walk.
+    std::function<void(const QString &AMsg)> OnUnknownChannel;
 
     // Forgets every entry: nothing to alert, everything confirmed.
     void Reset();
     // Walks the rows of the online values (nullptr: the dataset is not open, nothing happens)
-    // and updates the flags; then the two answers. Returns Alerting.
+    // and updates the flags; then the two answers. A row of an unknown channel is skipped, the
+    // rest are evaluated either way. Returns Alerting.
     bool Evaluate(const TQuorRowSet *ADataSet, TQuorChannelInfoList &AChannels);
     // Every entry's channel from AChannels (raises for a missing one).
     void RelinkChannels(const TQuorChannelInfoList &AChannels);
@@ -105,4 +111,7 @@ public:
 
 private:
     void UpdateAnswers();
+
+    // Channels already reported as unknown: each is told once until it is found again.
+    std::set<int> m_reportedUnknown;
 };

@@ -5,6 +5,7 @@
 #include "model/QuorExceptions.h"
 #include "platform/AppRegIni.h"
 #include "platform/ResourceStrings.h"
+#include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
 
 #include "kernel/QuorSelectOutcome.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <array>
 #include <utility>
@@ -56,6 +58,8 @@ TQuorViewerKernel::TQuorViewerKernel(int ARefreshPeriodMs, int ATimeInfoPeriodMs
     MonitorThread->SetOnRefresh([this] { HandleMonitorRefresh(); });
     MonitorThread->SetOnTimeInfo([this](int s) { HandleMonitorTimeInfo(s); });
     MonitorThread->SetOnError([this](const QString &m) { HandleMonitorError(m); });
+    // A skipped alarm row is shown where the monitor's failures are shown.
+    PanicEvaluator->OnUnknownChannel = [this](const QString &m) { HandleMonitorError(m); };
 }
 
 TQuorViewerKernel::~TQuorViewerKernel()
@@ -99,9 +103,14 @@ void TQuorViewerKernel::StartViewing()
     LoadAutoSettings();
     if (Settings->LoadLastIntervalOnFullRefresh && OnRestoreInterval)
         OnRestoreInterval(this, SettingsAuto->IntervalFrom, SettingsAuto->IntervalTo);
+    m_viewingFailed = false;
     if (OnStartViewing)
         OnStartViewing(this);
     ReloadChannels();
+    // The reload of a reconnect failed again (the round that asked for it ends viewing), or
+    // this start's own reload has ended viewing: nothing may start monitoring here.
+    if ((m_reconnecting && !m_reconnectError.isEmpty()) || m_viewingFailed)
+        return;
     SetMonitoring(true);
     QString text;
     if (DM)
@@ -187,11 +196,47 @@ void TQuorViewerKernel::ReloadChannels()
         return;
     // The running selection and the online chart use the channel objects: reloading now
     // would free them under their feet. The reload runs when they have ended.
-    if (Busy || m_onlineChartRunning) {
+    if (Busy || m_onlineChartRunning || m_reloadHolds > 0) {
         m_reloadPending = true;
         return;
     }
     m_reloadPending = false;
+    // Viewing ended on a list that cannot be loaded: only a new start tries again.
+    if (m_viewingFailed)
+        return;
+    QString error;
+    if (LoadChannelList(error))
+        return;
+    if (m_reconnecting) {
+        // The reload of the reconnect below: it reports, the round that reconnects decides.
+        m_reconnectError = error;
+        return;
+    }
+    uiSeam().information(nullptr, rs(rsid::Information), rs(rsid::ChannelsChangedReconnect));
+    // One reconnect. The same list failing again would reconnect for ever, so the second
+    // failure ends viewing and is reported once.
+    m_reconnecting = true;
+    m_reconnectError.clear();
+    try {
+        StopViewing();
+        StartViewing();
+    } catch (...) {
+        m_reconnecting = false;
+        m_reconnectError.clear();
+        throw;
+    }
+    m_reconnecting = false;
+    const QString again = std::exchange(m_reconnectError, QString());
+    if (again.isEmpty())
+        return;
+    m_viewingFailed = true;
+    ClearChannels();
+    if (OnError)
+        OnError(this, again);
+}
+
+bool TQuorViewerKernel::LoadChannelList(QString &AError)
+{
     try {
         const TSelChIdentArr kept = AllChannels.GetSelection();
         OnlineChartChannels.Clear();
@@ -203,11 +248,16 @@ void TQuorViewerKernel::ReloadChannels()
         RecomputeSelection();
         if (OnLoadChannels)
             OnLoadChannels(&AllChannels);
-    } catch (const std::exception &) {
-        uiSeam().information(nullptr, rs(rsid::Information), rs(rsid::ChannelsChangedReconnect));
-        StopViewing();
-        StartViewing();
+        return true;
+    } catch (const EQuorBase &e) {
+        AError = e.message();
+    } catch (const std::exception &e) {
+        AError = QString::fromUtf8(e.what());
     }
+    // Whatever part of the list was read is not shown.
+    OnlineChartChannels.Clear();
+    AllChannels.Clear();
+    return false;
 }
 
 void TQuorViewerKernel::RefreshChannels()
@@ -217,8 +267,21 @@ void TQuorViewerKernel::RefreshChannels()
 
 void TQuorViewerKernel::BusyEnded()
 {
-    if (m_reloadPending && !m_stopping && !Busy && !m_onlineChartRunning)
+    if (m_reloadPending && !m_stopping && !Busy && !m_onlineChartRunning && m_reloadHolds == 0)
         ReloadChannels();
+}
+
+void TQuorViewerKernel::BeginReloadHold()
+{
+    ++m_reloadHolds;
+}
+
+void TQuorViewerKernel::EndReloadHold()
+{
+    if (m_reloadHolds == 0 || --m_reloadHolds > 0 || !m_reloadPending)
+        return;
+    // Not inside the closing window's unwinding: the reload may ask and reconnect.
+    QTimer::singleShot(0, this, [this] { SlotGuard::run([this] { BusyEnded(); }); });
 }
 
 void TQuorViewerKernel::HandleSelectionChanged()
@@ -382,8 +445,20 @@ void TQuorViewerKernel::HandleSelectDataFinish(TSelectDataThreadResult *Sender)
     } else {
         HistoryCancelProc = OnCancelColumnsBuild;
     }
-    if (OnSelectDataFinish)
-        OnSelectDataFinish(this, DM ? DM->GetMtDataSet() : nullptr, DurationSec(), result, msg);
+    // From here the grid's column build ends the selection. A handler that fails (or none)
+    // never starts that build: the selection ends here, or nothing would end Busy and
+    // stopping viewing would wait for ever.
+    const bool waitsForGrid = Busy;
+    try {
+        if (OnSelectDataFinish)
+            OnSelectDataFinish(this, DM ? DM->GetMtDataSet() : nullptr, DurationSec(), result, msg);
+    } catch (...) {
+        if (waitsForGrid && Busy)
+            EndSelectData(true);
+        throw;
+    }
+    if (waitsForGrid && Busy && !OnSelectDataFinish)
+        EndSelectData(result == sdrCancelled);
     if (!Busy)
         BusyEnded();
 }
@@ -405,6 +480,10 @@ void TQuorViewerKernel::SelectOnlineFlatData(int AHistLenInSec)
         throw EQuorAppView(QStringLiteral("[internal] TQuorViewerKernel.SelectOnlineFlatData - AHistLenInSec <= 0"));
     if (OnlineChartChannels.IsEmpty())
         throw EQuorAppView(QStringLiteral("[internal] TQuorViewerKernel.SelectOnlineFlatData - No channels choosed"));
+    // One selection at a time: a second one would take the running one's busy state and
+    // lists, and the first chart would open over them.
+    if (Busy || m_onlineChartRunning)
+        throw EQuorAppView(QStringLiteral("[internal] TQuorViewerKernel.SelectOnlineFlatData - A selection is running"));
     OnlineCancelProc = nullptr;
     if (OnBeforeSelectOnlineData)
         OnBeforeSelectOnlineData(this);

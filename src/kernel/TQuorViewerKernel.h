@@ -144,9 +144,18 @@ public:
     bool Stopping() const { return m_stopping; }
     // True when a channel reload waits for the running selection (or the online chart) to end.
     bool ReloadPending() const { return m_reloadPending; }
+    // A modal window over loaded samples (note dialog, graph window) holds channel reloads
+    // while it is open: a reload drops the loaded history under it. A reload asked for
+    // meanwhile runs once the last hold has ended, from the message loop. Calls nest.
+    void BeginReloadHold();
+    void EndReloadHold();
+    bool ReloadHeld() const { return m_reloadHolds > 0; }
 
 private:
     void AddJoinChannels(const TQuorChannelInfo *ALast);
+    // Loads AllChannels keeping the selection; false with the error text when the list cannot
+    // be loaded or shown (the list is then empty).
+    bool LoadChannelList(QString &AError);
     // Cancels what runs and takes messages until no selection is running any more.
     void WaitWhileBusy();
     // Busy has ended: a reload that waited for it runs now.
@@ -157,6 +166,10 @@ private:
     bool m_stopping = false;
     bool m_reloadPending = false;
     bool m_onlineChartRunning = false;
+    int m_reloadHolds = 0;
+    bool m_reconnecting = false;   // a failed reload restarts viewing once
+    QString m_reconnectError;      // the failure of the reload during that restart
+    bool m_viewingFailed = false;  // ended on a list that cannot be loaded, until the next start
     QElapsedTimer m_selectClock;
     std::unique_ptr<::AppRegIni> m_ownStore;
 };

@@ -148,6 +148,8 @@ void SetAppFolders(const TAppFolderSources &ASources)
         if (!usable)
             AppDataFolder = subFolder(localRoot);
         forceFolder(AppDataFolder);
+        // The alert log writes into this folder from the first start on; it does not make it.
+        forceFolder(AppDataFolder + QLatin1String(AlertLogSubFolder) + u'/');
 
         LocalAppDataFolder = subFolder(localRoot);
         forceFolder(LocalAppDataFolder);

@@ -27,6 +27,9 @@ extern QString DocumentsFolder;    // the user's documents
 extern QString FilesFolder;        // first folder offered for exports (settings "Files"/"Folder")
 extern QString ExeFolder;          // the executable's folder
 
+// The alert-confirmation log's default folder under AppDataFolder, made with the data folders.
+inline constexpr const char *AlertLogSubFolder = "AccousticAlertingLogs";
+
 // Where the folders come from; an empty field takes the platform's folder.
 struct TAppFolderSources {
     QString ExeFolder;          // the executable's folder
@@ -42,7 +45,7 @@ QString DefaultCommonAppDataRoot();
 void ReadAppSpecifics(const QString &AExeFolder = {});
 // ReadAppSpecifics, then CompanyFolder, BrandingIniFile and AppRegKey.
 void SetAppSpecifics(const QString &AExeFolder = {});
-// Names, settings store and folders; any failure raises a plain exception
+// Names, settings store and folders (with the alert log's default folder); any failure raises a plain exception
 // "Error occured in SetAppFolders: " and the cause.
 void SetAppFolders(const TAppFolderSources &ASources = {});
 // True when a file can be created and written in AppDataFolder. The probe is a fresh

@@ -94,7 +94,16 @@ void TQuorChannelInfoList::BindOnlineChansToRecChans()
             if (i + 1 >= m_items.size())
                 throw EQuorAppView(QStringLiteral(
                     "TQuorChannelInfoList.BindOnlineChansToRecChans - unable to bind record channel: current channel is last in the list."));
-            c->SetJoinSlave(m_items[i + 1]);
+            try {
+                c->SetJoinSlave(m_items[i + 1]);
+            } catch (const EQuorAppView &e) {
+                // Whoever sees this must be able to find the channel in the database.
+                throw EQuorAppView(e.message().mid(e.message().indexOf(QLatin1String("TQuorChannelInfo."))) +
+                                   QStringLiteral(" Online channel %1 (device %2) is bound to channel %3.")
+                                       .arg(c->GetDbIdChannel())
+                                       .arg(c->GetSerialNumber())
+                                       .arg(c->GetBindOnlineToRec()));
+            }
         }
     }
 }

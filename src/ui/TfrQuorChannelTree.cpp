@@ -168,6 +168,16 @@ void TfrQuorChannelTree::SetStateIndex(QTreeWidgetItem *ANode, int AIndex)
     ANode->setData(0, StateIndexRole, AIndex);
 }
 
+namespace {
+
+// Which channel a rebuild failed on, for the error the user sees.
+QString ChannelNamed(const TQuorChannelInfo &AChannel)
+{
+    return QStringLiteral(" (device %1, channel id %2)").arg(AChannel.GetSerialNumber()).arg(AChannel.GetDbIdChannel());
+}
+
+} // namespace
+
 void TfrQuorChannelTree::HandleLoadChannels(TQuorChannelInfoList *AList)
 {
     if (!AList)
@@ -183,18 +193,21 @@ void TfrQuorChannelTree::HandleLoadChannels(TQuorChannelInfoList *AList)
             TQuorChannelInfo *ch = AList->GetItem(i);
             if (!dev || ch->GetSerialNumber() != devSerial) {
                 const int devType = ch->GetDeviceType();
-                if (devType > 12)
-                    throw EQuorAppView(QStringLiteral("[internal] TfrQuorChannelTree.HandleLoadChannels - unknown DeviceType"));
+                if (devType < 0 || devType > 12)
+                    throw EQuorAppView(QStringLiteral("[internal] TfrQuorChannelTree.HandleLoadChannels - unknown DeviceType") +
+                                       ChannelNamed(*ch));
                 dev = AddNode(nullptr, ch->GetDeviceText(), ch, devType + 1);
                 devSerial = ch->GetSerialNumber();
             }
             const int type = ch->GetDataType();
             if (ChannelPictureIndex(type, 2) < 0)
-                throw EQuorAppView(QStringLiteral("[internal] TfrQuorChannelTree.HandleLoadChannels - unknown DataType"));
+                throw EQuorAppView(QStringLiteral("[internal] TfrQuorChannelTree.HandleLoadChannels - unknown DataType") +
+                                   ChannelNamed(*ch));
             if (ch->IsJoinMaster()) {
                 TQuorChannelInfo *twin = i + 1 < n ? AList->GetItem(i + 1) : nullptr;
                 if (!twin || ch->JoinSlave != twin || twin->IsOnline())
-                    throw EQuorAppView(QStringLiteral("[internal] TfrQuorChannelTree.HandleLoadChannels - Binded record channel doesn't exists for current online one."));
+                    throw EQuorAppView(QStringLiteral("[internal] TfrQuorChannelTree.HandleLoadChannels - Binded record channel doesn't exists for current online one.") +
+                                       ChannelNamed(*ch));
                 QTreeWidgetItem *join = AddNode(dev, ch->GetChannelText(), ch, ChannelPictureIndex(type, 0));
                 AddNode(join, ch->GetChannelCaption(), ch, ChannelPictureIndex(type, 1));
                 AddNode(join, twin->GetChannelCaption(), twin, ChannelPictureIndex(twin->GetDataType(), 2));

@@ -301,6 +301,8 @@ TfrQuorOnlineValues::~TfrQuorOnlineValues() = default;
 void TfrQuorOnlineValues::SetKernelLink(TQuorOnlineKernelLink ALink)
 {
     m_kernel = std::move(ALink);
+    // A new link (or none) has no selection of this frame running.
+    SetChartSelecting(false);
 }
 
 void TfrQuorOnlineValues::SetDataSource(TQuorProcDataset *ADataSource)
@@ -481,6 +483,14 @@ void TfrQuorOnlineValues::SetControlsEnabled(bool AOn)
     dbgOnlineValues->setUpdatesEnabled(AOn);
 }
 
+void TfrQuorOnlineValues::SetChartSelecting(bool AOn)
+{
+    m_chartSelecting = AOn;
+    for (QWidget *w : std::initializer_list<QWidget *>{sbChart, sbChartAll, lChartHistLen, cbChartPredefIntervals,
+                                                       EUserChartInterval, cbTimeUnits})
+        w->setEnabled(!AOn);
+}
+
 void TfrQuorOnlineValues::RefreshOnlineValues()
 {
     if (!m_dataSource)
@@ -626,6 +636,10 @@ void TfrQuorOnlineValues::StartChartOf(const std::vector<TQuorChannelInfo *> &AC
 {
     if (!m_kernel.OnlineChartChannels)
         throw EQuorAppView(QStringLiteral("[internal] TfrQuorOnlineValues - kernel not assigned"));
+    // The running selection reads this list and opens its chart over it: a second request
+    // (a double click) must not touch it.
+    if (m_chartSelecting)
+        return;
     TQuorChannelInfoList &list = *m_kernel.OnlineChartChannels;
     list.Clear();
     for (TQuorChannelInfo *c : AChannels)
@@ -642,8 +656,15 @@ void TfrQuorOnlineValues::StartChartOf(const std::vector<TQuorChannelInfo *> &AC
     const qint64 len = GetHistLenInSec();
     if (!HistLenAccepted(len))
         return;
-    if (m_kernel.SelectOnlineFlatData)
+    if (!m_kernel.SelectOnlineFlatData)
+        return;
+    SetChartSelecting(true);
+    try {
         m_kernel.SelectOnlineFlatData(int(len));
+    } catch (...) {
+        SetChartSelecting(false);
+        throw;
+    }
 }
 
 void TfrQuorOnlineValues::sbChartClick()
@@ -693,6 +714,7 @@ void TfrQuorOnlineValues::StartOnlineChart(QObject *, int, TSelectDataResult ARe
 {
     if (AResult == sdrCancelled) {
         ShowSelectProgress(false);
+        SetChartSelecting(false);
         return;
     }
     struct Finally {
@@ -701,6 +723,7 @@ void TfrQuorOnlineValues::StartOnlineChart(QObject *, int, TSelectDataResult ARe
         {
             f->ShowSelectProgress(false);
             f->OnRefreshChart = nullptr;
+            f->SetChartSelecting(false);
         }
     } fin{this};
     NotFreshIds.Clear();

@@ -95,6 +95,9 @@ public:
     void ShowSelectProgress(bool AVisible);
     void ShowSelectStep(TSelectDataStep AStep, int APercent);
     void StartOnlineChart(QObject *Sender, int ADurationSec, TSelectDataResult AResult);
+    // True from a chart request until its chart has closed (or the selection ended without
+    // one): another request is refused meanwhile and the chart controls are disabled.
+    bool ChartSelecting() const { return m_chartSelecting; }
     void ReapplyOrder();
     void SelectOnlineFlatDataAddition(TFlatDataLists &ALists);
 
@@ -170,6 +173,7 @@ private:
     void StartChartOf(const std::vector<TQuorChannelInfo *> &AChannels, bool ALimit100);
     bool HistLenAccepted(qint64 ASeconds) const;
     void SetControlsEnabled(bool AOn);
+    void SetChartSelecting(bool AOn);
     int SettingsOrder() const;
 
     TQuorOnlineKernelLink m_kernel;
@@ -178,5 +182,6 @@ private:
     TQuorOnlineValuesProxy *m_proxy = nullptr;
     QString m_orderFields;
     mutable bool m_reloadQueued = false;
+    bool m_chartSelecting = false;
     mutable TUniqueIntList m_reloadAskedIds;  // missing channels a reload was asked for since the last refresh
 };

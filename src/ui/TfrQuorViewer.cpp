@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QToolButton *historyTool(QWidget *parent, const char *name, const QString &text, const QString &hint)
@@ -524,20 +526,35 @@ void TfrQuorViewer::LogInAndStart()
         LogOut();
         return;
     }
+    if (m_startFailed) {
+        // An error during the log-in (a retry may still have logged the user in): the start
+        // has failed, and nothing of it may run behind the not-in-service panel.
+        if (m_session.EndUserSession)
+            m_session.EndUserSession();
+        SetInService(false);
+        return;
+    }
+    m_sessionActive = true;
+    ++m_sessionGeneration;
     if (m_session.StartViewing)
         m_session.StartViewing();
-    if (m_startFailed)
-        return; // the queued log-out ends what was started
-    if (m_session.InsertViewerEvent)
+    if (!m_startFailed && m_session.InsertViewerEvent)
         m_session.InsertViewerEvent(QStringLiteral("Quorscope started (user logged in)."));
-    if (m_startFailed)
+    if (m_startFailed) {
+        // Ended here, whether or not the queued log-out has already run: a failed start
+        // leaves nothing running.
+        LogOut();
         return;
+    }
     SetInService(true);
 }
 
 void TfrQuorViewer::LogOut()
 {
-    if (m_session.HasDataModule && m_session.HasDataModule()) {
+    // Once per session: a later log-out (a menu action, a queued one, the close) finds nothing
+    // to end and writes no event for a user who is no longer there.
+    const bool active = std::exchange(m_sessionActive, false);
+    if (active && m_session.HasDataModule && m_session.HasDataModule()) {
         if (m_session.InsertViewerEvent)
             m_session.InsertViewerEvent(QStringLiteral("Quorscope closed (user logged out)."));
         if (m_session.EndUserSession)
@@ -545,7 +562,7 @@ void TfrQuorViewer::LogOut()
     }
     // No alarm sound or strip outlives viewing: nothing could confirm it while logged out.
     frQuorAlerting->HideAlert();
-    if (m_session.StopViewing)
+    if (active && m_session.StopViewing)
         m_session.StopViewing();
     SetInService(false);
 }
@@ -729,8 +746,12 @@ void TfrQuorViewer::QueueLogOut()
     if (m_logOutQueued)
         return;
     m_logOutQueued = true;
-    QTimer::singleShot(0, this, [this] {
+    const int generation = m_sessionGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
         m_logOutQueued = false;
+        // Asked for by a session that has ended meanwhile: a newer one is not ended by it.
+        if (generation != m_sessionGeneration)
+            return;
         if (Busy || m_holds > 0) {
             m_logOutHeld = true;
             return;
@@ -742,11 +763,16 @@ void TfrQuorViewer::QueueLogOut()
 void TfrQuorViewer::BeginLogOutHold()
 {
     ++m_holds;
+    // A channel reload drops the loaded samples as a log-out does: held alike.
+    m_kernel->BeginReloadHold();
 }
 
 void TfrQuorViewer::EndLogOutHold()
 {
-    if (m_holds > 0 && --m_holds == 0 && m_logOutHeld && !Busy) {
+    if (m_holds == 0)
+        return;
+    m_kernel->EndReloadHold();
+    if (--m_holds == 0 && m_logOutHeld && !Busy) {
         m_logOutHeld = false;
         QueueLogOut();
     }

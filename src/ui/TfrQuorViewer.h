@@ -82,8 +82,9 @@ public:
     void AlertLogQuit();
     void UpdateControls();
     bool IsInService() const;
-    // A modal window over the frame's data (note dialog, graph window) holds any log-out until
-    // it has closed: its nested event loop must not free the samples it shows. Calls nest.
+    // A modal window over the frame's data (note dialog, graph window) holds any log-out and
+    // any channel reload until it has closed: its nested event loop must not free the samples
+    // it shows. Calls nest.
     void BeginLogOutHold();
     void EndLogOutHold();
     bool LogOutHeld() const { return m_holds > 0; }
@@ -194,6 +195,8 @@ private:
     bool m_logOutHeld = false;    // asked for while a table report was being made
     bool m_startFailed = false;   // an error during LogInAndStart: do not show viewing
     bool m_starting = false;
+    bool m_sessionActive = false;  // logged in and viewing started, until the log-out
+    int m_sessionGeneration = 0;   // counts the sessions; a queued log-out ends only its own
     int m_treeFailures = 0;
     int m_holds = 0;
     // While a note is being written, the data module's error is the dialog's to show: a

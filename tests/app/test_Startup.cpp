@@ -152,6 +152,25 @@ TEST(Startup, WithTheBuiltInMessageTableTheFoldersAreSetUp)
     EXPECT_TRUE(QFileInfo(user.file("data/VireoLoggers/Quorscope")).isDir());
 }
 
+TEST(Startup, AFreshInstallWritesTheStartIntoTheDefaultAlertLog)
+{
+    // Nothing made beforehand: the program makes the alert log's folder with its data folders.
+    UserEnv user;
+    const QString logs = user.file("common/VireoLoggers/Quorscope/AccousticAlertingLogs");
+    ASSERT_FALSE(QFileInfo::exists(logs));
+    const ProgramRun r = user.run(kProgram);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_TRUE(QFileInfo(logs).isDir());
+    QByteArray all;
+    for (const QFileInfo &fi : QDir(logs).entryInfoList(QDir::Files)) {
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    EXPECT_TRUE(all.contains("Quorscope started...")) << all.toStdString();
+}
+
 TEST(Startup, ALanguageModuleOfAnotherApiVersionStopsTheProgram)
 {
     UserEnv user;

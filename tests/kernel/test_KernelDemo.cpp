@@ -39,9 +39,15 @@ TEST(KernelDemo, ViewLoadMonitorConfirm)
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     const QString dbFile = dir.file("quor-demo.db");
 
-    const QString appData = dir.path() + "/appdata/";
-    QDir().mkpath(appData + "AccousticAlertingLogs");
-    QuorAppFolders::AppDataFolder = appData;
+    // The program's folder set-up on folders of this test (it makes the alert log's).
+    QDir(dir.path()).mkpath("common");
+    QuorAppFolders::TAppFolderSources sources;
+    sources.ExeFolder = dir.path();
+    sources.CommonAppDataRoot = dir.path() + "/common";
+    QuorAppFolders::SetAppFolders(sources);
+    struct Release {
+        ~Release() { QuorAppFolders::FreeAppFolders(); }
+    } release;
 
     auto dm = kdb::module(dbFile);
     TQuorViewerKernel k(150, 30, 5);

@@ -187,6 +187,45 @@ TEST_F(PanicEvaluatorTest, MissingChannelReloadsOnceThenFindsOrFails)
     EXPECT_EQ(ev.Panics.Count(), 1);
 }
 
+TEST_F(PanicEvaluatorTest, UnknownRowIsSkippedReportedOnceAndTheRestEvaluated)
+{
+    // The reload is put off (a chart is open): the channel stays unknown.
+    int reloads = 0;
+    ev.OnReloadChannels = [&](void *) { ++reloads; };
+    QStringList reports;
+    ev.OnUnknownChannel = [&](const QString &m) { reports << m; };
+    TQuorRowSet rows = kfix::onlineRows();
+    kfix::addRow(rows, 3, 1, false, false, 20.0);
+    kfix::addRow(rows, 42, 1, true, false, 20.0);
+    kfix::addRow(rows, 5, 1, true, false, 20.0);
+    kfix::addRow(rows, 7, 0, false, false, 0.0);
+    for (int refresh = 0; refresh < 3; ++refresh)
+        EXPECT_TRUE(ev.Evaluate(&rows, channels));
+    EXPECT_EQ(reloads, 3);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains("[After reload channels]")) << reports[0].toStdString();
+    ASSERT_EQ(ev.Panics.Count(), 3);
+    EXPECT_TRUE(ev.Panics[1]->Alarm1.Active);   // channel 5, after the unknown row
+    EXPECT_TRUE(ev.Panics[2]->OldValue.Active); // channel 7
+    EXPECT_FALSE(ev.AllConfirmed);
+
+    // Found after a later reload, then gone again: told again.
+    channels.Add(kfix::channel(42, dtRqAnlg, 1004, 0, 1, "New"));
+    ev.Evaluate(&rows, channels);
+    EXPECT_EQ(ev.Panics.Count(), 4);
+    ev.Reset();
+    channels.Delete(channels.IndexOf(channels.GetByDbIdChannel(42)));
+    ev.Evaluate(&rows, channels);
+    EXPECT_EQ(reports.size(), 2);
+
+    // Without anyone to tell, the failure is raised, but only after every other row was evaluated.
+    ev.OnUnknownChannel = nullptr;
+    ev.Reset();
+    EXPECT_THROW(ev.Evaluate(&rows, channels), EQuorAppView);
+    EXPECT_EQ(ev.Panics.Count(), 3);
+    EXPECT_TRUE(ev.Alerting);
+}
+
 TEST_F(PanicEvaluatorTest, RelinkChannelsFollowsANewList)
 {
     evalOne(5, true, false, false);

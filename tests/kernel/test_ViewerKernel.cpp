@@ -3,9 +3,11 @@
 #include "kernel/TQuorViewerKernel.h"
 #include "FakeSelect.h"
 #include "KernelDb.h"
+#include "KernelFixture.h"
 #include "TestEnv.h"
 
 #include "db/QuorProcDataset.h"
+#include "db/QuorSqliteConn.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "platform/UiSeam.h"
@@ -15,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -59,9 +63,13 @@ class ViewerKernel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        appData = dir.path() + "/appdata/";
-        QDir().mkpath(appData + "AccousticAlertingLogs");
-        QuorAppFolders::AppDataFolder = appData;
+        // The program's folder set-up on folders of this test (it makes the alert log's).
+        QDir(dir.path()).mkpath("common");
+        QuorAppFolders::TAppFolderSources sources;
+        sources.ExeFolder = dir.path();
+        sources.CommonAppDataRoot = dir.path() + "/common";
+        QuorAppFolders::SetAppFolders(sources);
+        appData = QuorAppFolders::AppDataFolder;
         dbFile = dir.file("quor.sqlite");
         kdb::createDb(dbFile);
         dm = kdb::module(dbFile);
@@ -88,6 +96,7 @@ protected:
         TQuorDMBase::SelectThreadStarter = previousStarter;
         k.reset();
         dm.reset();
+        QuorAppFolders::FreeAppFolders();
     }
 
     void wireLikeTheViewerFrame()
@@ -565,3 +574,179 @@ TEST_F(ViewerKernel, SelectionGuards)
 }
 
 } // namespace
+
+namespace {
+
+// Runs statements on one connection that does not enforce the references, as a damaged
+// database may hold them.
+void runSql(const QString &AFile, const QStringList &AStatements)
+{
+    TQuorSqliteConn c;
+    ASSERT_TRUE(c.Open(AFile, false)) << c.LastError().toStdString();
+    QSqlQuery q(c.Db());
+    ASSERT_TRUE(q.exec("PRAGMA foreign_keys = OFF"));
+    for (const QString &s : AStatements)
+        ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
+}
+
+} // namespace
+
+TEST_F(ViewerKernel, ChannelListThatKeepsFailingEndsViewingOnceWithoutReconnectingForEver)
+{
+    struct Case {
+        const char *name;
+        QStringList sql;
+    } cases[] = {
+        {"record channel disabled, online twin enabled",
+         {"UPDATE tabVirtualChannels SET enabled_for_viewer = 0 WHERE id_virtual_channel = 10"}},
+        {"type code 999", {"UPDATE tabVirtualChannels SET id_data_type = 999 WHERE id_virtual_channel = 12"}},
+        {"type code -1", {"UPDATE tabVirtualChannels SET id_data_type = -1 WHERE id_virtual_channel = 12"}},
+        {"type code 0", {"UPDATE tabVirtualChannels SET id_data_type = 0 WHERE id_virtual_channel = 12"}},
+        {"online channel bound to itself",
+         {"UPDATE tabVirtualChannels SET bind_online_to_rec = NULL WHERE id_virtual_channel = 11",
+          "UPDATE tabVirtualChannels SET bind_online_to_rec = 11 WHERE id_virtual_channel = 11"}},
+        {"online channel bound to a missing id",
+         {"UPDATE tabVirtualChannels SET bind_online_to_rec = 4711 WHERE id_virtual_channel = 11"}},
+        {"NULL name", {"UPDATE tabVirtualChannels SET chan_name = NULL WHERE id_virtual_channel = 12"}},
+        {"NULL type", {"UPDATE tabVirtualChannels SET id_data_type = NULL WHERE id_virtual_channel = 12"}},
+        {"NULL number", {"UPDATE tabVirtualChannels SET phys_chan_number = NULL WHERE id_virtual_channel = 12"}},
+        {"NULL serial", {"UPDATE tabVirtualChannels SET serial_number = NULL WHERE id_virtual_channel = 12"}},
+    };
+    // The NULL cases need a table without its NOT NULL rules: the same table, rebuilt loose.
+    const QStringList loosen = {
+        "CREATE TABLE loose AS SELECT * FROM tabVirtualChannels",
+        "DROP TABLE tabVirtualChannels",
+        "ALTER TABLE loose RENAME TO tabVirtualChannels",
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a database of its own.
+        k.reset();
+        dm.reset();
+        dbFile = dir.file(QString("broken-%1.sqlite").arg(QString(c.name).replace(' ', '_')));
+        kdb::createDb(dbFile);
+        if (QString(c.name).startsWith("NULL"))
+            runSql(dbFile, loosen);
+        dm = kdb::module(dbFile);
+        k = std::make_unique<TQuorViewerKernel>(150, 30, 5);
+        TQuorViewerSettings s;
+        s.FlgTimeShiftFromOS = false;
+        k->SetDM(dm.get());
+        k->ApplyViewerSettings(nullptr, s);
+        wireLikeTheViewerFrame();
+        k->StartViewing();
+        ASSERT_TRUE(k->Monitoring());
+        seam.boxes.clear();
+        errors.clear();
+        events.clear();
+        const int logSize = logText().size();
+
+        runSql(dbFile, c.sql);
+        k->RefreshChannels();
+        EXPECT_LE(errors.size(), 1);
+        if (seam.boxes.empty()) {
+            // Damage the data module copes with (viewing goes on) or reports itself once (the
+            // viewer frame then logs out); either way no reconnect.
+            if (errors.isEmpty()) {
+                EXPECT_TRUE(k->Monitoring());
+            }
+        } else {
+            // One reconnect, then viewing ends with the error shown once.
+            EXPECT_EQ(seam.boxes.size(), 1u);
+            EXPECT_EQ(events.count("start"), 1);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].contains("Online channel 11 (device 1001)")) << errors[0].toStdString();
+            EXPECT_FALSE(k->Monitoring());
+            EXPECT_EQ(k->AllChannels.Count(), 0);
+            // A bounded number of alert-log records, not one per round.
+            EXPECT_LT(logText().size() - logSize, 4000);
+            // Later refreshes ask for nothing more until viewing starts again.
+            k->RefreshChannels();
+            k->HandleMonitorRefresh();
+            EXPECT_EQ(seam.boxes.size(), 1u);
+            EXPECT_EQ(errors.size(), 1);
+        }
+        k->StopViewing();
+    }
+}
+
+TEST_F(ViewerKernel, FirstStartOnAListThatCannotBeLoadedEndsWithoutMonitoring)
+{
+    kdb::exec(dbFile, "UPDATE tabVirtualChannels SET enabled_for_viewer = 0 WHERE id_virtual_channel = 10");
+    k->StartViewing();
+    EXPECT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(k->Monitoring());
+    EXPECT_EQ(k->AllChannels.Count(), 0);
+    // Mended, the next start views again.
+    kdb::exec(dbFile, "UPDATE tabVirtualChannels SET enabled_for_viewer = 1 WHERE id_virtual_channel = 10");
+    k->StopViewing();
+    k->StartViewing();
+    EXPECT_TRUE(k->Monitoring());
+    EXPECT_EQ(k->AllChannels.Count(), 7);
+    EXPECT_EQ(seam.boxes.size(), 1u);
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, FailingSelectionHandlerStillLetsViewingStop)
+{
+    // The grid never starts its column build when its handler fails: the selection ends
+    // anyway, so stopping cannot wait for ever.
+    k->OnSelectDataFinish = [](QObject *, std::shared_ptr<TFinalDataSet>, int, TSelectDataResult, const QString &) {
+        throw EQuorAppView(QStringLiteral("grid failed"));
+    };
+    k->StartViewing();
+    selectAndBound({kdb::chRec});
+    k->SelectData();
+    jobs[0]->release(sdrDone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finishedJobs == 1; }, Generous));
+    EXPECT_FALSE(k->Busy);
+    EXPECT_TRUE(events.contains("end cancelled"));
+    if (!k->Busy)
+        k->StopViewing();
+}
+
+TEST_F(ViewerKernel, SecondOnlineChartSelectionIsRefusedWhileOneRuns)
+{
+    k->StartViewing();
+    k->OnlineChartChannels.Add(ch(kdb::chOnline));
+    k->SelectOnlineFlatData(600);
+    ASSERT_TRUE(k->Busy);
+    try {
+        k->SelectOnlineFlatData(600);
+        ADD_FAILURE() << "second selection started";
+    } catch (const EQuorAppView &e) {
+        EXPECT_TRUE(e.message().endsWith("[internal] TQuorViewerKernel.SelectOnlineFlatData - A selection is running"));
+    }
+    EXPECT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(k->Busy); // the running one keeps its busy state
+    EXPECT_EQ(k->OnlineChartChannels.Count(), 1);
+    jobs[0]->release(sdrDone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Busy; }, Generous));
+    EXPECT_EQ(onlineFinishes, QList<int>{int(sdrDone)});
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, AlarmRowOfAnUnknownChannelIsSkippedAndReportedOnceWhileTheReloadWaits)
+{
+    k->PanicEvaluator->OnReloadChannels = [this](void *) { k->RefreshChannels(); };
+    k->StartViewing();
+    selectAndBound({kdb::chRec});
+    k->SelectData(); // the reload is put off while this runs
+    TQuorRowSet rows = kfix::onlineRows();
+    kfix::addRow(rows, 5, 1, true, false, 20.0);          // not in the list
+    kfix::addRow(rows, kdb::chSens, 1, false, true, 20.0); // evaluated all the same
+    k->PanicEvaluator->Reset();
+    k->PanicEvaluator->Evaluate(&rows, k->AllChannels);
+    k->PanicEvaluator->Evaluate(&rows, k->AllChannels);
+    EXPECT_TRUE(k->ReloadPending());
+    ASSERT_EQ(k->PanicEvaluator->Panics.Count(), 1);
+    EXPECT_EQ(k->PanicEvaluator->Panics[0]->IdVirtualChannel, kdb::chSens);
+    EXPECT_TRUE(k->PanicEvaluator->Panics[0]->Alarm2.Active);
+    EXPECT_TRUE(k->PanicEvaluator->Alerting);
+    ASSERT_EQ(monitorErrors.size(), 1);
+    EXPECT_TRUE(monitorErrors[0].contains("[After reload channels]")) << monitorErrors[0].toStdString();
+    jobs[0]->release(sdrDone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Busy; }, Generous));
+    k->StopViewing();
+}

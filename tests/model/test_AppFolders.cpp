@@ -69,8 +69,9 @@ TEST(AppFolders, WithoutBrandingFileTheDefaultsApply)
     EXPECT_EQ(qaf::FilesFolder, qaf::DocumentsFolder);
     for (const QString *f : {&qaf::AppDataFolder, &qaf::LocalAppDataFolder, &qaf::DocumentsFolder})
         EXPECT_TRUE(QFileInfo(*f).isDir()) << f->toStdString();
-    // The writability probe leaves nothing behind.
-    EXPECT_TRUE(QDir(qaf::AppDataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    // The writability probe leaves nothing behind; the alert log's folder is made with the others.
+    EXPECT_EQ(QDir(qaf::AppDataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"AccousticAlertingLogs"});
 
     // The settings store is the one of organisation "VireoLoggers", application "Quorscope".
     ASSERT_TRUE(qaf::AppRegIni);

@@ -140,7 +140,8 @@ TEST(ChannelInfoList, BindingErrorsLeaveLinksUnchanged)
         l.Add(new TQuorChannelInfo(row(10, 2000, 0, 1, true, 11)));
         l.Add(new TQuorChannelInfo(row(12, 2000, 0, 1, false, -1)));  // not the bound twin
         EXPECT_EQ(messageOf([&] { l.BindOnlineChansToRecChans(); }),
-                  "[Quor][Application][Viewing data]TQuorChannelInfo.SetJoinSlave - ASlave doesn't bind to current channel");
+                  "[Quor][Application][Viewing data]TQuorChannelInfo.SetJoinSlave - ASlave doesn't bind to current channel"
+                  " Online channel 10 (device 2000) is bound to channel 11.");
         EXPECT_EQ(l.GetItem(0)->JoinSlave, nullptr);
         EXPECT_EQ(l.GetItem(1)->JoinMaster, nullptr);
     }
@@ -149,7 +150,8 @@ TEST(ChannelInfoList, BindingErrorsLeaveLinksUnchanged)
         l.Add(new TQuorChannelInfo(row(10, 2000, 0, 1, true, 11)));
         l.Add(new TQuorChannelInfo(row(11, 2000, 0, 1, false, 0)));  // twin binds itself
         EXPECT_EQ(messageOf([&] { l.BindOnlineChansToRecChans(); }),
-                  "[Quor][Application][Viewing data]TQuorChannelInfo.SetJoinSlave - ASlave binds to another slave - mismatch");
+                  "[Quor][Application][Viewing data]TQuorChannelInfo.SetJoinSlave - ASlave binds to another slave - mismatch"
+                  " Online channel 10 (device 2000) is bound to channel 11.");
         EXPECT_EQ(l.GetItem(0)->JoinSlave, nullptr);
         EXPECT_EQ(l.GetItem(1)->JoinMaster, nullptr);
     }

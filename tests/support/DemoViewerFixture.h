@@ -49,9 +49,15 @@ public:
         make.start(demoExe(), QStringList{"--out", out} + ADemoArgs);
         if (!make.waitForFinished(DemoWait) || make.exitCode() != 0)
             return ::testing::AssertionFailure() << "demo tool failed: " << make.readAllStandardError().toStdString();
-        const QString appData = dir.path() + "/appdata/";
-        QDir().mkpath(appData + "AccousticAlertingLogs");
-        QuorAppFolders::AppDataFolder = appData;
+        // The program's own folder set-up, on folders of this test: it makes the data folders
+        // (the alert log's among them) as a start on a fresh install does.
+        QDir(dir.path()).mkpath("bin");
+        QDir(dir.path()).mkpath("common");
+        QuorAppFolders::TAppFolderSources sources;
+        sources.ExeFolder = dir.path() + "/bin";
+        sources.CommonAppDataRoot = dir.path() + "/common";
+        QuorAppFolders::SetAppFolders(sources);
+        m_foldersSet = true;
         seam.onBox = [](const UiBoxRequest &) { return UiAnswer::Yes; };
         db = std::make_unique<TQuorDBKernel>(true, true);
         db->ReadDbConnPars({"quorviewer", "-read_db_conn_pars_from_file", out + "/quor-demo.ini"}, nullptr);
@@ -100,7 +106,12 @@ public:
             f.reset();
         }
         db.reset();
+        if (m_foldersSet)
+            QuorAppFolders::FreeAppFolders();
     }
+
+private:
+    bool m_foldersSet = false;
 };
 
 } // namespace quortest

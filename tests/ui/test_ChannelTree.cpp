@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace uitest;
@@ -112,7 +113,10 @@ TEST(ChannelTree, FaultsInTheListRaiseAndKeepNodesSoFar)
             tree.HandleLoadChannels(list.get());
             ADD_FAILURE() << c.text;
         } catch (const EQuorAppView &e) {
-            EXPECT_EQ(e.message(), c.text);
+            // The text names the channel the rebuild failed on.
+            EXPECT_TRUE(e.message().startsWith(c.text)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QRegularExpression(R"(\(device \d+, channel id \d+\)$)")))
+                << e.message().toStdString();
         }
         EXPECT_EQ(tree.tvChannels->topLevelItemCount(), c.devices);
         EXPECT_FALSE(tree.tvChannels->signalsBlocked());

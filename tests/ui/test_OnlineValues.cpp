@@ -378,12 +378,21 @@ TEST(OnlineValues, ChartEntryPointsAndTheHundredChannelLimit)
     f.frame.sbChartAllClick();
     EXPECT_EQ(f.chart.Count(), 100);
     EXPECT_EQ(f.started, (std::vector<int>{60}));
+    // While that selection runs another request is refused; its end frees the buttons.
+    EXPECT_FALSE(f.frame.sbChart->isEnabled());
+    EXPECT_FALSE(f.frame.cbChartPredefIntervals->isEnabled());
+    f.frame.sbChartClick();
+    EXPECT_EQ(f.chart.Count(), 100);
+    EXPECT_EQ(f.started.size(), 1u);
+    f.frame.StartOnlineChart(nullptr, 0, sdrCancelled);
+    EXPECT_TRUE(f.frame.sbChart->isEnabled());
 
     // The chart of the selected rows: the multi-selection, or the current row.
     f.frame.SelectIds({4, 9}, 9);
     f.frame.sbChartClick();
     ASSERT_EQ(f.chart.Count(), 2);
     EXPECT_EQ(f.chart[0]->GetDbIdChannel() + f.chart[1]->GetDbIdChannel(), 13);
+    f.frame.StartOnlineChart(nullptr, 0, sdrCancelled);
     f.frame.dbgOnlineValues->selectionModel()->clearSelection();
     f.frame.SelectIds({}, 7);
     f.frame.sbChartClick();

@@ -167,11 +167,11 @@ TEST(ViewerFrame, LogInAndStartCases)
         EXPECT_EQ(v.f.pStack->currentWidget(), v.f.pNotInService);
     }
     {
-        Viewer v; // user views on, log-in refused
+        Viewer v; // user views on, log-in refused: nobody logged in, so no log-out event
         v.fs.userViews = true;
         v.fs.logInOk = false;
         v.f.LogInAndStart();
-        EXPECT_EQ(v.fs.log, (std::vector<QString>{"conf", "login", kClosed, "end-user", "stop"}));
+        EXPECT_EQ(v.fs.log, (std::vector<QString>{"conf", "login"}));
         EXPECT_FALSE(v.f.IsInService());
     }
     {
@@ -213,11 +213,76 @@ TEST(ViewerFrame, ErrorDuringStartShowsBoxAtOnceAndLogsOutAfterwards)
     EXPECT_EQ(v.fs.log, (std::vector<QString>{"conf", "start", "start-continues", kClosed, "end-user", "stop"}));
 
     // Two errors in one handler give one log-out.
+    v.fs.duringStart = nullptr;
+    v.f.LogInAndStart();
+    ASSERT_TRUE(v.f.IsInService());
     v.fs.log.clear();
     v.f.HandleKernelError(nullptr, "a");
     v.f.HandleKernelError(nullptr, "b");
     drainEvents();
     EXPECT_EQ(std::count(v.fs.log.begin(), v.fs.log.end(), QString("stop")), 1);
+}
+
+TEST(ViewerFrame, ErrorDuringTheLogInDialogThenASuccessfulRetryLeavesNothingRunning)
+{
+    ScriptedUiSeam seam;
+    Viewer v;
+    v.fs.userViews = true;
+    // The dialog's first try fails; its nested loop runs the queued log-out; the retry works.
+    v.fs.log.clear();
+    TQuorViewerSession s = v.fs.make();
+    s.LogIn = [&](QWidget *) {
+        v.fs.log.push_back("login");
+        v.f.HandleKernelError(nullptr, "[Log-in] server gone");
+        drainEvents();
+        return true;
+    };
+    v.f.SetSession(s);
+    v.f.LogInAndStart();
+    drainEvents();
+    EXPECT_FALSE(v.f.IsInService());
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    const auto count = [&](const QString &e) { return std::count(v.fs.log.begin(), v.fs.log.end(), e); };
+    // The start and the log-out agree: nothing was started that is not stopped.
+    EXPECT_EQ(count("start"), count("stop"));
+    EXPECT_EQ(count(kStarted), count(kClosed));
+    EXPECT_EQ(count("end-user"), 1); // the user the retry logged in is logged out again
+
+    // On a real error after the start, too: the start is ended at once and once.
+    Viewer w;
+    w.fs.duringStart = [&] { w.f.HandleKernelError(nullptr, "boom"); };
+    w.f.LogInAndStart();
+    const auto wcount = [&](const QString &e) { return std::count(w.fs.log.begin(), w.fs.log.end(), e); };
+    EXPECT_EQ(wcount("stop"), 1) << "stopped before LogInAndStart returned";
+    drainEvents();
+    EXPECT_EQ(wcount("stop"), 1);
+    EXPECT_FALSE(w.f.IsInService());
+}
+
+TEST(ViewerFrame, LogOutIsIdempotent)
+{
+    ScriptedUiSeam seam;
+    Viewer v;
+    v.f.LogInAndStart();
+    ASSERT_TRUE(v.f.IsInService());
+    v.f.LogOut();
+    v.f.LogOut();
+    v.f.HandleKernelError(nullptr, "late");
+    drainEvents();
+    // Menu actions while out of service: their log-out finds no user to log out.
+    v.fs.confOk = false;
+    v.f.mConnSettingsClick();
+    v.f.mAboutClick();
+    const auto count = [&](const QString &e) { return std::count(v.fs.log.begin(), v.fs.log.end(), e); };
+    EXPECT_EQ(count(kClosed), 1);
+    EXPECT_EQ(count("end-user"), 1);
+    EXPECT_EQ(count("stop"), 1);
+    // A new session logs out once again.
+    v.fs.confOk = true;
+    v.f.LogInAndStart();
+    v.f.mAboutClick();
+    EXPECT_EQ(count(kClosed), 2);
+    EXPECT_TRUE(v.f.IsInService());
 }
 
 TEST(ViewerFrame, LogOutHeldBackWhileATableReportRuns)

@@ -16,6 +16,8 @@
 #include "DemoViewerFixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -336,4 +338,115 @@ TEST(ViewerWiring, OnlineChartButtonsSelectThroughTheKernelAndHandTheListsToTheC
     EXPECT_TRUE(f.IsInService());
     for (const UiBoxRequest &b : v.seam.boxes)
         EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
+}
+
+TEST(ViewerWiring, SecondChartRequestDuringTheOnlineSelectionIsRefused)
+{
+    DemoViewer v;
+    ASSERT_TRUE(v.Start());
+    TfrQuorViewer &f = *v.f;
+    TQuorViewerKernel &k = v.k();
+    ASSERT_GT(v.Choose(3, [](const TQuorChannelInfo &c) { return c.IsOnline() && c.IsAnalog(); }), 0);
+    f.pgViewerData->setCurrentWidget(f.tsOnlineData);
+    f.HandleMonitorRefresh();
+    TfrQuorOnlineValues &ov = *f.frOnlineValues;
+    ASSERT_GT(ov.Model()->rowCount(), 0);
+
+    int opened = 0, series = 0;
+    ov.OnShowOnlineChart = [&](TfrQuorOnlineValues &, const TFlatDataLists &ALists, int, int) {
+        ++opened;
+        series = ALists.Count();
+        EXPECT_TRUE(ov.ChartSelecting());
+    };
+    // A double click on "Chart all", then "Chart" while the selection runs.
+    ov.sbChartAllClick();
+    ASSERT_TRUE(k.Busy);
+    const int chosen = k.OnlineChartChannels.Count();
+    EXPECT_GT(chosen, 0);
+    EXPECT_TRUE(ov.ChartSelecting());
+    for (QWidget *w : std::initializer_list<QWidget *>{ov.sbChart, ov.sbChartAll, ov.cbChartPredefIntervals,
+                                                       ov.EUserChartInterval})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    ov.sbChartAllClick();
+    ov.sbChartClick();
+    EXPECT_EQ(k.OnlineChartChannels.Count(), chosen) << "the running selection's list is left alone";
+    EXPECT_TRUE(k.Busy);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened > 0 && !f.OnlineLoading; }, Generous));
+    QTest::qWait(50);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(series, chosen);
+    EXPECT_FALSE(k.Busy);
+    EXPECT_FALSE(ov.ChartSelecting());
+    EXPECT_TRUE(ov.sbChart->isEnabled());
+    EXPECT_TRUE(ov.cbChartPredefIntervals->isEnabled());
+    for (const UiBoxRequest &b : v.seam.boxes)
+        EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
+}
+
+TEST(ViewerWiring, ChannelReloadAskedForWhileTheNoteDialogIsOpenWaitsForIt)
+{
+    DemoViewer v;
+    ASSERT_TRUE(v.Start());
+    ASSERT_TRUE(LoadSixHours(v));
+    TfrQuorViewer &f = *v.f;
+    TQuorViewerKernel &k = v.k();
+    TfrQuorDataGrid &g = *f.frDataGrid;
+    const GridCell cell = FirstSampleCell(g);
+    ASSERT_NE(cell.item, nullptr);
+    TFlatItem &item = *cell.item;
+    TQuorChannelInfo *before = k.AllChannels.GetItem(0);
+
+    bool heldWhileOpen = false, samplesKeptWhileOpen = false;
+    f.ExecNoteDialog = [&](TfInsertNote &d) {
+        d.show();
+        // A monitor refresh finds a channel it does not know and asks for a reload.
+        k.RefreshChannels();
+        QTest::qWait(20);
+        heldWhileOpen = k.ReloadPending() && k.AllChannels.GetItem(0) == before;
+        samplesKeptWhileOpen = d.Item == &item && f.HistoryShown;
+        d.eNote->setPlainText(QStringLiteral("checked during reload"));
+        d.bOk->click();
+        return d.result();
+    };
+    QTest::mouseClick(g.dbgData->viewport(), Qt::RightButton, {}, cell.centre);
+    g.pmMenu->hide();
+    g.miInsertNote->trigger();
+    EXPECT_TRUE(heldWhileOpen) << "the reload waits for the dialog";
+    EXPECT_TRUE(samplesKeptWhileOpen);
+    EXPECT_EQ(StoredNote(*f.DM(), item), QStringLiteral("checked during reload"));
+    EXPECT_TRUE(item.NoteExists);
+    // Closed: the reload runs from the message loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !k.ReloadPending(); }, Generous));
+    EXPECT_TRUE(f.IsInService());
+    EXPECT_FALSE(k.ReloadHeld());
+}
+
+TEST(ViewerWiring, DisabledRecordChannelOfAnOnlineTwinEndsViewingOnceWithTheErrorShown)
+{
+    DemoViewer v;
+    ASSERT_TRUE(v.Start());
+    TfrQuorViewer &f = *v.f;
+    TQuorViewerKernel &k = v.k();
+    {
+        TQuorSqliteConn c;
+        ASSERT_TRUE(c.Open(v.out + "/quor-demo.db", false));
+        QSqlQuery q(c.Db());
+        ASSERT_TRUE(q.exec("UPDATE tabVirtualChannels SET enabled_for_viewer = 0 WHERE id_virtual_channel = "
+                           "(SELECT MIN(bind_online_to_rec) FROM tabVirtualChannels WHERE is_online = 1)"))
+            << q.lastError().text().toStdString();
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    }
+    v.seam.boxes.clear();
+    k.RefreshChannels();
+    QTest::qWait(50);
+    int infos = 0, errors = 0;
+    for (const UiBoxRequest &b : v.seam.boxes) {
+        infos += b.kind == UiBoxKind::Information ? 1 : 0;
+        errors += b.kind == UiBoxKind::Error ? 1 : 0;
+    }
+    EXPECT_EQ(infos, 1) << "one reconnect";
+    EXPECT_EQ(errors, 1) << "the error is shown once";
+    EXPECT_FALSE(f.IsInService());
+    EXPECT_FALSE(k.Monitoring());
 }
