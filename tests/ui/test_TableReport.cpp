@@ -6,6 +6,7 @@
 #include "TestEnv.h"
 #include "kernel/QuorDisplayFormats.h"
 #include "model/QuorExceptions.h"
+#include "platform/UiSeam.h"
 #include "ui/QuorTableReportModel.h"
 #include "ui/report/QuorReportOutput.h"
 #include "ui/uQuorViewerPrint.h"
@@ -339,7 +340,10 @@ TEST_F(TableReport, PagesRepeatTheHeaderCountPagesAndContinueWideSelections)
     }
     const QString p1 = pdfPageText(pdf, 1);
     EXPECT_TRUE(p1.contains("MEASUREMENT PROTOCOL"));
-    EXPECT_TRUE(p1.contains("from 12/16/2026 08:00:00 AM to 12/17/2026 17:20:00 PM") || p1.contains("from ")) << p1.toStdString();
+    const QString interval = QStringLiteral("from %1 to %2")
+                                 .arg(dt::toQDateTime(at(0)).toString(DateTimeDisplayFormat),
+                                      dt::toQDateTime(at(2000)).toString(DateTimeDisplayFormat));
+    EXPECT_TRUE(p1.simplified().contains(interval.simplified())) << interval.toStdString() << "\n" << p1.toStdString();
     EXPECT_TRUE(p1.contains("Devices:"));
     for (const char *dev : {"Dev A", "Dev B", "Dev C", "Dev D"})
         EXPECT_TRUE(p1.contains(dev)) << dev;
@@ -378,6 +382,70 @@ TEST_F(TableReport, LowInkDropsGreyHeadersAndShading)
     EXPECT_GT(normal[0xE7E7E7], 20000);
     EXPECT_LT(low[0x808080], normal[0x808080] / 50);
     EXPECT_LT(low[0xE7E7E7], normal[0xE7E7E7] / 50);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableReport, PrintReportToPdfReportsProgressAndLeavesNoFileOnCancelOrFailure)
+{
+    ScriptedUiSeam seam;
+    ReportFixture fx(300);
+    TDMViewerPrint p;
+    p.SetSource(fx.table, &fx.f.chans, at(0), at(300));
+    p.OutputKind = 2;
+    const QString file = dir.file("out.pdf");
+    seam.queueFileName(file);
+    std::vector<int> progress;
+    p.PrintReport([&progress](int APercent) { progress.push_back(APercent); });
+    EXPECT_EQ(progress, (std::vector<int>{25, 50, 100}));
+    EXPECT_EQ(p.PdfFile, file);
+    EXPECT_EQ(pdfPages(file), p.Report().PageCount());
+    EXPECT_TRUE(seam.boxes.empty());
+
+    // A cancel after the first page: nothing is left, an earlier file is kept as it was.
+    int calls = 0;
+    EXPECT_TRUE(WriteReportPdf(p.Report(), file, [&calls](int) { return ++calls == 1; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pdfPages(file), p.Report().PageCount());
+    const QString cancelled = dir.file("cancelled.pdf");
+    EXPECT_TRUE(WriteReportPdf(p.Report(), cancelled, [](int) { return true; }));
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+    // A folder under a regular file: an error, no file.
+    EXPECT_THROW(WriteReportPdf(p.Report(), file + "/sub/x.pdf"), EQuorAppView);
+    // Through the command: the error box, and the file name stays empty.
+    seam.queueFileName(file + "/sub/y.pdf");
+    p.PrintReport();
+    EXPECT_TRUE(p.PdfFile.isEmpty());
+    ASSERT_FALSE(seam.boxes.empty());
+    EXPECT_EQ(seam.boxes.back().caption, "Error");
+}
+
+TEST(TableReportLayout, SectionsBreakBeforeAHeaderWithoutRoomForARow)
+{
+    TQuorReport r;
+    r.PageLayout = TQuorReport::A4(QPageLayout::Portrait, 10);  // 277 mm high
+    r.PageFooter.Height = 7;                                      // 270 mm for bands
+    r.Title.Height = 20;
+    TQuorReportSection a;
+    a.Header.Height = 10;
+    a.RowCount = 48;  // 20 + 10 + 48 * 5 = 270: exactly one page
+    a.RowHeight = 5;
+    a.Footer.Height = 1;  // does not fit any more: the footer opens page 2
+    TQuorReportSection b = a;
+    b.RowCount = 0;
+    r.Sections = {a, b};
+    ASSERT_EQ(r.Prepare(), 2);
+    EXPECT_EQ(r.PageRows(0, 0), (std::pair<int, int>{0, 48}));
+    EXPECT_EQ(r.PageRows(1, 0), (std::pair<int, int>{0, 0}));
+    r.Sections[1].RowCount = 60;  // header + 1 row must fit after a's footer on page 2
+    ASSERT_EQ(r.Prepare(), 3);
+    EXPECT_EQ(r.PageRows(1, 1), (std::pair<int, int>{0, 51}));  // 270 - 1 footer - 10 header = 259 -> 51 rows
+    EXPECT_EQ(r.PageRows(2, 1), (std::pair<int, int>{51, 60}));
+    r.SliceCount = 3;
+    EXPECT_EQ(r.Prepare(), 9);
+    EXPECT_EQ(r.PageRows(7, 1), (std::pair<int, int>{51, 60}));
 }
 
 } // namespace
