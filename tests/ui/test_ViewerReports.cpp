@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -161,8 +162,15 @@ TEST_F(ViewerReports, StatisticsDialogOverTheLoadWithTheLogOutHeld)
 TEST_F(ViewerReports, PreviewKeepsTheFrameBusyAndHoldsTheLogOut)
 {
     int opened = 0;
-    ReportDialogScope scope([&](QDialog &) {
+    ReportDialogScope scope([&](QDialog &ADialog) {
         ++opened;
+        // The platform preview paints the pages when shown.
+        EXPECT_NE(qobject_cast<QPrintPreviewDialog *>(&ADialog), nullptr);
+        ADialog.resize(900, 1000);
+        ADialog.show();
+        QTest::qWait(300);
+        EXPECT_TRUE(ADialog.grab().save(artifact("demo_table_report_preview.png")));
+        ADialog.hide();
         EXPECT_TRUE(f->Busy);
         EXPECT_FALSE(f->sbPrint->isEnabled());
         EXPECT_FALSE(f->bShow->isEnabled());
