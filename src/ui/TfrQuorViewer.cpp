@@ -18,6 +18,7 @@
 #include "ui/TfrQuorHistoryGrid.h"
 #include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorInterval.h"
+#include "ui/QuorViewerReports.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -223,6 +224,10 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
         else
             d.exec();
     };
+
+    // The table report and the statistics read the kernel's loaded history when clicked.
+    PrintTable = [this](int AMode) { RunTableReport(*this, AMode); };
+    ShowStatistics = [this] { ShowStatisticsDialog(*this); };
 
     UpdateControls();
 }
