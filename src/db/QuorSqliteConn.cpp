@@ -1,16 +1,59 @@
 #include "db/QuorSqliteConn.h"
 
 #include <QAtomicInteger>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <mutex>
 
 namespace {
 QString uniqueName()
 {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("quor-sqlite-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+// Read-only connections cannot checkpoint, so SQLite leaves the "-wal" and "-shm" files it made
+// for them. The last read-only connection of this process removes them again when they hold
+// nothing (an empty "-wal") and no other process has the shared memory open.
+struct ReadOnlyFiles {
+    std::mutex lock;
+    QHash<QString, int> open;        // file -> open read-only connections of this process
+    QHash<QString, bool> hadSidecars; // file -> "-wal" or "-shm" were there before the first one
+};
+ReadOnlyFiles &readOnlyFiles()
+{
+    static ReadOnlyFiles f;
+    return f;
+}
+
+bool hasSidecars(const QString &file)
+{
+    return QFileInfo::exists(file + QStringLiteral("-wal")) || QFileInfo::exists(file + QStringLiteral("-shm"));
+}
+
+// Whether another process holds a lock on the shared memory's lock bytes (SQLite keeps a shared
+// lock on them while a connection is open).
+bool shmInUseElsewhere(const QString &shm)
+{
+    const int fd = ::open(QFile::encodeName(shm).constData(), O_RDWR);
+    if (fd < 0)
+        return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 120;
+    fl.l_len = 9;
+    const bool busy = ::fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    ::close(fd);
+    return busy;
 }
 } // namespace
 
@@ -42,6 +85,14 @@ bool TQuorSqliteConn::Clone(const QSqlDatabase &other)
 bool TQuorSqliteConn::finishOpen()
 {
     m_error.clear();
+    if (m_readOnly && !m_file.isEmpty()) {
+        ReadOnlyFiles &f = readOnlyFiles();
+        std::lock_guard<std::mutex> g(f.lock);
+        if (f.open.value(m_file) == 0)
+            f.hadSidecars[m_file] = hasSidecars(m_file);
+        ++f.open[m_file];
+        m_counted = true;
+    }
     if (!m_db.open()) {
         m_error = m_db.lastError().text();
         Close();
@@ -67,6 +118,25 @@ void TQuorSqliteConn::Close()
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
+    releaseSidecars();
+}
+
+void TQuorSqliteConn::releaseSidecars()
+{
+    if (!m_counted)
+        return;
+    m_counted = false;
+    ReadOnlyFiles &f = readOnlyFiles();
+    std::lock_guard<std::mutex> g(f.lock);
+    if (--f.open[m_file] > 0)
+        return;
+    f.open.remove(m_file);
+    const bool had = f.hadSidecars.take(m_file);
+    const QString wal = m_file + QStringLiteral("-wal"), shm = m_file + QStringLiteral("-shm");
+    if (had || QFileInfo(wal).size() > 0 || shmInUseElsewhere(shm))
+        return;
+    QFile::remove(wal);
+    QFile::remove(shm);
 }
 
 sqlite3 *TQuorSqliteConn::Handle() const { return IsOpen() ? HandleOf(m_db) : nullptr; }
