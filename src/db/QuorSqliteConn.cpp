@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -21,16 +21,18 @@ QString uniqueName()
     return QStringLiteral("quor-sqlite-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 // Read-only connections cannot checkpoint, so SQLite leaves the "-wal" and "-shm" files it made
-// for them. The last read-only connection of this process removes them again when they hold
-// nothing (an empty "-wal") and no other process has the shared memory open.
-struct ReadOnlyFiles {
+// for them. When the last connection of this process to a file closes, files that were not there
+// before its first one, hold nothing (an empty "-wal") and that no other process has locked are
+// removed again.
+struct OpenFiles {
     std::mutex lock;
-    QHash<QString, int> open;        // file -> open read-only connections of this process
+    QHash<QString, int> open;         // file -> open connections of this process
     QHash<QString, bool> hadSidecars; // file -> "-wal" or "-shm" were there before the first one
+    QHash<QString, bool> readOnly;    // file -> a read-only connection took part
 };
-ReadOnlyFiles &readOnlyFiles()
+OpenFiles &openFiles()
 {
-    static ReadOnlyFiles f;
+    static OpenFiles f;
     return f;
 }
 
@@ -39,21 +41,23 @@ bool hasSidecars(const QString &file)
     return QFileInfo::exists(file + QStringLiteral("-wal")) || QFileInfo::exists(file + QStringLiteral("-shm"));
 }
 
-// Whether another process holds a lock on the shared memory's lock bytes (SQLite keeps a shared
-// lock on them while a connection is open).
-bool shmInUseElsewhere(const QString &shm)
+// Whether another process holds a lock on the file (SQLite keeps one on the shared memory while a
+// connection is open). Read from the kernel's lock table: opening the file here and closing it
+// again would drop this process's own locks on it.
+bool lockedElsewhere(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(shm).constData(), O_RDWR);
-    if (fd < 0)
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 120;
-    fl.l_len = 9;
-    const bool busy = ::fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
-    ::close(fd);
-    return busy;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return true;  // cannot tell: keep the files
+    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino)) + ' ';
+    const QByteArray self = ' ' + QByteArray::number(qint64(::getpid())) + ' ';
+    for (const QByteArray &line : locks.readAll().split('\n'))
+        if (line.contains(inode) && !line.contains(self))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -85,12 +89,15 @@ bool TQuorSqliteConn::Clone(const QSqlDatabase &other)
 bool TQuorSqliteConn::finishOpen()
 {
     m_error.clear();
-    if (m_readOnly && !m_file.isEmpty()) {
-        ReadOnlyFiles &f = readOnlyFiles();
+    if (!m_file.isEmpty()) {
+        OpenFiles &f = openFiles();
         std::lock_guard<std::mutex> g(f.lock);
-        if (f.open.value(m_file) == 0)
+        if (f.open.value(m_file) == 0) {
             f.hadSidecars[m_file] = hasSidecars(m_file);
+            f.readOnly[m_file] = false;
+        }
         ++f.open[m_file];
+        f.readOnly[m_file] = f.readOnly[m_file] || m_readOnly;
         m_counted = true;
     }
     if (!m_db.open()) {
@@ -126,14 +133,14 @@ void TQuorSqliteConn::releaseSidecars()
     if (!m_counted)
         return;
     m_counted = false;
-    ReadOnlyFiles &f = readOnlyFiles();
+    OpenFiles &f = openFiles();
     std::lock_guard<std::mutex> g(f.lock);
     if (--f.open[m_file] > 0)
         return;
     f.open.remove(m_file);
-    const bool had = f.hadSidecars.take(m_file);
+    const bool had = f.hadSidecars.take(m_file), readOnly = f.readOnly.take(m_file);
     const QString wal = m_file + QStringLiteral("-wal"), shm = m_file + QStringLiteral("-shm");
-    if (had || QFileInfo(wal).size() > 0 || shmInUseElsewhere(shm))
+    if (had || !readOnly || QFileInfo(wal).size() > 0 || !QFileInfo::exists(shm) || lockedElsewhere(shm))
         return;
     QFile::remove(wal);
     QFile::remove(shm);

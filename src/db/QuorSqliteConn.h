@@ -38,7 +38,7 @@ private:
     bool finishOpen();
     void releaseSidecars();
 
-    bool m_counted = false;  // counted among this process's read-only connections of m_file
+    bool m_counted = false;  // counted among this process's connections of m_file
 
     QSqlDatabase m_db;
     QString m_name;

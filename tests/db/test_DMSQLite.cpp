@@ -604,6 +604,18 @@ TEST_F(DMSQLite, ReadOnlyAndRefusedDatabasesLeaveNoWalFilesBehind)
         EXPECT_TRUE(QFile::exists(file + "-shm"));
         quorsqlite::execSql(w.Db(), "INSERT INTO tabEventLog (date_time, id_event_level, id_event_type, description) VALUES (2, 1, 1, 'y')");
     }
+    {   // a writer that comes after the reader keeps its files when the reader goes
+        auto r = std::make_unique<TQuorSqliteConn>();
+        ASSERT_TRUE(r->Open(file, true));
+        ASSERT_EQ(quorsqlite::selectSql(r->Db(), "SELECT COUNT(*) FROM tabEventLog").RecordCount(), 1);
+        TQuorSqliteConn w;
+        ASSERT_TRUE(w.Open(file, false));
+        ASSERT_EQ(quorsqlite::selectSql(w.Db(), "SELECT COUNT(*) FROM tabEventLog").RecordCount(), 1);
+        r.reset();
+        EXPECT_TRUE(QFile::exists(file + "-shm"));
+        quorsqlite::execSql(w.Db(), "INSERT INTO tabEventLog (date_time, id_event_level, id_event_type, description) VALUES (3, 1, 1, 'z')");
+        EXPECT_EQ(quorsqlite::selectSql(w.Db(), "SELECT COUNT(*) FROM tabEventLog WHERE description = 'z'").Value(0, 0).toInt(), 1);
+    }
 }
 
 TEST_F(DMSQLite, ATooLongNoteIsRefusedInWords)
