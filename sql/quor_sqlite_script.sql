@@ -317,7 +317,7 @@ CREATE TABLE tabWifiSensAlarms (
 go
 
 CREATE TABLE tabNotes (
-  id_note INTEGER PRIMARY KEY,
+  id_note INTEGER PRIMARY KEY AUTOINCREMENT,
   id_virtual_channel INTEGER NOT NULL REFERENCES tabVirtualChannels (id_virtual_channel),
   date_time INTEGER NOT NULL,
   note TEXT NOT NULL,

@@ -375,6 +375,36 @@ QByteArray StatesFromInteger(quint32 v, int ALength)
     return QByteArray() + b(1) + b(0);
 }
 
+QByteArray StatesFromValue(const QVariant &AValue, TDataType ADataType)
+{
+    if (!AValue.isValid() || AValue.isNull())
+        return {};
+    const int length = ADataType == dtRqAlrm || ADataType == dtMulAlrm ? 4 : 2;
+    switch (AValue.metaType().id()) {
+    case QMetaType::QByteArray: return AValue.toByteArray();
+    case QMetaType::QString: return AValue.toString().toLatin1();
+    default: return StatesFromInteger(quint32(AValue.toLongLong()), length);
+    }
+}
+
+void SetLastAlarmStates(TFlatDataLists &ALists, const TQuorRowSet &ARows)
+{
+    for (int e = 0; e < ALists.Count(); ++e) {
+        TFlatData *d = ALists.GetItem(e);
+        const TDataType t = d->ChannelInfo->GetDataType();
+        if (t != dtRqAlrm && t != dtSensAlrm && t != dtMulAlrm && t != dtTarnAlrm && t != dtWifiSensAlrm)
+            continue;
+        QByteArray state;
+        for (int r = 0; r < ARows.RecordCount(); ++r) {
+            if (ARows.Value(r, 0).toInt() == d->ChannelInfo->GetDbIdChannel()) {
+                state = StatesFromValue(ARows.Value(r, 1), t);
+                break;
+            }
+        }
+        d->SetStartStates(state);
+    }
+}
+
 void PrepareHistoryFlatDataLists(TFlatDataLists *AList, const TQuorChannelInfoList &AChannels)
 {
     if (!AList)

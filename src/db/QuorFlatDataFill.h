@@ -3,6 +3,7 @@
 // online/record pairs) and laying the flat data out as the final history table. The select-data
 // threads call these in their worker; progress goes through a callback that is the calling
 // thread's cancellation point (it may raise to end the work).
+#include "db/QuorRowSet.h"
 #include "model/TFlatData.h"
 #include "platform/TDateTime.h"
 
@@ -39,5 +40,11 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
 // The state bytes of an alarm sample given as an integer: four-byte states are B1 B0 B3 B2 of
 // the 32-bit value, two-byte states B1 B0 of its low 16 bits.
 QByteArray StatesFromInteger(quint32 AValue, int ALength);
+// The state bytes of a stored states value as the history rows read it: bytes as they are, an
+// integer by StatesFromInteger with the length of the channel's data type, null as none.
+QByteArray StatesFromValue(const QVariant &AValue, TDataType ADataType);
+// The start states of every alarm entry from the rows (channel id, states) of the last alarm
+// states before the interval; an entry without a row starts with no states.
+void SetLastAlarmStates(TFlatDataLists &ALists, const TQuorRowSet &ARows);
 
 } // namespace quorflat

@@ -36,6 +36,9 @@ public:
 
 private:
     bool finishOpen();
+    void releaseSidecars();
+
+    bool m_counted = false;  // counted among this process's connections of m_file
 
     QSqlDatabase m_db;
     QString m_name;

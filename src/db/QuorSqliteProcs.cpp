@@ -1,6 +1,7 @@
 #include "db/QuorSqliteProcs.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -78,12 +79,37 @@ TTableKind tableKindOf(int dbDataType)
 }
 
 namespace {
+// The stretched form: "pbkdf2-sha256$<iterations>$<salt hex>$<key hex>". The count is stored
+// with each value, so a later count does not make older values unreadable.
+const QString kPbkdf2Tag = QStringLiteral("pbkdf2-sha256");
+constexpr int kPbkdf2Iterations = 100000;
+constexpr int kPbkdf2MaxIterations = 10000000;  // a stored count above this is not worked through
+constexpr int kPbkdf2KeyLength = 32;
+
+QByteArray pbkdf2Hex(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kPbkdf2KeyLength).toHex();
+}
+
+// The older single salted hash "<salt hex>$<sha256 hex>", still accepted for stored values.
 QByteArray sha256Hex(const QByteArray &salt, const QString &password)
 {
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(salt);
     h.addData(password.toUtf8());
     return h.result().toHex();
+}
+
+// Compares every byte so the time taken does not tell how much matched.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
 }
 } // namespace
 
@@ -92,24 +118,23 @@ QString hashPassword(const QString &password)
     QByteArray salt(16, '\0');
     for (char &c : salt)
         c = char(QRandomGenerator::system()->bounded(256));
-    return QString::fromLatin1(salt.toHex() + '$' + sha256Hex(salt, password));
+    return kPbkdf2Tag + QStringLiteral("$%1$").arg(kPbkdf2Iterations) + QString::fromLatin1(salt.toHex()) +
+           QLatin1Char('$') + QString::fromLatin1(pbkdf2Hex(password, salt, kPbkdf2Iterations));
 }
 
 bool verifyPassword(const QString &password, const QString &stored)
 {
-    const int sep = stored.indexOf(QLatin1Char('$'));
-    if (sep <= 0)
-        return false;
-    const QByteArray salt = QByteArray::fromHex(stored.left(sep).toLatin1());
-    const QByteArray want = stored.mid(sep + 1).toLatin1();
-    const QByteArray got = sha256Hex(salt, password);
-    if (want.size() != got.size())
-        return false;
-    // Compare every byte so the time taken does not tell how much matched.
-    unsigned char diff = 0;
-    for (int i = 0; i < got.size(); ++i)
-        diff |= static_cast<unsigned char>(got[i] ^ want[i]);
-    return diff == 0;
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() == 4 && parts[0] == kPbkdf2Tag) {
+        bool ok = false;
+        const int iterations = parts[1].toInt(&ok);
+        if (!ok || iterations < 1 || iterations > kPbkdf2MaxIterations || parts[2].isEmpty())
+            return false;
+        return sameBytes(pbkdf2Hex(password, QByteArray::fromHex(parts[2].toLatin1()), iterations), parts[3].toLatin1());
+    }
+    if (parts.size() == 2 && !parts[0].isEmpty())
+        return sameBytes(sha256Hex(QByteArray::fromHex(parts[0].toLatin1()), password), parts[1].toLatin1());
+    return false;
 }
 
 namespace {
@@ -545,7 +570,8 @@ TQuorProcResult TQuorSqliteProcs::procSelectLastAlarmStates(const QString &ids, 
             "SELECT states FROM %1 WHERE id_virtual_channel = ? AND date_time < ? ORDER BY date_time DESC LIMIT 1")
             .arg(dataTableOf(c.dataType)), {c.id, from});
         if (!r.IsEmpty())
-            res.Rows.Rows.push_back({c.id, r.Value(0, 0).toByteArray()});
+            // As stored: integer states are decoded by the reader, as in the history rows.
+            res.Rows.Rows.push_back({c.id, r.Value(0, 0)});
     }
     return res;
 }
@@ -642,6 +668,12 @@ QString userText(const QSqlDatabase &db, std::optional<int> idUser)
     return full.isEmpty() ? u.Value(0, 0).toString() : u.Value(0, 0).toString() + " (" + full + ")";
 }
 
+// The table of the ids an AUTOINCREMENT key has given exists once such a table was made.
+bool hasNoteSequence(const QSqlDatabase &db)
+{
+    return !selectSql(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'")).IsEmpty();
+}
+
 // 0 when the sample exists, -2 for an unknown channel, -3 for a missing sample.
 int checkSample(const QSqlDatabase &db, int idVirtualChannel, qint64 ms)
 {
@@ -687,7 +719,14 @@ TQuorProcResult TQuorSqliteProcs::procInsUpdNote(int idVirtualChannel, TDateTime
                 execSql(m_db, QStringLiteral("UPDATE tabNotes SET note = ?, insert_date = ?, id_user = ?, user_str = ? WHERE id_note = ?"),
                         {note, now, uid, who, idNote});
         } else if (!note.isEmpty()) {
-            execSql(m_db, QStringLiteral("INSERT INTO tabNotes (id_virtual_channel, date_time, note, insert_date, id_user, user_str) VALUES (?, ?, ?, ?, ?, ?)"),
+            // A note id is never given again: the history of a deleted note stays under its id,
+            // so a new note must not inherit it. Databases made before the ids were kept
+            // unique by the table itself get the next id past every one used so far.
+            execSql(m_db, QStringLiteral(
+                "INSERT INTO tabNotes (id_note, id_virtual_channel, date_time, note, insert_date, id_user, user_str) "
+                "VALUES ((SELECT MAX(m) + 1 FROM (SELECT COALESCE(MAX(id_note), 0) AS m FROM tabNotes "
+                "UNION ALL SELECT COALESCE(MAX(id_note), 0) FROM tabNotesHist%1)), ?, ?, ?, ?, ?, ?)")
+                .arg(hasNoteSequence(m_db) ? QStringLiteral(" UNION ALL SELECT seq FROM sqlite_sequence WHERE name = 'tabNotes'") : QString()),
                     {idVirtualChannel, ms, note, now, uid, who});
         }
         if (!db.commit())

@@ -2,6 +2,7 @@
 
 #include "db/QuorSqliteProcs.h"
 #include "model/QuorExceptions.h"
+#include "db/QuorFlatDataFill.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
@@ -523,31 +524,7 @@ void TQuorSqliteSelectDataset::GetLastAlarmStates(const QString &AIds, TFlatData
 {
     try {
         TQuorSqliteProcs procs(m_conn.Db());
-        const TQuorRowSet rows = procs.procSelectLastAlarmStates(AIds, AFrom, m_timeShift).Rows;
-        for (int e = 0; e < ALists.Count(); ++e) {
-            TFlatData *d = ALists.GetItem(e);
-            const TDataType t = d->ChannelInfo->GetDataType();
-            if (t != dtRqAlrm && t != dtSensAlrm && t != dtMulAlrm && t != dtTarnAlrm && t != dtWifiSensAlrm)
-                continue;
-            QByteArray state;
-            for (int r = 0; r < rows.RecordCount(); ++r) {
-                if (rows.Value(r, 0).toInt() != d->ChannelInfo->GetDbIdChannel())
-                    continue;
-                const QVariant v = rows.Value(r, 1);
-                if (v.metaType().id() == QMetaType::QByteArray) {
-                    state = v.toByteArray();
-                } else {
-                    const quint32 x = quint32(v.toLongLong());
-                    const auto b = [x](int n) { return char((x >> (8 * n)) & 0xFF); };
-                    if (t == dtRqAlrm || t == dtMulAlrm)
-                        state = QByteArray() + b(1) + b(0) + b(3) + b(2);
-                    else
-                        state = QByteArray() + b(1) + b(0);
-                }
-                break;
-            }
-            d->SetStartStates(state);
-        }
+        quorflat::SetLastAlarmStates(ALists, procs.procSelectLastAlarmStates(AIds, AFrom, m_timeShift).Rows);
     } catch (const EQuorBase &e) {
         throw EQuorSrvView(QStringLiteral("[Cannot select last alarm states]") + e.message());
     }

@@ -83,7 +83,28 @@ int TQuorDBKernel::ActiveDMKind() const
     return dmkNone;
 }
 
-bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &AParams)
+QString TQuorDBKernel::RefuseOverlongConnValues(TConnParams &AParams)
+{
+    // Connection values travel into every alert-log record and database event: a value no
+    // real server name, user or path reaches is refused here rather than copied around.
+    QString refusal;
+    const std::pair<const char *, QString *> values[] = {
+        {"DriverID", &AParams.DriverID}, {"Server", &AParams.Server},       {"Port", &AParams.Port},
+        {"OSAuthent", &AParams.OSAuthent}, {"User_Name", &AParams.User_Name}, {"Database", &AParams.Database},
+        {"Password", &AParams.Password}};
+    for (const auto &[name, value] : values) {
+        if (value->size() <= MaxConnValueLength)
+            continue;
+        value->clear();
+        if (refusal.isEmpty())
+            refusal = QString::asprintf(rs(rsid::DbRefusedConnValueTooLong).toUtf8().constData(), name, MaxConnValueLength);
+    }
+    if (!refusal.isEmpty())
+        qWarning("%s", qPrintable(refusal));
+    return refusal;
+}
+
+bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &AParams, QString *ARefusal)
 {
     if (AFileName.isEmpty() || !QFileInfo(AFileName).isFile())
         return false;
@@ -100,6 +121,11 @@ bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &APar
     } catch (...) {
         return false;
     }
+    const QString refusal = RefuseOverlongConnValues(AParams);
+    if (ARefusal)
+        *ARefusal = refusal;
+    if (!refusal.isEmpty())
+        return false;
     // The file may hold a password in clear; others should not be able to read it.
     const QFile::Permissions p = QFile::permissions(AFileName);
     if (!AParams.Password.isEmpty() && (p & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
@@ -107,7 +133,7 @@ bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &APar
     return true;
 }
 
-void TQuorDBKernel::ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams)
+void TQuorDBKernel::ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams, QString *ARefusal)
 {
     const QString s = QStringLiteral("Quor");
     AParams.DriverID = AStore.ReadString(s, QStringLiteral("DriverID"));
@@ -123,6 +149,9 @@ void TQuorDBKernel::ReadStoredConnPars(const AppRegIni &AStore, TConnParams &APa
     else if (!stored.isEmpty())
         // A password kept in the settings file (older forms) is not used.
         qWarning("The stored database password is not in the password store; it is ignored.");
+    const QString refusal = RefuseOverlongConnValues(AParams);
+    if (ARefusal)
+        *ARefusal = refusal;
 }
 
 bool TQuorDBKernel::WriteStoredConnPars(AppRegIni &AStore, const TConnParams &AParams, QString *AError)
@@ -158,15 +187,19 @@ void TQuorDBKernel::ReadDbConnPars(const QStringList &AArgs, AppRegIni *AStore)
     Connected = false;
     WriteAccess = false;
     ConnParams = TConnParams{};
+    ConnRefusal.clear();
     const int sw = TWinAPIUtils::FindCmdLineSwitchIndex(QString::fromLatin1(CmdLineSwitch), AArgs);
     if (sw > 0) {
         // The named file alone; a missing one leaves everything empty and the store unread.
         const QString file = sw + 1 < AArgs.size() ? AArgs[sw + 1] : QString();
-        ReadConnParsFile(file, ConnParams);
+        ReadConnParsFile(file, ConnParams, &ConnRefusal);
     } else if (AStore) {
-        ReadStoredConnPars(*AStore, ConnParams);
+        ReadStoredConnPars(*AStore, ConnParams, &ConnRefusal);
     }
     ActiveDM = nullptr;
+    // A refused value leaves the connection unused as a whole, not half of it.
+    if (!ConnRefusal.isEmpty())
+        ConnParams = TConnParams{};
     if (ConnParams.DriverID == QLatin1String("MSSQL"))
         SetActiveDM(dmkMSSQL);
     else if (ConnParams.DriverID == TQuorDMSQLite::DriverID())
@@ -188,6 +221,7 @@ int TQuorDBKernel::ConnectDb()
     int r = 0;
     r = ActiveDM->ConnectAndVerify();
     Connected = r == 1 || r == 2;
+    ConnRefusal = Connected ? QString() : ActiveDM->ConnectRefusal;
     WriteAccess = r == 2;
     if (Connected) {
         ActiveDM->GetDbGuid(DbGuid);

@@ -32,6 +32,8 @@ public:
     bool WriteAccess = false;
     QString DbGuid;
     TConnParams ConnParams;                 // the parameters read last
+    // Why the database was not connected, in words (empty when it was, or when nothing was set).
+    QString ConnRefusal;
 
     // Reads the stored parameters (AArgs: the command line, program first; AStore: the settings
     // store, the program's own when null), chooses the module and connects.
@@ -44,11 +46,16 @@ public:
 
     // The stored form of the parameters in the settings store: the password goes to the
     // password store, never into the settings file.
-    static void ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams);
+    // A value longer than MaxConnValueLength is refused: it is not taken, and ARefusal (when
+    // given) tells which one.
+    static void ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams, QString *ARefusal = nullptr);
     static bool WriteStoredConnPars(AppRegIni &AStore, const TConnParams &AParams, QString *AError = nullptr);
     // Section [Quor] of a connection file; false when the file is missing or unreadable (the
-    // parameters read so far stay).
-    static bool ReadConnParsFile(const QString &AFileName, TConnParams &AParams);
+    // parameters read so far stay); false also when a value is refused for its length.
+    static bool ReadConnParsFile(const QString &AFileName, TConnParams &AParams, QString *ARefusal = nullptr);
+    // Clears every value longer than MaxConnValueLength; the refusal text, empty when none was.
+    static QString RefuseOverlongConnValues(TConnParams &AParams);
+    static constexpr int MaxConnValueLength = 4096;  // a file path's longest form
 
     // Makes the SQL Server module (its virtual constructor); set by that module's unit. Unset:
     // DriverID "MSSQL" selects no module.

@@ -113,11 +113,20 @@ int TQuorDMBase::ConnectAndVerify()
         Cursor() { if (WaitCursorHook) WaitCursorHook(true); }
         ~Cursor() { if (WaitCursorHook) WaitCursorHook(false); }
     } cursor;
+    ConnectRefusal.clear();
     TConnParams params;
     ReadConnDefParams(params);
-    if (TestServer(params) != 0)
+    const int r = VerifiedAccess(params);
+    if (r == 0)
+        ConnectRefusal = DescribeRefusal(params);
+    return r;
+}
+
+int TQuorDMBase::VerifiedAccess(const TConnParams &AParams)
+{
+    if (TestServer(AParams) != 0)
         return 0;
-    const quint8 access = TestDbAccess(params);
+    const quint8 access = TestDbAccess(AParams);
     if (access == 3 || access == 4) {
         TConnParams fresh;
         ReadConnDefParams(fresh);
@@ -127,6 +136,8 @@ int TQuorDMBase::ConnectAndVerify()
     }
     return 0;
 }
+
+QString TQuorDMBase::DescribeRefusal(const TConnParams &) { return {}; }
 
 // ---- selections ----
 

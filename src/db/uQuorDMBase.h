@@ -206,6 +206,9 @@ public:
     virtual quint8 TestDbAccess(const TConnParams &AParams);
     virtual void IsRestrictedWriteAvail();
     virtual quint8 VerifyAllObjects(const TConnParams &AParams);
+    // Why the database of AParams cannot be used, in words naming it; empty when this module
+    // cannot tell (the caller then shows its general text).
+    virtual QString DescribeRefusal(const TConnParams &AParams);
     virtual void ApplyDbPatches(int AKind, const TConnParams &AParams, const TPatchNeededProc &ACallback, void *AData);
     virtual quint8 HasCreateDbRights(const TConnParams &AParams);
     virtual quint8 DbExists(const TConnParams &AParams);
@@ -307,8 +310,10 @@ public:
     void ReadConnDefParams(TConnParams &AParams) const;
     void ApplyConnParams(const TConnParams &AParams);
     const QStringList &ConnDefParams() const { return m_connDefParams; }
-    // 0 not usable, 1 usable for viewing, 2 for viewing and writing.
+    // 0 not usable (ConnectRefusal then tells why, where the module can), 1 usable for viewing,
+    // 2 for viewing and writing.
     int ConnectAndVerify();
+    QString ConnectRefusal;
     std::shared_ptr<TFinalDataSet> GetMtDataSet() const { return mtDataSet; }
     void SelectDataStart(TQuorChannelInfoList *AChannels, TSelectCancelProc &ACancel, TSelectDoneEvent AOnDone,
                          TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress, TDateTime AIntervalFrom,
@@ -344,6 +349,8 @@ protected:
     bool m_applyUvFilter = true;
 
 private:
+    // ConnectAndVerify's tests: 0 not usable, 1 viewing, 2 viewing and writing.
+    int VerifiedAccess(const TConnParams &AParams);
     // What the history and the online selection requests share.
     TQuorSelectDataRequest SelectRequest(TQuorChannelInfoList *AChannels, TFlatDataLists *AFlatDataList,
                                          TQuorSelectProc *AProc, TSelectDoneEvent AOnDone,

@@ -2,6 +2,8 @@
 
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
+#include "db/QuorFlatDataFill.h"
+#include "platform/ResourceStrings.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 #include <QThread>
 #include <sqlite3.h>
@@ -56,11 +59,6 @@ const quint32 kUpgradeVerList[22] = {
     7 | (1u << 16),  8 | (0u << 16),  9 | (0u << 16),  10 | (0u << 16), 11 | (0u << 16), 12 | (0u << 16),
     13 | (0u << 16), 14 | (0u << 16), 15 | (0u << 16), 16 | (0u << 16), 16 | (1u << 16), 17 | (0u << 16),
     18 | (0u << 16), 19 | (0u << 16), 20 | (0u << 16), 20 | (1u << 16)};
-
-bool isAlarmKind(TDataType t)
-{
-    return t == dtRqAlrm || t == dtSensAlrm || t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm;
-}
 
 } // namespace
 
@@ -379,11 +377,7 @@ int TQuorDMSQLite::GetDataCntForChannelOnlineHist(int AIdVirtualChannel, int AHi
 
 QByteArray TQuorDMSQLite::StateBytesFromInt(qint64 AValue, TDataType ADataType)
 {
-    const quint32 v = quint32(AValue);
-    auto b = [&](int n) { return char((v >> (8 * n)) & 0xFF); };
-    if (ADataType == dtRqAlrm || ADataType == dtMulAlrm)
-        return QByteArray{} + b(1) + b(0) + b(3) + b(2);
-    return QByteArray{} + b(1) + b(0);
+    return quorflat::StatesFromValue(QVariant(AValue), ADataType);
 }
 
 void TQuorDMSQLite::GetLastAlarmStates(const QString &AIds, TFlatDataLists &ALists, TDateTime AIntervalFrom)
@@ -393,21 +387,7 @@ void TQuorDMSQLite::GetLastAlarmStates(const QString &AIds, TFlatDataLists &ALis
         const TQuorRowSet rows = WithProcs([&](const TQuorSqliteProcs &p) {
             return p.procSelectLastAlarmStates(AIds, AIntervalFrom, shift).Rows;
         });
-        for (int i = 0; i < ALists.Count(); ++i) {
-            TFlatData *e = ALists.GetItem(i);
-            const TDataType t = e->ChannelInfo->GetDataType();
-            if (!isAlarmKind(t))
-                continue;
-            QByteArray state;
-            for (int r = 0; r < rows.RecordCount(); ++r) {
-                if (rows.Value(r, 0).toInt() != e->ChannelInfo->GetDbIdChannel())
-                    continue;
-                const QVariant v = rows.Value(r, 1);
-                state = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : StateBytesFromInt(v.toLongLong(), t);
-                break;
-            }
-            e->SetStartStates(state);
-        }
+        quorflat::SetLastAlarmStates(ALists, rows);
     } catch (const std::exception &e) {
         throw EQuorSrvView(QStringLiteral("[Cannot select last alarm states]") + causeOf(e));
     }
@@ -527,6 +507,88 @@ quint8 TQuorDMSQLite::VerifyAllObjects(const TConnParams &AParams)
             ErrorBoxHook(QStringLiteral("Error occured when verifying if it is possible to use the database\r\rError message:\r") + causeOf(e));
         return 4;
     }
+}
+
+namespace {
+QString refusal(int AId, const QString &AFile, const QString &AExtra = {})
+{
+    return QString::asprintf(rs(AId).toUtf8().constData(), QDir::toNativeSeparators(AFile).toUtf8().constData(),
+                             AExtra.toUtf8().constData());
+}
+
+quint32 bigEndian(const QByteArray &AHeader, int AAt, int ALength)
+{
+    quint32 v = 0;
+    for (int i = 0; i < ALength; ++i)
+        v = (v << 8) | quint8(AHeader[AAt + i]);
+    return v;
+}
+
+// A file shorter than its header's page count (or not a whole number of pages) was cut short.
+bool isTruncated(const QByteArray &AHeader, qint64 ASize)
+{
+    if (AHeader.size() < 100)
+        return true;
+    quint32 pageSize = bigEndian(AHeader, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || ASize % pageSize != 0)
+        return true;
+    // The page count is valid only when written with the current change counter.
+    const quint32 pages = bigEndian(AHeader, 28, 4);
+    return bigEndian(AHeader, 24, 4) == bigEndian(AHeader, 92, 4) && pages > 0 && ASize < qint64(pages) * pageSize;
+}
+} // namespace
+
+QString TQuorDMSQLite::DescribeRefusal(const TConnParams &AParams)
+{
+    const QString file = DatabaseFileOf(AParams);
+    if (file.isEmpty())
+        return {};
+    const QFileInfo fi(file);
+    if (fi.isDir())
+        return refusal(rsid::DbRefusedFolder, file);
+    if (!QFileInfo(fi.absolutePath()).isDir())
+        return refusal(rsid::DbRefusedNoFolder, file);
+    if (!fi.exists())
+        return refusal(rsid::DbRefusedNoFile, file);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return refusal(rsid::DbRefusedUnreadable, file);
+    if (f.size() == 0)
+        return refusal(rsid::DbRefusedEmpty, file);
+    const QByteArray header = f.read(100);
+    if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return refusal(rsid::DbRefusedNotSqlite, file);
+    if (isTruncated(header, f.size()))
+        return refusal(rsid::DbRefusedTruncated, file);
+    f.close();
+    try {
+        TQuorSqliteConn c;
+        if (!c.Open(file, true))
+            return refusal(rsid::DbRefusedUnreadable, file);
+        QSet<QString> have;
+        for (const QVariantList &row : selectSql(c.Db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")).Rows)
+            have.insert(row[0].toString().toLower());
+        QStringList missing;
+        for (const QString &n : requiredTables())
+            if (!have.contains(n.toLower()))
+                missing << n;
+        if (!missing.isEmpty())
+            return refusal(rsid::DbRefusedTableMissing, file, missing.join(QStringLiteral(", ")));
+        const TQuorProcResult r =
+            TQuorSqliteProcs(c.Db()).procVerifyAllObjects(TQuorVersioning::ApiMajor, TQuorVersioning::ApiMinor);
+        const int check = r.Out["version_check_result"].toInt();
+        if (check > 0)
+            return refusal(rsid::DbRefusedOlder, file);
+        if (check < 0)
+            return refusal(rsid::DbRefusedNewer, file);
+        if (!r.Out["keys_ok"].toBool())
+            return refusal(rsid::DbRefusedDamaged, file);
+    } catch (const std::exception &) {
+        return refusal(rsid::DbRefusedUnreadable, file);
+    }
+    return {};
 }
 
 // ---- creation ----
@@ -745,6 +807,8 @@ QString noteResultText(int rv)
         return QStringLiteral("Channel not found");
     if (rv == -3)
         return QStringLiteral("Sample not found");
+    if (rv == -4)
+        return rs(rsid::NoteTooLong);
     return QStringLiteral("Unknown result: (%1)").arg(rv);
 }
 } // namespace

@@ -50,6 +50,7 @@ public:
     quint8 TestDbAccess(const TConnParams &AParams) override;
     void IsRestrictedWriteAvail() override;
     quint8 VerifyAllObjects(const TConnParams &AParams) override;
+    QString DescribeRefusal(const TConnParams &AParams) override;
     quint8 HasCreateDbRights(const TConnParams &AParams) override;
     quint8 DbExists(const TConnParams &AParams) override;
     bool IsDbEmpty(const TConnParams &AParams) override;

@@ -53,13 +53,16 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
         State0Duration = 0;
         State1Duration = 0;
         LastBinTime = I.DateTime2;
+        BinTimeOffset = I.DateTime - I.DateTime2;
         if (binary) {
-            // The value before the interval lasted until the first sample.
+            // The value before the interval lasted until the first sample; the interval start
+            // is a shown time, brought into the samples' DateTime2 base.
             if (PreMarginKnown && !I.Interrupt) {
+                const TDateTime from = AFrom - BinTimeOffset;
                 if (PreMarginState)
-                    State1Duration += I.DateTime2 - AFrom;
+                    State1Duration += I.DateTime2 - from;
                 else
-                    State0Duration += I.DateTime2 - AFrom;
+                    State0Duration += I.DateTime2 - from;
             }
             StatCount = 1;
             StatMin = StatMax = StatMean = StatMktTerm = StatSumSq = StatM2 = 0;
@@ -116,10 +119,12 @@ void TFlatData::CloseBinDuration(TDateTime ATo)
 {
     if (!ChannelInfo->IsBinary() || Items.IsEmpty() || !PostMarginKnown || PostMarginInterrupt)
         return;
+    // ATo is a shown time; LastBinTime is in DateTime2.
+    const TDateTime to = ATo - BinTimeOffset;
     if (LastBinState)
-        State1Duration += ATo - LastBinTime;
+        State1Duration += to - LastBinTime;
     else
-        State0Duration += ATo - LastBinTime;
+        State0Duration += to - LastBinTime;
 }
 
 void TFlatData::SetMarginState(bool APre, bool AKnown, bool AState, TDateTime ADate, bool AInterrupt)

@@ -76,6 +76,9 @@ public:
     int State1Count = 0;
     bool LastBinState = false;
     TDateTime LastBinTime = 0;          // DateTime2 of the last counted sample
+    // DateTime - DateTime2 of the counted samples (the time shift the select applied): the
+    // interval bounds are shown times, the durations are counted in DateTime2.
+    TDateTime BinTimeOffset = 0;
     bool PreMarginKnown = false;
     bool PostMarginKnown = false;
     bool PreMarginState = false;

@@ -341,6 +341,19 @@ const Entry kTable[] = {
     {DbConnTestFailed,          "Connection and database test failed. Database functions will not be accesible."},
     {DbConnReadOnly,            "Connection and database test detected that database is accesible for reading only. Database inserting functions will not be accesible."},
     {ErrorWord,                 "Error"},
+    {NoteTooLong,               "The note is longer than 4000 characters and was not saved."},
+    {DbRefusedNoFile,           "The database file \"%s\" does not exist."},
+    {DbRefusedFolder,           "\"%s\" is a folder, not a database file."},
+    {DbRefusedEmpty,            "The database file \"%s\" is empty."},
+    {DbRefusedNotSqlite,        "The file \"%s\" is not a SQLite database."},
+    {DbRefusedTruncated,        "The database file \"%s\" is cut short (truncated)."},
+    {DbRefusedTableMissing,     "The database \"%s\" is not a measurement database: tables missing: %s."},
+    {DbRefusedUnreadable,       "The database file \"%s\" cannot be read."},
+    {DbRefusedOlder,            "The database \"%s\" is of an older version than this program needs."},
+    {DbRefusedNewer,            "The database \"%s\" is of a newer version than this program knows."},
+    {DbRefusedDamaged,          "The database \"%s\" is damaged: its key tables are incomplete."},
+    {DbRefusedNoFolder,         "The folder of the database file \"%s\" does not exist."},
+    {DbRefusedConnValueTooLong, "The connection setting %s is longer than %d characters and was refused."},
 };
 // clang-format on
 

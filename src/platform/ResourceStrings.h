@@ -73,6 +73,7 @@ constexpr int InsertNote = 65013;
 constexpr int UpdateNote = 65014;
 constexpr int Note = 65015;
 constexpr int NoteRightsRequired = 65115;
+constexpr int NoteTooLong = 65248;
 
 // Viewer options: sound
 constexpr int SoundTest = 65027;
@@ -291,6 +292,19 @@ constexpr int DbCreating = 65230;
 constexpr int DbCreated = 65231;
 constexpr int DbConnTestFailed = 65245;
 constexpr int DbConnReadOnly = 65246;
+// Why a database file is refused (%s: the file; the second %s of DbRefusedTableMissing: tables)
+constexpr int DbRefusedNoFile = 65249;
+constexpr int DbRefusedFolder = 65250;
+constexpr int DbRefusedEmpty = 65251;
+constexpr int DbRefusedNotSqlite = 65252;
+constexpr int DbRefusedTruncated = 65253;
+constexpr int DbRefusedTableMissing = 65254;
+constexpr int DbRefusedUnreadable = 65255;
+constexpr int DbRefusedOlder = 65256;
+constexpr int DbRefusedNewer = 65257;
+constexpr int DbRefusedDamaged = 65258;
+constexpr int DbRefusedNoFolder = 65259;
+constexpr int DbRefusedConnValueTooLong = 65260;
 
 // Graph window: captions and online-graph errors
 constexpr int GrDatabaseView = 64144;

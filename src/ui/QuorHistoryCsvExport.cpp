@@ -7,6 +7,7 @@
 #include "model/TQuorChannelInfoList.h"
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorHistoryTableModel.h"
 #include "ui/TQuorGridColumnBuilder.h"
 
 #include <QDir>
@@ -158,17 +159,38 @@ TQuorHistoryCsvExport::TQuorHistoryCsvExport(TFinalDataSetPtr ATable, const TQuo
         // Only what was chosen: companion channels added without a tick are left out.
         if (join ? !ch->JoinSelected : !ch->Selected)
             continue;
-        Column c;
-        c.Field = f;
-        c.Name = name;
-        c.Join = join;
-        c.Channel = std::make_shared<const TQuorChannelInfo>(ch->DeviceChannel);
-        c.ChannelId = ch->GetDbIdChannel();
-        c.Serial = ch->GetSerialNumber();
-        c.DeviceText = ch->GetDeviceText();
-        c.ChannelLabel = !join && (ch->IsJoinMaster() || ch->IsJoinSlave()) ? ch->GetChannelCaption() : ch->GetChannelText();
-        m_columns.push_back(std::move(c));
+        AddColumn(f, name, *ch);
     }
+}
+
+TQuorHistoryCsvExport::TQuorHistoryCsvExport(TFinalDataSetPtr ATable, const TQuorGridLayout &AGrid,
+                                             TQuorCsvOptions AOptions)
+    : m_table(std::move(ATable)), m_options(std::move(AOptions))
+{
+    if (!m_table)
+        return;
+    for (const TQuorGridColumn &g : AGrid.Columns) {
+        // A field drawn in several grid columns is exported once.
+        if (!g.Channel || !IsValueFieldName(g.FieldName) || g.Field < 0 || g.Field >= m_table->FieldCount()
+            || (!m_columns.empty() && m_columns.back().Field == g.Field))
+            continue;
+        AddColumn(g.Field, g.FieldName, *g.Channel);
+    }
+}
+
+void TQuorHistoryCsvExport::AddColumn(int AField, const QString &AName, const TQuorChannelInfo &ch)
+{
+    const bool join = TQuorChannelInfo::IsJoinFieldName(AName);
+    Column c;
+    c.Field = AField;
+    c.Name = AName;
+    c.Join = join;
+    c.Channel = std::make_shared<const TQuorChannelInfo>(ch.DeviceChannel);
+    c.ChannelId = ch.GetDbIdChannel();
+    c.Serial = ch.GetSerialNumber();
+    c.DeviceText = ch.GetDeviceText();
+    c.ChannelLabel = !join && (ch.IsJoinMaster() || ch.IsJoinSlave()) ? ch.GetChannelCaption() : ch.GetChannelText();
+    m_columns.push_back(std::move(c));
 }
 
 TQuorHistoryCsvExport::~TQuorHistoryCsvExport() = default;
@@ -322,11 +344,13 @@ bool TQuorHistoryCsvExport::ExportToFile(const QString &AFileName, const TWorkPr
     return cancelled;
 }
 
-void RunHistoryCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, const TQuorChannelInfoList *AShown,
-                         const TQuorCsvOptions &AOptions)
+namespace {
+using TCsvJobFactory = std::function<std::shared_ptr<const TQuorHistoryCsvExport>()>;
+
+void runCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, bool AHaveColumns, const TCsvJobFactory &AJob)
 {
     IUiSeam &ui = uiSeam();
-    if (!ATable || !ATable->Active() || ATable->RowCount() == 0 || !AShown) {
+    if (!ATable || !ATable->Active() || ATable->RowCount() == 0 || !AHaveColumns) {
         ui.warning(AParent, rs(rsid::Warning), rs(rsid::NoData));
         return;
     }
@@ -342,7 +366,7 @@ void RunHistoryCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, const
     }
     try {
         // Resolved here, in the GUI thread; the worker then reads only the export's own data.
-        auto job = std::make_shared<const TQuorHistoryCsvExport>(ATable, *AShown, AOptions);
+        std::shared_ptr<const TQuorHistoryCsvExport> job = AJob();
         const bool cancelled = RunWithProgress(rs(rsid::ExportingToCsv), true, [job, fileName](const TWorkProgressFunc &p) {
             return job->ExportToFile(fileName, p);
         });
@@ -351,4 +375,26 @@ void RunHistoryCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, const
     } catch (const std::exception &e) {
         ui.information(AParent, rs(rsid::Information), rs(rsid::ErrorWord) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
+}
+} // namespace
+
+void RunHistoryCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, const TQuorChannelInfoList *AShown,
+                         const TQuorCsvOptions &AOptions)
+{
+    runCsvExport(AParent, ATable, AShown != nullptr, [&] {
+        return std::make_shared<const TQuorHistoryCsvExport>(ATable, *AShown, AOptions);
+    });
+}
+
+void RunHistoryCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, const TQuorGridLayout &AGrid,
+                         const TQuorCsvOptions &AOptions)
+{
+    runCsvExport(AParent, ATable, !AGrid.Columns.empty(), [&] {
+        return std::make_shared<const TQuorHistoryCsvExport>(ATable, AGrid, AOptions);
+    });
+}
+
+void RunHistoryCsvExport(QWidget *AParent, const QuorHistoryTableModel &AGrid, const TQuorCsvOptions &AOptions)
+{
+    RunHistoryCsvExport(AParent, AGrid.Table(), AGrid.Layout(), AOptions);
 }

@@ -13,16 +13,19 @@
 // exported channels, so a log-out in the GUI thread meanwhile frees nothing it uses.
 #include "db/QuorFinalDataSet.h"
 #include "ui/RunWithProgress.h"
+#include "ui/TQuorGridColumnBuilder.h"
 
 #include <QByteArray>
 #include <QChar>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QIODevice;
 class QWidget;
+class QuorHistoryTableModel;
 class TQuorChannelInfo;
 class TQuorChannelInfoList;
 
@@ -45,6 +48,9 @@ public:
     // Resolves the exported columns in the GUI thread; a column whose channel is not among the
     // shown channels raises EQuorAppView "[TfrQuorViewer.sbExportCsvClick-GetHeader]...".
     TQuorHistoryCsvExport(TFinalDataSetPtr ATable, const TQuorChannelInfoList &AShown, TQuorCsvOptions AOptions);
+    // The value columns the history grid shows (its layout, made when the table was loaded):
+    // the export then follows the grid, whatever was ticked or unticked since.
+    TQuorHistoryCsvExport(TFinalDataSetPtr ATable, const TQuorGridLayout &AGrid, TQuorCsvOptions AOptions);
     ~TQuorHistoryCsvExport();
 
     int ExportedColumnCount() const { return int(m_columns.size()); }
@@ -82,6 +88,7 @@ private:
         QString DeviceText;
         QString ChannelLabel;
     };
+    void AddColumn(int AField, const QString &AName, const TQuorChannelInfo &AChannel);
     QString CellText(int ARow, const Column &AColumn) const;
     QString Cell(const QString &ALine, const QString &AValue) const;
 
@@ -95,3 +102,7 @@ private:
 // file, then the export under the progress dialog and its outcome in an information box.
 void RunHistoryCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, const TQuorChannelInfoList *AShown,
                          const TQuorCsvOptions &AOptions);
+// The same for the table and the columns of the history grid.
+void RunHistoryCsvExport(QWidget *AParent, const TFinalDataSetPtr &ATable, const TQuorGridLayout &AGrid,
+                         const TQuorCsvOptions &AOptions);
+void RunHistoryCsvExport(QWidget *AParent, const QuorHistoryTableModel &AGrid, const TQuorCsvOptions &AOptions);

@@ -328,13 +328,13 @@ void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
 void TfrQuorViewer::WireKernelEvents()
 {
     TQuorViewerKernel *k = m_kernel.get();
-    // The export reads the module's shown table through a shared handle, so a log-out during it
-    // cannot pull the rows away.
+    // The export writes what the grid shows: its table (a shared handle, so a log-out during it
+    // cannot pull the rows away) under its columns, which stay as loaded when channels are
+    // ticked or unticked afterwards.
     ExportCsv = [this] {
-        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
-        if (!dm)
+        if (!m_kernel)
             return;
-        RunHistoryCsvExport(this, dm->GetMtDataSet(), &m_kernel->ShownChannels,
+        RunHistoryCsvExport(this, *frDataGrid->Model(),
                             TQuorCsvOptions::FromDisplayFormats(m_kernel->Settings->CsvExport2ColsForDateTime));
     };
     WireNoteOps();

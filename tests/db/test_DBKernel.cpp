@@ -49,7 +49,7 @@ TEST_F(DBKernel, ConnectionFileNamedOnTheCommandLine)
 {
     storeConnection("nothing", db);
     const QString f = connFile("SQLite", db);
-    for (const QString &sw : {"read_db_conn_pars_from_file", "/READ_DB_CONN_PARS_FROM_FILE", "-Read_Db_Conn_Pars_From_File"}) {
+    for (const QString sw : {"read_db_conn_pars_from_file", "/READ_DB_CONN_PARS_FROM_FILE", "-Read_Db_Conn_Pars_From_File"}) {
         TQuorDBKernel k(true, true);
         k.ReadDbConnPars({"quorviewer", sw, f}, store.get());
         EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkSQLite) << sw.toStdString();
@@ -147,4 +147,62 @@ TEST(QuorMisc, AppTitleCarriesTheApiVersion)
     TQuorMisc::SetAppTitle("Quorscope", text);
     EXPECT_TRUE(text.startsWith("Quorscope  ")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("  (DB API version 20.2)")) << text.toStdString();
+}
+
+TEST_F(DBKernel, ConnectionValuesOfAbsurdLengthAreRefusedWhenRead)
+{
+    const QString huge(100000, 'S');
+    {   // the command-line connection file
+        const QString f = dir.file("conn.ini");
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+        QTextStream(&out) << "[Quor]\nDriverID=SQLite\nServer=" << huge << "\nDatabase=" << db << "\n";
+        out.close();
+        TQuorDBKernel k(true, true);
+        k.ReadDbConnPars({"p", "read_db_conn_pars_from_file", f}, store.get());
+        EXPECT_FALSE(k.Connected);
+        EXPECT_EQ(k.ActiveDM, nullptr);
+        EXPECT_TRUE(k.ConnParams.Server.isEmpty());
+        EXPECT_TRUE(k.ConnParams.Database.isEmpty()) << "a refused connection is not used in part";
+        EXPECT_TRUE(k.ConnRefusal.contains("Server")) << k.ConnRefusal.toStdString();
+        EXPECT_LT(k.ConnRefusal.size(), 200);
+        TConnParams p;
+        EXPECT_FALSE(TQuorDBKernel::ReadConnParsFile(f, p));
+        EXPECT_TRUE(p.Server.isEmpty());
+    }
+    {   // the settings store
+        TConnParams p = sqliteParams(db);
+        p.DriverID = "SQLite";
+        p.User_Name = huge;
+        TQuorDBKernel::WriteStoredConnPars(*store, p);
+        TQuorDBKernel k(true, true);
+        k.ReadDbConnPars({"p"}, store.get());
+        EXPECT_FALSE(k.Connected);
+        EXPECT_TRUE(k.ConnParams.User_Name.isEmpty());
+        EXPECT_TRUE(k.ConnRefusal.contains("User_Name")) << k.ConnRefusal.toStdString();
+        // A long but real path is taken.
+        p.User_Name.clear();
+        p.Database = db;
+        p.Server = QString(TQuorDBKernel::MaxConnValueLength, 'x');
+        TQuorDBKernel::WriteStoredConnPars(*store, p);
+        TQuorDBKernel ok(true, true);
+        ok.ReadDbConnPars({"p"}, store.get());
+        EXPECT_TRUE(ok.ConnRefusal.isEmpty());
+        EXPECT_EQ(ok.ConnParams.Server.size(), TQuorDBKernel::MaxConnValueLength);
+    }
+}
+
+TEST_F(DBKernel, ARefusedDatabaseSaysWhy)
+{
+    const QString missing = dir.file("missing.db");
+    storeConnection("SQLite", missing);
+    TQuorDBKernel k(true, true);
+    k.ReadDbConnPars({"p"}, store.get());
+    EXPECT_FALSE(k.Connected);
+    EXPECT_TRUE(k.ConnRefusal.contains(missing)) << k.ConnRefusal.toStdString();
+    EXPECT_TRUE(k.ConnRefusal.contains("does not exist"));
+    storeConnection("SQLite", db);
+    k.ReadDbConnPars({"p"}, store.get());
+    EXPECT_TRUE(k.Connected);
+    EXPECT_TRUE(k.ConnRefusal.isEmpty());
 }

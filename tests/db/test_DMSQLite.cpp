@@ -3,12 +3,15 @@
 // notes, events, log-in and configuration.
 #include "DbFixture.h"
 #include "TestEnv.h"
+#include "db/QuorFlatDataFill.h"
 #include "db/QuorSqliteProcs.h"
+#include "db/TQuorSelectDataThreadSqlite.h"
 #include "model/QuorExceptions.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -99,8 +102,9 @@ TEST_F(DMSQLite, UnusableDatabasesAreRefused)
     for (const Case &c : cases) {
         auto m = sqliteModule(c.path);
         EXPECT_EQ(m->TestServer(sqliteParams(c.path)), c.server) << c.path.toStdString();
-        if (c.server == 0)
+        if (c.server == 0) {
             EXPECT_EQ(m->TestDbAccess(sqliteParams(c.path)), c.access) << c.path.toStdString();
+        }
         EXPECT_EQ(m->ConnectAndVerify(), c.verdict) << c.path.toStdString();
     }
     EXPECT_EQ(dm->VerifyAllObjects(sqliteParams(dir.file("empty.db"))), 4);
@@ -478,4 +482,147 @@ TEST(DMSQLiteCreate, CreationOfANewDatabase)
     TConnParams other = p;
     other.Database = dir.file("missing.db");
     EXPECT_THROW(dm->IsDbEmpty(other), EQuorSrvView);
+}
+
+TEST_F(DMSQLite, IntegerLastAlarmStatesAreDecodedAsTheHistoryRowsAre)
+{
+    // States stored as integers (as older acquisition services wrote them).
+    exec("UPDATE tabRqAlarms SET states = ? WHERE id_virtual_channel = ?", {qint64(0x01020304), int(chAlarm)});
+    exec("UPDATE tabSensAlarms SET states = ? WHERE id_virtual_channel = ?", {qint64(0x0A0B), int(chSensAlrm)});
+    TQuorChannelInfoList list;
+    dm->LoadChannels(&list, false, 0);
+    const TDateTime t0 = fixtureT0();
+    const QString idsText = QString("%1, %2").arg(chAlarm).arg(chSensAlrm);
+    const QByteArray rq = quorflat::StatesFromInteger(0x01020304, 4), sens = quorflat::StatesFromInteger(0x0A0B, 2);
+    ASSERT_EQ(rq, QByteArray("\x03\x04\x01\x02", 4));
+
+    // The module's own read and the select dataset's read, each in a worker thread.
+    for (bool dataset : {false, true}) {
+        TFlatDataLists lists;
+        for (int id : {chAlarm, chSensAlrm})
+            lists.Add(std::make_unique<TFlatData>(list.GetByDbIdChannel(id)));
+        std::exception_ptr failure;
+        QThread *worker = QThread::create([&] {
+            try {
+                if (dataset) {
+                    TQuorSqliteSelectDataset ds(file, true);
+                    ds.PrepareHistory(idsText, dt::incMinute(t0, 2), dt::incMinute(t0, 5), 0);
+                    ds.BeginThread();
+                    ds.GetLastAlarmStates(idsText, lists, dt::incMinute(t0, 2));
+                    ds.EndThread();
+                } else {
+                    dm->GetLastAlarmStates(idsText, lists, dt::incMinute(t0, 2));
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker->start();
+        worker->wait();
+        delete worker;
+        ASSERT_FALSE(failure) << "dataset " << dataset;
+        EXPECT_EQ(lists[0]->StartStates, rq) << "dataset " << dataset;
+        EXPECT_EQ(lists[1]->StartStates, sens) << "dataset " << dataset;
+    }
+}
+
+TEST_F(DMSQLite, ARefusedDatabaseTellsTheFileAndWhatIsWrong)
+{
+    const QByteArray fixture = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const int pageSize = (quint8(fixture[16]) << 8) | quint8(fixture[17]);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.file(name);
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.db"));
+    const QString noTable = write("notable.db", fixture);
+    {
+        TQuorSqliteConn c;
+        ASSERT_TRUE(c.Open(noTable, false));
+        quorsqlite::execSql(c.Db(), "DROP TABLE tabNotesHist");
+    }
+    struct Case { QString path; const char *says; };
+    const Case cases[] = {
+        {dir.file("folder.db"), "is a folder"},
+        {dir.file("nofolder/m.db"), "folder of the database file"},
+        {dir.file("missing.db"), "does not exist"},
+        {write("empty.db", {}), "is empty"},
+        {write("text.db", "just some text that is not a database at all, but long enough"), "not a SQLite database"},
+        {write("cut.db", fixture.left(fixture.size() - pageSize)), "cut short"},
+        {write("half-page.db", fixture.left(fixture.size() - 100)), "cut short"},
+        {write("header.db", fixture.left(50)), "cut short"},
+        {noTable, "tables missing: tabNotesHist"},
+    };
+    for (const Case &c : cases) {
+        auto m = sqliteModule(c.path);
+        EXPECT_EQ(m->ConnectAndVerify(), 0) << c.path.toStdString();
+        EXPECT_TRUE(m->ConnectRefusal.contains(QDir::toNativeSeparators(c.path))) << m->ConnectRefusal.toStdString();
+        EXPECT_TRUE(m->ConnectRefusal.contains(c.says)) << m->ConnectRefusal.toStdString();
+    }
+    exec("INSERT INTO keyVersion (major, minor, version_order) VALUES (999, 0, 99)");
+    EXPECT_EQ(dm->ConnectAndVerify(), 0);
+    EXPECT_TRUE(dm->ConnectRefusal.contains("newer version")) << dm->ConnectRefusal.toStdString();
+    exec("DELETE FROM keyVersion WHERE version_order = 99");
+    EXPECT_EQ(dm->ConnectAndVerify(), 2);
+    EXPECT_TRUE(dm->ConnectRefusal.isEmpty());
+}
+
+TEST_F(DMSQLite, ReadOnlyAndRefusedDatabasesLeaveNoWalFilesBehind)
+{
+    auto sidecars = [](const QString &f) { return QFile::exists(f + "-wal") || QFile::exists(f + "-shm"); };
+    exec("PRAGMA journal_mode = WAL");
+    ASSERT_FALSE(sidecars(file)) << "the writer's close removes them";
+    {   // a read-only connection of a WAL database
+        TQuorSqliteConn c;
+        ASSERT_TRUE(c.Open(file, true));
+        EXPECT_EQ(quorsqlite::selectSql(c.Db(), "SELECT COUNT(*) FROM tabDevices").Value(0, 0).toInt() > 0, true);
+        TQuorSqliteConn second;
+        ASSERT_TRUE(second.Clone(c.Db()));
+        second.Close();
+        EXPECT_TRUE(QFile::exists(file + "-shm")) << "still in use by the first connection";
+    }
+    EXPECT_FALSE(sidecars(file));
+    {   // a refused one (a table missing)
+        exec("DROP TABLE tabNotesHist");
+        auto m = sqliteModule(file);
+        EXPECT_EQ(m->ConnectAndVerify(), 0);
+    }
+    EXPECT_FALSE(sidecars(file));
+    {   // a writer's files stay while it is open, and a reader in between leaves them alone
+        TQuorSqliteConn w;
+        ASSERT_TRUE(w.Open(file, false));
+        quorsqlite::execSql(w.Db(), "INSERT INTO tabEventLog (date_time, id_event_level, id_event_type, description) VALUES (1, 1, 1, 'x')");
+        ASSERT_TRUE(sidecars(file));
+        {
+            TQuorSqliteConn r;
+            ASSERT_TRUE(r.Open(file, true));
+            EXPECT_EQ(quorsqlite::selectSql(r.Db(), "SELECT COUNT(*) FROM tabEventLog WHERE description = 'x'").Value(0, 0).toInt(), 1);
+        }
+        EXPECT_TRUE(QFile::exists(file + "-wal"));
+        EXPECT_TRUE(QFile::exists(file + "-shm"));
+        quorsqlite::execSql(w.Db(), "INSERT INTO tabEventLog (date_time, id_event_level, id_event_type, description) VALUES (2, 1, 1, 'y')");
+    }
+    {   // a writer that comes after the reader keeps its files when the reader goes
+        auto r = std::make_unique<TQuorSqliteConn>();
+        ASSERT_TRUE(r->Open(file, true));
+        ASSERT_EQ(quorsqlite::selectSql(r->Db(), "SELECT COUNT(*) FROM tabEventLog").RecordCount(), 1);
+        TQuorSqliteConn w;
+        ASSERT_TRUE(w.Open(file, false));
+        ASSERT_EQ(quorsqlite::selectSql(w.Db(), "SELECT COUNT(*) FROM tabEventLog").RecordCount(), 1);
+        r.reset();
+        EXPECT_TRUE(QFile::exists(file + "-shm"));
+        quorsqlite::execSql(w.Db(), "INSERT INTO tabEventLog (date_time, id_event_level, id_event_type, description) VALUES (3, 1, 1, 'z')");
+        EXPECT_EQ(quorsqlite::selectSql(w.Db(), "SELECT COUNT(*) FROM tabEventLog WHERE description = 'z'").Value(0, 0).toInt(), 1);
+    }
+}
+
+TEST_F(DMSQLite, ATooLongNoteIsRefusedInWords)
+{
+    EXPECT_FALSE(dm->InsUpdNote(chRec, QString(4001, 'n'), dt::incMinute(fixtureT0(), 2)));
+    ASSERT_EQ(errors.Messages.size(), 1);
+    EXPECT_TRUE(errors.Messages[0].contains("longer than 4000 characters")) << errors.Messages[0].toStdString();
+    EXPECT_FALSE(errors.Messages[0].contains("Unknown result"));
+    EXPECT_TRUE(dm->InsUpdNote(chRec, QString(4000, 'n'), dt::incMinute(fixtureT0(), 2)));
 }

@@ -125,3 +125,34 @@ TEST_F(SelectDataDM, AnOnlineSelectionFillsTheOnlineFlatData)
     EXPECT_EQ(dm->OnlineFlatDataLists->GetItem(0)->Items.Count(), 1);
     EXPECT_EQ(dm->OnlineFlatDataLists->GetItem(0)->ChannelInfo, sel.GetItem(0));
 }
+
+TEST_F(SelectDataDM, TwoStateDurationsAtTheMarginsWithATimeShift)
+{
+    // chBin: 0 at t0, 1 at t0+2 min, 0 at t0+4 min (stored times). The interval t0+1..t0+3 min,
+    // given in shown times, has the value 0 before it and 0 after it.
+    for (int shift : {0, 120, -330}) {
+        dm->SetTimeShift(shift);
+        TQuorChannelInfoList bin{true};
+        TQuorChannelInfo *c = makeChannel(quortest::chBin, dtRqBin);
+        c->Selected = true;
+        bin.Add(c);
+        done = 0;
+        std::shared_ptr<TFlatDataLists> lists;
+        const TDateTime from = dt::incMinute(t0, 1 + shift), to = dt::incMinute(t0, 3 + shift);
+        dm->SelectDataStart(&bin, cancel, [&](TSelectDataThreadResult *s) {
+            ++done;
+            result = s->GetResult();
+            lists = dm->HistFlatDataLists;
+        }, {}, {}, from, to);
+        waitDone();
+        ASSERT_EQ(result, sdrDone) << shift;
+        ASSERT_TRUE(lists);
+        const TFlatData *d = lists->GetItem(0);
+        ASSERT_EQ(d->Items.Count(), 1) << shift;
+        EXPECT_TRUE(d->PreMarginKnown && d->PostMarginKnown);
+        const double minute = 1.0 / 1440;
+        EXPECT_NEAR(d->State0Duration, minute, 1e-7) << "shift " << shift;
+        EXPECT_NEAR(d->State1Duration, minute, 1e-7) << "shift " << shift;
+        EXPECT_NEAR(d->PreMarginDate, t0 + shift * minute, 1e-7);
+    }
+}

@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "db/QuorSqliteProcs.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 using namespace quortest;
@@ -59,6 +60,30 @@ TEST(SqliteScript, PasswordHashesAreSaltedAndChecked)
     EXPECT_TRUE(verifyPassword("secret", a));
     EXPECT_FALSE(verifyPassword("Secret", a));
     EXPECT_FALSE(verifyPassword("secret", "nosalt"));
+}
+
+TEST(SqliteScript, PasswordHashesAreStretchedAndOlderValuesStillVerify)
+{
+    // New values: the stretched form with its iteration count beside the hash.
+    const QStringList parts = hashPassword("secret").split('$');
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_EQ(parts[0], "pbkdf2-sha256");
+    EXPECT_GE(parts[1].toInt(), 100000);
+    // A value stored with another count verifies with that count (RFC 6070 style vector:
+    // PBKDF2-HMAC-SHA256, "password"/"salt", 1 iteration).
+    const QString one = "pbkdf2-sha256$1$" + QString::fromLatin1(QByteArray("salt").toHex()) +
+                        "$120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b";
+    EXPECT_TRUE(verifyPassword("password", one));
+    EXPECT_FALSE(verifyPassword("Password", one));
+    // The older single salted SHA-256 "<salt hex>$<hash hex>".
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const QString older = QString::fromLatin1(salt.toHex()) + '$' +
+                          QString::fromLatin1(QCryptographicHash::hash(salt + QByteArray("secret"), QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(verifyPassword("secret", older));
+    EXPECT_FALSE(verifyPassword("secreT", older));
+    for (const char *bad : {"pbkdf2-sha256$0$00$00", "pbkdf2-sha256$x$00$00", "pbkdf2-sha256$99999999999$00$00",
+                            "pbkdf2-sha256$1$$00", "$", ""})
+        EXPECT_FALSE(verifyPassword("secret", bad)) << bad;
 }
 
 TEST_F(SqliteProcs, FreshDatabasePassesItsOwnVerification)
@@ -160,4 +185,39 @@ TEST_F(SqliteProcs, NotesKeepTheirHistoryAndCheckSampleAndChannel)
     EXPECT_EQ(p.procInsUpdNote(chRec, t, "", std::nullopt).ReturnValue, 0); // empty deletes
     EXPECT_EQ(p.procSelectNote(chRec, t).ReturnValue, 1);
     EXPECT_EQ(p.procInsUpdNote(chRec, t, QString(4001, 'n'), std::nullopt).ReturnValue, -4);
+}
+
+TEST_F(SqliteProcs, ADeletedNotesIdIsNeverGivenToANewNote)
+{
+    // "older": the notes table as databases made before ids were kept unique had it.
+    for (bool older : {false, true}) {
+        if (older) {
+            execSql(conn.Db(), "DELETE FROM tabNotes");
+            execSql(conn.Db(), "DELETE FROM tabNotesHist");
+            execSql(conn.Db(), "DROP TABLE tabNotes");
+            execSql(conn.Db(), "CREATE TABLE tabNotes (id_note INTEGER PRIMARY KEY, id_virtual_channel INTEGER NOT NULL, "
+                               "date_time INTEGER NOT NULL, note TEXT NOT NULL, insert_date REAL NOT NULL, id_user INTEGER, "
+                               "user_str TEXT NOT NULL DEFAULT '', UNIQUE (id_virtual_channel, date_time))");
+        }
+        TQuorSqliteProcs p(conn.Db());
+        const TDateTime tRec = dt::incMinute(fixtureT0(), 2), tBin = dt::incMinute(fixtureT0(), 4);
+        ASSERT_EQ(p.procInsUpdNote(chRec, tRec, "first", std::nullopt).ReturnValue, 0);
+        ASSERT_EQ(p.procInsUpdNote(chRec, tRec, "second", std::nullopt).ReturnValue, 0);
+        const QVariant deletedId = p.procSelectNote(chRec, tRec).Out["id_note"];
+        ASSERT_EQ(p.procInsUpdNote(chRec, tRec, "", std::nullopt).ReturnValue, 0);
+
+        ASSERT_EQ(p.procInsUpdNote(chBin, tBin, "other channel", std::nullopt).ReturnValue, 0);
+        const TQuorProcResult n = p.procSelectNote(chBin, tBin);
+        ASSERT_EQ(n.ReturnValue, 0);
+        EXPECT_NE(n.Out["id_note"], deletedId) << "older " << older;
+        EXPECT_TRUE(selectSql(conn.Db(), "SELECT 1 FROM tabNotesHist WHERE id_note = ?", {n.Out["id_note"]}).IsEmpty())
+            << "the new note starts without history";
+        EXPECT_EQ(selectSql(conn.Db(), "SELECT COUNT(*) FROM tabNotesHist WHERE id_note = ?", {deletedId}).Value(0, 0).toInt(), 2)
+            << "the deleted note keeps its own";
+        // A second new note after that still gets an id of its own.
+        ASSERT_EQ(p.procInsUpdNote(chRec, tRec, "again", std::nullopt).ReturnValue, 0);
+        const QVariant again = p.procSelectNote(chRec, tRec).Out["id_note"];
+        EXPECT_NE(again, deletedId);
+        EXPECT_NE(again, n.Out["id_note"]);
+    }
 }

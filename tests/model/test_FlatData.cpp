@@ -341,3 +341,26 @@ TEST(FlatDataLists, OwnsEntriesAndJoins)
     lists.Clear();
     EXPECT_TRUE(lists.IsEmpty());
 }
+
+TEST(FlatDataTwoState, DurationsWithAShiftedTimeBase)
+{
+    // The select shows DateTime shifted from the stored DateTime2; the interval bounds are shown
+    // times. The durations must not mix the two bases.
+    const double shift = 2.0 / 24;  // two hours
+    const double from = 100.0, t1 = 100.1, t2 = 100.3, to = 101.0;
+    TQuorChannelInfo ch = makeChannel(dtRqBin);
+    TFlatData d(&ch);
+    d.SetMarginState(true, true, true, from - 0.5, false);
+    d.SetMarginState(false, true, false, to + 0.5, false);
+    for (auto [state, t] : {std::pair{false, t1}, std::pair{true, t2}}) {
+        TFlatItem &it = d.Items.Add();
+        it.DateTime = t;
+        it.DateTime2 = t - shift;
+        it.As<TFlatItemBin>()->State = state;
+        d.AddToStatistics(it, TFlatStatSettings{}, from, to);
+    }
+    d.CloseBinDuration(to);
+    EXPECT_NEAR(d.State1Duration, (t1 - from) + (to - t2), 1e-9);
+    EXPECT_NEAR(d.State0Duration, t2 - t1, 1e-9);
+    EXPECT_NEAR(d.State0Duration + d.State1Duration, to - from, 1e-9);
+}

@@ -105,7 +105,7 @@ TEST_F(ResourceStringsTest, EveryIdOfTheSystemBlockAndOfTheUnitGroupsHasATextAnd
 {
     const std::vector<std::pair<int, int>> ranges = {
         // the system's own block
-        {65008, 65015}, {65024, 65231}, {65237, 65247},
+        {65008, 65015}, {65024, 65231}, {65237, 65260},
         // texts of the user-interface and graph units
         {64140, 64140}, {64144, 64147}, {64165, 64168}, {64174, 64175}, {64224, 64227},
         {64240, 64319}, {64334, 64335}, {64652, 64655}, {64683, 64686},
@@ -232,7 +232,7 @@ TEST_F(ResourceStringsTest, ApiMarkerIsABracedGuidFollowedByTheApiVersion)
 
 TEST_F(ResourceStringsTest, UnknownIdsGiveAnEmptyText)
 {
-    for (int id : {0, -1, 1, 64000, 65016, 65232, 65236, 65248, 99999}) {
+    for (int id : {0, -1, 1, 64000, 65016, 65232, 65236, 65261, 99999}) {
         EXPECT_TRUE(rs(id).isEmpty()) << id;
         EXPECT_TRUE(rsEnglish(id).isEmpty()) << id;
         EXPECT_FALSE(rsExists(id)) << id;

@@ -5,8 +5,11 @@
 #include "TestEnv.h"
 #include "kernel/QuorDisplayFormats.h"
 #include "model/QuorAppFolders.h"
+#include "model/QuorExceptions.h"
 #include "platform/UiSeam.h"
 #include "ui/QuorHistoryCsvExport.h"
+#include "ui/QuorHistoryTableModel.h"
+#include "ui/TQuorGridColumnBuilder.h"
 #include "ui/TfQuorProgress.h"
 
 #include <gtest/gtest.h>
@@ -284,4 +287,43 @@ TEST(CsvExport, TheExportOutlivesTheChannelsAndTheLoad)
     buf.open(QIODevice::WriteOnly);
     EXPECT_FALSE(job->ExportCsvRows(buf, nullptr));
     EXPECT_EQ(bytes, expected);
+}
+
+TEST(CsvExport, AfterUntickingALoadedChannelTheGridsColumnsAreExported)
+{
+    UsLocale us;
+    CsvFixture fx;
+    QStringList fields;
+    for (int f = 0; f < fx.table->FieldCount(); ++f)
+        fields << fx.table->FieldName(f);
+    TQuorColsPreparer grid(fields, &fx.f.chans, QFontMetrics(QApplication::font()), "16.12.2026  10:11:12");
+    while (grid.HasNextStep())
+        grid.PrepareNextColumn();
+    const TQuorGridLayout layout = grid.Layout();
+
+    // The user unticks the first channel: the kernel's shown list loses it, the grid keeps it.
+    TQuorChannelInfo *first = fx.f.chans[0];
+    first->Selected = false;
+    TQuorChannelInfoList shownNow{false};
+    for (int i = 1; i < fx.f.chans.Count(); ++i)
+        shownNow.Add(fx.f.chans[i]);
+    EXPECT_THROW(E(fx.table, shownNow, fx.options()), EQuorAppView) << "the shown list no longer fits the table";
+
+    E job(fx.table, layout, fx.options());
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(job.ExportCsvRows(buf, nullptr));
+    EXPECT_EQ(bytes, readAll(quortest::dataDir() + "/csv-history-golden.csv")) << "got:\n" << bytes.toStdString();
+
+    // The whole run from the grid's model writes the same file.
+    QuorHistoryTableModel model;
+    model.SetTable(fx.table);
+    model.SetLayout(layout);
+    quortest::ScratchDir dir;
+    const QString out = dir.file("grid.csv");
+    ScriptedUiSeam seam;
+    seam.queueFileName(out);
+    RunHistoryCsvExport(nullptr, model, fx.options());
+    EXPECT_EQ(readAll(out), bytes);
 }
