@@ -272,6 +272,11 @@ void TfrQuorViewer::SetSession(TQuorViewerSession ASession)
 void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
 {
     m_dm = ADBKernel ? ADBKernel->GetActiveDM() : nullptr;
+    // A database that was refused says why under the panel's advice (the file and what is wrong).
+    QString notInService = tr("Adjust connection settings for connecting viewer to some existing database");
+    if (ADBKernel && !m_dm && !ADBKernel->ConnRefusal.isEmpty())
+        notInService += "\n\n" + ADBKernel->ConnRefusal;
+    lNotInService->setText(notInService);
     TQuorViewerKernel *k = m_kernel.get();
     // The data module reports its errors through the kernel, which passes them on here.
     k->SetDM(m_dm);

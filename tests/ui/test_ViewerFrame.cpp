@@ -2,6 +2,7 @@
 // viewing, the record-count questions and the show button.
 #include "ui/TfrQuorViewer.h"
 
+#include "db/uQuorDBKernel.h"
 #include "model/QuorExceptions.h"
 #include "platform/UiSeam.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -406,4 +408,19 @@ TEST(ViewerFrame, ConfigurationMenusLogOutFirstAndInAgainEvenWhenTheDialogFails)
     v.f.ShowConnSettings = nullptr;
     v.f.UpdateControls();
     EXPECT_FALSE(v.f.mConnSettings->isEnabled());
+}
+
+// A database the program refused: the not-in-service panel says which file and what is wrong,
+// and a later attach of a connected kernel (or none) shows the plain advice again.
+TEST(ViewerFrame, NotInServicePanelSaysWhyTheDatabaseWasRefused)
+{
+    Viewer v;
+    const QString advice = "Adjust connection settings for connecting viewer to some existing database";
+    TQuorDBKernel refused(true, true);
+    refused.ConnRefusal = "The database file \"/tmp/x.db\" is empty.";
+    v.f.AttachDBKernel(&refused);
+    EXPECT_TRUE(v.f.lNotInService->text().startsWith(advice));
+    EXPECT_TRUE(v.f.lNotInService->text().contains(refused.ConnRefusal));
+    v.f.AttachDBKernel(nullptr);
+    EXPECT_EQ(v.f.lNotInService->text(), advice);
 }
