@@ -1099,9 +1099,14 @@ void TChartView::PlaceLegend()
     const int n = int(items.size());
     if (n == 0)
         return;
+    // Close rows and narrow item margins: many series fit without shortening their texts.
+    lg->setRowSpacing(0);
+    lg->setColumnSpacing(6);
+    for (auto *it : items)
+        it->setMargins(QMargins(4, 1, 4, 1));
     const QFontMetrics fm(lg->font());
-    const int extra = lg->iconSize().width() + lg->iconTextPadding() + 8 + 8 + lg->columnSpacing();
-    const int rowH = std::max(fm.height(), lg->iconSize().height()) + 4 + lg->rowSpacing();
+    const int extra = lg->iconSize().width() + lg->iconTextPadding() + 4 + 4 + lg->columnSpacing();
+    const int rowH = std::max(fm.height(), lg->iconSize().height()) + 2 + lg->rowSpacing();
     int widest = 0;
     for (auto *it : items)
         widest = std::max(widest, fm.horizontalAdvance(it->plottable()->name()));
@@ -1110,10 +1115,10 @@ void TChartView::PlaceLegend()
     int textW = widest;
     QCPLayoutGrid::FillOrder order = QCPLayoutGrid::foRowsFirst;
     if (place == 1) {
-        // Side by side across the width, in at most a third of the height.
+        // Side by side across the width, in at most two fifths of the height.
         order = QCPLayoutGrid::foColumnsFirst;
         int cols = std::clamp(W / std::max(1, widest + extra), 1, n);
-        const int maxRows = std::max(1, H / 3 / rowH);
+        const int maxRows = std::max(1, H * 2 / 5 / rowH);
         if ((n + cols - 1) / cols > maxRows) {
             cols = std::min(n, (n + maxRows - 1) / maxRows);
             textW = std::max(fm.horizontalAdvance(QStringLiteral("Wwwww")), W / cols - extra);
@@ -1132,7 +1137,7 @@ void TChartView::PlaceLegend()
         for (auto *it : items) {
             auto *p = it->plottable();
             const QString full = p->name();
-            const QString shown = fm.elidedText(full, Qt::ElideMiddle, textW);
+            const QString shown = fm.elidedText(full, Qt::ElideRight, textW);
             if (shown != full)
                 p->setName(shown);
         }
