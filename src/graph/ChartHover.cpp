@@ -25,8 +25,10 @@ QString TChartHover::FormatValue(double value, const QString &format)
                 break;
         }
     QLocale loc;
-    if (!format.contains(QLatin1Char(',')))
-        loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (format.contains(QLatin1Char(',')))
+        loc.setNumberOptions(loc.numberOptions() & ~QLocale::NumberOptions(QLocale::OmitGroupSeparator));
+    else
+        loc.setNumberOptions(loc.numberOptions() | QLocale::OmitGroupSeparator);
     QString s = loc.toString(value, 'f', maxDec);
     if (maxDec > minDec) {
         const QString sep = loc.decimalPoint();

@@ -519,7 +519,7 @@ TEST_F(View, HoverOverALineTellsTimeAndValue)
     EXPECT_TRUE(h.StatusText.endsWith("] Dev1 Temp T1")) << h.StatusText.toStdString();
     // The value where the pointer is, within a pixel of the line.
     const QString value = h.StatusText.section(' ', -4, -4).chopped(1);
-    EXPECT_NEAR(value.toDouble(), 20, 0.2) << h.StatusText.toStdString();
+    EXPECT_NEAR(QLocale().toDouble(value), 20, 0.2) << h.StatusText.toStdString();
     EXPECT_EQ(h.HintText, "20");
     const QPoint onBand(onLine.x(), int(std::lround(view.ValueToPixel(model.Series(b).Look.VertAxis, 1))));
     h = TChartHover::At(view, sm, onBand);
@@ -533,6 +533,9 @@ TEST_F(View, HoverOverALineTellsTimeAndValue)
 
 TEST(HoverFormat, ValueFormats)
 {
+    // The user's separators; the cases are written with those of the C locale.
+    const QLocale was;
+    QLocale::setDefault(QLocale::c());
     const struct {
         double v;
         const char *format, *want;
@@ -540,4 +543,7 @@ TEST(HoverFormat, ValueFormats)
                  {3, "#,##0.###", "3"}, {2.5, "0.00", "2.50"}, {-0.0001, "#0.##", "0"}, {7.777, "#", "8"}};
     for (const auto &c : cases)
         EXPECT_EQ(TChartHover::FormatValue(c.v, c.format), c.want) << c.format;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(TChartHover::FormatValue(1234.5, "#,##0.###"), "1.234,5");
+    QLocale::setDefault(was);
 }

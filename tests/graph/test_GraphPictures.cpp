@@ -128,6 +128,28 @@ TEST_F(Window, HoverReadOutGoesToTheStatusBar)
     EXPECT_TRUE(form->StatusText(0).isEmpty());
 }
 
+// An interrupted sample breaks the line of a joined online/record channel as it breaks that of
+// a plain channel.
+TEST_F(Window, InterruptedJoinedSampleStartsASegment)
+{
+    TQuorChannelInfo &on = fx.AddChannel(dtRqAnlg, 1, true);
+    TQuorChannelInfo &rec = fx.AddChannel(dtRqAnlg, 1, false);
+    on.DeviceChannel.BindOnlineToRec = rec.GetDbIdChannel();
+    on.SetJoinSlave(&rec);
+    on.JoinSelected = true;
+    on.Selected = false;
+    rec.Selected = false;
+    TFlatData &join = fx.AddData(on, 20, graphtest::BaseTime(), true);
+    join.Items[8].Interrupt = true;
+    open();
+    ASSERT_GE(form->Chart().SeriesCount(), 1);
+    const TSeriesData &d = form->Chart().Series(0).Data;
+    ASSERT_EQ(d.Count(), 20);
+    EXPECT_EQ(d[8].Kind, TPointKind::Start);
+    EXPECT_EQ(d[7].Kind, TPointKind::Line);
+    EXPECT_EQ(d[9].Kind, TPointKind::Line);
+}
+
 TEST(LiveWindow, LegendWithManyChannelsLeavesThePlotFree)
 {
     graphtest::Fixture fx;
