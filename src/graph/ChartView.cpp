@@ -1,6 +1,8 @@
 #include "graph/ChartView.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QRubberBand>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -98,11 +100,12 @@ protected:
 class TSpanTicker : public QCPAxisTicker {
 public:
     double Lo = 0, Hi = 1;
+    bool Off = false;  // the span is too short for one label
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision,
                   QVector<double> &ticks, QVector<double> *subTicks, QVector<QString> *tickLabels) override
     {
         QCPRange own(std::max(range.lower, Lo), std::min(range.upper, Hi));
-        if (own.upper <= own.lower) {
+        if (Off || own.upper <= own.lower) {
             ticks.clear();
             if (subTicks)
                 subTicks->clear();
@@ -645,15 +648,63 @@ protected:
     }
 };
 
+// A plot that lays itself out a second time once the axes were fitted to the pixel size of the
+// first layout: ticks, grid lines and margins then belong to the ranges drawn, not to those of
+// the repaint before (which left labels and grid lines stale after every range change).
+class TQuorPlot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+    std::function<bool()> FitAxes;
+
+protected:
+    void updateLayout() override
+    {
+        passes();
+        if (FitAxes && FitAxes()) {
+            passes();
+            // The margins followed the new labels: the ranges follow the margins once more, and
+            // the ticks the ranges.
+            if (FitAxes())
+                axisRect()->update(QCPLayoutElement::upPreparation);
+        }
+        Q_EMIT afterLayout();
+    }
+
+private:
+    void passes()
+    {
+        plotLayout()->update(QCPLayoutElement::upPreparation);
+        plotLayout()->update(QCPLayoutElement::upMargins);
+        plotLayout()->update(QCPLayoutElement::upLayout);
+    }
+};
+
+// Distance of a point to a line segment, in pixels.
+double segmentDistance(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF ab = b - a;
+    const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
+    double t = len2 > 0 ? ((p.x() - a.x()) * ab.x() + (p.y() - a.y()) * ab.y()) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF q = a + t * ab;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
 } // namespace
 
 struct TChartView::Impl {
-    QCustomPlot *plot = nullptr;
+    TQuorPlot *plot = nullptr;
     QRubberBand *rubber = nullptr;
     std::vector<QCPAxis *> axes;                // per model axis
     std::vector<TQuorLinePlottable *> series;   // per model series
     std::vector<QCPItemText *> bandLabels;
     std::vector<std::pair<int, int>> bandLabelOf;  // (axis, item)
+    std::vector<QRect> bandLabelRects;             // shown state texts, after the last layout
+    // Where the legend sits: 0 inside the plot, 1 in a row of its own above or below the plot,
+    // 2 in a column of its own beside it.
+    int legendPlace = 0;
+    int legendAlignment = -1;
+    QMargins minimumMargins;  // the plot's own, before room for state texts
     std::vector<QCPItemStraightLine *> limitLines;
     std::vector<QCPItemText *> annotations;
     QCPTextElement *title = nullptr;
@@ -707,7 +758,9 @@ struct TChartView::Impl {
 
 TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>())
 {
-    d->plot = new QCustomPlot(this);
+    d->plot = new TQuorPlot(this);
+    d->plot->FitAxes = [this] { return FitAxes(); };
+    d->minimumMargins = d->plot->axisRect()->minimumMargins();
     d->plot->setInteractions(QCP::Interactions());
     d->plot->setNoAntialiasingOnDrag(true);
     d->plot->setPlottingHints(QCP::phCacheLabels | QCP::phFastPolylines);
@@ -727,47 +780,13 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
         Q_EMIT BeforeDraw();
     });
     connect(d->plot, &QCustomPlot::afterReplot, this, &TChartView::AfterDraw);
-    // Axis ranges depend on the plot's pixel size (offsets, partial spans): set them once the
-    // layout of this repaint is known.
+    // Axis ranges depend on the plot's pixel size (offsets, partial spans): the plot fits them
+    // during its layout (FitAxes); what depends on the fitted ranges follows here.
     connect(d->plot, &QCustomPlot::afterLayout, this, [this] {
         if (!m_model)
             return;
-        QCPAxisRect *ar = d->plot->axisRect();
-        const QRect r = ar->rect();
-        for (int i = 0; i < int(d->axes.size()) && i < int(m_model->Axes.size()); ++i) {
-            QCPAxis *qa = d->axes[std::size_t(i)];
-            if (!qa)
-                continue;
-            const AxisLook &a = m_model->Axis(i);
-            double lo, hi;
-            m_model->EffectiveRange(i, lo, hi);
-            const double s = std::clamp(a.StartPosition, 0.0, 100.0) / 100.0;
-            const double e = std::clamp(a.EndPosition, 0.0, 100.0) / 100.0;
-            const double frac = std::max(e - s, 1e-6);
-            const double lenPx = (a.Horizontal ? r.width() : r.height()) * frac;
-            if (a.Automatic && !a.IsStateBand && hi > lo) {
-                const double usable = lenPx - a.MinimumOffset - a.MaximumOffset;
-                if (usable > 4) {
-                    const double perPx = (hi - lo) / usable;
-                    lo -= a.MinimumOffset * perPx;
-                    hi += a.MaximumOffset * perPx;
-                }
-            }
-            if (!(hi > lo))
-                hi = lo + 1;
-            if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker())) {
-                t->Lo = lo;
-                t->Hi = hi;
-            }
-            if (a.Horizontal) {
-                qa->setRange(lo, hi);
-            } else {
-                // Stretch the range so that lo..hi covers exactly start..end of the height.
-                const double span = (hi - lo) / frac;
-                const double upper = hi + s * span;
-                qa->setRange(upper - span, upper);
-            }
-        }
+        const QRect r = d->plot->axisRect()->rect();
+        PlaceBandLabels();
         // Series drawn on a part of the height stay inside it.
         for (int i = 0; i < int(d->series.size()); ++i) {
             auto *p = d->series[std::size_t(i)];
@@ -776,7 +795,9 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
             if (p->m_useClip) {
                 double a0, a1;
                 AxisPixelSpan(s.Look.VertAxis, a0, a1);
-                p->m_clip = QRect(r.left(), int(std::floor(a0)), r.width(), int(std::ceil(a1 - a0)) + 1);
+                // The chart library moves a clip rectangle one pixel up when it applies it.
+                const int top = int(std::floor(a0)), bottom = int(std::ceil(a1));
+                p->m_clip = QRect(r.left(), top + 1, r.width(), bottom - top + 1);
             }
         }
         d->PrepareSeries();
@@ -784,6 +805,192 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
 }
 
 TChartView::~TChartView() = default;
+
+bool TChartView::FitAxes()
+{
+    if (!m_model)
+        return false;
+    QCPAxisRect *ar = d->plot->axisRect();
+    const QRect r = ar->rect();
+    bool changed = false;
+    for (int i = 0; i < int(d->axes.size()) && i < int(m_model->Axes.size()); ++i) {
+        QCPAxis *qa = d->axes[std::size_t(i)];
+        if (!qa)
+            continue;
+        const AxisLook &a = m_model->Axis(i);
+        double lo, hi;
+        m_model->EffectiveRange(i, lo, hi);
+        const double s = std::clamp(a.StartPosition, 0.0, 100.0) / 100.0;
+        const double e = std::clamp(a.EndPosition, 0.0, 100.0) / 100.0;
+        const double frac = std::max(e - s, 1e-6);
+        const double lenPx = (a.Horizontal ? r.width() : r.height()) * frac;
+        if (a.Automatic && !a.IsStateBand && hi > lo) {
+            const double usable = lenPx - a.MinimumOffset - a.MaximumOffset;
+            if (usable > 4) {
+                const double perPx = (hi - lo) / usable;
+                lo -= a.MinimumOffset * perPx;
+                hi += a.MaximumOffset * perPx;
+            }
+        }
+        if (!(hi > lo))
+            hi = lo + 1;
+        // Tick spacing follows the pixels the axis has now: labels never crowd each other.
+        const QFontMetrics fm(qa->tickLabelFont());
+        if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker())) {
+            t->Lo = lo;
+            t->Hi = hi;
+            const double pitch = a.Horizontal ? fm.horizontalAdvance(QStringLiteral("-0000.000")) + 16.0
+                                              : fm.height() * 3.0;
+            t->Off = lenPx < fm.height() * 1.5;
+            t->setTickCount(std::max(1, int(lenPx / pitch)));
+        } else if (qa->ticker() == d->dateTicker) {
+            // Width of the widest line of a label in the axis' format.
+            QString sample = dt::toQDateTime(dt::encodeDateTime(2026, 12, 28, 23, 58, 58)).toString(d->dateTicker->Format);
+            int w = 0;
+            for (const QString &line : sample.split(d->dateTicker->MultiLine ? QLatin1Char(' ') : QLatin1Char('\n')))
+                w = std::max(w, fm.horizontalAdvance(line));
+            d->dateTicker->setTickCount(std::max(1, int(lenPx / (w + 24.0))));
+        }
+        QCPRange want;
+        if (a.Horizontal) {
+            want = QCPRange(lo, hi);
+        } else {
+            // Stretch the range so that lo..hi covers exactly start..end of the height. The
+            // chart library maps a vertical range onto the pixels bottom() - height ..
+            // bottom(), one above top .. top + height: the range moves by that pixel.
+            const double h = std::max(1, r.height());
+            const double span = (hi - lo) / frac;
+            const double upper = hi + (s + 1.0 / h) * span;
+            want = QCPRange(upper - span, upper);
+        }
+        const QCPRange had = qa->range();
+        if (had.lower != want.lower || had.upper != want.upper) {
+            qa->setRange(want);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// State texts beside their bands: one line per state where the band has room for both,
+// else both states in one line at the band's middle; a text that would touch one placed above
+// it is left out, so texts never pile up.
+void TChartView::PlaceBandLabels()
+{
+    d->bandLabelRects.clear();
+    const QRect plotRect = d->plot->axisRect()->rect();
+    struct Cand {
+        QCPItemText *t;
+        double y;
+        QString text;
+    };
+    std::vector<Cand> cands;
+    for (std::size_t j = 0; j < d->bandLabels.size(); ++j) {
+        QCPItemText *t = d->bandLabels[j];
+        const auto [ai, k] = d->bandLabelOf[j];
+        t->setVisible(false);
+        if (!t->property("wanted").toBool() || ai >= int(m_model->Axes.size()))
+            continue;
+        const AxisLook &a = m_model->Axis(ai);
+        const QFontMetrics fm(t->font());
+        QCPAxis *qa = d->axes[std::size_t(ai)];
+        const bool pair = a.Items.size() == 2;
+        const double y0 = pair ? qa->coordToPixel(a.Items[0].Value) : 0;
+        const double y1 = pair ? qa->coordToPixel(a.Items[1].Value) : 0;
+        if (pair && std::abs(y0 - y1) < fm.height()) {
+            if (k != 1)
+                continue;  // item 1 carries both
+            cands.push_back({t, (y0 + y1) / 2, t->property("both").toString()});
+        } else {
+            cands.push_back({t, qa->coordToPixel(a.Items[std::size_t(k)].Value),
+                             k == 1 && pair ? t->property("one").toString() : a.Items[std::size_t(k)].Text});
+        }
+    }
+    std::sort(cands.begin(), cands.end(), [](const Cand &a, const Cand &b) { return a.y < b.y; });
+    for (const Cand &c : cands) {
+        const QFontMetrics fm(c.t->font());
+        const int w = fm.horizontalAdvance(c.text) + 6, h = fm.height();
+        const QRect rect(plotRect.left() - w, int(std::lround(c.y - h / 2.0)), w, h);
+        if (c.y < plotRect.top() - 1 || c.y > plotRect.bottom() + 1)
+            continue;
+        if (!d->bandLabelRects.empty() && d->bandLabelRects.back().bottom() >= rect.top())
+            continue;
+        c.t->setText(c.text);
+        c.t->position->setPixelPosition(QPointF(plotRect.left(), c.y));
+        c.t->setVisible(true);
+        d->bandLabelRects.push_back(rect);
+    }
+}
+
+int TChartView::SeriesAt(const QPoint &pos, int *point, int tolerancePx) const
+{
+    if (!m_model || !PlotRect().contains(pos))
+        return -1;
+    const QPointF p(pos);
+    for (int si = std::min(m_model->SeriesCount(), int(d->series.size())) - 1; si >= 0; --si) {
+        const TChartSeries &s = m_model->Series(si);
+        if (!s.Look.Active || s.Data.IsEmpty())
+            continue;
+        double a0, a1;
+        AxisPixelSpan(s.Look.VertAxis, a0, a1);
+        if (s.Look.ClipToAxes && (pos.y() < a0 - tolerancePx || pos.y() > a1 + tolerancePx))
+            continue;
+        const TSeriesData &data = s.Data;
+        const auto px = [&](int i) {
+            return QPointF(ValueToPixel(s.Look.HorizAxis, data[i].X), ValueToPixel(s.Look.VertAxis, data[i].Y));
+        };
+        const double x = PixelToValue(s.Look.HorizAxis, pos.x());
+        const int at = data.FirstIndexAtOrAfter(x);
+        double best = 1e300;
+        for (int i = std::max(0, at - 1); i <= std::min(data.Count() - 1, at + 1); ++i) {
+            const QPointF b = px(i);
+            best = std::min(best, std::hypot(p.x() - b.x(), p.y() - b.y()));
+            if (i > 0 && data[i].Kind == TPointKind::Line) {
+                const QPointF a = px(i - 1);
+                if (s.Look.Stairs) {
+                    const QPointF corner = s.Look.InvertedStairs ? QPointF(a.x(), b.y()) : QPointF(b.x(), a.y());
+                    best = std::min({best, segmentDistance(p, a, corner), segmentDistance(p, corner, b)});
+                } else {
+                    best = std::min(best, segmentDistance(p, a, b));
+                }
+            } else if (data[i].Kind == TPointKind::Start && s.Look.StubLength > 0
+                       && (i + 1 >= data.Count() || data[i + 1].Kind != TPointKind::Line)) {
+                const QPointF e(ValueToPixel(s.Look.HorizAxis, data[i].X + s.Look.StubLength), b.y());
+                best = std::min(best, segmentDistance(p, b, e));
+            }
+        }
+        if (best <= tolerancePx) {
+            if (point)
+                *point = data.NearestIndex(x);
+            return si;
+        }
+    }
+    return -1;
+}
+
+QVector<double> TChartView::TickValues(int axis) const
+{
+    if (axis < 0 || axis >= int(d->axes.size()) || !d->axes[std::size_t(axis)]->visible())
+        return {};
+    return d->axes[std::size_t(axis)]->tickVector();
+}
+
+QStringList TChartView::TickLabels(int axis) const
+{
+    if (axis < 0 || axis >= int(d->axes.size()) || !d->axes[std::size_t(axis)]->visible()
+        || !d->axes[std::size_t(axis)]->tickLabels())
+        return {};
+    const QVector<QString> l = d->axes[std::size_t(axis)]->tickVectorLabels();
+    return QStringList(l.begin(), l.end());
+}
+
+std::vector<QRect> TChartView::BandLabelRects() const { return d->bandLabelRects; }
+
+QRect TChartView::LegendRect() const
+{
+    QCPLegend *lg = d->plot->legend;
+    return lg->visible() && lg->itemCount() > 0 ? lg->outerRect() : QRect();
+}
 
 void TChartView::SetModel(TChartModel *model)
 {
@@ -818,10 +1025,126 @@ void TChartView::Replot()
 
 void TChartView::UpdateLegendTexts()
 {
-    if (m_model)
+    if (!m_model)
+        return;
+    if (m_model->Legend.Visible)
         for (int i = 0; i < int(d->series.size()); ++i)
-            if (m_model->Series(i).Look.ShowInLegend && m_model->Legend.Visible)
+            if (m_model->Series(i).Look.ShowInLegend)
                 d->series[std::size_t(i)]->setName(LegendText ? LegendText(i) : m_model->Series(i).Look.Title);
+    PlaceLegend();
+}
+
+// The legend inside the plot, or (when it resizes the chart) in a row above or below the plot
+// or a column beside it; its rows wrap into columns so that many series still fit, and texts
+// are shortened only when even that does not leave the plot most of the chart.
+void TChartView::PlaceLegend()
+{
+    QCustomPlot *plot = d->plot;
+    QCPLegend *lg = plot->legend;
+    QCPAxisRect *ar = plot->axisRect();
+    const LegendLook &L = m_model->Legend;
+    const int alignment = std::clamp(L.Alignment, 0, 3);
+    const bool vertical = alignment >= 2;  // top or bottom: a row of its own
+    const int place = (L.Visible && L.ResizeChart && !L.CustomPosition) ? (vertical ? 1 : 2) : 0;
+    QCPLayoutGrid *layout = plot->plotLayout();
+    if (place != d->legendPlace || (place != 0 && alignment != d->legendAlignment)) {
+        if (d->legendPlace == 0) {
+            ar->insetLayout()->take(lg);
+        } else {
+            layout->take(lg);
+            layout->simplify();
+        }
+        lg->setParent(plot);
+        if (place == 0) {
+            ar->insetLayout()->addElement(lg, Qt::AlignRight | Qt::AlignTop);
+        } else {
+            int row = 0, col = 0;
+            for (int r = 0; r < layout->rowCount(); ++r)
+                for (int c = 0; c < layout->columnCount(); ++c)
+                    if (layout->element(r, c) == ar)
+                        row = r, col = c;
+            if (place == 1) {
+                const int at = alignment == 2 ? row : row + 1;
+                layout->insertRow(at);
+                layout->addElement(at, col, lg);
+                layout->setRowStretchFactor(at, 0.001);
+            } else {
+                const int at = alignment == 0 ? col : col + 1;
+                layout->insertColumn(at);
+                layout->addElement(row, at, lg);
+                layout->setColumnStretchFactor(at, 0.001);
+            }
+        }
+        d->legendPlace = place;
+    }
+    d->legendAlignment = alignment;
+    if (place == 0) {
+        Qt::Alignment al = Qt::AlignRight | Qt::AlignTop;
+        switch (alignment) {
+        case 0: al = Qt::AlignLeft | Qt::AlignTop; break;
+        case 2: al = Qt::AlignHCenter | Qt::AlignTop; break;
+        case 3: al = Qt::AlignHCenter | Qt::AlignBottom; break;
+        default: break;
+        }
+        ar->insetLayout()->setInsetAlignment(0, al);
+    }
+    if (!L.Visible)
+        return;
+
+    // Items of the legend with their full texts.
+    std::vector<QCPPlottableLegendItem *> items;
+    for (auto *p : d->series)
+        if (auto *it = lg->itemWithPlottable(p))
+            items.push_back(static_cast<QCPPlottableLegendItem *>(it));
+    const int n = int(items.size());
+    if (n == 0)
+        return;
+    // Close rows and narrow item margins: many series fit without shortening their texts.
+    lg->setRowSpacing(0);
+    lg->setColumnSpacing(6);
+    for (auto *it : items)
+        it->setMargins(QMargins(4, 1, 4, 1));
+    const QFontMetrics fm(lg->font());
+    const int extra = lg->iconSize().width() + lg->iconTextPadding() + 4 + 4 + lg->columnSpacing();
+    const int rowH = std::max(fm.height(), lg->iconSize().height()) + 2 + lg->rowSpacing();
+    int widest = 0;
+    for (auto *it : items)
+        widest = std::max(widest, fm.horizontalAdvance(it->plottable()->name()));
+    const int W = std::max(100, plot->width() - 20), H = std::max(60, plot->height() - 20);
+    int wrap = 0;
+    int textW = widest;
+    QCPLayoutGrid::FillOrder order = QCPLayoutGrid::foRowsFirst;
+    if (place == 1) {
+        // Side by side across the width, in at most two fifths of the height.
+        order = QCPLayoutGrid::foColumnsFirst;
+        int cols = std::clamp(W / std::max(1, widest + extra), 1, n);
+        const int maxRows = std::max(1, H * 2 / 5 / rowH);
+        if ((n + cols - 1) / cols > maxRows) {
+            cols = std::min(n, (n + maxRows - 1) / maxRows);
+            textW = std::max(fm.horizontalAdvance(QStringLiteral("Wwwww")), W / cols - extra);
+        }
+        wrap = cols;
+    } else {
+        // Top to bottom, in as many columns as the rows need; a column beside the plot takes
+        // at most a third of the width.
+        const int rows = std::clamp(H / rowH, 1, n);
+        wrap = rows;
+        const int cols = (n + rows - 1) / rows;
+        if (place == 2 && cols * (widest + extra) > W / 3)
+            textW = std::max(fm.horizontalAdvance(QStringLiteral("Wwwww")), W / 3 / cols - extra);
+    }
+    if (textW < widest)
+        for (auto *it : items) {
+            auto *p = it->plottable();
+            const QString full = p->name();
+            const QString shown = fm.elidedText(full, Qt::ElideRight, textW);
+            if (shown != full)
+                p->setName(shown);
+        }
+    if (lg->wrap() != wrap || lg->fillOrder() != order) {
+        lg->setWrap(wrap);
+        lg->setFillOrder(order, true);
+    }
 }
 
 void TChartView::Refresh()
@@ -867,16 +1190,18 @@ void TChartView::Refresh()
             else
                 d->axes[std::size_t(i)]->setTicker(QSharedPointer<QCPAxisTicker>(new TSpanTicker));
         }
-        // State texts of the bands, inside the plot at its left edge.
+        // State texts of the bands, in the margin left of the plot beside their band, so that
+        // they never cover a line.
         for (int i = axFirstCustom; i < int(m.Axes.size()); ++i)
             for (int k = 0; k < int(m.Axis(i).Items.size()); ++k) {
                 auto *t = new QCPItemText(plot);
-                t->setClipToAxisRect(true);
+                t->setClipToAxisRect(false);
                 t->position->setAxes(d->axes[axBottom], d->axes[std::size_t(i)]);
                 t->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
                 t->position->setTypeY(QCPItemPosition::ptPlotCoords);
                 t->position->setAxisRect(ar);
-                t->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                t->setPositionAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                t->setPadding(QMargins(2, 0, 4, 0));
                 d->bandLabels.push_back(t);
                 d->bandLabelOf.emplace_back(i, k);
             }
@@ -963,7 +1288,6 @@ void TChartView::Refresh()
         if (i == axBottom || i == axTop) {
             d->dateTicker->Format = m.Axis(axBottom).LabelsFormat;
             d->dateTicker->MultiLine = m.Axis(axBottom).LabelsMultiLine;
-            d->dateTicker->setTickCount(std::max(2, ar->width() / 110));
         }
     }
 
@@ -980,11 +1304,32 @@ void TChartView::Refresh()
         for (int s = 0; s < m.SeriesCount() && !used; ++s)
             used = m.Series(s).Look.Active && m.Series(s).Look.VertAxis == ai;
         t->setVisible(used && a.Visible && item.Visible);
+        t->setProperty("wanted", t->visible());
         t->setText(item.Text);
         t->setFont(toQFont(item.Font));
         t->setColor(toQColor(item.Font.Color));
-        t->position->setCoords(0.005, item.Value);
+        t->position->setCoords(0, item.Value);
     }
+    // The margin left of the plot holds the widest state text; a band too thin for two lines
+    // shows both states in one ("[7] On/Off", see PlaceBandLabels), which is the widest.
+    int bandMargin = 0;
+    for (std::size_t j = 0; j < d->bandLabels.size(); ++j) {
+        auto *t = d->bandLabels[j];
+        const auto [ai, k] = d->bandLabelOf[j];
+        if (!t->visible() || k != 1)
+            continue;
+        const AxisLook &a = m.Axis(ai);
+        static const QRegularExpression index(QStringLiteral("^\\[\\d*\\]\\s*"));
+        QString other = a.Items[0].Text;
+        other.remove(index);
+        t->setProperty("both", a.Items[1].Text + QLatin1Char('/') + other);
+        t->setProperty("one", a.Items[1].Text);
+        const QFontMetrics fm(t->font());
+        bandMargin = std::max(bandMargin, fm.horizontalAdvance(t->property("both").toString()) + 10);
+    }
+    QMargins margins = d->minimumMargins;
+    margins.setLeft(std::max(margins.left(), bandMargin));
+    ar->setMinimumMargins(margins);
 
     for (int i = 0; i < m.SeriesCount(); ++i) {
         const SeriesLook &l = m.Series(i).Look;
@@ -1038,14 +1383,7 @@ void TChartView::Refresh()
     lg->setFont(toQFont(m.Legend.Font));
     lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(m.Legend.Color)));
     lg->setBorderPen(toQPen(m.Legend.Frame));
-    Qt::Alignment al = Qt::AlignRight | Qt::AlignTop;
-    switch (m.Legend.Alignment) {
-    case 0: al = Qt::AlignLeft | Qt::AlignTop; break;
-    case 2: al = Qt::AlignHCenter | Qt::AlignTop; break;
-    case 3: al = Qt::AlignHCenter | Qt::AlignBottom; break;
-    default: break;
-    }
-    ar->insetLayout()->setInsetAlignment(0, al);
+    lg->setIconSize(std::max(8, m.Legend.SymbolWidth), 10);
 
     UpdateLegendTexts();
     plot->replot(QCustomPlot::rpImmediateRefresh);

@@ -9,9 +9,12 @@
 
 #include <QImage>
 #include <QRect>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMouseEvent;
 class QWheelEvent;
@@ -55,6 +58,17 @@ public:
     // Index of the point of a series nearest to a widget position, -1 when none.
     int NearestPoint(int series, const QPoint &pos, double *distance = nullptr) const;
 
+    // The series drawn under a widget position (topmost first), -1 when none; *point gets the
+    // index of its point nearest in time.
+    int SeriesAt(const QPoint &pos, int *point = nullptr, int tolerancePx = 4) const;
+
+    // What the last drawing showed: the tick values and labels of an axis, the rectangles of
+    // the state texts of the bands and of the legend (empty when hidden), in widget pixels.
+    QVector<double> TickValues(int axis) const;
+    QStringList TickLabels(int axis) const;
+    std::vector<QRect> BandLabelRects() const;
+    QRect LegendRect() const;
+
     // Number of repaints so far (lets callers see that one step repainted once).
     int ReplotCount() const { return m_replotCount; }
 
@@ -69,6 +83,10 @@ Q_SIGNALS:
 
 protected:
     void UpdateLegendTexts();
+    // Axis ranges and tick spacing for the present pixel size; true when a range changed.
+    bool FitAxes();
+    void PlaceLegend();
+    void PlaceBandLabels();
     void resizeEvent(QResizeEvent *event) override;
 
 private:

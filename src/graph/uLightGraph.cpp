@@ -1,5 +1,6 @@
 #include "graph/uLightGraph.h"
 
+#include "graph/ChartHover.h"
 #include "graph/ChartScrollBarC.h"
 #include "graph/ChartView.h"
 #include "graph/GraphFormPlacement.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QToolTip>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -331,6 +333,10 @@ void TfGraphForm::BuildToolbar()
     connect(Button("sbUndoZoom"), &QToolButton::clicked, this, [this] { sbUndoZoomClick(); });
     connect(Button("sbRedoZoom"), &QToolButton::clicked, this, [this] { sbRedoZoomClick(); });
     connect(Button("sbUnZoom"), &QToolButton::clicked, this, [this] { sbUnZoomClick(); });
+    connect(Button("sbHints"), &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            SetToolMode(false, 0);
+    });
     connect(Button("SbSeriesMode"), &QToolButton::toggled, this, [this](bool on) {
         m_series->SetSeriesMode(on);
         FillSeriesList();
@@ -1134,7 +1140,19 @@ void TfGraphForm::ChartMouseMove(QMouseEvent *event)
         const QPoint d = event->pos() - m_dragLast;
         m_dragLast = event->pos();
         PanBy(d.x(), d.y());
+    } else if (!MouseHeld) {
+        ShowHover(event->pos());
     }
+}
+
+void TfGraphForm::ShowHover(const QPoint &pos)
+{
+    const TChartHoverInfo h = TChartHover::At(*chMainChart, *m_series, pos);
+    SetStatusText(0, h.StatusText);
+    if (Button("sbHints")->isChecked() && !h.HintText.isEmpty())
+        QToolTip::showText(chMainChart->mapToGlobal(pos + QPoint(12, 12)), h.HintText, chMainChart);
+    else if (QToolTip::isVisible())
+        QToolTip::hideText();
 }
 
 void TfGraphForm::ChartMouseUp(QMouseEvent *event)

@@ -149,6 +149,8 @@ public:
     // Status panel texts and the wheel/zoom steps use these.
     void ChartMouseDown(QMouseEvent *event);
     void ChartMouseMove(QMouseEvent *event);
+    // Status text (and, with value hints on, the hint) of the chart under the pointer.
+    void ShowHover(const QPoint &pos);
     void ChartMouseUp(QMouseEvent *event);
     void ChartMouseWheel(QWheelEvent *event);
 

@@ -1,6 +1,10 @@
 // The chart view's drawing: thinned lines look like all points drawn, a lone segment start
 // shows as a stub, series stay inside their band, and a band's range fills its span.
 #include "graph/ChartView.h"
+#include "graph/ChartHover.h"
+#include "graph/TGraphSeriesModel.h"
+
+#include <QFontMetrics>
 
 #include <QImage>
 #include <QPainter>
@@ -345,3 +349,201 @@ TEST_F(View, ValueAxisOnPartOfTheHeightMapsItsRangeThere)
 }
 
 } // namespace
+
+// Ticks, labels and grid lines belong to the range drawn: after any range change (undo,
+// unzoom, a scroll) one repaint shows ticks inside the new range, spaced wider than a label.
+TEST_F(View, TicksFollowEveryRangeChangeAtOnce)
+{
+    view.show();
+    model.Axis(axBottom).LabelsVisible = true;
+    model.Axis(axBottom).LabelsFormat = QStringLiteral("hh:mm:ss dd.MM.yyyy");
+    model.Axis(axLeft).LabelsVisible = true;
+    TChartSeries &s = model.AddSeries();
+    const double t0 = 46000;
+    for (int i = 0; i <= 2 * 1440; ++i)
+        s.Data.Add(t0 + i * dt::OneMinute, 10 + std::sin(i / 100.0), i == 0 ? TPointKind::Start : TPointKind::Line);
+    const auto setRange = [&](double lo, double hi) {
+        AxisLook &b = model.Axis(axBottom);
+        b.Automatic = lo == hi;
+        b.Minimum = lo;
+        b.Maximum = hi;
+        model.Touch();
+        view.Refresh();
+    };
+    const double hour = dt::OneHour;
+    // Zoomed to an hour, then back to the two days (undo/unzoom), then scrolled, then a
+    // zoom into the first minutes: each checked after a single repaint.
+    const std::vector<std::pair<double, double>> ranges = {
+        {t0, t0 + hour}, {t0, t0}, {t0 + 0.3, t0 + 0.3 + hour}, {t0 + 0.35, t0 + 0.35 + hour}, {t0, t0 + 0.01}};
+    for (const auto &[lo, hi] : ranges) {
+        setRange(lo, hi);
+        const QVector<double> ticks = view.TickValues(axBottom);
+        const QStringList labels = view.TickLabels(axBottom);
+        ASSERT_GE(ticks.size(), 2) << lo;
+        ASSERT_EQ(labels.size(), ticks.size());
+        const double from = view.PixelToValue(axBottom, view.PlotRect().left());
+        const double to = view.PixelToValue(axBottom, view.PlotRect().right());
+        const QFontMetrics fm(QFont(model.Axis(axBottom).LabelsFont.Name, model.Axis(axBottom).LabelsFont.Size));
+        int labelW = 0;
+        for (const QString &line : labels.first().split('\n'))
+            labelW = std::max(labelW, fm.horizontalAdvance(line));
+        for (int i = 0; i < ticks.size(); ++i) {
+            EXPECT_GE(ticks[i], from - 1e-9) << lo;
+            EXPECT_LE(ticks[i], to + 1e-9) << lo;
+            if (i > 0) {
+                EXPECT_GT(view.ValueToPixel(axBottom, ticks[i]) - view.ValueToPixel(axBottom, ticks[i - 1]), labelW)
+                    << "labels overlap at " << lo;
+            }
+        }
+        // No tick step leaves a stretch of more than two steps without a grid line at an end.
+        const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
+        EXPECT_LT(ticks.first() - from, step + 1e-9);
+        EXPECT_LT(to - ticks.last(), step + 1e-9);
+    }
+}
+
+// A value axis squeezed to a sliver draws no labels rather than a pile of digits; on a normal
+// span its labels keep at least a line's height apart, right after the span changed.
+TEST_F(View, ValueLabelsNeverPileUp)
+{
+    view.show();
+    model.Axis(axLeft).LabelsVisible = true;
+    TChartSeries &s = model.AddSeries();
+    for (int i = 0; i < 100; ++i)
+        s.Data.Add(i, i * 1.5, i == 0 ? TPointKind::Start : TPointKind::Line);
+    for (double end : {98.0, 40.0, 10.0, 1.0, 0.0, 98.0}) {
+        model.Axis(axLeft).EndPosition = end;
+        model.Touch();
+        view.Refresh();
+        double top, bottom;
+        view.AxisPixelSpan(axLeft, top, bottom);
+        const QVector<double> ticks = view.TickValues(axLeft);
+        const QFontMetrics fm(QFont(model.Axis(axLeft).LabelsFont.Name, model.Axis(axLeft).LabelsFont.Size));
+        if (bottom - top < fm.height() * 1.5) {
+            EXPECT_TRUE(ticks.isEmpty()) << end;
+            continue;
+        }
+        EXPECT_GE(ticks.size(), 1) << end;
+        for (int i = 0; i < ticks.size(); ++i) {
+            const double y = view.ValueToPixel(axLeft, ticks[i]);
+            EXPECT_GE(y, top - 1) << end;
+            EXPECT_LE(y, bottom + 1) << end;
+            if (i > 0) {
+                EXPECT_GE(std::abs(y - view.ValueToPixel(axLeft, ticks[i - 1])), fm.height()) << end;
+            }
+        }
+    }
+}
+
+// State texts stand in the margin beside their bands, never over the lines, and never on top
+// of each other however many two-state channels share the height.
+TEST_F(View, BandTextsStandBesideTheirBands)
+{
+    view.show();
+    TGraphSeriesModel sm(model);
+    int stack = 0, plain = 0;
+    const int a = sm.CreateSeries("Dev", "Temp", stack, plain, false, false, 1, "", "");
+    for (int i = 0; i < 300; ++i)
+        model.Series(a).Data.Add(46000 + i * dt::OneMinute, 20 + i % 7, i == 0 ? TPointKind::Start : TPointKind::Line);
+    for (int n : {3, 16}) {
+        while (stack < n) {
+            const int b = sm.CreateSeries("Dev", QString("Door%1").arg(stack), stack, plain, true, false, 0, "Off", "On");
+            for (int i = 0; i < 300; ++i)
+                model.Series(b).Data.Add(46000 + i * dt::OneMinute, (i / 40) % 2, i == 0 ? TPointKind::Start : TPointKind::Line);
+        }
+        sm.ArrangeCustomAxes();
+        view.Refresh();
+        const std::vector<QRect> rects = view.BandLabelRects();
+        const QRect plot = view.PlotRect();
+        EXPECT_GE(int(rects.size()), std::min(n, 8)) << n;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_LE(rects[i].right(), plot.left()) << n;
+            EXPECT_GE(rects[i].left(), 0) << n;
+            if (i > 0) {
+                EXPECT_FALSE(rects[i].intersects(rects[i - 1])) << n;
+            }
+        }
+    }
+    // The thin bands of 16 channels carry both states in one text.
+    const QImage img = render();
+    EXPECT_FALSE(img.isNull());
+}
+
+// A legend that resizes the chart takes its own row at the top, leaves the plot most of the
+// height and wraps its rows into columns, also with 100 channels.
+TEST_F(View, LegendAtTheTopResizesThePlot)
+{
+    view.show();
+    model.Legend.Visible = true;
+    model.Legend.ResizeChart = true;
+    model.Legend.Alignment = 2;
+    model.Legend.Frame.Visible = true;
+    for (int n : {3, 100}) {
+        while (model.SeriesCount() < n) {
+            TChartSeries &s = model.AddSeries();
+            s.Look.Title = QString("Device %1 channel %1 = 20.5").arg(model.SeriesCount());
+            s.Data.Add(46000, model.SeriesCount(), TPointKind::Start);
+            s.Data.Add(46001, model.SeriesCount() + 1, TPointKind::Line);
+        }
+        model.Touch();
+        view.Refresh();
+        const QRect legend = view.LegendRect(), plot = view.PlotRect();
+        ASSERT_FALSE(legend.isEmpty()) << n;
+        EXPECT_FALSE(legend.intersects(plot)) << n;
+        EXPECT_LE(legend.bottom(), plot.top()) << n;
+        EXPECT_GT(plot.height(), view.height() / 2) << n;
+    }
+}
+
+// Over a value line the status text tells the time and value under the pointer, the title
+// and the identifier; over a two-state line and beside the lines it tells nothing.
+TEST_F(View, HoverOverALineTellsTimeAndValue)
+{
+    view.show();
+    TGraphSeriesModel sm(model);
+    int stack = 0, plain = 0;
+    const int a = sm.CreateSeries("Dev1", "Temp", stack, plain, false, false, 1, "", "");
+    model.Series(a).Look.Identifier = "T1";
+    for (int i = 0; i <= 60; ++i)
+        model.Series(a).Data.Add(46000 + i * dt::OneMinute, 20, i == 0 ? TPointKind::Start : TPointKind::Line);
+    const int b = sm.CreateSeries("Dev2", "Door", stack, plain, true, false, 0, "Closed", "Open");
+    for (int i = 0; i <= 60; ++i)
+        model.Series(b).Data.Add(46000 + i * dt::OneMinute, 1, i == 0 ? TPointKind::Start : TPointKind::Line);
+    sm.ArrangeCustomAxes();
+    view.Refresh();
+    const double x = 46000 + 30 * dt::OneMinute;
+    const QPoint onLine(int(std::lround(view.ValueToPixel(axBottom, x))), int(std::lround(view.ValueToPixel(axLeft, 20))));
+    TChartHoverInfo h = TChartHover::At(view, sm, onLine);
+    EXPECT_EQ(h.Series, a);
+    EXPECT_TRUE(h.StatusText.startsWith("[")) << h.StatusText.toStdString();
+    EXPECT_TRUE(h.StatusText.endsWith("] Dev1 Temp T1")) << h.StatusText.toStdString();
+    // The value where the pointer is, within a pixel of the line.
+    const QString value = h.StatusText.section(' ', -4, -4).chopped(1);
+    EXPECT_NEAR(QLocale().toDouble(value), 20, 0.2) << h.StatusText.toStdString();
+    EXPECT_EQ(h.HintText, "20");
+    const QPoint onBand(onLine.x(), int(std::lround(view.ValueToPixel(model.Series(b).Look.VertAxis, 1))));
+    h = TChartHover::At(view, sm, onBand);
+    EXPECT_EQ(h.Series, b);
+    EXPECT_TRUE(h.StatusText.isEmpty());
+    EXPECT_EQ(h.HintText, "Open");
+    h = TChartHover::At(view, sm, onLine + QPoint(0, -40));
+    EXPECT_EQ(h.Series, -1);
+    EXPECT_TRUE(h.StatusText.isEmpty());
+}
+
+TEST(HoverFormat, ValueFormats)
+{
+    // The user's separators; the cases are written with those of the C locale.
+    const QLocale was;
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        double v;
+        const char *format, *want;
+    } cases[] = {{20.25, "#,##0.###", "20.25"}, {1234.5, "#,##0.###", "1,234.5"}, {1234.5, "#0.###", "1234.5"},
+                 {3, "#,##0.###", "3"}, {2.5, "0.00", "2.50"}, {-0.0001, "#0.##", "0"}, {7.777, "#", "8"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TChartHover::FormatValue(c.v, c.format), c.want) << c.format;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(TChartHover::FormatValue(1234.5, "#,##0.###"), "1.234,5");
+    QLocale::setDefault(was);
+}
