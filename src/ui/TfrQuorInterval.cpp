@@ -102,8 +102,29 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     setObjectName("frInterval");
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
+    root->addWidget(BuildInfoPanel());
 
-    // Information panel
+    lChooseCaption = new QLabel(tr("Choose interval of data to show:"), this);
+    QFont bold = lChooseCaption->font();
+    bold.setBold(true);
+    lChooseCaption->setFont(bold);
+    root->addWidget(lChooseCaption);
+
+    pcInterval = new QTabWidget(this);
+    pcInterval->setObjectName("pcInterval");
+    root->addWidget(pcInterval);
+    BuildOneDateTab();
+    BuildFromToTab();
+    pcInterval->setCurrentWidget(tsFromTo);
+    root->addStretch(1);
+
+    ConnectControls();
+    StartWithLastHour();
+}
+
+// The first and last record of the chosen channels, with the button that asks for them again.
+QWidget *TfrQuorInterval::BuildInfoPanel()
+{
     auto *info = new QWidget(this);
     auto *ig = new QGridLayout(info);
     ig->setContentsMargins(0, 0, 0, 0);
@@ -127,17 +148,12 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     ig->addWidget(lLastRecCaption, 2, 0);
     ig->addWidget(lLastRec, 2, 1);
     ig->addWidget(lNoDataInfo, 1, 0, 2, 3);
-    root->addWidget(info);
+    return info;
+}
 
-    lChooseCaption = new QLabel(tr("Choose interval of data to show:"), this);
-    lChooseCaption->setFont(bold);
-    root->addWidget(lChooseCaption);
-
-    pcInterval = new QTabWidget(this);
-    pcInterval->setObjectName("pcInterval");
-    root->addWidget(pcInterval);
-
-    // Tab "time + interval"
+// Tab "time + interval": one date-time that starts or ends the interval, and its length.
+void TfrQuorInterval::BuildOneDateTab()
+{
     tsOneDate = new QWidget(pcInterval);
     auto *g1 = new QGridLayout(tsOneDate);
     cbFromTo = new QComboBox(tsOneDate);
@@ -171,8 +187,11 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     g1->addWidget(eUserInterval, 3, 0);
     g1->addWidget(cbTimeUnits, 3, 1, 1, 3);
     pcInterval->addTab(tsOneDate, tr("time + interval"));
+}
 
-    // Tab "from time to time"
+// Tab "from time to time": both bounds.
+void TfrQuorInterval::BuildFromToTab()
+{
     tsFromTo = new QWidget(pcInterval);
     auto *g2 = new QGridLayout(tsFromTo);
     lFrom = new QLabel(tr("From:"), tsFromTo);
@@ -192,9 +211,10 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     g2->addWidget(dtpToTime, 1, 2);
     g2->addWidget(sbToMax, 1, 3);
     pcInterval->addTab(tsFromTo, tr("from time to time"));
-    pcInterval->setCurrentWidget(tsFromTo);
-    root->addStretch(1);
+}
 
+void TfrQuorInterval::ConnectControls()
+{
     const auto guarded = [this](auto f) { return [this, f] { SlotGuard::run([this, f] { (this->*f)(); }); }; };
     for (QDateEdit *e : {dtpFromDate, dtpToDate})
         connect(e, &QDateEdit::dateChanged, this, guarded(&TfrQuorInterval::FromToChanged));
@@ -220,7 +240,10 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     connect(sbOneDateToMax, &QToolButton::clicked, this, guarded(&TfrQuorInterval::sbOneDateToMaxClick));
     connect(sbRefreshMinMaxBounds, &QToolButton::clicked, this,
             guarded(&TfrQuorInterval::sbRefreshMinMaxBoundsClick));
+}
 
+void TfrQuorInterval::StartWithLastHour()
+{
     // Reference time: now without milliseconds, moved up to the next whole minute.
     TDateTime t = g_startTime ? *g_startTime : dt::now();
     t = truncToSecond(t);

@@ -95,6 +95,13 @@ public Q_SLOTS:
     void sbRefreshMinMaxBoundsClick();
 
 private:
+    // The frame is built area by area: the record info, the two tabs, the signal wiring and
+    // the interval a new frame starts with.
+    QWidget *BuildInfoPanel();
+    void BuildOneDateTab();
+    void BuildFromToTab();
+    void ConnectControls();
+    void StartWithLastHour();
     void ApplyInterval(TDateTime AFrom, TDateTime ATo, bool AChooseDisplay);
     void FromToChanged();
     void OneDateChanged(bool AFromNumberEdit);
