@@ -29,6 +29,18 @@ QChar digit(bool ALevel0, bool ALevel1)
 
 QChar bit(bool A) { return A ? QLatin1Char('1') : QLatin1Char('0'); }
 
+// The states in groups of four, each group after a space.
+template <std::size_t N> QString formatStates(const QByteArray &AStates)
+{
+    QString s;
+    TQuorChannelInfo::ForEachAlarmState<N>(AStates, [&s](std::size_t i, bool ALevel0, bool ALevel1) {
+        if (i % 4 == 0)
+            s += QLatin1Char(' ');
+        s += digit(ALevel0, ALevel1);
+    });
+    return s;
+}
+
 bool has(const QString &AName, const char *ASuffix) { return AName.contains(QLatin1String(ASuffix)); }
 
 } // namespace
@@ -53,30 +65,12 @@ QChar TQuorCsvOptions::LocaleSeparator(const QLocale &ALocale)
 
 QString TQuorHistoryCsvExport::FormatStates16(const QByteArray &AStates)
 {
-    std::array<bool, 16> l0{}, l1{};
-    TQuorChannelInfo::UnpackAlarmStates16(AStates, 0, l0);
-    TQuorChannelInfo::UnpackAlarmStates16(AStates, 1, l1);
-    QString s;
-    for (int i = 0; i < 16; ++i) {
-        if (i % 4 == 0)
-            s += QLatin1Char(' ');
-        s += digit(l0[std::size_t(i)], l1[std::size_t(i)]);
-    }
-    return s;
+    return formatStates<16>(AStates);
 }
 
 QString TQuorHistoryCsvExport::FormatStates8(const QByteArray &AStates)
 {
-    std::array<bool, 8> l0{}, l1{};
-    TQuorChannelInfo::UnpackAlarmStates8(AStates, 0, l0);
-    TQuorChannelInfo::UnpackAlarmStates8(AStates, 1, l1);
-    QString s;
-    for (int i = 0; i < 8; ++i) {
-        if (i % 4 == 0)
-            s += QLatin1Char(' ');
-        s += digit(l0[std::size_t(i)], l1[std::size_t(i)]);
-    }
-    return s;
+    return formatStates<8>(AStates);
 }
 
 QString TQuorHistoryCsvExport::FormatSensStates(const QByteArray &AStates, int ADevType)
