@@ -194,8 +194,8 @@ QString TQuorHistoryCsvExport::ExportCsvHeader() const
         if (prev && prev->ChannelId == c.ChannelId && prev->Join == c.Join) {
             r2 = Cell(r2, QString());
             if (prevWasFirst)
-                r3.back() = t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm ? rs(rsid::ColStates) : rs(rsid::ColValue);
-            const bool multi = t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm;
+                r3.back() = IsMultiAlarmType(t) ? rs(rsid::ColStates) : rs(rsid::ColValue);
+            const bool multi = IsMultiAlarmType(t);
             QString sub = rs(rsid::ColUnknown);
             if (has(c.Name, "text") && t == dtRqAnlg)
                 sub = rs(rsid::ColProfile);
@@ -247,7 +247,7 @@ QString TQuorHistoryCsvExport::CellText(int ARow, const Column &AColumn) const
         return {};
     }
     if (has(n, "text")) {
-        if (t == dtRqAnlg || t == dtRqAlrm || t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm)
+        if (t == dtRqAnlg || t == dtRqAlrm || IsMultiAlarmType(t))
             return v.toString();
         return {};
     }
