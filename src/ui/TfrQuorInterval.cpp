@@ -4,6 +4,7 @@
 #include "model/QuorExceptions.h"
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
+#include "ui/QuorGuiUtils.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -48,16 +49,6 @@ int msPart(TDateTime v)
 {
     const std::int64_t ms = dt::toMSecs(v);
     return int(((ms % 1000) + 1000) % 1000);
-}
-
-QToolButton *makeButton(QWidget *parent, const char *name, const QString &hint, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setText(text);
-    b->setAutoRaise(true);
-    return b;
 }
 
 QDateEdit *makeDate(QWidget *parent, const char *name)
@@ -140,7 +131,8 @@ QWidget *TfrQuorInterval::BuildInfoPanel()
     lLastRec->setObjectName("lLastRec");
     lNoDataInfo = new QLabel(info);
     lNoDataInfo->setObjectName("lNoDataInfo");
-    sbRefreshMinMaxBounds = makeButton(info, "sbRefreshMinMaxBounds", tr("Re-obtain first and last data date."), "\u21bb");
+    sbRefreshMinMaxBounds =
+        MakeToolButton(info, "sbRefreshMinMaxBounds", "\u21bb", tr("Re-obtain first and last data date."));
     ig->addWidget(lInfoCaption, 0, 0, 1, 2);
     ig->addWidget(sbRefreshMinMaxBounds, 0, 2);
     ig->addWidget(lFirstRecCaption, 1, 0);
@@ -163,8 +155,10 @@ void TfrQuorInterval::BuildOneDateTab()
     lOneDate = new QLabel(tr("date and time:"), tsOneDate);
     dtpOneDate = makeDate(tsOneDate, "dtpOneDate");
     dtpOneTime = makeTime(tsOneDate, "dtpOneTime");
-    sbOneDateToMin = makeButton(tsOneDate, "sbOneDateToMin", tr("Set date-time to the first record of selected channels"), "|<");
-    sbOneDateToMax = makeButton(tsOneDate, "sbOneDateToMax", tr("Set date-time to the last record of selected channels"), ">|");
+    sbOneDateToMin =
+        MakeToolButton(tsOneDate, "sbOneDateToMin", "|<", tr("Set date-time to the first record of selected channels"));
+    sbOneDateToMax =
+        MakeToolButton(tsOneDate, "sbOneDateToMax", ">|", tr("Set date-time to the last record of selected channels"));
     lInterval = new QLabel(tr("Interval:"), tsOneDate);
     cbPredefIntervals = new QComboBox(tsOneDate);
     cbPredefIntervals->setObjectName("cbPredefIntervals");
@@ -197,11 +191,11 @@ void TfrQuorInterval::BuildFromToTab()
     lFrom = new QLabel(tr("From:"), tsFromTo);
     dtpFromDate = makeDate(tsFromTo, "dtpFromDate");
     dtpFromTime = makeTime(tsFromTo, "dtpFromTime");
-    sbToMin = makeButton(tsFromTo, "sbToMin", tr("Set \"from\" to the first record of selected channels"), "|<");
+    sbToMin = MakeToolButton(tsFromTo, "sbToMin", "|<", tr("Set \"from\" to the first record of selected channels"));
     lTo = new QLabel(tr("To:"), tsFromTo);
     dtpToDate = makeDate(tsFromTo, "dtpToDate");
     dtpToTime = makeTime(tsFromTo, "dtpToTime");
-    sbToMax = makeButton(tsFromTo, "sbToMax", tr("Set \"to\" to the last record of selected channels"), ">|");
+    sbToMax = MakeToolButton(tsFromTo, "sbToMax", ">|", tr("Set \"to\" to the last record of selected channels"));
     g2->addWidget(lFrom, 0, 0);
     g2->addWidget(dtpFromDate, 0, 1);
     g2->addWidget(dtpFromTime, 0, 2);
