@@ -51,6 +51,14 @@ int msPart(TDateTime v)
     return int(((ms % 1000) + 1000) % 1000);
 }
 
+// The captions' font: the label's own, in bold.
+QFont boldFontOf(const QWidget *ALabel)
+{
+    QFont f = ALabel->font();
+    f.setBold(true);
+    return f;
+}
+
 QDateEdit *makeDate(QWidget *parent, const char *name)
 {
     auto *e = new QDateEdit(parent);
@@ -96,9 +104,7 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     root->addWidget(BuildInfoPanel());
 
     lChooseCaption = new QLabel(tr("Choose interval of data to show:"), this);
-    QFont bold = lChooseCaption->font();
-    bold.setBold(true);
-    lChooseCaption->setFont(bold);
+    lChooseCaption->setFont(boldFontOf(lChooseCaption));
     root->addWidget(lChooseCaption);
 
     pcInterval = new QTabWidget(this);
@@ -120,9 +126,7 @@ QWidget *TfrQuorInterval::BuildInfoPanel()
     auto *ig = new QGridLayout(info);
     ig->setContentsMargins(0, 0, 0, 0);
     lInfoCaption = new QLabel(tr("Selected channels info:"), info);
-    QFont bold = lInfoCaption->font();
-    bold.setBold(true);
-    lInfoCaption->setFont(bold);
+    lInfoCaption->setFont(boldFontOf(lInfoCaption));
     lFirstRecCaption = new QLabel(tr("First record:"), info);
     lFirstRec = new QLabel("---", info);
     lFirstRec->setObjectName("lFirstRec");
