@@ -20,11 +20,9 @@ TGraphSeriesKind GraphSeriesKindOf(TDataType type, bool online)
     default: break;
     }
     if (online)
-        k.HasAlarmSeries = !(type == dtRqAlrm || type == dtSensAlrm || type == dtMulAlrm
-                             || type == dtTarnAlrm || type == dtWifiSensAlrm);
+        k.HasAlarmSeries = !IsAlarmType(type);
     else
-        k.HasAlarmSeries = !(type == dtRqAlrm || type == dtLoggerAnlg || type == dtLoggerBin
-                             || type == dtMulAlrm || type == dtTarnAlrm || type == dtWifiSensAlrm);
+        k.HasAlarmSeries = !(IsAlarmType(type) || type == dtLoggerAnlg || type == dtLoggerBin);
     if (!k.Drawn)
         k.HasAlarmSeries = false;
     return k;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class QFile;
 class QIODevice;
 
 class TPanicLog {
@@ -54,6 +55,20 @@ public:
     QString CurrentFilePath() const;
 
 private:
+    // Where an append continues the signature chain: the state after the last whole block of the
+    // kept bytes, and the kept bytes after it.
+    struct TChainPoint {
+        QByteArray State;
+        QByteArray Tail;
+    };
+
+    // The steps of one append: the record's text, the check of the file there is, moving a file
+    // that is not kept out of the way, and the append with its new trailer.
+    bool composeRecord(const TWriteRecProc &AWriteRecProc, void *AData, QByteArray &ARecord, QString &AError) const;
+    bool verifyFile(QFile &AFile, TChainPoint &AChain);
+    bool setAside(QFile &AFile, bool AConsistent, QString &AError) const;
+    void writeRecord(QFile &AFile, const TChainPoint &AChain, bool AFresh, const QByteArray &ARecord,
+                     QString &AError) const;
     QString setAsideName(const QString &AStem) const;
     static QString withSlash(const QString &AFolder);
     static bool probeFolder(const QString &AFolder);

@@ -28,6 +28,19 @@ enum TDataType : std::uint8_t {
 
 inline constexpr int DataTypeCount = 16;
 
+// An alarm channel of a multi-channel device: its state bytes carry the device's alarm
+// outputs (or flags) beside the alarm states.
+constexpr bool IsMultiAlarmType(TDataType AType)
+{
+    return AType == dtMulAlrm || AType == dtTarnAlrm || AType == dtWifiSensAlrm;
+}
+
+// A channel that stores the states of a device's alarms rather than measured values.
+constexpr bool IsAlarmType(TDataType AType)
+{
+    return AType == dtRqAlrm || AType == dtSensAlrm || IsMultiAlarmType(AType);
+}
+
 // Device type ordinal 0..12. The device types have no names of their own in the program; the
 // database's dev_type_desc text names them.
 using TDevType = std::uint8_t;

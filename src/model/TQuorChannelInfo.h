@@ -142,6 +142,22 @@ public:
     static void UnpackAlarmStates8(const QByteArray &AState, int ALevel, std::array<bool, 8> &AOut);
     static void UnpackSensAlarmStates(const QByteArray &AState, int ALevel, std::array<bool, 7> &AOut);
     static void UnpackAlarmOutputs(const QByteArray &AState, std::array<bool, 16> &AOut);
+    // Hands each of the 16 (N = 16) or 8 (N = 8) alarm states to AVisit(index, level 0 set,
+    // level 1 set), in order: the one walk behind every text and picture of those states.
+    template <std::size_t N, typename TVisit> static void ForEachAlarmState(const QByteArray &AState, TVisit &&AVisit)
+    {
+        static_assert(N == 16 || N == 8, "alarm states come in rows of 16 or 8");
+        std::array<bool, N> l0{}, l1{};
+        if constexpr (N == 16) {
+            UnpackAlarmStates16(AState, 0, l0);
+            UnpackAlarmStates16(AState, 1, l1);
+        } else {
+            UnpackAlarmStates8(AState, 0, l0);
+            UnpackAlarmStates8(AState, 1, l1);
+        }
+        for (std::size_t i = 0; i < N; ++i)
+            AVisit(i, l0[i], l1[i]);
+    }
 };
 
 // A channel with the dates of its first and last stored sample (the data-bounds listing).

@@ -1,12 +1,14 @@
 #include "ui/QuorGuiUtils.h"
 
 #include "platform/AppRegIni.h"
+#include "ui/QuorUiImages.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QToolButton>
 #include <QWidget>
 #include <cmath>
 
@@ -23,6 +25,15 @@ const char *const kTop = "Top";
 const char *const kLeft = "Left";
 const char *const kWidth = "Width";
 const char *const kHeight = "Height";
+
+QToolButton *newToolButton(QWidget *AParent, const char *AName, const QString &AHint, bool AFlat)
+{
+    auto *b = new QToolButton(AParent);
+    b->setObjectName(AName);
+    b->setToolTip(AHint);
+    b->setAutoRaise(AFlat);
+    return b;
+}
 
 } // namespace
 
@@ -116,4 +127,21 @@ void LoadFormPlacement(QWidget *AForm, const QString &ASection, const AppRegIni 
         AForm->setWindowState(Qt::WindowNoState);
     AForm->setGeometry(left, top, w, h);
     AForm->setWindowState(status == 3 ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+QToolButton *MakeToolButton(QWidget *AParent, const char *AName, const QString &AText, const QString &AHint, bool AFlat)
+{
+    QToolButton *b = newToolButton(AParent, AName, AHint, AFlat);
+    b->setText(AText);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+QToolButton *MakeGlyphToolButton(QWidget *AParent, const char *AName, const QString &AHint, const QString &AGlyph)
+{
+    QToolButton *b = newToolButton(AParent, AName, AHint, true);
+    b->setFixedSize(25, 25);
+    b->setIcon(QuorUiImages::Glyph(AGlyph));
+    b->setIconSize(QSize(21, 21));
+    return b;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Small shared pieces of the user interface: a text or a picture placed in a grid cell by one
-// alignment rule, and a window's position, size and state kept in a section of the settings
-// store.
+// alignment rule, a window's position, size and state kept in a section of the settings store,
+// and the tool buttons of the frames.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -10,6 +10,7 @@
 
 class QPainter;
 class QPixmap;
+class QToolButton;
 class QWidget;
 class AppRegIni;
 
@@ -38,3 +39,10 @@ void SaveFormPlacement(const QWidget *AForm, const QString &ASection, AppRegIni 
 // Nothing changes while no "Status" is stored. Maximised reopens maximised; minimised opens
 // normal. A stored position that lies on no present screen is centred on the primary screen.
 void LoadFormPlacement(QWidget *AForm, const QString &ASection, const AppRegIni &AIni);
+
+// A tool button of a frame's tool strip that shows its text alone, found by its object name.
+// Flat until pointed at, unless AFlat is false.
+QToolButton *MakeToolButton(QWidget *AParent, const char *AName, const QString &AText, const QString &AHint,
+                            bool AFlat = true);
+// A flat 25 x 25 tool button showing the named glyph at 21 x 21.
+QToolButton *MakeGlyphToolButton(QWidget *AParent, const char *AName, const QString &AHint, const QString &AGlyph);

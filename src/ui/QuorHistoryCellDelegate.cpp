@@ -122,24 +122,14 @@ void lampBox(QPainter &p, int L, int T, int ARight)
     p.fillRect(QRect(QPoint(L + 2, T + 1), QPoint(L + ARight - 1, T + 16)), LightGrey);
 }
 
-void paintLamps16(QPainter &p, int L, int T, const QByteArray &s)
+// A row of 16 or 8 lamp pairs in groups of four.
+template <std::size_t N> void paintLamps(QPainter &p, int L, int T, const QByteArray &s)
 {
     lampBox(p, L, T, 142);
-    std::array<bool, 16> a0{}, a1{};
-    TQuorChannelInfo::UnpackAlarmStates16(s, 0, a0);
-    TQuorChannelInfo::UnpackAlarmStates16(s, 1, a1);
-    for (int i = 0; i < 16; ++i)
-        lampPair(p, L + 3 + 8 * i + 4 * (i / 4), T, a1[std::size_t(i)], a0[std::size_t(i)]);
-}
-
-void paintLamps8(QPainter &p, int L, int T, const QByteArray &s)
-{
-    lampBox(p, L, T, 142);
-    std::array<bool, 8> a0{}, a1{};
-    TQuorChannelInfo::UnpackAlarmStates8(s, 0, a0);
-    TQuorChannelInfo::UnpackAlarmStates8(s, 1, a1);
-    for (int i = 0; i < 8; ++i)
-        lampPair(p, L + 3 + 8 * i + 4 * (i / 4), T, a1[std::size_t(i)], a0[std::size_t(i)]);
+    TQuorChannelInfo::ForEachAlarmState<N>(s, [&p, L, T](std::size_t i, bool ALevel0, bool ALevel1) {
+        const int k = int(i);
+        lampPair(p, L + 3 + 8 * k + 4 * (k / 4), T, ALevel1, ALevel0);
+    });
 }
 
 void paintSensLamps(QPainter &p, int L, int T, const QByteArray &s, TDevType dev)
@@ -323,10 +313,10 @@ void QuorHistoryCellDelegate::PaintCell(QPainter &p, const QRect &ARect, bool AS
         drawCellString(p, ARect, v.toString(), false);
         break;
     case TGridCellKind::Lamps16:
-        paintLamps16(p, L, T, v.toByteArray());
+        paintLamps<16>(p, L, T, v.toByteArray());
         break;
     case TGridCellKind::Lamps8:
-        paintLamps8(p, L, T, v.toByteArray());
+        paintLamps<8>(p, L, T, v.toByteArray());
         break;
     case TGridCellKind::SensLamps:
         paintSensLamps(p, L, T, v.toByteArray(), ch.GetDeviceType());

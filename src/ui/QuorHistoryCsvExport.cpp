@@ -30,6 +30,18 @@ QChar digit(bool ALevel0, bool ALevel1)
 
 QChar bit(bool A) { return A ? QLatin1Char('1') : QLatin1Char('0'); }
 
+// The states in groups of four, each group after a space.
+template <std::size_t N> QString formatStates(const QByteArray &AStates)
+{
+    QString s;
+    TQuorChannelInfo::ForEachAlarmState<N>(AStates, [&s](std::size_t i, bool ALevel0, bool ALevel1) {
+        if (i % 4 == 0)
+            s += QLatin1Char(' ');
+        s += digit(ALevel0, ALevel1);
+    });
+    return s;
+}
+
 bool has(const QString &AName, const char *ASuffix) { return AName.contains(QLatin1String(ASuffix)); }
 
 } // namespace
@@ -54,30 +66,12 @@ QChar TQuorCsvOptions::LocaleSeparator(const QLocale &ALocale)
 
 QString TQuorHistoryCsvExport::FormatStates16(const QByteArray &AStates)
 {
-    std::array<bool, 16> l0{}, l1{};
-    TQuorChannelInfo::UnpackAlarmStates16(AStates, 0, l0);
-    TQuorChannelInfo::UnpackAlarmStates16(AStates, 1, l1);
-    QString s;
-    for (int i = 0; i < 16; ++i) {
-        if (i % 4 == 0)
-            s += QLatin1Char(' ');
-        s += digit(l0[std::size_t(i)], l1[std::size_t(i)]);
-    }
-    return s;
+    return formatStates<16>(AStates);
 }
 
 QString TQuorHistoryCsvExport::FormatStates8(const QByteArray &AStates)
 {
-    std::array<bool, 8> l0{}, l1{};
-    TQuorChannelInfo::UnpackAlarmStates8(AStates, 0, l0);
-    TQuorChannelInfo::UnpackAlarmStates8(AStates, 1, l1);
-    QString s;
-    for (int i = 0; i < 8; ++i) {
-        if (i % 4 == 0)
-            s += QLatin1Char(' ');
-        s += digit(l0[std::size_t(i)], l1[std::size_t(i)]);
-    }
-    return s;
+    return formatStates<8>(AStates);
 }
 
 QString TQuorHistoryCsvExport::FormatSensStates(const QByteArray &AStates, int ADevType)
@@ -222,8 +216,8 @@ QString TQuorHistoryCsvExport::ExportCsvHeader() const
         if (prev && prev->ChannelId == c.ChannelId && prev->Join == c.Join) {
             r2 = Cell(r2, QString());
             if (prevWasFirst)
-                r3.back() = t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm ? rs(rsid::ColStates) : rs(rsid::ColValue);
-            const bool multi = t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm;
+                r3.back() = IsMultiAlarmType(t) ? rs(rsid::ColStates) : rs(rsid::ColValue);
+            const bool multi = IsMultiAlarmType(t);
             QString sub = rs(rsid::ColUnknown);
             if (has(c.Name, "text") && t == dtRqAnlg)
                 sub = rs(rsid::ColProfile);
@@ -275,7 +269,7 @@ QString TQuorHistoryCsvExport::CellText(int ARow, const Column &AColumn) const
         return {};
     }
     if (has(n, "text")) {
-        if (t == dtRqAnlg || t == dtRqAlrm || t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm)
+        if (t == dtRqAnlg || t == dtRqAlrm || IsMultiAlarmType(t))
             return v.toString();
         return {};
     }

@@ -36,11 +36,6 @@ bool isBinType(TDataType t)
     return t == dtRqBin || t == dtSensBin || t == dtLoggerBin || t == dtMulBin || t == dtTarnBin;
 }
 
-bool isMultiAlarmType(TDataType t)
-{
-    return t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm;
-}
-
 } // namespace
 
 bool IsValueFieldName(const QString &n)
@@ -63,7 +58,7 @@ TGridCellKind GridCellKindOf(const QString &AFieldName, const TQuorChannelInfo &
         return TGridCellKind::None;
     const TDataType t = AChannel.GetDataType();
     if (AFieldName.contains(QLatin1String("text"))) {
-        if (t == dtRqAnlg || t == dtRqAlrm || isMultiAlarmType(t))
+        if (t == dtRqAnlg || t == dtRqAlrm || IsMultiAlarmType(t))
             return TGridCellKind::LeftText;
         return TGridCellKind::None;
     }
@@ -195,7 +190,7 @@ void TQuorColsPreparer::PrepareField(int AIndex)
             width = std::max(width, sample + 20);
         if (type == dtSensAlrm)
             width = 144;
-        else if (isMultiAlarmType(type))
+        else if (IsMultiAlarmType(type))
             width = 198;
         ChannelColumn = addColumn(title, width);
     } else if (!name.contains(QLatin1String("flgs")) && !name.contains(QLatin1String("stts_counted"))
@@ -209,7 +204,7 @@ void TQuorColsPreparer::PrepareField(int AIndex)
             if ((type == dtMulAnlg || type == dtTarnAnlg) && ch->IsAverageValue()) {
                 first.Title = rs(rsid::ColAvg);
                 first.Width = TextWidth(sixteenO()) + 20;
-            } else if (isMultiAlarmType(type)) {
+            } else if (IsMultiAlarmType(type)) {
                 first.Title = rs(rsid::ColStates);
                 first.Width = 198;
             } else {
@@ -223,11 +218,10 @@ void TQuorColsPreparer::PrepareField(int AIndex)
         if (isText && type == dtRqAnlg) {
             title = rs(rsid::ColProfile);
             width = TextWidth(sixteenO()) + 20;
-        } else if (name.contains(QLatin1String("states"))
-                   && (type == dtRqAlrm || type == dtSensAlrm || isMultiAlarmType(type))) {
+        } else if (name.contains(QLatin1String("states")) && IsAlarmType(type)) {
             title = rs(rsid::ColAlarms);
             width = 144;
-        } else if (isText && isMultiAlarmType(type)) {
+        } else if (isText && IsMultiAlarmType(type)) {
             title = rs(rsid::ColDetails);
             width = 350;
         } else if ((type == dtMulAnlg || type == dtTarnAnlg) && name.contains(QLatin1String("analog_min"))) {

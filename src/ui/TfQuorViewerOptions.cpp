@@ -47,11 +47,17 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
     auto *lay = new QVBoxLayout(this);
     pgSettings = new QTabWidget(this);
     lay->addWidget(pgSettings, 1);
+    BuildOnlineAcqPage();
+    BuildOthersPage();
+    lay->addLayout(BuildButtons());
+    InitControls();
+    ConnectControls();
+    UpdateEnabling();
+}
 
-    // ---- Online acquisition ----
-    tsOnlineAcq = new QWidget(pgSettings);
-    auto *ol = new QVBoxLayout(tsOnlineAcq);
-    auto *gShift = new QGroupBox(trv("Time shift settings"), tsOnlineAcq);
+QGroupBox *TfQuorViewerSettings::BuildTimeShiftGroup(QWidget *APage)
+{
+    auto *gShift = new QGroupBox(trv("Time shift settings"), APage);
     auto *sl = new QGridLayout(gShift);
     rbAuto = new QRadioButton(trv("Automatically shift time to current locale according to operating system"), gShift);
     rbManual = new QRadioButton(trv("Manual time shift:"), gShift);
@@ -70,9 +76,12 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
     auto *shiftGroup = new QButtonGroup(this);
     shiftGroup->addButton(rbAuto);
     shiftGroup->addButton(rbManual);
-    ol->addWidget(gShift);
+    return gShift;
+}
 
-    auto *gAlert = new QGroupBox(trv("Alerting options"), tsOnlineAcq);
+QGroupBox *TfQuorViewerSettings::BuildAlertingGroup(QWidget *APage)
+{
+    auto *gAlert = new QGroupBox(trv("Alerting options"), APage);
     auto *al = new QGridLayout(gAlert);
     lAlertingBehaviour = new QLabel(trv("Alerting behaviour"), gAlert);
     rbAlertDuringAnyPanic =
@@ -112,14 +121,12 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
     al->addWidget(cbVisualAlerting, r++, 0, 1, 4);
     al->addWidget(cbPanelBlink, r++, 0, 1, 4);
     al->addWidget(cbTrayIconBlink, r++, 0, 1, 4);
-    ol->addWidget(gAlert);
-    ol->addStretch(1);
-    pgSettings->addTab(tsOnlineAcq, trv("Online acquisition"));
+    return gAlert;
+}
 
-    // ---- Others ----
-    tsOthers = new QWidget(pgSettings);
-    auto *xl = new QVBoxLayout(tsOthers);
-    auto *gCols = new QGroupBox(trv("Visibility of extra columns at online data"), tsOthers);
+QGroupBox *TfQuorViewerSettings::BuildColumnsGroup(QWidget *APage)
+{
+    auto *gCols = new QGroupBox(trv("Visibility of extra columns at online data"), APage);
     auto *cl = new QGridLayout(gCols);
     cl->addWidget(note(trv("(Device, Channel and Value columns are always visible)"), gCols), 0, 0, 1, 4);
     cbIsWarning = new QCheckBox(gCols);
@@ -132,16 +139,22 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
     cbMaxVal = new QCheckBox(gCols);
     for (int b = 0; b < OnlineValuesColCount; ++b)
         cl->addWidget(ColumnBox(b), 1 + b / 4, b % 4);
-    xl->addWidget(gCols);
+    return gCols;
+}
 
-    auto *gPrint = new QGroupBox(trv("Print settings"), tsOthers);
+QGroupBox *TfQuorViewerSettings::BuildPrintGroup(QWidget *APage)
+{
+    auto *gPrint = new QGroupBox(trv("Print settings"), APage);
     auto *pl = new QVBoxLayout(gPrint);
     cbLowInkPrint = new QCheckBox(trv("Ink saving print of data in table"), gPrint);
     pl->addWidget(cbLowInkPrint);
     pl->addWidget(note(trv("(less highlights is used like no bacground, etc.)"), gPrint));
-    xl->addWidget(gPrint);
+    return gPrint;
+}
 
-    auto *gOther = new QGroupBox(trv("Other settings"), tsOthers);
+QGroupBox *TfQuorViewerSettings::BuildOtherGroup(QWidget *APage)
+{
+    auto *gOther = new QGroupBox(trv("Other settings"), APage);
     auto *gl = new QVBoxLayout(gOther);
     cbOnlineChecksNewDevChansFromHistory = new QCheckBox(gOther);
     gl->addWidget(cbOnlineChecksNewDevChansFromHistory);
@@ -153,15 +166,21 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
     gl->addWidget(cbShowThousandthsSecs);
     gl->addWidget(note(trv("If enabled, thousandths of seconds will be showed in the date time column in history table."),
                        gOther));
-    xl->addWidget(gOther);
+    return gOther;
+}
 
-    auto *gCsv = new QGroupBox(trv("CSV export settings"), tsOthers);
+QGroupBox *TfQuorViewerSettings::BuildCsvGroup(QWidget *APage)
+{
+    auto *gCsv = new QGroupBox(trv("CSV export settings"), APage);
     auto *csl = new QVBoxLayout(gCsv);
     cbCsvDateTomeTo2Cols = new QCheckBox(trv("Split \"datetime\" to two columns \"date\" and \"time\""), gCsv);
     csl->addWidget(cbCsvDateTomeTo2Cols);
-    xl->addWidget(gCsv);
+    return gCsv;
+}
 
-    auto *gMkt = new QGroupBox(trv("MKT (Mean kinetic temperature) statistics settings"), tsOthers);
+QGroupBox *TfQuorViewerSettings::BuildMktGroup(QWidget *APage)
+{
+    auto *gMkt = new QGroupBox(trv("MKT (Mean kinetic temperature) statistics settings"), APage);
     auto *mkl = new QGridLayout(gMkt);
     eMktActivationEnergy = new QDoubleSpinBox(gMkt);
     eMktActivationEnergy->setRange(TQuorViewerSettings::MktActivationEnergyMin, TQuorViewerSettings::MktActivationEnergyMax);
@@ -175,10 +194,34 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
                         gMkt), 1, 0, 1, 3);
     cbMktMeasInFahrenheit = new QCheckBox(trv("Input data are in Fahrenheits"), gMkt);
     mkl->addWidget(cbMktMeasInFahrenheit, 2, 0, 1, 3);
-    xl->addWidget(gMkt);
+    return gMkt;
+}
+
+void TfQuorViewerSettings::BuildOnlineAcqPage()
+{
+    tsOnlineAcq = new QWidget(pgSettings);
+    auto *ol = new QVBoxLayout(tsOnlineAcq);
+    ol->addWidget(BuildTimeShiftGroup(tsOnlineAcq));
+    ol->addWidget(BuildAlertingGroup(tsOnlineAcq));
+    ol->addStretch(1);
+    pgSettings->addTab(tsOnlineAcq, trv("Online acquisition"));
+}
+
+void TfQuorViewerSettings::BuildOthersPage()
+{
+    tsOthers = new QWidget(pgSettings);
+    auto *xl = new QVBoxLayout(tsOthers);
+    xl->addWidget(BuildColumnsGroup(tsOthers));
+    xl->addWidget(BuildPrintGroup(tsOthers));
+    xl->addWidget(BuildOtherGroup(tsOthers));
+    xl->addWidget(BuildCsvGroup(tsOthers));
+    xl->addWidget(BuildMktGroup(tsOthers));
     xl->addStretch(1);
     pgSettings->addTab(tsOthers, trv("Others"));
+}
 
+QHBoxLayout *TfQuorViewerSettings::BuildButtons()
+{
     auto *bl = new QHBoxLayout;
     bl->addStretch(1);
     bOK = new QPushButton(trv("OK"), this);
@@ -186,9 +229,11 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
     bCancel = new QPushButton(trv("Cancel"), this);
     bl->addWidget(bOK);
     bl->addWidget(bCancel);
-    lay->addLayout(bl);
+    return bl;
+}
 
-    // FormCreate
+void TfQuorViewerSettings::InitControls()
+{
     pgSettings->setCurrentIndex(0);
     cbIsWarning->setText(rs(rsid::OnlColWarning));
     cbIsFresh->setText(rs(rsid::OnlColFresh));
@@ -207,7 +252,10 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
         SoundAliases << e.Alias;
     }
     cbSystemSounds->setCurrentIndex(-1);
+}
 
+void TfQuorViewerSettings::ConnectControls()
+{
     auto enabling = [this] { UpdateEnabling(); };
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{rbAuto, rbManual, cbAccousticAlerting, cbVisualAlerting,
                                                                        rbSystemSound, rbSoundFile})
@@ -216,7 +264,6 @@ TfQuorViewerSettings::TfQuorViewerSettings(QWidget *AParent) : QDialog(AParent)
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(bSoundTest, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bSoundTestClick(); }); });
     connect(bOpenSoundFile, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bOpenSoundFileClick(); }); });
-    UpdateEnabling();
 }
 
 TfQuorViewerSettings::~TfQuorViewerSettings()

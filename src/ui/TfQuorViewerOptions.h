@@ -12,6 +12,8 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -85,6 +87,19 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
+    // The dialog is built page by page, each page from its group boxes.
+    void BuildOnlineAcqPage();
+    QGroupBox *BuildTimeShiftGroup(QWidget *APage);
+    QGroupBox *BuildAlertingGroup(QWidget *APage);
+    void BuildOthersPage();
+    QGroupBox *BuildColumnsGroup(QWidget *APage);
+    QGroupBox *BuildPrintGroup(QWidget *APage);
+    QGroupBox *BuildOtherGroup(QWidget *APage);
+    QGroupBox *BuildCsvGroup(QWidget *APage);
+    QGroupBox *BuildMktGroup(QWidget *APage);
+    QHBoxLayout *BuildButtons();
+    void InitControls();
+    void ConnectControls();
     void FitPagesToText();
     QCheckBox *ColumnBox(int ABit) const;
     void StopSoundTest();

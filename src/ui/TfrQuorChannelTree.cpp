@@ -3,6 +3,7 @@
 #include "model/QuorExceptions.h"
 #include "model/TQuorChannelInfoList.h"
 #include "platform/SlotGuard.h"
+#include "ui/QuorGuiUtils.h"
 #include "ui/QuorUiImages.h"
 
 #include <QComboBox>
@@ -43,19 +44,6 @@ public:
 
 } // namespace
 
-QToolButton *TfrQuorChannelTree::MakeToolButton(QWidget *AParent, const char *AName, const QString &AHint,
-                                                const QString &AGlyph)
-{
-    auto *b = new QToolButton(AParent);
-    b->setObjectName(AName);
-    b->setToolTip(AHint);
-    b->setAutoRaise(true);
-    b->setFixedSize(25, 25);
-    b->setIcon(QuorUiImages::Glyph(AGlyph));
-    b->setIconSize(QSize(21, 21));
-    return b;
-}
-
 TfrQuorChannelTree::TfrQuorChannelTree(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName("frChannelTree");
@@ -65,14 +53,15 @@ TfrQuorChannelTree::TfrQuorChannelTree(QWidget *AParent) : QWidget(AParent)
     pTools->setFixedHeight(33);
     auto *tl = new QHBoxLayout(pTools);
     tl->setContentsMargins(5, 4, 5, 4);
-    sbRefresh = MakeToolButton(pTools, "sbRefresh",
-                           tr("Refresh devices - channels tree\n(It recreates the tree with actual data from database)\n \n"
-                              "Note: Displayed history data will be clossed.\n\n"
-                              "Note2: Blinking of the button guides you to press it.\n"
-                              "  (Program has detected that some alteration of devices-channels in the database occured)"),
-                           "refresh_0");
-    sbExpand = MakeToolButton(pTools, "sbExpand", tr("Expand all devices"), "expand");
-    sbCollapse = MakeToolButton(pTools, "sbCollapse", tr("Collapse all devices"), "collapse");
+    sbRefresh = MakeGlyphToolButton(
+        pTools, "sbRefresh",
+        tr("Refresh devices - channels tree\n(It recreates the tree with actual data from database)\n \n"
+           "Note: Displayed history data will be clossed.\n\n"
+           "Note2: Blinking of the button guides you to press it.\n"
+           "  (Program has detected that some alteration of devices-channels in the database occured)"),
+        "refresh_0");
+    sbExpand = MakeGlyphToolButton(pTools, "sbExpand", tr("Expand all devices"), "expand");
+    sbCollapse = MakeGlyphToolButton(pTools, "sbCollapse", tr("Collapse all devices"), "collapse");
     cbTreeOrder = new QComboBox(pTools);
     cbTreeOrder->setObjectName("cbTreeOrder");
     cbTreeOrder->addItems({tr("order by serial number"), tr("order by name")});

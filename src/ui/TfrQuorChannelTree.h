@@ -75,9 +75,6 @@ public Q_SLOTS:
     void tmrRefreshHighlightTimer();
 
 protected:
-    // A small tool button of the tree's tool bar with a drawn glyph.
-    static QToolButton *MakeToolButton(QWidget *AParent, const char *AName, const QString &AHint, const QString &AGlyph);
-
     void StartHighlight();
     void StopHighlight();
     void tvChannelsChange();

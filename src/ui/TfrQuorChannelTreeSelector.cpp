@@ -5,6 +5,7 @@
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorGuiUtils.h"
 #include "ui/QuorUiImages.h"
 #include "ui/TfQuorChannelTreeExtraInfo.h"
 
@@ -18,7 +19,7 @@
 TfrQuorChannelTreeSelector::TfrQuorChannelTreeSelector(QWidget *AParent) : TfrQuorChannelTree(AParent)
 {
     auto make = [this](const char *name, const QString &hint, const char *glyph) {
-        return MakeToolButton(pTools, name, hint, QString::fromLatin1(glyph));
+        return MakeGlyphToolButton(pTools, name, hint, QString::fromLatin1(glyph));
     };
     sbCheckAll = make("sbCheckAll", tr("Select all channels\n\nNote: Maximally 100 channels can be selected."), "check_all");
     sbUncheckAll = make("sbUncheckAll", tr("Unselect all"), "uncheck_all");

@@ -4,6 +4,7 @@
 #include "model/QuorExceptions.h"
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
+#include "ui/QuorGuiUtils.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -50,14 +51,12 @@ int msPart(TDateTime v)
     return int(((ms % 1000) + 1000) % 1000);
 }
 
-QToolButton *makeButton(QWidget *parent, const char *name, const QString &hint, const QString &text)
+// The captions' font: the label's own, in bold.
+QFont boldFontOf(const QWidget *ALabel)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    b->setText(text);
-    b->setAutoRaise(true);
-    return b;
+    QFont f = ALabel->font();
+    f.setBold(true);
+    return f;
 }
 
 QDateEdit *makeDate(QWidget *parent, const char *name)
@@ -102,15 +101,32 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     setObjectName("frInterval");
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
+    root->addWidget(BuildInfoPanel());
 
-    // Information panel
+    lChooseCaption = new QLabel(tr("Choose interval of data to show:"), this);
+    lChooseCaption->setFont(boldFontOf(lChooseCaption));
+    root->addWidget(lChooseCaption);
+
+    pcInterval = new QTabWidget(this);
+    pcInterval->setObjectName("pcInterval");
+    root->addWidget(pcInterval);
+    BuildOneDateTab();
+    BuildFromToTab();
+    pcInterval->setCurrentWidget(tsFromTo);
+    root->addStretch(1);
+
+    ConnectControls();
+    StartWithLastHour();
+}
+
+// The first and last record of the chosen channels, with the button that asks for them again.
+QWidget *TfrQuorInterval::BuildInfoPanel()
+{
     auto *info = new QWidget(this);
     auto *ig = new QGridLayout(info);
     ig->setContentsMargins(0, 0, 0, 0);
     lInfoCaption = new QLabel(tr("Selected channels info:"), info);
-    QFont bold = lInfoCaption->font();
-    bold.setBold(true);
-    lInfoCaption->setFont(bold);
+    lInfoCaption->setFont(boldFontOf(lInfoCaption));
     lFirstRecCaption = new QLabel(tr("First record:"), info);
     lFirstRec = new QLabel("---", info);
     lFirstRec->setObjectName("lFirstRec");
@@ -119,7 +135,8 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     lLastRec->setObjectName("lLastRec");
     lNoDataInfo = new QLabel(info);
     lNoDataInfo->setObjectName("lNoDataInfo");
-    sbRefreshMinMaxBounds = makeButton(info, "sbRefreshMinMaxBounds", tr("Re-obtain first and last data date."), "\u21bb");
+    sbRefreshMinMaxBounds =
+        MakeToolButton(info, "sbRefreshMinMaxBounds", "\u21bb", tr("Re-obtain first and last data date."));
     ig->addWidget(lInfoCaption, 0, 0, 1, 2);
     ig->addWidget(sbRefreshMinMaxBounds, 0, 2);
     ig->addWidget(lFirstRecCaption, 1, 0);
@@ -127,17 +144,12 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     ig->addWidget(lLastRecCaption, 2, 0);
     ig->addWidget(lLastRec, 2, 1);
     ig->addWidget(lNoDataInfo, 1, 0, 2, 3);
-    root->addWidget(info);
+    return info;
+}
 
-    lChooseCaption = new QLabel(tr("Choose interval of data to show:"), this);
-    lChooseCaption->setFont(bold);
-    root->addWidget(lChooseCaption);
-
-    pcInterval = new QTabWidget(this);
-    pcInterval->setObjectName("pcInterval");
-    root->addWidget(pcInterval);
-
-    // Tab "time + interval"
+// Tab "time + interval": one date-time that starts or ends the interval, and its length.
+void TfrQuorInterval::BuildOneDateTab()
+{
     tsOneDate = new QWidget(pcInterval);
     auto *g1 = new QGridLayout(tsOneDate);
     cbFromTo = new QComboBox(tsOneDate);
@@ -147,8 +159,10 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     lOneDate = new QLabel(tr("date and time:"), tsOneDate);
     dtpOneDate = makeDate(tsOneDate, "dtpOneDate");
     dtpOneTime = makeTime(tsOneDate, "dtpOneTime");
-    sbOneDateToMin = makeButton(tsOneDate, "sbOneDateToMin", tr("Set date-time to the first record of selected channels"), "|<");
-    sbOneDateToMax = makeButton(tsOneDate, "sbOneDateToMax", tr("Set date-time to the last record of selected channels"), ">|");
+    sbOneDateToMin =
+        MakeToolButton(tsOneDate, "sbOneDateToMin", "|<", tr("Set date-time to the first record of selected channels"));
+    sbOneDateToMax =
+        MakeToolButton(tsOneDate, "sbOneDateToMax", ">|", tr("Set date-time to the last record of selected channels"));
     lInterval = new QLabel(tr("Interval:"), tsOneDate);
     cbPredefIntervals = new QComboBox(tsOneDate);
     cbPredefIntervals->setObjectName("cbPredefIntervals");
@@ -171,18 +185,21 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     g1->addWidget(eUserInterval, 3, 0);
     g1->addWidget(cbTimeUnits, 3, 1, 1, 3);
     pcInterval->addTab(tsOneDate, tr("time + interval"));
+}
 
-    // Tab "from time to time"
+// Tab "from time to time": both bounds.
+void TfrQuorInterval::BuildFromToTab()
+{
     tsFromTo = new QWidget(pcInterval);
     auto *g2 = new QGridLayout(tsFromTo);
     lFrom = new QLabel(tr("From:"), tsFromTo);
     dtpFromDate = makeDate(tsFromTo, "dtpFromDate");
     dtpFromTime = makeTime(tsFromTo, "dtpFromTime");
-    sbToMin = makeButton(tsFromTo, "sbToMin", tr("Set \"from\" to the first record of selected channels"), "|<");
+    sbToMin = MakeToolButton(tsFromTo, "sbToMin", "|<", tr("Set \"from\" to the first record of selected channels"));
     lTo = new QLabel(tr("To:"), tsFromTo);
     dtpToDate = makeDate(tsFromTo, "dtpToDate");
     dtpToTime = makeTime(tsFromTo, "dtpToTime");
-    sbToMax = makeButton(tsFromTo, "sbToMax", tr("Set \"to\" to the last record of selected channels"), ">|");
+    sbToMax = MakeToolButton(tsFromTo, "sbToMax", ">|", tr("Set \"to\" to the last record of selected channels"));
     g2->addWidget(lFrom, 0, 0);
     g2->addWidget(dtpFromDate, 0, 1);
     g2->addWidget(dtpFromTime, 0, 2);
@@ -192,9 +209,10 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     g2->addWidget(dtpToTime, 1, 2);
     g2->addWidget(sbToMax, 1, 3);
     pcInterval->addTab(tsFromTo, tr("from time to time"));
-    pcInterval->setCurrentWidget(tsFromTo);
-    root->addStretch(1);
+}
 
+void TfrQuorInterval::ConnectControls()
+{
     const auto guarded = [this](auto f) { return [this, f] { SlotGuard::run([this, f] { (this->*f)(); }); }; };
     for (QDateEdit *e : {dtpFromDate, dtpToDate})
         connect(e, &QDateEdit::dateChanged, this, guarded(&TfrQuorInterval::FromToChanged));
@@ -220,7 +238,10 @@ TfrQuorInterval::TfrQuorInterval(QWidget *AParent) : QWidget(AParent)
     connect(sbOneDateToMax, &QToolButton::clicked, this, guarded(&TfrQuorInterval::sbOneDateToMaxClick));
     connect(sbRefreshMinMaxBounds, &QToolButton::clicked, this,
             guarded(&TfrQuorInterval::sbRefreshMinMaxBoundsClick));
+}
 
+void TfrQuorInterval::StartWithLastHour()
+{
     // Reference time: now without milliseconds, moved up to the next whole minute.
     TDateTime t = g_startTime ? *g_startTime : dt::now();
     t = truncToSecond(t);

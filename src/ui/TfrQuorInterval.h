@@ -2,6 +2,7 @@
 // The frame in which the user sets the interval of history data to load: a date-time plus a
 // length, or explicit bounds. Both tabs edit one interval, and every change is reported at
 // once through OnChange. It also shows the first and last record of the chosen channels.
+#include "model/QuorEvents.h"
 #include "platform/TDateTime.h"
 
 #include <QWidget>
@@ -18,9 +19,6 @@ class QTabWidget;
 class QTimeEdit;
 class QToolButton;
 class QWidget;
-
-using TIntervalEvent = std::function<void(QObject *Sender, TDateTime AFrom, TDateTime ATo)>;
-using TNotifyEvent = std::function<void(QObject *Sender)>;
 
 class TfrQuorInterval : public QWidget {
     Q_OBJECT
@@ -95,6 +93,13 @@ public Q_SLOTS:
     void sbRefreshMinMaxBoundsClick();
 
 private:
+    // The frame is built area by area: the record info, the two tabs, the signal wiring and
+    // the interval a new frame starts with.
+    QWidget *BuildInfoPanel();
+    void BuildOneDateTab();
+    void BuildFromToTab();
+    void ConnectControls();
+    void StartWithLastHour();
     void ApplyInterval(TDateTime AFrom, TDateTime ATo, bool AChooseDisplay);
     void FromToChanged();
     void OneDateChanged(bool AFromNumberEdit);

@@ -174,18 +174,19 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
     pDataGridMenu->setFixedHeight(33);
     auto *ml = new QHBoxLayout(pDataGridMenu);
     ml->setContentsMargins(4, 2, 4, 2);
-    sbRestrict = new QToolButton(pDataGridMenu);
+    // The buttons of this strip keep their frame.
+    sbRestrict =
+        MakeToolButton(pDataGridMenu, "sbRestrict", tro("Restrict"),
+                       tro("Switch on to filter on selected channels only.\r\n \r\nOtherwise all channels from "
+                           "database which allow online monitoring are displayed."),
+                       false);
     sbRestrict->setCheckable(true);
-    sbRestrict->setText(tro("Restrict"));
-    sbRestrict->setToolTip(tro("Switch on to filter on selected channels only.\r\n \r\nOtherwise all channels from "
-                               "database which allow online monitoring are displayed."));
-    sbChart = new QToolButton(pDataGridMenu);
-    sbChart->setText(tro("Chart"));
-    sbChart->setToolTip(tro("Show online chart of selected history length.\r\nYou can select more channels to be "
-                            "visible in chart by CTRL + Click on rows in grid."));
-    sbChartAll = new QToolButton(pDataGridMenu);
-    sbChartAll->setText(tro("Chart all"));
-    sbChartAll->setToolTip(tro("Show online chart of all currently visible channels."));
+    sbChart = MakeToolButton(pDataGridMenu, "sbChart", tro("Chart"),
+                             tro("Show online chart of selected history length.\r\nYou can select more channels to be "
+                                 "visible in chart by CTRL + Click on rows in grid."),
+                             false);
+    sbChartAll = MakeToolButton(pDataGridMenu, "sbChartAll", tro("Chart all"),
+                                tro("Show online chart of all currently visible channels."), false);
     lChartHistLen = new QLabel(tro("Chart history length:"), pDataGridMenu);
     cbChartPredefIntervals = new QComboBox(pDataGridMenu);
     cbChartPredefIntervals->setMaxVisibleItems(20);

@@ -10,6 +10,7 @@
 #include "ui/uNwLogIn.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorGuiUtils.h"
 #include "ui/TfQuorAlertStrip.h"
 #include "ui/TfrQuorAlarmTable.h"
 #include "ui/TfrQuorChannelTreeSelector.h"
@@ -37,17 +38,6 @@
 #include <utility>
 
 namespace {
-
-QToolButton *historyTool(QWidget *parent, const char *name, const QString &text, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
 
 QWidget *placeholder(QWidget *parent, const char *name)
 {
@@ -144,12 +134,12 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     auto *tools = new QWidget(tsHistoryData);
     auto *tl = new QHBoxLayout(tools);
     tl->setContentsMargins(0, 0, 0, 0);
-    sbPrintPreview = historyTool(tools, "sbPrintPreview", tr("Preview"), tr("Preview and print table data"));
-    sbPrint = historyTool(tools, "sbPrint", tr("Print"), tr("Print table data"));
-    sbExportPDF = historyTool(tools, "sbExportPDF", tr("PDF"), tr("Export table data to *.PDF"));
-    sbGraph = historyTool(tools, "sbGraph", tr("Chart"), tr("Show current data in chart"));
-    sbExportCsv = historyTool(tools, "sbExportCsv", tr("CSV"), tr("Export table data to *.CSV (MS Excel)"));
-    sbStatistics = historyTool(tools, "sbStatistics", tr("Statistics"), tr("Show current data statistics"));
+    sbPrintPreview = MakeToolButton(tools, "sbPrintPreview", tr("Preview"), tr("Preview and print table data"));
+    sbPrint = MakeToolButton(tools, "sbPrint", tr("Print"), tr("Print table data"));
+    sbExportPDF = MakeToolButton(tools, "sbExportPDF", tr("PDF"), tr("Export table data to *.PDF"));
+    sbGraph = MakeToolButton(tools, "sbGraph", tr("Chart"), tr("Show current data in chart"));
+    sbExportCsv = MakeToolButton(tools, "sbExportCsv", tr("CSV"), tr("Export table data to *.CSV (MS Excel)"));
+    sbStatistics = MakeToolButton(tools, "sbStatistics", tr("Statistics"), tr("Show current data statistics"));
     for (QToolButton *b : {sbPrintPreview, sbPrint, sbExportPDF, sbGraph, sbExportCsv, sbStatistics})
         tl->addWidget(b);
     tl->addStretch(1);

@@ -1,5 +1,6 @@
 #include "model/QuorExceptions.h"
 #include "model/QuorTypes.h"
+#include "model/TDataType.h"
 
 #include <gtest/gtest.h>
 
@@ -31,4 +32,28 @@ TEST(QuorTypes, UniqueIntListRefusesDuplicates)
     EXPECT_EQ(plain.Add(5), 1);
     EXPECT_EQ(plain.IndexOf(5), 0);
     EXPECT_EQ(plain.IndexOf(9), -1);
+}
+
+TEST(DataTypes, AlarmKindOfEveryType)
+{
+    struct Case {
+        int Type;
+        bool Alarm;
+        bool MultiAlarm;
+    };
+    // Every named type, and a number a newer database may hold.
+    const Case cases[] = {
+        {dtRqAnlg, false, false},     {dtRqBin, false, false},       {dtRqAlrm, true, false},
+        {dtSensAnlg, false, false},   {dtSensAlrm, true, false},     {dtSensBin, false, false},
+        {dtLoggerAnlg, false, false}, {dtLoggerBin, false, false},   {dtMulAnlg, false, false},
+        {dtMulBin, false, false},     {dtMulAlrm, true, true},       {dtTarnAnlg, false, false},
+        {dtTarnBin, false, false},    {dtTarnAlrm, true, true},      {dtWifiSensAnlg, false, false},
+        {dtWifiSensAlrm, true, true}, {DataTypeCount, false, false},
+    };
+    static_assert(std::size(cases) == DataTypeCount + 1);
+    for (const Case &c : cases) {
+        const auto t = TDataType(c.Type);
+        EXPECT_EQ(IsAlarmType(t), c.Alarm) << "type " << c.Type;
+        EXPECT_EQ(IsMultiAlarmType(t), c.MultiAlarm) << "type " << c.Type;
+    }
 }

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -182,4 +183,42 @@ TEST(BaseOkCancel, ButtonsAndCancelResult)
     EXPECT_TRUE(dlg.isVisible());
     dlg.bCancel->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST(ToolButtons, MakersGiveNameHintLookAndContent)
+{
+    QWidget strip;
+    struct Case {
+        const char *name;
+        QString text; // empty: a glyph button
+        bool flat;
+    } cases[] = {
+        {"sbText", "Chart", true},
+        {"sbRaised", "Restrict", false},
+        {"sbGlyph", QString(), true},
+    };
+    for (const Case &c : cases) {
+        const QString hint = QStringLiteral("hint of ") + c.name;
+        QToolButton *b = c.text.isEmpty() ? MakeGlyphToolButton(&strip, c.name, hint, "expand")
+                                          : MakeToolButton(&strip, c.name, c.text, hint, c.flat);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(b->parent(), &strip);
+        EXPECT_EQ(b->objectName(), c.name);
+        EXPECT_EQ(b->toolTip(), hint);
+        EXPECT_EQ(b->autoRaise(), c.flat);
+        EXPECT_EQ(b->text(), c.text);
+        if (c.text.isEmpty()) {
+            EXPECT_FALSE(b->icon().isNull());
+            EXPECT_EQ(b->size(), QSize(25, 25));
+            EXPECT_EQ(b->minimumSize(), b->maximumSize());
+            EXPECT_EQ(b->iconSize(), QSize(21, 21));
+        } else {
+            // Text alone takes the room a plain tool button with that text takes.
+            QToolButton plain;
+            plain.setText(c.text);
+            plain.setAutoRaise(c.flat);
+            EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextOnly);
+            EXPECT_EQ(b->sizeHint(), plain.sizeHint());
+        }
+    }
 }
