@@ -99,8 +99,9 @@ TEST_F(DMSQLite, UnusableDatabasesAreRefused)
     for (const Case &c : cases) {
         auto m = sqliteModule(c.path);
         EXPECT_EQ(m->TestServer(sqliteParams(c.path)), c.server) << c.path.toStdString();
-        if (c.server == 0)
+        if (c.server == 0) {
             EXPECT_EQ(m->TestDbAccess(sqliteParams(c.path)), c.access) << c.path.toStdString();
+        }
         EXPECT_EQ(m->ConnectAndVerify(), c.verdict) << c.path.toStdString();
     }
     EXPECT_EQ(dm->VerifyAllObjects(sqliteParams(dir.file("empty.db"))), 4);
