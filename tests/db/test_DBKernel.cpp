@@ -49,7 +49,8 @@ TEST_F(DBKernel, ConnectionFileNamedOnTheCommandLine)
 {
     storeConnection("nothing", db);
     const QString f = connFile("SQLite", db);
-    for (const QString sw : {"read_db_conn_pars_from_file", "/READ_DB_CONN_PARS_FROM_FILE", "-Read_Db_Conn_Pars_From_File"}) {
+    for (const QString &sw : QStringList{"read_db_conn_pars_from_file", "/READ_DB_CONN_PARS_FROM_FILE",
+                                         "-Read_Db_Conn_Pars_From_File"}) {
         TQuorDBKernel k(true, true);
         k.ReadDbConnPars({"quorviewer", sw, f}, store.get());
         EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkSQLite) << sw.toStdString();

@@ -548,7 +548,7 @@ TEST_F(SelectDataFixture, WrongConstructorArgumentsRaiseTheirTextsAndStartNothin
     const auto hist = [&](const TQuorChannelInfoList *ch, std::shared_ptr<TFlatDataLists> l, std::shared_ptr<TFinalDataSet> t,
                           std::shared_ptr<TQuorSelectDataset> ds, TGetDataCntFunc cnt, TGetLastAlarmStatesFunc last,
                           TGetMarginSampleBinDateStateFunc marg, const TQuorViewerSettings *s) {
-        return [=, &r]() {
+        return [=, this, &r]() {
             TQuorSelectDataThread::Create(ch, l, t, ds, cnt, last, marg, s, r.doneEvent(), {}, {}, t0, t0 + 1, r.cancel);
         };
     };

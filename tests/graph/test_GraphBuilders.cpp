@@ -312,8 +312,9 @@ TEST_F(Online, NewPointsFindTheirSeriesByChannelId)
     EXPECT_EQ(count(6), before[6] + 1);
     EXPECT_DOUBLE_EQ(c.Series(6).Data.Last().Y, 1);
     for (int s = 0; s < 7; ++s)
-        if (c.Series(s).Data.Count() > 0 && !form.SeriesModel().Info(s).IsAlarm)
+        if (c.Series(s).Data.Count() > 0 && !form.SeriesModel().Info(s).IsAlarm) {
             EXPECT_NE(c.Series(s).Data.Last().Y, 99) << s;
+        }
 }
 
 TEST_F(Online, OldPointsAreTrimmedEveryFiveMinutes)

@@ -243,8 +243,9 @@ TEST_F(ViewerCharts, OnlineGraphFedByTheMonitorWhileTheSimulatorFollows)
     // The held log-out runs once the chart is gone.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f->IsInService(); }, Generous));
     for (const UiBoxRequest &b : seam.boxes)
-        if (b.text != QStringLiteral("connection lost (test)"))
+        if (b.text != QStringLiteral("connection lost (test)")) {
             EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
+        }
 }
 
 } // namespace

@@ -89,7 +89,8 @@ protected:
         for (auto &j : jobs)
             j->release(sdrCancelled);
         // Let every fake thread deliver its completion before it is joined.
-        QTest::qWaitFor([&] { return finishedJobs == int(jobs.size()); }, Generous);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finishedJobs == int(jobs.size()); }, Generous))
+            << finishedJobs << " of " << jobs.size() << " selections completed";
         for (auto &j : jobs)
             if (j->t.joinable())
                 j->t.join();

@@ -1,11 +1,40 @@
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <stdexcept>
 
 namespace quortest {
+
+std::unique_ptr<QTemporaryDir> isolateTestProcess()
+{
+    auto root = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quortest-XXXXXX");
+    const QString r = root->path();
+    for (const char *sub : {"home", "config", "data", "cache", "runtime", "docs"})
+        QDir(r).mkpath(sub);
+    QFile::setPermissions(r + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+    qputenv("HOME", (r + "/home").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (r + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (r + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (r + "/cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (r + "/runtime").toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (r + "/docs").toUtf8());
+    qputenv("QUOR_TEST_SCRATCH", r.toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(false);
+    return root;
+}
+
+void nameTestApplication()
+{
+    QCoreApplication::setOrganizationName("VireoLoggers");
+    QCoreApplication::setApplicationName("Quorscope");
+}
 
 QString scratchRoot() { return qEnvironmentVariable("QUOR_TEST_SCRATCH"); }
 

@@ -38,8 +38,9 @@ TEST(CellOrigin, AlignmentTable)
     for (const auto &c : cases) {
         QPoint p;
         EXPECT_EQ(CellOrigin(c.rect, c.size, std::uint8_t(c.align), p), c.ok) << c.align;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(p, c.origin) << c.align << " " << c.size.width();
+        }
     }
 }
 

@@ -49,7 +49,7 @@ struct Row {
     bool bin = false;
     bool a1 = false, a2 = false;
     TDateTime date = T0;
-    QString name;
+    QString name = {}; // empty: "Dev<id>"
 };
 
 TQuorRowSet rowset(const std::vector<Row> &rows)

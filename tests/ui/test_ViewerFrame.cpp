@@ -351,10 +351,12 @@ TEST(ViewerFrame, AskRecordCountTable)
         EXPECT_EQ(b.caption, "Warning");
         EXPECT_TRUE(b.text.startsWith(c.start)) << b.text.toStdString();
         EXPECT_EQ(b.buttons, c.buttons);
-        if (c.kind != sckInfo)
+        if (c.kind != sckInfo) {
             EXPECT_TRUE(b.text.contains("(1234 records found)"));
-        if (c.kind == sckAskContinue)
+        }
+        if (c.kind == sckAskContinue) {
             EXPECT_EQ(b.defaultAnswer, UiAnswer::No);
+        }
     }
 }
 
