@@ -44,16 +44,21 @@ QString connectionString(const TConnParams &params, const TQuorOdbcConnOptions &
     auto add = [&](const char *key, const QString &value) {
         parts << QString::fromLatin1(key) + QLatin1Char('=') + quoteValue(value);
     };
+    // The program's own settings go as they stand: FreeTDS reads its driver options
+    // (TDS_Version, ClientCharset, Encryption) without taking braces off.
+    auto own = [&](const char *key, const QString &value) {
+        parts << QString::fromLatin1(key) + QLatin1Char('=') + value;
+    };
     add("Driver", options.Driver);
     add("Server", serverOf(params.Server));
     if (!params.Database.isEmpty())
         add("Database", params.Database);
     add("UID", params.User_Name);
     add("PWD", params.Password);
-    add("TDS_Version", options.TdsVersion);
-    add("ClientCharset", QStringLiteral("UTF-8"));
+    own("TDS_Version", options.TdsVersion);
+    own("ClientCharset", QStringLiteral("UTF-8"));
     if (!options.Encryption.isEmpty())
-        add("Encryption", options.Encryption);
+        own("Encryption", options.Encryption);
     return parts.join(QLatin1Char(';'));
 }
 
