@@ -5,6 +5,7 @@
 #include "db/uQuorDMMSSQL.h"
 #include "TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -74,6 +75,8 @@ QMap<QString, ScriptProc> scriptProcedures(const QStringList &batches)
 
 } // namespace
 
+// The parser is slow on large files (its time grows faster than the text): every batch goes to
+// a file of its own, and four parser processes share them, which covers the same text.
 TEST(MSSQLScript, ParsesAsTSqlWithoutUnparsableSections)
 {
     const QString sqlfluff = QStandardPaths::findExecutable("sqlfluff");
@@ -83,18 +86,37 @@ TEST(MSSQLScript, ParsesAsTSqlWithoutUnparsableSections)
     {
         QFile f(cfg);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        // The script is larger than the parser's default file limit.
         f.write("[sqlfluff]\ndialect = tsql\nlarge_file_skip_byte_limit = 0\n");
     }
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(sqlfluff, {"parse", "--config", cfg, "--dialect", "tsql", scriptPath()});
-    ASSERT_TRUE(p.waitForFinished(540000));
-    const QString out = QString::fromUtf8(p.readAll());
-    const qsizetype at = out.indexOf("parsing violations");
-    EXPECT_FALSE(out.contains("unparsable", Qt::CaseInsensitive)) << out.mid(at < 0 ? 0 : at).left(3000).toStdString();
-    EXPECT_FALSE(out.contains("Skipping", Qt::CaseInsensitive)) << "the whole file is parsed";
-    EXPECT_EQ(p.exitCode(), 0) << out.right(2000).toStdString();
+    const QStringList batches = quorsqlite::splitScriptBatches(scriptLines());
+    ASSERT_GT(batches.size(), 80);
+    constexpr int kParts = 4;
+    for (int i = 0; i < kParts; ++i)
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QString::number(i)));
+    for (int i = 0; i < batches.size(); ++i) {
+        QFile f(dir.file(QStringLiteral("%1/b%2.sql").arg(i % kParts).arg(i, 3, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(batches[i].toUtf8());
+    }
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < kParts; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(sqlfluff, {"parse", "--config", cfg, "--dialect", "tsql", dir.file(QString::number(i))});
+        runs.push_back(std::move(p));
+    }
+    for (int i = 0; i < kParts; ++i) {
+        QProcess *p = runs[std::size_t(i)].get();
+        ASSERT_TRUE(p->waitForFinished(540000));
+        const QString out = QString::fromUtf8(p->readAll());
+        const qsizetype at = out.indexOf("parsing violations");
+        EXPECT_LT(at, 0) << out.mid(at).left(3000).toStdString();
+        EXPECT_FALSE(out.contains("unparsable", Qt::CaseInsensitive)) << out.left(3000).toStdString();
+        EXPECT_FALSE(out.contains("Skipping", Qt::CaseInsensitive)) << "every batch is parsed";
+        EXPECT_EQ(p->exitCode(), 0) << out.right(2000).toStdString();
+        const int files = int(QDir(dir.file(QString::number(i))).entryList(QDir::Files).size());
+        EXPECT_EQ(int(out.count("|file:")), files) << "the parser read every batch";
+    }
 }
 
 TEST(MSSQLScript, CreatesEveryProcedureTheModuleCallsAsItCallsIt)
