@@ -28,6 +28,10 @@ QString noteResultText(int rv)
 bool TQuorDMMSSQL::InsUpdNote(int AChannelId, const QString &ANote, TDateTime ASampleTime)
 {
     try {
+        // Refused rather than cut by the parameter's size: a shortened note would be stored
+        // as if complete.
+        if (ANote.size() > 4000)
+            throw EQuorOdbc(noteResultText(-4));
         const TQuorProcResult r = MainSession().Call(
             "procInsUpdNote", {{"id_virtual_channel", AChannelId}, {"date_time", SqlTime(ASampleTime)}, {"note", ANote},
                                {"id_user", CurrentUserId < 1 ? QVariant(QMetaType::fromType<int>()) : QVariant(CurrentUserId)}});

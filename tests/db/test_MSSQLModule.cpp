@@ -393,6 +393,11 @@ TEST(MSSQLModule, NotesLogInAndReadingCalls)
     EXPECT_FALSE(m.InsUpdNote(7, "n", 45000.5));
     EXPECT_EQ(errors.value(1), "[Insert/Update note failed] Sample not found");
     EXPECT_TRUE(m.script->callInputs.back().value("id_user").isNull()) << "nobody logged in: a null user";
+    const int calls = int(m.script->callInputs.size());
+    EXPECT_FALSE(m.InsUpdNote(7, QString(4001, 'n'), 45000.5));
+    EXPECT_EQ(errors.value(2), "[Insert/Update note failed] Unknown result: (-4)");
+    EXPECT_EQ(int(m.script->callInputs.size()), calls) << "a note too long for the column is not sent";
+    errors.removeLast();
     bool found = true;
     QString note = "x", user = "y";
     TDateTime ins = 5;
