@@ -114,7 +114,12 @@ TQuorDMMSSQL::TQuorDMMSSQL(bool AApplyUvFilter)
                   {{"time_shift", TimeShift}, {"id_user", CurrentUserId}, {"apply_uv_filter", ApplyUvFilter()}})
             .Rows;
     });
-    m_onlineValues.BeforeOpen = [this] { m_monitorDefParams = m_connDefParams; };
+    m_onlineValues.BeforeOpen = [this] {
+        // The monitor check follows the main connection; a changed connection opens anew.
+        if (m_monitorDefParams != m_connDefParams)
+            m_monitor.reset();
+        m_monitorDefParams = m_connDefParams;
+    };
 }
 
 TQuorDMMSSQL::~TQuorDMMSSQL()

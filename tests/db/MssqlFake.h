@@ -5,6 +5,8 @@
 #include "model/QuorExceptions.h"
 
 #include <QStringList>
+#include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 
@@ -12,6 +14,8 @@ struct MssqlScript {
     std::function<TQuorRowSet(const QString &sql, const QVariantList &binds)> onSelect;
     std::function<TQuorProcResult(const QString &proc, const QVariantMap &in)> onCall;
     std::function<void(const QString &sql)> onExec;
+    std::mutex lock;                       // a select thread's session logs from its worker
+    std::atomic<bool> cancelled{false};
     QStringList log;                       // "SELECT …", "CALL name", "EXEC …", "BEGIN", …
     std::vector<QVariantList> selectBinds;
     std::vector<QVariantMap> callInputs;
@@ -27,16 +31,22 @@ public:
     explicit MssqlFakeSession(std::shared_ptr<MssqlScript> s) : m(std::move(s)) {}
     TQuorRowSet Select(const QString &sql, const QVariantList &binds) override
     {
-        m->log << QStringLiteral("SELECT ") + sql;
-        m->selectBinds.push_back(binds);
+        {
+            std::lock_guard<std::mutex> l(m->lock);
+            m->log << QStringLiteral("SELECT ") + sql;
+            m->selectBinds.push_back(binds);
+        }
         return m->onSelect ? m->onSelect(sql, binds) : TQuorRowSet{};
     }
     TQuorProcResult Call(const char *proc, const QVariantMap &in) override
     {
         // Only what the module's procedure table holds may be sent.
         quormssql::callBinds(quormssql::proc(proc), in);
-        m->log << QStringLiteral("CALL ") + QString::fromLatin1(proc);
-        m->callInputs.push_back(in);
+        {
+            std::lock_guard<std::mutex> l(m->lock);
+            m->log << QStringLiteral("CALL ") + QString::fromLatin1(proc);
+            m->callInputs.push_back(in);
+        }
         return m->onCall ? m->onCall(QString::fromLatin1(proc), in) : TQuorProcResult{};
     }
     void ExecDirect(const QString &sql) override
@@ -48,7 +58,12 @@ public:
     void BeginTransaction() override { m->log << "BEGIN"; }
     void Commit() override { m->log << "COMMIT"; }
     void Rollback() override { m->log << "ROLLBACK"; }
-    void Cancel() override { m->log << "CANCEL"; }
+    void Cancel() override
+    {
+        std::lock_guard<std::mutex> l(m->lock);
+        m->cancelled = true;
+        m->log << "CANCEL";
+    }
 
 private:
     std::shared_ptr<MssqlScript> m;
@@ -64,7 +79,10 @@ protected:
     {
         auto s = script;
         return [s, AParams]() -> std::unique_ptr<TQuorMssqlSession> {
-            s->opened.push_back(AParams);
+            {
+                std::lock_guard<std::mutex> l(s->lock);
+                s->opened.push_back(AParams);
+            }
             if (s->openFails)
                 throw EQuorOdbc(QStringLiteral("[FreeTDS][SQL Server]Unable to connect to data source"));
             return std::make_unique<MssqlFakeSession>(s);
