@@ -203,6 +203,25 @@ TEST(OdbcConnString, RealLogInToAClosedLoopbackPortIsUnreachable)
     // The whole start-up check ends in "not usable", not in a hang.
     m.ApplyConnParams(p);
     EXPECT_EQ(m.ConnectAndVerify(), 0);
+
+    // The same through Qt's ODBC driver: the session cannot open, and the access test says why.
+    try {
+        TQuorMssqlOdbcSession s(connectionString(p), 3);
+        FAIL() << "opened";
+    } catch (const EQuorOdbc &e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    try {
+        m.TestDbAccess(p);
+        FAIL() << "no raise";
+    } catch (const EQuorSrvView &e) {
+        EXPECT_TRUE(e.message().contains("[Error occured when verifying database is accesible]")) << e.message().toStdString();
+    }
+    // Reading operations report instead of raising, and leave their results neutral.
+    TDateTime first = 1, last = 1;
+    EXPECT_FALSE(m.GetFirstLastDataDate("1, 2", first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(reported.startsWith("[Cannot select first and last date of data]")) << reported.toStdString();
 }
 
 TEST(OdbcConnString, RealLogInToAPortThatNeverAnswersEndsAtTheTimeOut)
