@@ -5,12 +5,7 @@
 #include "model/TQuorChannelInfo.h"
 
 namespace {
-QString causeOf(const std::exception &e)
-{
-    if (auto q = dynamic_cast<const EQuorBase *>(&e))
-        return q->message();
-    return QString::fromUtf8(e.what());
-}
+using quormssql::causeOf;
 } // namespace
 
 TQuorMssqlSelectDataset::TQuorMssqlSelectDataset(std::function<std::unique_ptr<TQuorMssqlSession>()> AMaker)

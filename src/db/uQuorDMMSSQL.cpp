@@ -17,12 +17,7 @@
 
 namespace {
 
-QString causeOf(const std::exception &e)
-{
-    if (auto q = dynamic_cast<const EQuorBase *>(&e))
-        return q->message();
-    return QString::fromUtf8(e.what());
-}
+using quormssql::causeOf;
 
 QVariant nullInt() { return QVariant(QMetaType::fromType<int>()); }
 

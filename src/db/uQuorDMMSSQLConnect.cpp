@@ -17,12 +17,7 @@
 
 namespace {
 
-QString causeOf(const std::exception &e)
-{
-    if (auto q = dynamic_cast<const EQuorBase *>(&e))
-        return q->message();
-    return QString::fromUtf8(e.what());
-}
+using quormssql::causeOf;
 
 const quint32 kUpgradeVerList[22] = {
     0 | (0u << 16),  4 | (0u << 16),  4 | (1u << 16),  5 | (0u << 16),  6 | (0u << 16),  7 | (0u << 16),
@@ -60,15 +55,7 @@ const char *const kSqlReadVersion = "SELECT top 1 major, minor\rFROM keyVersion\
 
 bool isGoLine(const QString &line) { return line.trimmed().compare(QLatin1String("go"), Qt::CaseInsensitive) == 0; }
 
-bool isBlankBatch(const QString &batch)
-{
-    for (const QString &line : batch.split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (!t.isEmpty() && !t.startsWith(QLatin1String("--")))
-            return false;
-    }
-    return true;
-}
+bool isBlankBatch(const QString &batch) { return quorsqlite::isEmptyBatch(batch); }
 
 } // namespace
 

@@ -121,6 +121,13 @@ TQuorProcResult splitResults(const TMssqlProc &p, std::vector<TQuorRowSet> sets)
     return r;
 }
 
+QString causeOf(const std::exception &e)
+{
+    if (auto q = dynamic_cast<const EQuorBase *>(&e))
+        return q->message();
+    return QString::fromUtf8(e.what());
+}
+
 QString quoteIdent(const QString &name)
 {
     QString n = name;

@@ -43,6 +43,9 @@ QVariantList callBinds(const TMssqlProc &p, const QVariantMap &inputs);
 // ("RETURN_VALUE") and the outputs; rows are the first one when the procedure returns rows.
 TQuorProcResult splitResults(const TMssqlProc &p, std::vector<TQuorRowSet> sets);
 
+// The text of a caught failure: the program's own message, or the library's.
+QString causeOf(const std::exception &e);
+
 // A name sent as a delimited identifier: "[" + name + "]" with "]" doubled.
 QString quoteIdent(const QString &name);
 
