@@ -1,6 +1,7 @@
 #include "db/TQuorSelectDataThreadStarter.h"
 
 #include "db/TQuorSelectDataThread.h"
+#include "db/TQuorSelectDataThreadMSSQL.h"
 #include "db/TQuorSelectDataThreadSqlite.h"
 #include "db/uQuorDMSQLite.h"
 #include "model/TQuorChannelInfoList.h"
@@ -45,6 +46,19 @@ TSelectCancelProc QuorStartSelectDataThread(TQuorDMBase &ADM, TQuorSelectDataReq
         TQuorSqliteSelectDataset *p = s.get();
         count = [p](int id, TDateTime f, TDateTime t) { return p->CountRecordsInterval(id, f, t); };
         onlineCount = [p](int id, int secs) { return p->CountRecordsOnline(id, secs); };
+        lastStates = [p](const QString &ids, TFlatDataLists &l, TDateTime f) { p->GetLastAlarmStates(ids, l, f); };
+        margins = [p](TFlatDataLists &l, bool pre, TDateTime t) { p->SelectMarginSampleBinDateState(l, pre, t); };
+        ds = s;
+    } else if (auto *mssql = dynamic_cast<TQuorDMMSSQL *>(&ADM); mssql && r.Channels) {
+        // The server's rows come on a session the worker opens; the callbacks use it too.
+        auto s = std::make_shared<TQuorMssqlSelectDataset>(mssql->MainSessionMaker());
+        if (online)
+            s->PrepareOnline(r.Channels->GetIdsText(), r.HistLenInSec, ADM.TimeShift);
+        else
+            s->PrepareHistory(r.Channels->GetIdsText(), r.IntervalFrom, r.IntervalTo, ADM.TimeShift);
+        TQuorMssqlSelectDataset *p = s.get();
+        count = [](int, TDateTime, TDateTime) { return 0; };
+        onlineCount = [](int, int) { return 0; };
         lastStates = [p](const QString &ids, TFlatDataLists &l, TDateTime f) { p->GetLastAlarmStates(ids, l, f); };
         margins = [p](TFlatDataLists &l, bool pre, TDateTime t) { p->SelectMarginSampleBinDateState(l, pre, t); };
         ds = s;

@@ -1,5 +1,6 @@
 #include "db/uQuorDBKernel.h"
 
+#include "db/uQuorDMMSSQL.h"
 #include "db/uQuorDMSQLite.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorUtils.h"
@@ -16,7 +17,7 @@
 
 TQuorDBKernel *QuorDBKernel = nullptr;
 
-std::function<std::unique_ptr<TQuorDMBase>(bool)> TQuorDBKernel::MSSQLModuleFactory;
+std::function<std::unique_ptr<TQuorDMBase>(bool)> TQuorDBKernel::MSSQLModuleFactory = TQuorDMMSSQL::Create;
 
 const char *const TQuorDBKernel::CmdLineSwitch = "read_db_conn_pars_from_file";
 const char *const TQuorDBKernel::PasswordKey = "Quor\\Password";
@@ -46,7 +47,7 @@ TQuorDBKernel::TQuorDBKernel(bool AUseMSSQL, bool AApplyUvFilter) : UseMSSQL(AUs
     if (MSSQLModuleFactory) {
         DMMSSQL = MSSQLModuleFactory(AApplyUvFilter);
         if (DMMSSQL)
-            DMMSSQL->CreateScriptFileName = QuorAppFolders::ExeFolder + QStringLiteral("quor_mssql_script.sql");
+            DMMSSQL->CreateScriptFileName = TQuorDMMSSQL::DefaultScriptFileName();
     }
     DMSQLite = TQuorDMSQLite::Create(AApplyUvFilter);
     DMSQLite->CreateScriptFileName = TQuorDMSQLite::DefaultScriptFileName();
@@ -225,6 +226,13 @@ int TQuorDBKernel::ConnectDb()
     WriteAccess = r == 2;
     if (Connected) {
         ActiveDM->GetDbGuid(DbGuid);
+        // Presets are filed under the identity: a database whose identity cannot be read is
+        // not used (the module has reported why).
+        if (DbGuid.isEmpty()) {
+            Connected = false;
+            WriteAccess = false;
+            return 0;
+        }
         ActiveDM->IsRestrictedWriteAvail();
     }
     return r;

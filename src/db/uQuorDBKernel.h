@@ -57,8 +57,8 @@ public:
     static QString RefuseOverlongConnValues(TConnParams &AParams);
     static constexpr int MaxConnValueLength = 4096;  // a file path's longest form
 
-    // Makes the SQL Server module (its virtual constructor); set by that module's unit. Unset:
-    // DriverID "MSSQL" selects no module.
+    // Makes the SQL Server module (its virtual constructor); TQuorDMMSSQL::Create unless a
+    // caller sets another. Unset: DriverID "MSSQL" selects no module.
     static std::function<std::unique_ptr<TQuorDMBase>(bool AApplyUvFilter)> MSSQLModuleFactory;
 
     static const char *const CmdLineSwitch;  // "read_db_conn_pars_from_file"

@@ -94,10 +94,11 @@ TEST_F(DBKernel, StoredConnectionAndItsDriver)
         k.ReadDbConnPars({"p"}, store.get());
         EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkNone) << driver;
     }
-    storeConnection("MSSQL", db); // the SQL Server module is not part of this build yet
+    storeConnection("MSSQL", db); // a SQL Server connection without a server name
     TQuorDBKernel k(true, true);
     k.ReadDbConnPars({"p"}, store.get());
-    EXPECT_EQ(k.ActiveDM, nullptr);
+    EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkMSSQL);
+    EXPECT_FALSE(k.Connected);
     TQuorDBKernel off(false, true);
     off.ReadDbConnPars({"p"}, store.get());
     EXPECT_EQ(off.DMSQLite, nullptr);

@@ -1,0 +1,106 @@
+#pragma once
+// The ODBC side of the SQL Server module: the one connection-string builder, the reading of a
+// failed log-in's diagnostic records (refused or unreachable), a raw connection probe that
+// keeps those records, and one named QODBC connection of the calling thread.
+#include "db/QuorRowSet.h"
+#include "model/QuorExceptions.h"
+#include "model/QuorTypes.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <mutex>
+#include <vector>
+
+// A failure reported by the ODBC driver; the message is the driver's text.
+class EQuorOdbc : public EQuorBase {
+public:
+    using EQuorBase::EQuorBase;
+};
+
+// One diagnostic record of a failed ODBC call (SQLGetDiagRec).
+struct TQuorOdbcDiagRecord {
+    QString SqlState;
+    int NativeError = 0;
+    QString Message;
+};
+
+// How the module talks to the driver. The driver name is the program's own (unixODBC's
+// odbcinst entry of FreeTDS), never taken from the stored connection.
+struct TQuorOdbcConnOptions {
+    QString Driver = QStringLiteral("FreeTDS");
+    QString TdsVersion = QStringLiteral("7.4");
+    // Seconds a log-in may take; an unreachable server never holds the window longer.
+    int LoginTimeoutSec = 8;
+    // FreeTDS: "request" encrypts whenever the server offers it.
+    QString Encryption = QStringLiteral("request");
+};
+
+namespace quorodbc {
+
+// "{" + value + "}" with every "}" doubled, so that no text can end the value early and add
+// attributes of its own.
+QString quoteValue(const QString &value);
+
+// The server as FreeTDS should reach it: trimmed, "(local)" as the loopback address (also in
+// "(local)\INSTANCE" and "(local),1433").
+QString serverOf(const QString &server);
+
+// True when the parameters ask for the operating system's log-in.
+bool wantsOsAuthent(const TConnParams &params);
+
+// The connection string of the parameters: driver, server, database, login and password (each
+// brace-quoted), then the program's own TDS version, UTF-8 and encryption settings. Port is not used: the stored default "3306" is no SQL
+// Server port; a port is given as "host,port" in Server. A request for the operating system's
+// log-in raises EQuorOdbc with the reason.
+QString connectionString(const TConnParams &params, const TQuorOdbcConnOptions &options = {});
+
+// 2 when the records say the server refused the log-in (native error 18456 or SQLSTATE
+// 28000), else 3 (not reachable). The driver marks both kinds "[SQL Server]", so the text
+// tells nothing.
+int classifyConnectFailure(const std::vector<TQuorOdbcDiagRecord> &records);
+
+// Connects with the driver manager's own calls and disconnects at once. False with the
+// diagnostic records of the failure.
+bool probeConnect(const QString &connString, int loginTimeoutSec, std::vector<TQuorOdbcDiagRecord> *records);
+
+// The text of the records, one per line: "[SQLSTATE] (native) message".
+QString recordsText(const std::vector<TQuorOdbcDiagRecord> &records);
+
+} // namespace quorodbc
+
+// One QODBC connection, opened in the calling thread and removed with the object (a Qt
+// connection belongs to the thread that opened it). Statements run one at a time; Cancel stops
+// the running one from any thread.
+class TQuorOdbcConn {
+public:
+    TQuorOdbcConn() = default;
+    ~TQuorOdbcConn();
+    TQuorOdbcConn(const TQuorOdbcConn &) = delete;
+    TQuorOdbcConn &operator=(const TQuorOdbcConn &) = delete;
+
+    // Raises EQuorOdbc with the driver's text when the connection cannot be opened.
+    void Open(const QString &connString, int loginTimeoutSec);
+    void Close();
+    bool IsOpen() const { return m_db.isValid() && m_db.isOpen(); }
+    QSqlDatabase Db() const { return m_db; }
+
+    // Runs a statement with positional binds ("?") and returns every result set it produced.
+    std::vector<TQuorRowSet> Run(const QString &sql, const QVariantList &binds);
+    // Sends a text as it stands (no placeholders are looked for): scripts.
+    void ExecDirect(const QString &sql);
+    void Cancel();
+
+    bool BeginTransaction();
+    bool Commit();
+    bool Rollback();
+
+private:
+    void setRunning(void *stmt);
+
+    QSqlDatabase m_db;
+    QString m_name;
+    std::mutex m_lock;        // guards m_running against a Cancel from another thread
+    void *m_running = nullptr;
+    bool m_cancelled = false;
+};
