@@ -396,51 +396,24 @@ void TfrQuorViewer::WireKernelEvents()
 
 void TfrQuorViewer::WireNoteOps()
 {
-    // The data module is looked up at each call: a note click after a reconnect must reach the
-    // module of that time.
+    // Through the kernel, as the graph's note edits go: it reaches the data module of the
+    // moment, and a refused write comes back to the dialog instead of logging out.
+    TQuorViewerKernel *k = m_kernel.get();
     TQuorGridNoteOps ops;
-    ops.ReadNote = [this](int AChannelId, TDateTime ASampleTime, bool &AFound, QString &ANote, TDateTime &AInsertDate,
-                          QString &AUserStr, int &AIdNote) {
-        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
-        if (!dm)
-            return false;
-        return dm->ReadNote(AChannelId, AFound, ASampleTime, ANote, AInsertDate, AUserStr, AIdNote);
+    ops.ReadNote = [k](int AChannelId, TDateTime ASampleTime, bool &AFound, QString &ANote, TDateTime &AInsertDate,
+                       QString &AUserStr, int &AIdNote) {
+        return k->ReadNote(AChannelId, AFound, ASampleTime, ANote, AInsertDate, AUserStr, AIdNote);
     };
-    ops.SelectNotesHistory = [this](int AIdNote, std::vector<TNote> &AList) {
-        if (TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr)
-            dm->SelectNotesHistory(AIdNote, &AList);
+    ops.SelectNotesHistory = [k](int AIdNote, std::vector<TNote> &AList) { k->SelectNotesHistory(AIdNote, AList); };
+    ops.InsUpdNote = [k](int AChannelId, const QString &ANote, TDateTime ASampleTime, QString &AError) {
+        return k->InsUpdNote(AChannelId, ANote, ASampleTime, AError);
     };
-    ops.InsUpdNote = [this](int AChannelId, const QString &ANote, TDateTime ASampleTime, QString &AError) {
-        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
-        if (!dm)
-            return false;
-        bool ok = false;
-        RunNoteWrite([&] { ok = dm->InsUpdNote(AChannelId, ANote, ASampleTime); }, AError);
-        return ok && AError.isEmpty();
-    };
-    ops.RestrictedWriteAvail = [this] {
-        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
-        return dm && dm->RestrictedWriteAvail;
-    };
+    ops.RestrictedWriteAvail = [k] { return k->RestrictedWriteAvail(); };
     frDataGrid->NoteOps = std::move(ops);
     frDataGrid->ExecNoteDialog = [this](TfInsertNote &d) {
         const TQuorLogOutHold hold(*this);
         return ExecNoteDialog ? ExecNoteDialog(d) : d.exec();
     };
-}
-
-bool TfrQuorViewer::RunNoteWrite(const std::function<void()> &AWrite, QString &AError)
-{
-    AError.clear();
-    QString *outer = m_noteErrorSink;
-    m_noteErrorSink = &AError;
-    struct Reset {
-        QString *&sink;
-        QString *outer;
-        ~Reset() { sink = outer; }
-    } reset{m_noteErrorSink, outer};
-    AWrite();
-    return AError.isEmpty();
 }
 
 void TfrQuorViewer::UnwireKernelEvents()
@@ -780,10 +753,6 @@ void TfrQuorViewer::EndLogOutHold()
 
 void TfrQuorViewer::HandleKernelError(QObject *, const QString &AMsg)
 {
-    if (m_noteErrorSink) {
-        *m_noteErrorSink = AMsg;
-        return;
-    }
     if (m_starting)
         m_startFailed = true;
     uiSeam().error(this, rs(rsid::Error), AMsg);
