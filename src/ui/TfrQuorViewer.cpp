@@ -62,7 +62,21 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     setObjectName("frQuorViewer");
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    BuildMenu(root);
 
+    pStack = new QStackedWidget(this);
+    root->addWidget(pStack, 1);
+    BuildNotInServicePanel();
+    BuildViewingPanel();
+    pStack->setCurrentWidget(pNotInService);
+
+    ConnectControls();
+    CreateKernel();
+    UpdateControls();
+}
+
+void TfrQuorViewer::BuildMenu(QVBoxLayout *ARoot)
+{
     tbMenu = new QMenuBar(this);
     tbMenu->setObjectName("tbMenu");
     mProgram = tbMenu->addMenu(tr("Program"));
@@ -82,11 +96,11 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     mHelp->setObjectName("mHelp");
     mAbout = mHelp->addAction(tr("About program"));
     mAbout->setObjectName("mAbout");
-    root->setMenuBar(tbMenu);
+    ARoot->setMenuBar(tbMenu);
+}
 
-    pStack = new QStackedWidget(this);
-    root->addWidget(pStack, 1);
-
+void TfrQuorViewer::BuildNotInServicePanel()
+{
     pNotInService = new QWidget(pStack);
     pNotInService->setObjectName("pNotInService");
     pNotInService->setAutoFillBackground(true);
@@ -100,15 +114,25 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     lNotInService->setWordWrap(true);
     nl->addWidget(lNotInService);
     pStack->addWidget(pNotInService);
+}
 
+void TfrQuorViewer::BuildViewingPanel()
+{
     pAll = new QWidget(pStack);
     pAll->setObjectName("pAll");
     auto *al = new QHBoxLayout(pAll);
     al->setContentsMargins(2, 2, 2, 2);
     auto *split = new QSplitter(Qt::Horizontal, pAll);
     al->addWidget(split);
+    BuildSelectionColumn(split);
+    BuildDataColumn(split);
+    pStack->addWidget(pAll);
+    split->setStretchFactor(1, 1);
+}
 
-    auto *left = new QWidget(split);
+void TfrQuorViewer::BuildSelectionColumn(QSplitter *ASplit)
+{
+    auto *left = new QWidget(ASplit);
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     frChannelTree = new TfrQuorChannelTreeSelector(left);
@@ -125,8 +149,11 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     sl->addWidget(bShow);
     sl->addStretch(1);
     ll->addWidget(pShowButton);
+}
 
-    auto *right = new QWidget(split);
+void TfrQuorViewer::BuildDataColumn(QSplitter *ASplit)
+{
+    auto *right = new QWidget(ASplit);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     frQuorAlerting = new TfrQuorAlerting(right);
@@ -136,11 +163,27 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     pgViewerData = new QTabWidget(right);
     pgViewerData->setObjectName("pgViewerData");
     rl->addWidget(pgViewerData, 1);
+    BuildHistoryPage();
+    BuildOnlinePage();
+    BuildPanicsPage();
+    pgViewerData->setCurrentWidget(tsHistoryData);
+}
 
+void TfrQuorViewer::BuildHistoryPage()
+{
     tsHistoryData = new QWidget(pgViewerData);
     tsHistoryData->setObjectName("tsHistoryData");
     auto *hl = new QVBoxLayout(tsHistoryData);
-    auto *tools = new QWidget(tsHistoryData);
+    hl->addWidget(BuildHistoryTools(tsHistoryData));
+    frDataGrid = new TfrQuorDataGrid(tsHistoryData);
+    frDataGrid->setObjectName("frDataGrid");
+    hl->addWidget(frDataGrid, 1);
+    pgViewerData->addTab(tsHistoryData, tr("History data from database"));
+}
+
+QWidget *TfrQuorViewer::BuildHistoryTools(QWidget *AParent)
+{
+    auto *tools = new QWidget(AParent);
     auto *tl = new QHBoxLayout(tools);
     tl->setContentsMargins(0, 0, 0, 0);
     sbPrintPreview = historyTool(tools, "sbPrintPreview", tr("Preview"), tr("Preview and print table data"));
@@ -152,12 +195,11 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     for (QToolButton *b : {sbPrintPreview, sbPrint, sbExportPDF, sbGraph, sbExportCsv, sbStatistics})
         tl->addWidget(b);
     tl->addStretch(1);
-    hl->addWidget(tools);
-    frDataGrid = new TfrQuorDataGrid(tsHistoryData);
-    frDataGrid->setObjectName("frDataGrid");
-    hl->addWidget(frDataGrid, 1);
-    pgViewerData->addTab(tsHistoryData, tr("History data from database"));
+    return tools;
+}
 
+void TfrQuorViewer::BuildOnlinePage()
+{
     tsOnlineData = new QWidget(pgViewerData);
     tsOnlineData->setObjectName("tsOnlineData");
     auto *ol = new QVBoxLayout(tsOnlineData);
@@ -165,7 +207,10 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     frOnlineValues->setObjectName("frOnlineValues");
     ol->addWidget(frOnlineValues);
     pgViewerData->addTab(tsOnlineData, tr("Online data"));
+}
 
+void TfrQuorViewer::BuildPanicsPage()
+{
     tsPanics = new QWidget(pgViewerData);
     tsPanics->setObjectName("tsPanics");
     auto *pl = new QVBoxLayout(tsPanics);
@@ -174,12 +219,10 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     pl->addWidget(frQuorPanics);
     pgViewerData->addTab(tsPanics, QString());
     pgViewerData->setTabVisible(pgViewerData->indexOf(tsPanics), false); // never shown
-    pgViewerData->setCurrentWidget(tsHistoryData);
+}
 
-    pStack->addWidget(pAll);
-    split->setStretchFactor(1, 1);
-    pStack->setCurrentWidget(pNotInService);
-
+void TfrQuorViewer::ConnectControls()
+{
     const auto g = [this](void (TfrQuorViewer::*f)()) {
         return [this, f] { SlotGuard::run([this, f] { (this->*f)(); }); };
     };
@@ -198,7 +241,10 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     tool(sbGraph, [this] { if (ShowChart) ShowChart(); });
     tool(sbExportCsv, [this] { if (ExportCsv) ExportCsv(); });
     tool(sbStatistics, [this] { if (ShowStatistics) ShowStatistics(); });
+}
 
+void TfrQuorViewer::CreateKernel()
+{
     m_kernel = std::make_unique<TQuorViewerKernel>();
     m_kernel->SetRegKey(QCoreApplication::organizationName() + QStringLiteral("\\") +
                         QCoreApplication::applicationName());
@@ -223,8 +269,6 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
         else
             d.exec();
     };
-
-    UpdateControls();
 }
 
 TfrQuorViewer::~TfrQuorViewer()

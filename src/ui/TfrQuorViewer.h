@@ -14,9 +14,11 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 class TfrQuorChannelTreeSelector;
 class TfrQuorInterval;
 class TfrQuorDataGrid;
@@ -177,6 +179,20 @@ public Q_SLOTS:
     void pgViewerDataChange();
 
 private:
+    // The parts of the frame, built in this order by the constructor.
+    void BuildMenu(QVBoxLayout *ARoot);
+    void BuildNotInServicePanel();
+    void BuildViewingPanel();
+    void BuildSelectionColumn(QSplitter *ASplit); // channel tree, interval, show button
+    void BuildDataColumn(QSplitter *ASplit);      // alert strip and the data pages
+    void BuildHistoryPage();
+    QWidget *BuildHistoryTools(QWidget *AParent);
+    void BuildOnlinePage();
+    void BuildPanicsPage();
+    void ConnectControls();
+    // The kernel and the steps that reach it before a data module is attached.
+    void CreateKernel();
+
     void SetInService(bool AOn);
     void RunConfigAction(const std::function<void()> &AAction);
 
