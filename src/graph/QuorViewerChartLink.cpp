@@ -20,12 +20,8 @@ void WriteGraphNote(TfrQuorViewer &AFrame, int AChannelIndex, const QString &ANo
 {
     QString error;
     try {
-        AFrame.RunNoteWrite(
-            [&] {
-                if (TQuorViewerKernel *k = AFrame.Kernel())
-                    k->SearchFlatItemInsUpdNote(AChannelIndex, ANote, ASampleTime);
-            },
-            error);
+        if (TQuorViewerKernel *k = AFrame.Kernel())
+            k->SearchFlatItemInsUpdNote(AChannelIndex, ANote, ASampleTime, error);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
@@ -46,7 +42,7 @@ void ShowHistoryChart(TfrQuorViewer &AFrame)
     const TQuorLogOutHold hold(AFrame);  // a log-out waits until the window has closed
     // Notes are written from the graph only where the login may write them, as in the grid.
     TFlatItemNoteEvent onNote;
-    if (dm->RestrictedWriteAvail)
+    if (k->RestrictedWriteAvail())
         onNote = [&AFrame](int AChannelIndex, const QString &ANote, TDateTime ASampleTime) {
             WriteGraphNote(AFrame, AChannelIndex, ANote, ASampleTime);
         };

@@ -582,6 +582,11 @@ void TQuorViewerKernel::HandleDMDataReset(QObject *)
 
 void TQuorViewerKernel::HandleDMError(QObject *, const QString &AMsg)
 {
+    // A refused note is the asking window's to show; it does not end the session.
+    if (m_noteRefusal) {
+        *m_noteRefusal = AMsg;
+        return;
+    }
     if (OnError)
         OnError(this, AMsg);
 }
@@ -719,11 +724,54 @@ void TQuorViewerKernel::ConfirmAlarms()
     EvaluatePanics();
 }
 
-void TQuorViewerKernel::SearchFlatItemInsUpdNote(int AChannelIndex, const QString &ANote, TDateTime ASampleTime)
+// ---- notes ----
+
+bool TQuorViewerKernel::ReadNote(int AChannelId, bool &AFound, TDateTime ASampleTime, QString &ANote,
+                                 TDateTime &AInsertDate, QString &AUserStr, int &AIdNote)
+{
+    if (!DM)
+        return false;
+    return DM->ReadNote(AChannelId, AFound, ASampleTime, ANote, AInsertDate, AUserStr, AIdNote);
+}
+
+void TQuorViewerKernel::SelectNotesHistory(int AIdNote, std::vector<TNote> &AList)
+{
+    if (DM)
+        DM->SelectNotesHistory(AIdNote, &AList);
+}
+
+bool TQuorViewerKernel::RunNoteWrite(const std::function<void()> &AWrite, QString &AError)
+{
+    AError.clear();
+    struct Reset {
+        QString *&sink;
+        QString *outer;
+        ~Reset() { sink = outer; }
+    } reset{m_noteRefusal, std::exchange(m_noteRefusal, &AError)};
+    AWrite();
+    return AError.isEmpty();
+}
+
+bool TQuorViewerKernel::InsUpdNote(int AChannelId, const QString &ANote, TDateTime ASampleTime, QString &AError)
+{
+    if (!DM)
+        return false;
+    bool ok = false;
+    RunNoteWrite([&] { ok = DM->InsUpdNote(AChannelId, ANote, ASampleTime); }, AError);
+    return ok && AError.isEmpty();
+}
+
+bool TQuorViewerKernel::SearchFlatItemInsUpdNote(int AChannelIndex, const QString &ANote, TDateTime ASampleTime,
+                                                 QString &AError)
 {
     if (!DM)
         throw EQuorBase(QStringLiteral("TQuorViewerKernel.SearchFlatItemInsUpdNote: DM not assigned."));
-    DM->SearchFlatItemInsUpdNote(AChannelIndex, ANote, ASampleTime);
+    return RunNoteWrite([&] { DM->SearchFlatItemInsUpdNote(AChannelIndex, ANote, ASampleTime); }, AError);
+}
+
+bool TQuorViewerKernel::RestrictedWriteAvail() const
+{
+    return DM && DM->RestrictedWriteAvail;
 }
 
 // ---- connection and alerting text ----

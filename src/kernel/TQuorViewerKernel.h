@@ -17,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QIODevice;
 class TFinalDataSet;
@@ -119,7 +120,25 @@ public:
     bool Monitoring() const;
     void EvaluatePanics();
     void ConfirmAlarms();
-    void SearchFlatItemInsUpdNote(int AChannelIndex, const QString &ANote, TDateTime ASampleTime);
+
+    // ---- notes (the history grid and the graph both go this way) ----
+    // The note of one sample, read through the data module (arguments as there). False when
+    // no data module is attached or the read failed; a failed read goes out through OnError.
+    bool ReadNote(int AChannelId, bool &AFound, TDateTime ASampleTime, QString &ANote, TDateTime &AInsertDate,
+                  QString &AUserStr, int &AIdNote);
+    // The earlier versions of a note, newest first; nothing without a data module. May raise.
+    void SelectNotesHistory(int AIdNote, std::vector<TNote> &AList);
+    // Writes the note of a sample (an empty note deletes it). A refusal by the database is
+    // handed back in AError instead of going out through OnError: the window that asked shows
+    // it, and the session goes on. True when written; false when refused or no data module is
+    // attached. May raise.
+    bool InsUpdNote(int AChannelId, const QString &ANote, TDateTime ASampleTime, QString &AError);
+    // The same for a loaded history sample found by its channel index and exact time (the
+    // graph's note edits). Raises without a data module or when no loaded sample matches.
+    bool SearchFlatItemInsUpdNote(int AChannelIndex, const QString &ANote, TDateTime ASampleTime, QString &AError);
+    // The logged-in user may write notes (read by the data module when viewing starts).
+    bool RestrictedWriteAvail() const;
+
     void LogDbConnParsViewerSettings(QIODevice *AStream) const;
     QString GetDbConnParsViewerSettingsText() const;
 
@@ -161,6 +180,8 @@ private:
     // Busy has ended: a reload that waited for it runs now.
     void BusyEnded();
     ::AppRegIni &SettingsStore();
+    // Runs a note write with the data module's errors kept in AError for the asker; nests.
+    bool RunNoteWrite(const std::function<void()> &AWrite, QString &AError);
     int DurationSec() const;
 
     bool m_stopping = false;
@@ -171,5 +192,6 @@ private:
     QString m_reconnectError;      // the failure of the reload during that restart
     bool m_viewingFailed = false;  // ended on a list that cannot be loaded, until the next start
     QElapsedTimer m_selectClock;
+    QString *m_noteRefusal = nullptr; // where a running note write's refusal goes
     std::unique_ptr<::AppRegIni> m_ownStore;
 };

@@ -32,7 +32,7 @@ class TQuorChannelInfoList;
 class TQuorGridColumnBuilder;
 struct TQuorGridColumn;
 
-// What the grid needs of the data module for notes (the kernel wires them).
+// What the grid needs for notes (the viewer frame wires them to the kernel).
 struct TQuorGridNoteOps {
     // True when the call itself succeeded; AFound tells whether a note exists.
     std::function<bool(int AChannelId, TDateTime ASampleTime, bool &AFound, QString &ANote, TDateTime &AInsertDate,

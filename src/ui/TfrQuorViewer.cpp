@@ -53,7 +53,21 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     setObjectName("frQuorViewer");
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    BuildMenu(root);
 
+    pStack = new QStackedWidget(this);
+    root->addWidget(pStack, 1);
+    BuildNotInServicePanel();
+    BuildViewingPanel();
+    pStack->setCurrentWidget(pNotInService);
+
+    ConnectControls();
+    CreateKernel();
+    UpdateControls();
+}
+
+void TfrQuorViewer::BuildMenu(QVBoxLayout *ARoot)
+{
     tbMenu = new QMenuBar(this);
     tbMenu->setObjectName("tbMenu");
     mProgram = tbMenu->addMenu(tr("Program"));
@@ -73,11 +87,11 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     mHelp->setObjectName("mHelp");
     mAbout = mHelp->addAction(tr("About program"));
     mAbout->setObjectName("mAbout");
-    root->setMenuBar(tbMenu);
+    ARoot->setMenuBar(tbMenu);
+}
 
-    pStack = new QStackedWidget(this);
-    root->addWidget(pStack, 1);
-
+void TfrQuorViewer::BuildNotInServicePanel()
+{
     pNotInService = new QWidget(pStack);
     pNotInService->setObjectName("pNotInService");
     pNotInService->setAutoFillBackground(true);
@@ -91,15 +105,25 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     lNotInService->setWordWrap(true);
     nl->addWidget(lNotInService);
     pStack->addWidget(pNotInService);
+}
 
+void TfrQuorViewer::BuildViewingPanel()
+{
     pAll = new QWidget(pStack);
     pAll->setObjectName("pAll");
     auto *al = new QHBoxLayout(pAll);
     al->setContentsMargins(2, 2, 2, 2);
     auto *split = new QSplitter(Qt::Horizontal, pAll);
     al->addWidget(split);
+    BuildSelectionColumn(split);
+    BuildDataColumn(split);
+    pStack->addWidget(pAll);
+    split->setStretchFactor(1, 1);
+}
 
-    auto *left = new QWidget(split);
+void TfrQuorViewer::BuildSelectionColumn(QSplitter *ASplit)
+{
+    auto *left = new QWidget(ASplit);
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     frChannelTree = new TfrQuorChannelTreeSelector(left);
@@ -116,8 +140,11 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     sl->addWidget(bShow);
     sl->addStretch(1);
     ll->addWidget(pShowButton);
+}
 
-    auto *right = new QWidget(split);
+void TfrQuorViewer::BuildDataColumn(QSplitter *ASplit)
+{
+    auto *right = new QWidget(ASplit);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     frQuorAlerting = new TfrQuorAlerting(right);
@@ -127,11 +154,27 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     pgViewerData = new QTabWidget(right);
     pgViewerData->setObjectName("pgViewerData");
     rl->addWidget(pgViewerData, 1);
+    BuildHistoryPage();
+    BuildOnlinePage();
+    BuildPanicsPage();
+    pgViewerData->setCurrentWidget(tsHistoryData);
+}
 
+void TfrQuorViewer::BuildHistoryPage()
+{
     tsHistoryData = new QWidget(pgViewerData);
     tsHistoryData->setObjectName("tsHistoryData");
     auto *hl = new QVBoxLayout(tsHistoryData);
-    auto *tools = new QWidget(tsHistoryData);
+    hl->addWidget(BuildHistoryTools(tsHistoryData));
+    frDataGrid = new TfrQuorDataGrid(tsHistoryData);
+    frDataGrid->setObjectName("frDataGrid");
+    hl->addWidget(frDataGrid, 1);
+    pgViewerData->addTab(tsHistoryData, tr("History data from database"));
+}
+
+QWidget *TfrQuorViewer::BuildHistoryTools(QWidget *AParent)
+{
+    auto *tools = new QWidget(AParent);
     auto *tl = new QHBoxLayout(tools);
     tl->setContentsMargins(0, 0, 0, 0);
     sbPrintPreview = MakeToolButton(tools, "sbPrintPreview", tr("Preview"), tr("Preview and print table data"));
@@ -143,12 +186,11 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     for (QToolButton *b : {sbPrintPreview, sbPrint, sbExportPDF, sbGraph, sbExportCsv, sbStatistics})
         tl->addWidget(b);
     tl->addStretch(1);
-    hl->addWidget(tools);
-    frDataGrid = new TfrQuorDataGrid(tsHistoryData);
-    frDataGrid->setObjectName("frDataGrid");
-    hl->addWidget(frDataGrid, 1);
-    pgViewerData->addTab(tsHistoryData, tr("History data from database"));
+    return tools;
+}
 
+void TfrQuorViewer::BuildOnlinePage()
+{
     tsOnlineData = new QWidget(pgViewerData);
     tsOnlineData->setObjectName("tsOnlineData");
     auto *ol = new QVBoxLayout(tsOnlineData);
@@ -156,7 +198,10 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     frOnlineValues->setObjectName("frOnlineValues");
     ol->addWidget(frOnlineValues);
     pgViewerData->addTab(tsOnlineData, tr("Online data"));
+}
 
+void TfrQuorViewer::BuildPanicsPage()
+{
     tsPanics = new QWidget(pgViewerData);
     tsPanics->setObjectName("tsPanics");
     auto *pl = new QVBoxLayout(tsPanics);
@@ -165,12 +210,10 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     pl->addWidget(frQuorPanics);
     pgViewerData->addTab(tsPanics, QString());
     pgViewerData->setTabVisible(pgViewerData->indexOf(tsPanics), false); // never shown
-    pgViewerData->setCurrentWidget(tsHistoryData);
+}
 
-    pStack->addWidget(pAll);
-    split->setStretchFactor(1, 1);
-    pStack->setCurrentWidget(pNotInService);
-
+void TfrQuorViewer::ConnectControls()
+{
     const auto g = [this](void (TfrQuorViewer::*f)()) {
         return [this, f] { SlotGuard::run([this, f] { (this->*f)(); }); };
     };
@@ -189,7 +232,10 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     tool(sbGraph, [this] { if (ShowChart) ShowChart(); });
     tool(sbExportCsv, [this] { if (ExportCsv) ExportCsv(); });
     tool(sbStatistics, [this] { if (ShowStatistics) ShowStatistics(); });
+}
 
+void TfrQuorViewer::CreateKernel()
+{
     m_kernel = std::make_unique<TQuorViewerKernel>();
     m_kernel->SetRegKey(QCoreApplication::organizationName() + QStringLiteral("\\") +
                         QCoreApplication::applicationName());
@@ -218,8 +264,6 @@ TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
     // The table report and the statistics read the kernel's loaded history when clicked.
     PrintTable = [this](int AMode) { RunTableReport(*this, AMode); };
     ShowStatistics = [this] { ShowStatisticsDialog(*this); };
-
-    UpdateControls();
 }
 
 TfrQuorViewer::~TfrQuorViewer()
@@ -396,51 +440,24 @@ void TfrQuorViewer::WireKernelEvents()
 
 void TfrQuorViewer::WireNoteOps()
 {
-    // The data module is looked up at each call: a note click after a reconnect must reach the
-    // module of that time.
+    // Through the kernel, as the graph's note edits go: it reaches the data module of the
+    // moment, and a refused write comes back to the dialog instead of logging out.
+    TQuorViewerKernel *k = m_kernel.get();
     TQuorGridNoteOps ops;
-    ops.ReadNote = [this](int AChannelId, TDateTime ASampleTime, bool &AFound, QString &ANote, TDateTime &AInsertDate,
-                          QString &AUserStr, int &AIdNote) {
-        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
-        if (!dm)
-            return false;
-        return dm->ReadNote(AChannelId, AFound, ASampleTime, ANote, AInsertDate, AUserStr, AIdNote);
+    ops.ReadNote = [k](int AChannelId, TDateTime ASampleTime, bool &AFound, QString &ANote, TDateTime &AInsertDate,
+                       QString &AUserStr, int &AIdNote) {
+        return k->ReadNote(AChannelId, AFound, ASampleTime, ANote, AInsertDate, AUserStr, AIdNote);
     };
-    ops.SelectNotesHistory = [this](int AIdNote, std::vector<TNote> &AList) {
-        if (TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr)
-            dm->SelectNotesHistory(AIdNote, &AList);
+    ops.SelectNotesHistory = [k](int AIdNote, std::vector<TNote> &AList) { k->SelectNotesHistory(AIdNote, AList); };
+    ops.InsUpdNote = [k](int AChannelId, const QString &ANote, TDateTime ASampleTime, QString &AError) {
+        return k->InsUpdNote(AChannelId, ANote, ASampleTime, AError);
     };
-    ops.InsUpdNote = [this](int AChannelId, const QString &ANote, TDateTime ASampleTime, QString &AError) {
-        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
-        if (!dm)
-            return false;
-        bool ok = false;
-        RunNoteWrite([&] { ok = dm->InsUpdNote(AChannelId, ANote, ASampleTime); }, AError);
-        return ok && AError.isEmpty();
-    };
-    ops.RestrictedWriteAvail = [this] {
-        TQuorDMBase *dm = m_kernel ? m_kernel->DM : nullptr;
-        return dm && dm->RestrictedWriteAvail;
-    };
+    ops.RestrictedWriteAvail = [k] { return k->RestrictedWriteAvail(); };
     frDataGrid->NoteOps = std::move(ops);
     frDataGrid->ExecNoteDialog = [this](TfInsertNote &d) {
         const TQuorLogOutHold hold(*this);
         return ExecNoteDialog ? ExecNoteDialog(d) : d.exec();
     };
-}
-
-bool TfrQuorViewer::RunNoteWrite(const std::function<void()> &AWrite, QString &AError)
-{
-    AError.clear();
-    QString *outer = m_noteErrorSink;
-    m_noteErrorSink = &AError;
-    struct Reset {
-        QString *&sink;
-        QString *outer;
-        ~Reset() { sink = outer; }
-    } reset{m_noteErrorSink, outer};
-    AWrite();
-    return AError.isEmpty();
 }
 
 void TfrQuorViewer::UnwireKernelEvents()
@@ -780,10 +797,6 @@ void TfrQuorViewer::EndLogOutHold()
 
 void TfrQuorViewer::HandleKernelError(QObject *, const QString &AMsg)
 {
-    if (m_noteErrorSink) {
-        *m_noteErrorSink = AMsg;
-        return;
-    }
     if (m_starting)
         m_startFailed = true;
     uiSeam().error(this, rs(rsid::Error), AMsg);

@@ -14,9 +14,11 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 class TfrQuorChannelTreeSelector;
 class TfrQuorInterval;
 class TfrQuorDataGrid;
@@ -67,12 +69,8 @@ public:
     // attached.
     TQuorViewerKernel *Kernel() const { return m_kernel.get(); }
     void WireKernelEvents();
-    // The history grid's note read, history and write through the data module.
+    // The history grid's note read, history and write through the kernel.
     void WireNoteOps();
-    // Runs a note write with the data module's error kept for the caller instead of shown and
-    // followed by a log-out: a refused note leaves the session as it was. True when no error
-    // was reported.
-    bool RunNoteWrite(const std::function<void()> &AWrite, QString &AError);
     void UnwireKernelEvents();
     const TQuorViewerSession &Session() const { return m_session; }
 
@@ -181,6 +179,20 @@ public Q_SLOTS:
     void pgViewerDataChange();
 
 private:
+    // The parts of the frame, built in this order by the constructor.
+    void BuildMenu(QVBoxLayout *ARoot);
+    void BuildNotInServicePanel();
+    void BuildViewingPanel();
+    void BuildSelectionColumn(QSplitter *ASplit); // channel tree, interval, show button
+    void BuildDataColumn(QSplitter *ASplit);      // alert strip and the data pages
+    void BuildHistoryPage();
+    QWidget *BuildHistoryTools(QWidget *AParent);
+    void BuildOnlinePage();
+    void BuildPanicsPage();
+    void ConnectControls();
+    // The kernel and the steps that reach it before a data module is attached.
+    void CreateKernel();
+
     void SetInService(bool AOn);
     void RunConfigAction(const std::function<void()> &AAction);
 
@@ -199,9 +211,6 @@ private:
     int m_sessionGeneration = 0;   // counts the sessions; a queued log-out ends only its own
     int m_treeFailures = 0;
     int m_holds = 0;
-    // While a note is being written, the data module's error is the dialog's to show: a
-    // refused note keeps the dialog open and must not end the session.
-    QString *m_noteErrorSink = nullptr;
 };
 
 // Holds a frame's log-out while it lives: a modal window over the frame's data keeps one.

@@ -3,6 +3,7 @@
 // the login may write them, and the live online graph started on the online page and fed by
 // the monitor's refreshes while the simulator appends samples. Pictures of both are kept for
 // people to look at.
+#include "db/QuorSqliteConn.h"
 #include "db/uQuorDBKernel.h"
 #include "db/uQuorDMBase.h"
 #include "graph/ChartView.h"
@@ -25,6 +26,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -62,6 +65,18 @@ struct ViewerCharts : ::testing::Test, quortest::DemoViewer {
 
     // Ticks up to n stored channels that the tree shows and that pass the filter.
     int pick(int n, const std::function<bool(TQuorChannelInfo &)> &want) { return Choose(n, want); }
+
+    // Lets the database refuse every change of an existing note, or takes that back.
+    void refuseNoteUpdates(bool ARefuse)
+    {
+        TQuorSqliteConn c;
+        ASSERT_TRUE(c.Open(out + "/quor-demo.db", false));
+        QSqlQuery q(c.Db());
+        ASSERT_TRUE(q.exec(ARefuse ? "CREATE TRIGGER refuse_notes BEFORE UPDATE ON tabNotes "
+                                     "BEGIN SELECT RAISE(ABORT, 'notes are closed'); END"
+                                   : "DROP TRIGGER refuse_notes"))
+            << q.lastError().text().toStdString();
+    }
 
     // Loads the last six hours of the chosen channels into the history page.
     void loadHistory()
@@ -130,6 +145,15 @@ TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
         if (seam.boxes.size() == boxes + 1) {
             EXPECT_EQ(seam.boxes.back().kind, UiBoxKind::Error);
             EXPECT_EQ(seam.boxes.back().caption, "Error");
+        }
+        // A note the database refuses is shown over the graph as well, and the session stays.
+        refuseNoteUpdates(true);
+        EXPECT_TRUE(g->DBNoteChanged(notedChannel, "refused", noted->DateTime));
+        refuseNoteUpdates(false);
+        EXPECT_EQ(seam.boxes.size(), boxes + 2);
+        if (seam.boxes.size() == boxes + 2) {
+            EXPECT_EQ(seam.boxes.back().kind, UiBoxKind::Error);
+            EXPECT_TRUE(seam.boxes.back().text.contains("notes are closed")) << seam.boxes.back().text.toStdString();
         }
         return 0;
     });

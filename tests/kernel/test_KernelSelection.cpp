@@ -134,7 +134,8 @@ TEST(KernelSelection, NoteWithoutDatabaseRaises)
 {
     TQuorViewerKernel k(150, 30, 5);
     try {
-        k.SearchFlatItemInsUpdNote(0, "note", 1.0);
+        QString refusal;
+        k.SearchFlatItemInsUpdNote(0, "note", 1.0, refusal);
         FAIL();
     } catch (const EQuorBase &e) {
         EXPECT_EQ(e.message(), "TQuorViewerKernel.SearchFlatItemInsUpdNote: DM not assigned.");

@@ -10,6 +10,7 @@
 #include "db/QuorSqliteConn.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
+#include "model/TFlatData.h"
 #include "platform/UiSeam.h"
 
 #include <gtest/gtest.h>
@@ -750,4 +751,65 @@ TEST_F(ViewerKernel, AlarmRowOfAnUnknownChannelIsSkippedAndReportedOnceWhileTheR
     jobs[0]->release(sdrDone);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !k->Busy; }, Generous));
     k->StopViewing();
+}
+
+TEST_F(ViewerKernel, NotesGoThroughTheKernelAndARefusalComesBackToTheAsker)
+{
+    const TDateTime t = dt::incMinute(kdb::t0(), 3);
+    bool found = true;
+    QString note, user, refusal = "stale";
+    TDateTime when = 0;
+    int idNote = 0;
+    EXPECT_TRUE(k->RestrictedWriteAvail());
+    ASSERT_TRUE(k->ReadNote(kdb::chRec, found, t, note, when, user, idNote));
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(k->InsUpdNote(kdb::chRec, "first", t, refusal));
+    EXPECT_TRUE(refusal.isEmpty());
+    EXPECT_TRUE(k->InsUpdNote(kdb::chRec, "second", t, refusal));
+    ASSERT_TRUE(k->ReadNote(kdb::chRec, found, t, note, when, user, idNote));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(note, "second");
+    std::vector<TNote> hist;
+    k->SelectNotesHistory(idNote, hist);
+    ASSERT_EQ(hist.size(), 1u);
+    EXPECT_EQ(hist[0].NoteText, "first");
+
+    // The database refuses: the asker gets the reason, the kernel reports no error (which
+    // would end the session).
+    EXPECT_FALSE(k->InsUpdNote(kdb::chRec, "x", dt::incSecond(t, 1), refusal));
+    EXPECT_EQ(refusal, "[Insert/Update note failed] Sample not found");
+    EXPECT_TRUE(errors.isEmpty());
+
+    // The same for a note of a loaded sample (the graph's way).
+    TQuorChannelInfoList list;
+    dm->LoadChannels(&list, false, 0);
+    dm->HistFlatDataLists = std::make_shared<TFlatDataLists>();
+    auto *e = new TFlatData(list.GetByDbIdChannel(kdb::chRec));
+    dm->HistFlatDataLists->Add(e);
+    for (int i = 0; i < 2; ++i) {
+        TFlatItem &it = e->Items.Add();
+        it.DateTime = it.DateTime2 = dt::incMinute(kdb::t0(), i);
+        it.ChannelInfo = e->ChannelInfo;
+    }
+    EXPECT_TRUE(k->SearchFlatItemInsUpdNote(0, "loaded", e->Items[1].DateTime, refusal));
+    EXPECT_EQ(e->Items[1].Note.toString(), "loaded");
+    e->Items[0].DateTime2 = dt::incSecond(e->Items[0].DateTime2, 1); // no such stored sample
+    EXPECT_FALSE(k->SearchFlatItemInsUpdNote(0, "lost", e->Items[0].DateTime, refusal));
+    EXPECT_EQ(refusal, "[Insert/Update note failed] Sample not found");
+    EXPECT_TRUE(e->Items[0].Note.isEmpty());
+    EXPECT_THROW(k->SearchFlatItemInsUpdNote(0, "x", dt::incSecond(e->Items[1].DateTime, 30), refusal), EQuorBase);
+    EXPECT_TRUE(errors.isEmpty());
+
+    // Outside a write a failing read is the kernel's error again.
+    EXPECT_FALSE(k->ReadNote(kdb::chRec, found, dt::incSecond(t, 1), note, when, user, idNote));
+    EXPECT_EQ(errors, QStringList{"[Read note failed] Sample not found"});
+
+    // Without a data module nothing is read or written.
+    k->SetDM(nullptr);
+    EXPECT_FALSE(k->RestrictedWriteAvail());
+    EXPECT_FALSE(k->ReadNote(kdb::chRec, found, t, note, when, user, idNote));
+    EXPECT_FALSE(k->InsUpdNote(kdb::chRec, "x", t, refusal));
+    hist.assign(1, TNote{});
+    k->SelectNotesHistory(idNote, hist);
+    EXPECT_EQ(hist.size(), 1u);
 }
