@@ -68,7 +68,7 @@ public:
     const TFinalFieldDef &Field(int AField) const { return m_fields.at(std::size_t(AField)); }
     QString FieldName(int AField) const { return Field(AField).Name; }
     TFinalFieldType FieldType(int AField) const { return Field(AField).Type; }
-    // Index of a field by name (case-insensitive, as the platform's field lookup); -1 if none.
+    // Index of a field by name (case-insensitive); -1 if none.
     int FieldIndex(const QString &AName) const;
     bool Active() const { return m_active; }
     int RowCount() const { return int(m_rowTime.size()); }

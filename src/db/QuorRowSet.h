@@ -1,6 +1,6 @@
 #pragma once
-// A fetched result set: column names and all rows, read by name or by position. It stands in
-// for the platform's procedure datasets, which fetched every row at once; it owns its values
+// A fetched result set: column names and all rows, read by name or by position. It holds
+// every row at once; it owns its values
 // and is tied to no connection, so it may be handed between threads.
 #include <QString>
 #include <QStringList>
@@ -14,7 +14,7 @@ public:
 
     int RecordCount() const { return int(Rows.size()); }
     bool IsEmpty() const { return Rows.empty(); }
-    // Column index by name (case-insensitive, as the platform's field lookup); -1 when absent.
+    // Column index by name (case-insensitive); -1 when absent.
     int FieldIndex(const QString &name) const
     {
         for (int i = 0; i < Columns.size(); ++i)

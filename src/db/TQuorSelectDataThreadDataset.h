@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-// What a column of the current row holds (the platform's field classes the loader tells apart).
+// What a column of the current row holds (the value kinds the loader tells apart).
 enum class TQuorColKind : std::uint8_t { Null, Integer, Float, DateTime, Text, Bytes, Boolean };
 
 // One row of the select procedure in the form the loader reads it (the 15 result columns).

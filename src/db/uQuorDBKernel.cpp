@@ -26,6 +26,32 @@ namespace {
 // The settings store's "Password" value when the password lives in the password store; an
 // empty value is an empty password.
 const QString kInPasswordStore = QStringLiteral("{password store}");
+
+// The seven connection values under their key names in section "Quor", in the order of the
+// stored forms, with the default a missing key reads as. The password has a store of its own
+// in the settings store, so the readers and writers of the store treat it apart.
+struct TConnKey {
+    const char *Name;
+    QString TConnParams::*Field;
+    const char *Default;
+};
+constexpr TConnKey kConnKeys[] = {
+    {"DriverID", &TConnParams::DriverID, ""},   {"Server", &TConnParams::Server, ""},
+    {"Port", &TConnParams::Port, "3306"},       {"OSAuthent", &TConnParams::OSAuthent, ""},
+    {"User_Name", &TConnParams::User_Name, ""}, {"Database", &TConnParams::Database, ""},
+    {"Password", &TConnParams::Password, ""}};
+const QString kConnSection = QStringLiteral("Quor");
+
+bool isPasswordKey(const TConnKey &AKey) { return AKey.Field == &TConnParams::Password; }
+
+// Reads every value of the table from a store with ReadString(section, key, default).
+template <typename TStore>
+void readConnKeys(const TStore &AStore, TConnParams &AParams, bool AWithPassword)
+{
+    for (const TConnKey &k : kConnKeys)
+        if (AWithPassword || !isPasswordKey(k))
+            AParams.*k.Field = AStore.ReadString(kConnSection, QLatin1String(k.Name), QLatin1String(k.Default));
+}
 } // namespace
 
 void CreateDBKernel(bool AUseMSSQL, bool AApplyUvFilter)
@@ -89,16 +115,14 @@ QString TQuorDBKernel::RefuseOverlongConnValues(TConnParams &AParams)
     // Connection values travel into every alert-log record and database event: a value no
     // real server name, user or path reaches is refused here rather than copied around.
     QString refusal;
-    const std::pair<const char *, QString *> values[] = {
-        {"DriverID", &AParams.DriverID}, {"Server", &AParams.Server},       {"Port", &AParams.Port},
-        {"OSAuthent", &AParams.OSAuthent}, {"User_Name", &AParams.User_Name}, {"Database", &AParams.Database},
-        {"Password", &AParams.Password}};
-    for (const auto &[name, value] : values) {
-        if (value->size() <= MaxConnValueLength)
+    for (const TConnKey &k : kConnKeys) {
+        QString &value = AParams.*k.Field;
+        if (value.size() <= MaxConnValueLength)
             continue;
-        value->clear();
+        value.clear();
         if (refusal.isEmpty())
-            refusal = QString::asprintf(rs(rsid::DbRefusedConnValueTooLong).toUtf8().constData(), name, MaxConnValueLength);
+            refusal = QString::asprintf(rs(rsid::DbRefusedConnValueTooLong).toUtf8().constData(), k.Name,
+                                        MaxConnValueLength);
     }
     if (!refusal.isEmpty())
         qWarning("%s", qPrintable(refusal));
@@ -111,14 +135,7 @@ bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &APar
         return false;
     try {
         const TIniFile ini(AFileName);
-        const QString s = QStringLiteral("Quor");
-        AParams.DriverID = ini.ReadString(s, QStringLiteral("DriverID"));
-        AParams.Server = ini.ReadString(s, QStringLiteral("Server"));
-        AParams.Port = ini.ReadString(s, QStringLiteral("Port"), QStringLiteral("3306"));
-        AParams.OSAuthent = ini.ReadString(s, QStringLiteral("OSAuthent"));
-        AParams.User_Name = ini.ReadString(s, QStringLiteral("User_Name"));
-        AParams.Database = ini.ReadString(s, QStringLiteral("Database"));
-        AParams.Password = ini.ReadString(s, QStringLiteral("Password"));
+        readConnKeys(ini, AParams, true);
     } catch (...) {
         return false;
     }
@@ -136,14 +153,8 @@ bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &APar
 
 void TQuorDBKernel::ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams, QString *ARefusal)
 {
-    const QString s = QStringLiteral("Quor");
-    AParams.DriverID = AStore.ReadString(s, QStringLiteral("DriverID"));
-    AParams.Server = AStore.ReadString(s, QStringLiteral("Server"));
-    AParams.Port = AStore.ReadString(s, QStringLiteral("Port"), QStringLiteral("3306"));
-    AParams.OSAuthent = AStore.ReadString(s, QStringLiteral("OSAuthent"));
-    AParams.User_Name = AStore.ReadString(s, QStringLiteral("User_Name"));
-    AParams.Database = AStore.ReadString(s, QStringLiteral("Database"));
-    const QString stored = AStore.ReadString(s, QStringLiteral("Password"));
+    readConnKeys(AStore, AParams, false);
+    const QString stored = AStore.ReadString(kConnSection, QStringLiteral("Password"));
     AParams.Password.clear();
     if (stored == kInPasswordStore)
         AParams.Password = PasswordStore::Read(QString::fromLatin1(PasswordKey)).value_or(QString());
@@ -157,13 +168,10 @@ void TQuorDBKernel::ReadStoredConnPars(const AppRegIni &AStore, TConnParams &APa
 
 bool TQuorDBKernel::WriteStoredConnPars(AppRegIni &AStore, const TConnParams &AParams, QString *AError)
 {
-    const QString s = QStringLiteral("Quor");
-    AStore.WriteString(s, QStringLiteral("DriverID"), AParams.DriverID);
-    AStore.WriteString(s, QStringLiteral("Server"), AParams.Server);
-    AStore.WriteString(s, QStringLiteral("Port"), AParams.Port);
-    AStore.WriteString(s, QStringLiteral("OSAuthent"), AParams.OSAuthent);
-    AStore.WriteString(s, QStringLiteral("User_Name"), AParams.User_Name);
-    AStore.WriteString(s, QStringLiteral("Database"), AParams.Database);
+    const QString &s = kConnSection;
+    for (const TConnKey &k : kConnKeys)
+        if (!isPasswordKey(k))
+            AStore.WriteString(s, QLatin1String(k.Name), AParams.*k.Field);
     bool ok = true;
     if (AParams.Password.isEmpty()) {
         PasswordStore::Remove(QString::fromLatin1(PasswordKey));

@@ -122,7 +122,7 @@ struct TQuorSelectDataRequest {
 
 class TQuorDMBase : public QObject {
 public:
-    // The platform's owner-only constructor: refused.
+    // The owner-only constructor: refused (a module needs its arguments).
     explicit TQuorDMBase(QObject *AOwner);
     ~TQuorDMBase() override;
 

@@ -42,7 +42,7 @@ void TChartScrollBarC::RecalcAxis(int axis)
         return;
     }
     m_state = s;
-    // The original bar's maximum includes the page; a Qt bar's does not.
+    // The state's range counts the page in; a QScrollBar's maximum does not.
     setRange(0, std::max(0, s.Range - s.Page));
     setPageStep(std::max(1, s.Page));
     setValue(std::clamp(s.Position, 0, std::max(0, s.Range - s.Page)));

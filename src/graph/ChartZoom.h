@@ -55,7 +55,7 @@ TZoomOutLimit CaptureZoomOutLimit(double min, double max);
 bool AxisAtZoomOutLimit(const TZoomOutLimit &limit, double min, double max, bool visible);
 
 // The position of a visible range inside the full range of an axis, as a scroll bar shows it.
-// Range and Position follow the original bar, whose maximum includes the page.
+// Range counts the page in: Position runs from 0 to Range - Page.
 struct TScrollBarState {
     bool Limit = false;  // the range cannot be shown
     int Page = 0;

@@ -30,7 +30,7 @@ extern QString ExeFolder;          // the executable's folder
 // The alert-confirmation log's default folder under AppDataFolder, made with the data folders.
 inline constexpr const char *AlertLogSubFolder = "AccousticAlertingLogs";
 
-// Where the folders come from; an empty field takes the platform's folder.
+// Where the folders come from; an empty field takes the system's standard folder.
 struct TAppFolderSources {
     QString ExeFolder;          // the executable's folder
     QString CommonAppDataRoot;  // $QUOR_COMMON_DATA_DIR, else /var/lib

@@ -51,7 +51,7 @@ public:
     using EAbort::EAbort;
 };
 
-// A plain error with a message that carries no layer prefix (the platform's general exception),
+// A plain error with a message that carries no layer prefix,
 // e.g. conversion errors of Assign.
 class EConvertError : public EQuorBase {
 public:

@@ -98,5 +98,5 @@ private:
     bool m_modified = false;
 };
 
-// The document is held in memory and written by UpdateFile, as the platform's in-memory variant.
+// Every document is held in memory and written by UpdateFile: the in-memory name is the same class.
 using TMemIniFile = TIniFile;

@@ -20,8 +20,8 @@ using namespace gridcolors;
 
 namespace {
 
-// The platform's Rectangle(L, T, R, B): fills L..R-1 x T..B-1 with the outline inside.
-void vclRect(QPainter &p, int L, int T, int R, int B, const QColor &AFill, const QColor &APen)
+// A lamp rectangle: fills L..R-1 x T..B-1 and draws its outline inside that area.
+void outlinedRect(QPainter &p, int L, int T, int R, int B, const QColor &AFill, const QColor &APen)
 {
     p.setPen(QPen(APen, 0));
     p.setBrush(AFill);
@@ -30,14 +30,14 @@ void vclRect(QPainter &p, int L, int T, int R, int B, const QColor &AFill, const
 
 void lampPair(QPainter &p, int x, int T, bool ALevel1, bool ALevel0)
 {
-    vclRect(p, x, T + 2, x + 6, T + 8, ALevel1 ? Red : White, ALevel1 ? Qt::black : Grey);
-    vclRect(p, x, T + 10, x + 6, T + 16, ALevel0 ? Yellow : White, ALevel0 ? Qt::black : Grey);
+    outlinedRect(p, x, T + 2, x + 6, T + 8, ALevel1 ? Red : White, ALevel1 ? Qt::black : Grey);
+    outlinedRect(p, x, T + 10, x + 6, T + 16, ALevel0 ? Yellow : White, ALevel0 ? Qt::black : Grey);
 }
 
 void outputSquare(QPainter &p, int L, int T, int k, bool ASet)
 {
     const int x = L + 24 + 32 * k;
-    vclRect(p, x, T + 3, x + 12, T + 15, ASet ? Red : White, Qt::black);
+    outlinedRect(p, x, T + 3, x + 12, T + 15, ASet ? Red : White, Qt::black);
 }
 
 // Tiny 3 x 5 glyphs drawn pixel by pixel beside the transmitter lamps.
@@ -294,9 +294,9 @@ void QuorHistoryCellDelegate::PaintCell(QPainter &p, const QRect &ARect, bool AS
         p.fillRect(ARect, Red);
     if (!flgsNull && hasFlagMarks(ch.GetDataType())) {
         if (flags & 2u)
-            vclRect(p, R - 8, T + 10, R - 2, T + 16, Yellow, Qt::black);
+            outlinedRect(p, R - 8, T + 10, R - 2, T + 16, Yellow, Qt::black);
         if (flags & 4u)
-            vclRect(p, R - 8, T + 2, R - 2, T + 8, Red, Qt::black);
+            outlinedRect(p, R - 8, T + 2, R - 2, T + 8, Red, Qt::black);
     }
 
     const QVariant v = t->Value(ARow, AColumn.Field);

@@ -24,7 +24,7 @@ class TFlatItem;
 using TNoteWriteFunc = std::function<bool(int AChannelId, const QString &ANote, TDateTime ASampleTime,
                                           QString &AError)>;
 
-// The platform's standard date-and-time text: the locale's short date and its time with
+// The standard date-and-time text: the locale's short date and its time with
 // seconds.
 QString StdDateTimeText(TDateTime AValue);
 

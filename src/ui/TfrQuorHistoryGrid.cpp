@@ -31,7 +31,7 @@
 
 namespace {
 
-// The message table's texts use the platform's format directives (%d).
+// The message table's texts use printf-style directives (%d).
 template <class... A>
 QString fmt(int AId, A... AArgs)
 {

@@ -236,7 +236,7 @@ TEST_F(Statistics, PreviewOfALongReportPaintsOnlyThePageShown)
     EXPECT_EQ(shown, 1);
     EXPECT_LT(painted, 200);  // three pages' rows, not a hundred thousand
 
-    // A short report goes to the platform's preview.
+    // A short report goes to Qt's print preview.
     TQuorReport small;
     small.PageLayout = TQuorReport::A4(QPageLayout::Portrait, 10);
     small.Prepare();

@@ -25,7 +25,7 @@ QImage RenderReportPage(const TQuorReport &AReport, int APage, double ADpi = 96)
 bool WriteReportPdf(const TQuorReport &AReport, const QString &AFileName, const TQuorReportProgress &AProgress = {});
 
 // Reports longer than this are previewed page by page in the program's own viewer; shorter
-// ones in the platform's print preview.
+// ones in Qt's print preview dialog.
 inline constexpr int ReportPreviewAllPagesLimit = 200;
 
 // The preview window (modal); its print command prints the report.
