@@ -52,8 +52,16 @@ void TQuorOnlineChartFeed::Start(TDateTime AChartStart, const TFlatDataLists &AH
     ChartStart = AChartStart;
     for (int i = 0; i < AHistory.Count(); ++i) {
         const TFlatData *fd = AHistory[i];
-        if (fd->Items.Count() > 0 && fd->ChannelInfo)
-            LastChartValues.Add(fd->ChannelInfo->GetDbIdChannel(), fd->Items[fd->Items.Count() - 1].DateTime);
+        if (fd->Items.Count() == 0 || !fd->ChannelInfo)
+            continue;
+        // Runs before the chart opens, where nothing may raise: a channel listed twice keeps
+        // the date of its later entry.
+        const int id = fd->ChannelInfo->GetDbIdChannel();
+        const TDateTime last = fd->Items[fd->Items.Count() - 1].DateTime;
+        if (LastChartValues.Exists(id))
+            LastChartValues.UpdateDate(id, last);
+        else
+            LastChartValues.Add(id, last);
     }
 }
 

@@ -44,7 +44,7 @@ struct TQuorOnlineChartFeed {
     TUniqueIntList NotFreshIds;
 
     // A new chart over the history lists of its selection: the newest point of every channel
-    // that has one.
+    // that has one. Never raises.
     void Start(TDateTime AChartStart, const TFlatDataLists &AHistory);
 };
 

@@ -532,6 +532,7 @@ void TQuorViewerKernel::HandleSelectOnlineDataFinish(TSelectDataThreadResult *Se
         result = sdrCancelled;
         msg.clear();
     }
+    // The chart that opens now takes its new points from the server's time of the selection on.
     if (result == sdrDone && DM && DM->OnlineFlatDataLists)
         OnlineChartFeed.Start(dt::incMinute(DM->LastServerUtcTime, DM->TimeShift), *DM->OnlineFlatDataLists);
     m_onlineChartRunning = true;

@@ -103,11 +103,25 @@ TEST(OnlineFlatData, AtMostOneNewPointPerChannelAndInterruptionsAreMarked)
     history.GetItem(0)->Items.Add().DateTime = dt::incSecond(T0, 5);
     TQuorOnlineChartFeed feed;
     feed.NotFreshIds.Add(4);
+    feed.LastChartValues.Add(2, T0);
     feed.Start(T0, history);
     EXPECT_EQ(feed.ChartStart, T0);
     ASSERT_EQ(feed.LastChartValues.Count(), 1) << "only channels with a history point";
     EXPECT_EQ(feed.LastChartValues.GetItem(0).Id, 1);
     EXPECT_FALSE(feed.NotFreshIds.Exists(4)) << "a new chart forgets the stale channels";
+    // A channel listed twice does not stop the chart from opening: its later entry counts.
+    TQuorChannelInfoList dup{false};
+    dup.Add(all.GetByDbIdChannel(1));
+    dup.Add(all.GetByDbIdChannel(1));
+    TFlatDataLists twice;
+    quorflat::PrepareOnlineFlatDataLists(&twice, dup);
+    ASSERT_EQ(twice.Count(), 2);
+    twice.GetItem(0)->Items.Add().DateTime = dt::incSecond(T0, 2);
+    twice.GetItem(1)->Items.Add().DateTime = dt::incSecond(T0, 1);
+    TQuorOnlineChartFeed other;
+    EXPECT_NO_THROW(other.Start(T0, twice));
+    ASSERT_EQ(other.LastChartValues.Count(), 1);
+    EXPECT_EQ(other.LastChartValues.GetItem(0).Date, dt::incSecond(T0, 1));
 
     TQuorRowSet set = rowset(rows);
     auto add = [&] {
