@@ -54,7 +54,11 @@ void ShowOnlineChart(TfrQuorViewer &AFrame, TfrQuorOnlineValues &AOnline, const 
 {
     const TQuorLogOutHold hold(AFrame);  // a log-out waits until the window has closed
     TQuorOnlineGraph graph;
-    graph.OnGetData = [&AOnline](TFlatDataLists &ANew) { AOnline.SelectOnlineFlatDataAddition(ANew); };
+    // The new points come from the online rows the kernel has just read.
+    graph.OnGetData = [&AFrame](TFlatDataLists &ANew) {
+        if (TQuorViewerKernel *k = AFrame.Kernel())
+            k->SelectOnlineFlatDataAddition(ANew);
+    };
     // Each online refresh feeds the open chart; unhooked before the feeder goes.
     AOnline.OnRefreshChart = [&graph](QObject *) { graph.RefreshChart(); };
     struct Unhook {

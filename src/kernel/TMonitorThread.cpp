@@ -136,40 +136,35 @@ void TMonitorThread::Execute()
     }
 }
 
+template <class TProc, class... TArgs>
+bool TMonitorThread::RunHandlerInGui(TProc Shared::*ASlot, QString &AError, TArgs... AArgs)
+{
+    return RunInGui(
+        [sh = m_shared, ASlot, AArgs...] {
+            // The slot is read when the call runs: a handler set meanwhile is the one called.
+            TProc proc;
+            {
+                std::lock_guard<std::mutex> g(sh->Lock);
+                proc = (*sh).*ASlot;
+            }
+            if (proc)
+                proc(AArgs...);
+        },
+        AError);
+}
+
 void TMonitorThread::Tick()
 {
     NowTick = m_clock.elapsed();
     QString error;
     if (NowTick - LastRefreshTick > m_refreshPeriod) {
         LastRefreshTick = LastTimeInfoTick = NowTick;
-        const bool ran = RunInGui(
-            [sh = m_shared] {
-                TRefreshProc proc;
-                {
-                    std::lock_guard<std::mutex> g(sh->Lock);
-                    proc = sh->OnRefresh;
-                }
-                if (proc)
-                    proc();
-            },
-            error);
-        if (ran && !error.isEmpty())
+        if (RunHandlerInGui(&Shared::OnRefresh, error) && !error.isEmpty())
             ReportError(QStringLiteral("[On refresh] ") + error);
     } else if (NowTick - LastTimeInfoTick > m_timeInfoPeriod) {
         LastTimeInfoTick = NowTick;
         const int seconds = int(std::lround(double(NowTick - LastRefreshTick) / 1000.0));
-        const bool ran = RunInGui(
-            [sh = m_shared, seconds] {
-                TTimeInfoProc proc;
-                {
-                    std::lock_guard<std::mutex> g(sh->Lock);
-                    proc = sh->OnTimeInfo;
-                }
-                if (proc)
-                    proc(seconds);
-            },
-            error);
-        if (ran && !error.isEmpty())
+        if (RunHandlerInGui(&Shared::OnTimeInfo, error, seconds) && !error.isEmpty())
             ReportError(QStringLiteral("[On time info] ") + error);
     }
 }
@@ -179,19 +174,8 @@ void TMonitorThread::ReportError(const QString &AErrorText)
     ErrorText = AErrorText;
     const QString msg = QStringLiteral("[Online monitoring error] ") + ErrorText;
     QString error;
-    const bool ran = RunInGui(
-        [sh = m_shared, msg] {
-            TErrorProc proc;
-            {
-                std::lock_guard<std::mutex> g(sh->Lock);
-                proc = sh->OnError;
-            }
-            if (proc)
-                proc(msg);
-        },
-        error);
     // A report that fails is logged; the ticks go on.
-    if (ran && !error.isEmpty())
+    if (RunHandlerInGui(&Shared::OnError, error, msg) && !error.isEmpty())
         qCWarning(lcMonitor).noquote() << "Reporting an online monitoring error failed:" << error
                                        << "- the report was:" << msg;
 }

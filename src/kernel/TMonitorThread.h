@@ -50,8 +50,10 @@ private:
 
     void Execute();
     void Tick();
-    // Runs AProc in the GUI thread and waits for it; the text of its exception, or empty.
-    // Returns false when the monitor was stopped meanwhile.
+    // Runs the handler of ASlot with AArgs in the GUI thread and waits for it; AError gets the
+    // text of its exception, or is empty. Returns false when the monitor was stopped meanwhile.
+    template <class TProc, class... TArgs> bool RunHandlerInGui(TProc Shared::*ASlot, QString &AError, TArgs... AArgs);
+    // The one queued call the monitor thread waits for.
     bool RunInGui(const std::function<void()> &AProc, QString &AError);
     void ReportError(const QString &AErrorText);
 

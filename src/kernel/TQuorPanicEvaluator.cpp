@@ -1,5 +1,6 @@
 #include "kernel/TQuorPanicEvaluator.h"
 
+#include "db/QuorOnlineValuesRow.h"
 #include "db/QuorRowSet.h"
 #include "model/QuorExceptions.h"
 #include "model/TQuorChannelInfo.h"
@@ -92,19 +93,6 @@ void TQuorPanicEvaluator::Reset()
     MonitorErrorConfirmed = true;
 }
 
-namespace {
-
-// A Boolean column as it is; any other column is set exactly when its integer value is 1
-// (SQL Server bit columns arrive as Booleans, SQLite gives integers).
-bool flagOf(const QVariant &AValue)
-{
-    if (AValue.typeId() == QMetaType::Bool)
-        return AValue.toBool();
-    return AValue.toInt() == 1;
-}
-
-} // namespace
-
 bool TQuorPanicEvaluator::Evaluate(const TQuorRowSet *ADataSet, TQuorChannelInfoList &AChannels)
 {
     // The rows are a snapshot of their own: a filter of the online grid never hides a row here.
@@ -114,16 +102,16 @@ bool TQuorPanicEvaluator::Evaluate(const TQuorRowSet *ADataSet, TQuorChannelInfo
         // the dataset the rows came from.
         const TQuorRowSet rows = *ADataSet;
         ADataSet = &rows;
-        const int cId = ADataSet->FieldIndex(QStringLiteral("id_virtual_channel"));
-        const int cFresh = ADataSet->FieldIndex(QStringLiteral("is_fresh"));
-        const int cA1 = ADataSet->FieldIndex(QStringLiteral("alarm_1_lo"));
-        const int cA2 = ADataSet->FieldIndex(QStringLiteral("alarm_2_hi"));
-        const int cValue = ADataSet->FieldIndex(QStringLiteral("anlg_value"));
+        const int cId = ADataSet->FieldIndex(QuorOnlineCol::IdVirtualChannel);
+        const int cFresh = ADataSet->FieldIndex(QuorOnlineCol::IsFresh);
+        const int cA1 = ADataSet->FieldIndex(QuorOnlineCol::Alarm1Lo);
+        const int cA2 = ADataSet->FieldIndex(QuorOnlineCol::Alarm2Hi);
+        const int cValue = ADataSet->FieldIndex(QuorOnlineCol::AnlgValue);
         for (int r = 0; r < ADataSet->RecordCount(); ++r) {
             const int id = ADataSet->Value(r, cId).toInt();
             const bool notFresh = ADataSet->Value(r, cFresh).toInt() != 1;
-            const bool alarm1 = flagOf(ADataSet->Value(r, cA1));
-            const bool alarm2 = flagOf(ADataSet->Value(r, cA2));
+            const bool alarm1 = TQuorOnlineValuesRow::FlagOf(ADataSet->Value(r, cA1));
+            const bool alarm2 = TQuorOnlineValuesRow::FlagOf(ADataSet->Value(r, cA2));
             const double value = ADataSet->Value(r, cValue).toDouble();
             try {
                 InsertOrUpdateCh(id, AChannels, alarm1, alarm2, notFresh, value);

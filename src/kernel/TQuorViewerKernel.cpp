@@ -532,6 +532,9 @@ void TQuorViewerKernel::HandleSelectOnlineDataFinish(TSelectDataThreadResult *Se
         result = sdrCancelled;
         msg.clear();
     }
+    // The chart that opens now takes its new points from the server's time of the selection on.
+    if (result == sdrDone && DM && DM->OnlineFlatDataLists)
+        OnlineChartFeed.Start(dt::incMinute(DM->LastServerUtcTime, DM->TimeShift), *DM->OnlineFlatDataLists);
     m_onlineChartRunning = true;
     try {
         if (OnSelectOnlineDataFinish)
@@ -547,6 +550,21 @@ void TQuorViewerKernel::HandleSelectOnlineDataFinish(TSelectDataThreadResult *Se
     if (DM)
         DM->FreeOnlineFlatDataLists();
     BusyEnded();
+}
+
+void TQuorViewerKernel::SelectOnlineFlatDataAddition(TFlatDataLists &ALists)
+{
+    quorflat::SelectOnlineFlatDataAddition(ALists, OnlineChartChannels, OnlineRows(), OnlineChartFeed);
+}
+
+const TFlatDataLists *TQuorViewerKernel::OnlineChartLists() const
+{
+    return DM ? DM->OnlineFlatDataLists.get() : nullptr;
+}
+
+int TQuorViewerKernel::TimeShift() const
+{
+    return DM ? DM->TimeShift : 0;
 }
 
 // ---- relays ----
@@ -595,6 +613,7 @@ void TQuorViewerKernel::HandleMonitorRefresh()
 {
     if (OnMonitorRefresh)
         OnMonitorRefresh(this);
+    RefreshOnlineValues();
     if (Settings->OnlineCheckNewDevChansFromHistory)
         CheckChannelListChanged();
 }
@@ -607,6 +626,9 @@ void TQuorViewerKernel::HandleMonitorTimeInfo(int ASeconds)
 
 void TQuorViewerKernel::HandleMonitorError(const QString &AMsg)
 {
+    // The rows of a failed refresh are not shown any more; the next refresh reads them afresh.
+    if (TQuorProcDataset *ds = OnlineValuesProc())
+        ds->Close();
     if (OnMonitorError)
         OnMonitorError(this, AMsg);
 }
@@ -702,6 +724,51 @@ void TQuorViewerKernel::SetMonitoring(bool AOn)
 bool TQuorViewerKernel::Monitoring() const
 {
     return !MonitorThread->Suspended();
+}
+
+TQuorProcDataset *TQuorViewerKernel::OnlineValuesProc() const
+{
+    try {
+        return DM ? DM->GetOnlineValuesProc() : nullptr;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+const TQuorRowSet *TQuorViewerKernel::OnlineRows() const
+{
+    const TQuorProcDataset *ds = OnlineValuesProc();
+    return ds && ds->Active() ? &ds->Rows : nullptr;
+}
+
+void TQuorViewerKernel::ReadOnlineRows()
+{
+    TQuorProcDataset *ds = DM->GetOnlineValuesProc();
+    // A closed dataset (the first refresh, or the first after a failure) is opened; the data
+    // module keeps the procedure's parameters current.
+    const bool firstRead = !ds->Active();
+    if (firstRead)
+        ds->Open();
+    else
+        ds->Refresh();
+    if (OnOnlineRowsRefreshed)
+        OnOnlineRowsRefreshed(this, ds->Rows, firstRead);
+}
+
+void TQuorViewerKernel::RefreshOnlineValues()
+{
+    if (!DM)
+        return;
+    // A failure of the read (or of showing the rows) is the monitor error; the alarms are
+    // evaluated afterwards in any case.
+    try {
+        PanicEvaluator->RunOnlineRefresh(
+            this, [](QObject *, TQuorViewerKernel *AKernel) { AKernel->ReadOnlineRows(); }, nullptr);
+    } catch (...) {
+        EvaluatePanics();
+        throw;
+    }
+    EvaluatePanics();
 }
 
 void TQuorViewerKernel::EvaluatePanics()

@@ -4,6 +4,7 @@
 // evaluator with its alert-confirmation log and the online monitor; it starts history and
 // online-chart selections and reports everything to the user interface through its events.
 // Everything here runs in the GUI thread.
+#include "db/QuorOnlineFlatData.h"
 #include "db/uQuorDMBase.h"
 #include "kernel/QuorDisplayFormats.h"
 #include "kernel/TMonitorThread.h"
@@ -21,6 +22,7 @@
 
 class QIODevice;
 class TFinalDataSet;
+class TQuorRowSet;
 
 using TChannelListEvent = std::function<void(TQuorChannelInfoList *AChannels)>;
 using TDataBoundsEvent = std::function<void(QObject *Sender, bool ADatesKnown, TDateTime AFirst, TDateTime ALast)>;
@@ -30,6 +32,9 @@ using TOnlineSelectFinishEvent =
     std::function<void(QObject *Sender, int ADurationSec, TSelectDataResult AResult, const QString &AMsg)>;
 using TSelectResetEvent = std::function<void(bool ACancelled)>;
 using TSecondsEvent = std::function<void(QObject *Sender, int ASeconds)>;
+// The online rows were read again; AFirstRead: for the first time since monitoring started or
+// failed (nothing shown before them belongs to them).
+using TOnlineRowsEvent = std::function<void(QObject *Sender, const TQuorRowSet &ARows, bool AFirstRead)>;
 using TSameChannelsEvent = std::function<void(bool ASame)>;
 using TPanicsEvaluatedEvent = std::function<void(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings)>;
 using TIntervalEvent = std::function<void(QObject *Sender, TDateTime AFrom, TDateTime ATo)>;
@@ -52,6 +57,7 @@ public:
     TQuorChannelInfoList ShownChannels{false};
     TQuorChannelInfoList OnlineChannels{false};
     TQuorChannelInfoList OnlineChartChannels{false};
+    TQuorOnlineChartFeed OnlineChartFeed; // what the open online chart has been given
     std::unique_ptr<TQuorPanicEvaluator> PanicEvaluator;
     bool DataExist = false;
     TDateTime FirstDataDate = 0;
@@ -83,7 +89,10 @@ public:
 
     std::unique_ptr<TMonitorThread> MonitorThread;
 
+    // Every monitor refresh, before the online rows are read.
     TNotifyEvent OnMonitorRefresh;
+    // The online refresh read the rows (the alarms are evaluated after it, OnPanicsEvaluated).
+    TOnlineRowsEvent OnOnlineRowsRefreshed;
     TSecondsEvent OnMonitorTimeInfo;
     TMessageEvent OnMonitorError;
     TSameChannelsEvent OnChannelListChecked;
@@ -109,6 +118,12 @@ public:
     void EndSelectData(bool ACancelled);
     void SelectOnlineFlatData(int AHistLenInSec);
     void CancelSelectOnlineData(QObject *Sender);
+    // The open online chart's new points from the last online rows (the chart's data request).
+    void SelectOnlineFlatDataAddition(TFlatDataLists &ALists);
+    // The flat data of the finished online chart selection (nullptr: none) and the minutes
+    // from the server's times to the shown times.
+    const TFlatDataLists *OnlineChartLists() const;
+    int TimeShift() const;
     void LoadViewerSettings();
     void SaveViewerSettings();
     void LoadAutoSettings();
@@ -118,6 +133,11 @@ public:
     void SetSelectDevChansOrder(int AOrder);
     void SetMonitoring(bool AOn);
     bool Monitoring() const;
+    // The online refresh: reads the online rows and tells OnOnlineRowsRefreshed (a failure of
+    // either is the monitor error), then evaluates the alarms in any case; a failure raises.
+    void RefreshOnlineValues();
+    // The rows of the last online refresh; nullptr when none are read (or after a failure).
+    const TQuorRowSet *OnlineRows() const;
     void EvaluatePanics();
     void ConfirmAlarms();
 
@@ -172,6 +192,9 @@ public:
 
 private:
     void AddJoinChannels(const TQuorChannelInfo *ALast);
+    void ReadOnlineRows();
+    // The online-values dataset; nullptr without a module or where it has none.
+    TQuorProcDataset *OnlineValuesProc() const;
     // Loads AllChannels keeping the selection; false with the error text when the list cannot
     // be loaded or shown (the list is then empty).
     bool LoadChannelList(QString &AError);

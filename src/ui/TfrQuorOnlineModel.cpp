@@ -1,5 +1,6 @@
 #include "ui/TfrQuorOnlineModel.h"
 
+#include "db/QuorOnlineValuesRow.h"
 #include "platform/ResourceStrings.h"
 
 #include <QFont>
@@ -81,7 +82,7 @@ void TQuorOnlineValuesModel::ClearRows()
 
 int TQuorOnlineValuesModel::RowId(int ARow) const
 {
-    return m_rows.Value(ARow, QStringLiteral("id_virtual_channel")).toInt();
+    return TQuorOnlineValuesRow(m_rows, ARow).Id();
 }
 
 void TQuorOnlineValuesProxy::SetFilter(const QString &AFilter, bool AFiltered)
@@ -91,8 +92,9 @@ void TQuorOnlineValuesProxy::SetFilter(const QString &AFilter, bool AFiltered)
     m_ids.clear();
     m_none = false;
     // The two forms the restrict filter writes; the ids are only digits and separators.
-    static const QRegularExpression in(QStringLiteral("^\\s*id_virtual_channel\\s+in\\s*\\(([-0-9,\\s]*)\\)\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression in(
+        QStringLiteral("^\\s*%1\\s+in\\s*\\(([-0-9,\\s]*)\\)\\s*$").arg(QuorOnlineCol::IdVirtualChannel),
+        QRegularExpression::CaseInsensitiveOption);
     const auto m = in.match(AFilter);
     if (m.hasMatch()) {
         for (const QString &part : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -153,7 +155,7 @@ QString OrderToIndexFieldNames(const QString &AOrderFields, int ASelectDevChansO
     s.replace(QLatin1String(" DESC"), QLatin1String(":D"), Qt::CaseInsensitive);
     s.replace(QLatin1String(" ASC"), QLatin1String(":A"), Qt::CaseInsensitive);
     if (ASelectDevChansOrder == 1)
-        s.replace(QLatin1String("serial_number"), QLatin1String("order_dev_name"), Qt::CaseInsensitive);
+        s.replace(QuorOnlineCol::SerialNumber, QuorOnlineCol::OrderDevName, Qt::CaseInsensitive);
     return s;
 }
 
@@ -175,13 +177,6 @@ QString FormatAge(qint64 ASeconds)
         out += QString::number(m) + rs(rsid::OnlUnitMinute) + QLatin1Char(' ');
     out += QString::number(s) + rs(rsid::OnlUnitSecond);
     return out;
-}
-
-bool FieldAsBool(const QVariant &AValue)
-{
-    if (AValue.typeId() == QMetaType::Bool)
-        return AValue.toBool();
-    return AValue.toInt() == 1;
 }
 
 int CompareValues(const QVariant &A, const QVariant &B)

@@ -80,8 +80,6 @@ namespace QuorOnline {
 QString OrderToIndexFieldNames(const QString &AOrderFields, int ASelectDevChansOrder);
 // "1h 2m 5s": days, hours and minutes only when positive, the seconds always.
 QString FormatAge(qint64 ASeconds);
-// A Boolean field as is; any other field set when its integer value is 1.
-bool FieldAsBool(const QVariant &AValue);
 // Lesser-than of two field values: numbers by value, texts without letter case.
 int CompareValues(const QVariant &A, const QVariant &B);
 } // namespace QuorOnline

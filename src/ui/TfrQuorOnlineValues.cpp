@@ -1,12 +1,9 @@
 #include "ui/TfrQuorOnlineValues.h"
 
-#include "db/QuorFlatDataFill.h"
-#include "db/QuorProcDataset.h"
-#include "db/uQuorDMBase.h"
+#include "db/QuorOnlineValuesRow.h"
 #include "kernel/QuorDisplayFormats.h"
 #include "model/QuorExceptions.h"
 #include "model/TFlatData.h"
-#include "model/TFlatItem.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
 #include "platform/ResourceStrings.h"
@@ -44,7 +41,8 @@ QString tro(const char *s)
     return QCoreApplication::translate("TfrQuorOnlineValues", s);
 }
 
-const QString fId = QStringLiteral("id_virtual_channel");
+// The grid's own column of the warning text (no dataset field of that name).
+const QString WarningMsgColumn = QStringLiteral("warning_msg");
 
 // Device-type icons 1..13 and data-type icons 14..16, in colour or greyed.
 QPixmap OnlineImage(int AIndex, bool AEnabled)
@@ -87,46 +85,7 @@ int DataTypeImage(TDataType t)
     }
 }
 
-bool RowIsFresh(const TQuorOnlineValuesModel &m, int ARow)
-{
-    return m.Field(ARow, QStringLiteral("is_fresh")).toInt() == 1;
-}
-
 } // namespace
-
-// ---- TLastChartValues ----
-
-int TLastChartValues::IndexOf(int AId) const
-{
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i]->Id == AId)
-            return int(i);
-    return -1;
-}
-
-void TLastChartValues::Add(int AId, TDateTime ADate)
-{
-    if (Exists(AId))
-        throw std::runtime_error("TLastChartValues.Add - Id already exists in the list");
-    m_items.push_back(std::make_unique<TLastChartValue>(TLastChartValue{AId, ADate}));
-}
-
-bool TLastChartValues::IsNewer(int AId, TDateTime ADate) const
-{
-    const int i = IndexOf(AId);
-    if (i < 0)
-        throw std::runtime_error("TLastChartValues.IsNewer - Id not found in the list");
-    // Times closer than a millisecond are the same sample (the tolerance absorbs the rounding of days).
-    return (ADate - m_items[std::size_t(i)]->Date) * double(dt::MSecsPerDay) >= 0.999;
-}
-
-void TLastChartValues::UpdateDate(int AId, TDateTime ADate)
-{
-    const int i = IndexOf(AId);
-    if (i < 0)
-        throw std::runtime_error("TLastChartValues.UpdateDate - Id not found in the list");
-    m_items[std::size_t(i)]->Date = ADate;
-}
 
 // ---- delegate ----
 
@@ -169,7 +128,27 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
+    lay->addWidget(BuildToolStrip());
 
+    // The grid with the error and progress panels laid over it.
+    auto *body = new QWidget(this);
+    auto *bl = new QGridLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(BuildGrid(body), 0, 0);
+    bl->addWidget(BuildErrorPanel(body), 0, 0);
+    bl->addWidget(BuildProgressPanel(body), 0, 0);
+    lay->addWidget(body, 1);
+    lay->addWidget(BuildStatusBar());
+
+    FillHistoryLengths();
+    ConnectControls();
+    SetupOnlineColumns(TOnlineValuesCols().set());
+}
+
+TfrQuorOnlineValues::~TfrQuorOnlineValues() = default;
+
+QWidget *TfrQuorOnlineValues::BuildToolStrip()
+{
     pDataGridMenu = new QWidget(this);
     pDataGridMenu->setFixedHeight(33);
     auto *ml = new QHBoxLayout(pDataGridMenu);
@@ -201,12 +180,12 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
                                                        cbChartPredefIntervals, EUserChartInterval, cbTimeUnits})
         ml->addWidget(w);
     ml->addStretch(1);
-    lay->addWidget(pDataGridMenu);
+    return pDataGridMenu;
+}
 
-    auto *body = new QWidget(this);
-    auto *bl = new QGridLayout(body);
-    bl->setContentsMargins(0, 0, 0, 0);
-    dbgOnlineValues = new QTableView(body);
+QWidget *TfrQuorOnlineValues::BuildGrid(QWidget *AParent)
+{
+    dbgOnlineValues = new QTableView(AParent);
     m_model = new TQuorOnlineValuesModel(this);
     m_proxy = new TQuorOnlineValuesProxy(this);
     m_proxy->setSourceModel(m_model);
@@ -221,9 +200,12 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
     dbgOnlineValues->horizontalHeader()->setSectionsClickable(true);
     dbgOnlineValues->horizontalHeader()->setSortIndicatorShown(true);
     dbgOnlineValues->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    bl->addWidget(dbgOnlineValues, 0, 0);
+    return dbgOnlineValues;
+}
 
-    pErrorInfo = new QWidget(body);
+QWidget *TfrQuorOnlineValues::BuildErrorPanel(QWidget *AParent)
+{
+    pErrorInfo = new QWidget(AParent);
     pErrorInfo->setAutoFillBackground(true);
     auto *el = new QVBoxLayout(pErrorInfo);
     lErrorInfo = new QLabel(pErrorInfo);
@@ -237,9 +219,12 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
     lErrorInfo->setPalette(ep);
     el->addWidget(lErrorInfo);
     pErrorInfo->hide();
-    bl->addWidget(pErrorInfo, 0, 0);
+    return pErrorInfo;
+}
 
-    pMiningData = new QWidget(body);
+QWidget *TfrQuorOnlineValues::BuildProgressPanel(QWidget *AParent)
+{
+    pMiningData = new QWidget(AParent);
     pMiningData->setAutoFillBackground(true);
     auto *pl = new QGridLayout(pMiningData);
     pProgress = new QWidget(pMiningData);
@@ -258,9 +243,11 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
     ppl->addWidget(bCancelSelectData, 0, Qt::AlignHCenter);
     pl->addWidget(pProgress, 0, 0, Qt::AlignCenter);  // kept centred on resizing
     pMiningData->hide();
-    bl->addWidget(pMiningData, 0, 0);
-    lay->addWidget(body, 1);
+    return pMiningData;
+}
 
+QWidget *TfrQuorOnlineValues::BuildStatusBar()
+{
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
     StatusPanel1 = new QLabel(StatusBar);
@@ -270,8 +257,12 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
     StatusPanel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar->addPermanentWidget(StatusPanel0);
     StatusBar->addPermanentWidget(StatusPanel1);
-    lay->addWidget(StatusBar);
+    return StatusBar;
+}
 
+// The predefined history lengths with their seconds; "User defined" (0) shows the own edit.
+void TfrQuorOnlineValues::FillHistoryLengths()
+{
     const std::pair<int, int> lengths[] = {
         {rsid::Len1Minute, 60},     {rsid::Len5Minutes, 300},  {rsid::Len15Minutes, 900},
         {rsid::Len30Minutes, 1800}, {rsid::Len1Hour, 3600},    {rsid::Len2Hours, 7200},
@@ -283,7 +274,10 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
         cbChartPredefIntervals->addItem(rs(l.first), l.second);
     cbChartPredefIntervals->setCurrentIndex(0);
     cbChartPredefIntervalsSelect();
+}
 
+void TfrQuorOnlineValues::ConnectControls()
+{
     connect(cbChartPredefIntervals, &QComboBox::activated, this, [this] { cbChartPredefIntervalsSelect(); });
     connect(sbRestrict, &QToolButton::clicked, this, [this] { SlotGuard::run([this] { ApplyRestrictFilter(); }); });
     connect(sbChart, &QToolButton::clicked, this, [this] { SlotGuard::run([this] { sbChartClick(); }); });
@@ -293,11 +287,7 @@ TfrQuorOnlineValues::TfrQuorOnlineValues(QWidget *AOwner) : QWidget(AOwner)
     connect(bCancelSelectData, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bCancelSelectDataClick(); }); });
     connect(dbgOnlineValues->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { SlotGuard::run([this, c] { dbgOnlineValuesTitleClick(c); }); });
-
-    SetupOnlineColumns(TOnlineValuesCols().set());
 }
-
-TfrQuorOnlineValues::~TfrQuorOnlineValues() = default;
 
 void TfrQuorOnlineValues::SetKernelLink(TQuorOnlineKernelLink ALink)
 {
@@ -306,11 +296,10 @@ void TfrQuorOnlineValues::SetKernelLink(TQuorOnlineKernelLink ALink)
     SetChartSelecting(false);
 }
 
-void TfrQuorOnlineValues::SetDataSource(TQuorProcDataset *ADataSource)
+void TfrQuorOnlineValues::SetOnlineRows(const TQuorRowSet *ARows)
 {
-    m_dataSource = ADataSource;
-    if (m_dataSource && m_dataSource->Active())
-        m_model->SetRows(m_dataSource->Rows);
+    if (ARows)
+        m_model->SetRows(*ARows);
     else
         m_model->ClearRows();
 }
@@ -327,27 +316,27 @@ void TfrQuorOnlineValues::SetupOnlineColumns(const TOnlineValuesCols &AFlags)
         cols.push_back({f, t, w, toggle, bold});
     };
     if (AFlags[ovcIsWarn])
-        add(QStringLiteral("is_warning"), rs(rsid::OnlColWarning), 20, true, true);
+        add(QuorOnlineCol::IsWarning, rs(rsid::OnlColWarning), 20, true, true);
     if (AFlags[ovcIsFresh])
-        add(QStringLiteral("is_fresh"), rs(rsid::OnlColFresh), 40);
-    add(QStringLiteral("serial_number"), rs(rsid::OnlColDevice), 180);
-    add(QStringLiteral("phys_chan_number"), rs(rsid::OnlColChannel), 180);
-    add(QStringLiteral("value"), rs(rsid::OnlColValue), 100);
+        add(QuorOnlineCol::IsFresh, rs(rsid::OnlColFresh), 40);
+    add(QuorOnlineCol::SerialNumber, rs(rsid::OnlColDevice), 180);
+    add(QuorOnlineCol::PhysChanNumber, rs(rsid::OnlColChannel), 180);
+    add(QuorOnlineCol::Value, rs(rsid::OnlColValue), 100);
     if (AFlags[ovcMinVal])
-        add(QStringLiteral("anlg_value_min"), rs(rsid::OnlColMinValue), 150, false);
+        add(QuorOnlineCol::AnlgValueMin, rs(rsid::OnlColMinValue), 150, false);
     if (AFlags[ovcMaxVal])
-        add(QStringLiteral("anlg_value_max"), rs(rsid::OnlColMaxValue), 150, false);
+        add(QuorOnlineCol::AnlgValueMax, rs(rsid::OnlColMaxValue), 150, false);
     if (AFlags[ovcIsAlrm])
-        add(QStringLiteral("is_alarm_on"), rs(rsid::OnlColAlarm), 35);
+        add(QuorOnlineCol::IsAlarmOn, rs(rsid::OnlColAlarm), 35);
     if (AFlags[ovcSmplDate]) {
         const QString sample = dt::toQDateTime(dt::now()).toString(DateTimeDisplayFormat);
-        add(QStringLiteral("sample_date_time"), rs(rsid::OnlColSampleDate),
+        add(QuorOnlineCol::SampleDateTime, rs(rsid::OnlColSampleDate),
             dbgOnlineValues->fontMetrics().horizontalAdvance(sample) + 10);
     }
     if (AFlags[ovcFreshness])
-        add(QStringLiteral("freshness_in_sec"), rs(rsid::OnlColDelivered), 65);
+        add(QuorOnlineCol::FreshnessInSec, rs(rsid::OnlColDelivered), 65);
     if (AFlags[ovcMsg])
-        add(QStringLiteral("warning_msg"), rs(rsid::OnlColWarningMsg), 150, false);
+        add(WarningMsgColumn, rs(rsid::OnlColWarningMsg), 150, false);
     m_model->SetColumns(cols);
     // A column is at least as wide as its title (with the sort marker) needs in this font.
     QHeaderView *h = dbgOnlineValues->horizontalHeader();
@@ -358,7 +347,7 @@ void TfrQuorOnlineValues::SetupOnlineColumns(const TOnlineValuesCols &AFlags)
 void TfrQuorOnlineValues::SetupOnlineColumns()
 {
     SetupOnlineColumns(m_kernel.Settings ? m_kernel.Settings->OnlineValuesCols : TOnlineValuesCols().set());
-    SetOrderFields(QStringLiteral("serial_number, phys_chan_number"));
+    SetOrderFields(QuorOnlineCol::SerialNumber + QStringLiteral(", ") + QuorOnlineCol::PhysChanNumber);
 }
 
 void TfrQuorOnlineValues::SetOrderFields(const QString &AOrderFields)
@@ -492,14 +481,11 @@ void TfrQuorOnlineValues::SetChartSelecting(bool AOn)
         w->setEnabled(!AOn);
 }
 
-void TfrQuorOnlineValues::RefreshOnlineValues()
+void TfrQuorOnlineValues::ShowOnlineRows(const TQuorRowSet &ARows, bool AFirstRead)
 {
-    if (!m_dataSource)
-        throw EQuorAppView(QStringLiteral("[internal] TfrQuorOnlineValues.RefreshOnlineValues - DataSource not assigned"));
     m_reloadAskedIds.Clear();
-    if (!m_dataSource->Active()) {
-        m_dataSource->Open();
-        m_model->SetRows(m_dataSource->Rows);
+    if (AFirstRead) {
+        m_model->SetRows(ARows);
     } else {
         SetControlsEnabled(false);
         std::vector<int> restoreSel;
@@ -515,8 +501,7 @@ void TfrQuorOnlineValues::RefreshOnlineValues()
                 SelectionIds.Add(id);
             restoreSel = SelectionIds.items();
             restoreCur = CurrentRowId;
-            m_dataSource->Refresh();
-            m_model->SetRows(m_dataSource->Rows);
+            m_model->SetRows(ARows);
             if (OnRefreshChart)
                 OnRefreshChart(this);
         } catch (...) {
@@ -543,12 +528,8 @@ QString TfrQuorOnlineValues::StatusText() const
 
 void TfrQuorOnlineValues::ShowOnlineError(QObject *, const QString &AMsg)
 {
-    try {
-        if (m_dataSource && m_dataSource->Active())
-            m_dataSource->Close();
-        m_model->ClearRows();
-    } catch (...) {
-    }
+    // The kernel has dropped the rows of the failed refresh.
+    m_model->ClearRows();
     ShowErrorInfo(AMsg);
 }
 
@@ -573,8 +554,8 @@ void TfrQuorOnlineValues::ApplyRestrictFilter()
 {
     if (sbRestrict->isChecked()) {
         if (m_kernel.OnlineChannels && !m_kernel.OnlineChannels->IsEmpty())
-            m_proxy->SetFilter(QStringLiteral("id_virtual_channel in (") + m_kernel.OnlineChannels->GetIdsText() +
-                                   QStringLiteral(")"),
+            m_proxy->SetFilter(QuorOnlineCol::IdVirtualChannel + QStringLiteral(" in (") +
+                                   m_kernel.OnlineChannels->GetIdsText() + QStringLiteral(")"),
                                true);
         else
             m_proxy->SetFilter(QStringLiteral("1 = 0"), true);
@@ -727,91 +708,13 @@ void TfrQuorOnlineValues::StartOnlineChart(QObject *, int, TSelectDataResult ARe
             f->SetChartSelecting(false);
         }
     } fin{this};
-    NotFreshIds.Clear();
-    LastChartValues.Clear();
-    TQuorDMBase *dm = m_kernel.DM;
-    if (!dm || !dm->OnlineFlatDataLists)
+    const TFlatDataLists *lists = m_kernel.OnlineChartLists ? m_kernel.OnlineChartLists() : nullptr;
+    if (!lists)
         return;
-    ChartStart = dt::incMinute(dm->LastServerUtcTime, dm->TimeShift);
-    const TFlatDataLists &lists = *dm->OnlineFlatDataLists;
-    for (int i = 0; i < lists.Count(); ++i) {
-        const TFlatData *fd = lists[i];
-        if (fd->Items.Count() > 0 && fd->ChannelInfo)
-            LastChartValues.Add(fd->ChannelInfo->GetDbIdChannel(), fd->Items[fd->Items.Count() - 1].DateTime);
-    }
     ShowSelectProgress(false);
     if (OnShowOnlineChart)
-        OnShowOnlineChart(*this, lists, int(std::min(GetHistLenInSec(), MaxHistLenInSec)), dm->TimeShift);
-}
-
-void TfrQuorOnlineValues::SelectOnlineFlatDataAddition(TFlatDataLists &ALists)
-{
-    if (!m_kernel.OnlineChartChannels)
-        return;
-    quorflat::PrepareOnlineFlatDataLists(&ALists, *m_kernel.OnlineChartChannels);
-    const TQuorRowSet *rows = m_dataSource ? &m_dataSource->Rows : nullptr;
-    std::vector<int> notFresh;
-    for (int i = 0; i < ALists.Count(); ++i) {
-        TFlatData &fd = *ALists[i];
-        const TQuorChannelInfo *ch = fd.ChannelInfo;
-        if (!ch || !rows)
-            continue;
-        const int id = ch->GetDbIdChannel();
-        int row = -1;
-        for (int r = 0; r < rows->RecordCount(); ++r)
-            if (rows->Value(r, fId).toInt() == id) {
-                row = r;
-                break;
-            }
-        if (row < 0)
-            continue;
-        const bool fresh = rows->Value(row, QStringLiteral("is_fresh")).toInt() == 1;
-        if (!fresh)
-            notFresh.push_back(id);
-        const TDataType type = ch->GetDataType();
-        // Kinds without an online value are never fed: a raise here would turn every refresh
-        // into a monitor error and a false alarm.
-        if (type == dtSensAlrm || type == dtLoggerAnlg || type == dtLoggerBin || int(type) < 0 || int(type) > 15)
-            continue;
-        const TDateTime date = rows->Value(row, QStringLiteral("sample_date_time")).toDouble();
-        bool take = false;
-        if (date > ChartStart) {
-            if (!LastChartValues.Exists(id)) {
-                LastChartValues.Add(id, date);
-                take = true;
-            } else if (LastChartValues.IsNewer(id, date)) {
-                LastChartValues.UpdateDate(id, date);
-                take = true;
-            }
-        }
-        if (!take)
-            continue;
-        const bool bin = QuorOnline::FieldAsBool(rows->Value(row, QStringLiteral("bin_value")));
-        const double anlg = rows->Value(row, QStringLiteral("anlg_value")).toDouble();
-        TFlatItem &it = fd.Items.Add();
-        if (auto *a = it.As<TFlatItemAnlg>())
-            a->Value = anlg;
-        else if (auto *b = it.As<TFlatItemBin>())
-            b->State = bin;
-        else if (auto *ra = it.As<TFlatItemRqAlrm>())
-            ra->State = bin;
-        else if (auto *ma = it.As<TFlatItemMulAlrm>())
-            ma->Flags[1] = bin;
-        else if (auto *ta = it.As<TFlatItemTarnAlrm>())
-            ta->Flags[11] = bin;
-        else if (auto *wa = it.As<TFlatItemWifiSensAlrm>())
-            wa->BinFlag = bin;
-        it.DateTime = date;
-        it.Interrupt = NotFreshIds.Exists(id) && fresh;
-        if (type == dtRqAnlg || type == dtRqBin || type == dtSensAnlg || type == dtSensBin)
-            if (auto *w2 = it.As<TFlatItemWith2Alarms>()) {
-                w2->Alarm1 = QuorOnline::FieldAsBool(rows->Value(row, QStringLiteral("alarm_1_lo")));
-                w2->Alarm2 = QuorOnline::FieldAsBool(rows->Value(row, QStringLiteral("alarm_2_hi")));
-            }
-    }
-    NotFreshIds.Clear();
-    for (int id : notFresh)
-        NotFreshIds.Add(id);
+        OnShowOnlineChart(*this, *lists, int(std::min(GetHistLenInSec(), MaxHistLenInSec)),
+                          m_kernel.TimeShift ? m_kernel.TimeShift() : 0);
 }
 
 // ---- painting ----
@@ -854,7 +757,8 @@ void TfrQuorOnlineValues::DrawColumnCell(QPainter &ACanvas, const QRect &ARect, 
 {
     const QModelIndex src = m_proxy->mapToSource(AProxyIndex);
     const int row = src.row();
-    const bool fresh = RowIsFresh(*m_model, row);
+    const TQuorOnlineValuesRow values(m_model->Rows(), row);
+    const bool fresh = values.Fresh();
     QFont font = ACanvas.font();
     font.setBold(false);
     ACanvas.setFont(font);
@@ -876,11 +780,10 @@ void TfrQuorOnlineValues::DrawColumnCell(QPainter &ACanvas, const QRect &ARect, 
         return;
     const TQuorChannelInfo *ch = LookupForPaint(id);
     const QString field = src.data(TQuorOnlineValuesModel::FieldRole).toString();
-    auto val = [&](const char *f) { return m_model->Field(row, QString::fromLatin1(f)); };
     const QRect textRect = ARect;
 
-    if (field == QLatin1String("is_warning")) {
-        if (val("is_warning").toInt() == 1) {
+    if (field == QuorOnlineCol::IsWarning) {
+        if (values.Warning()) {
             QFont b = font;
             b.setBold(true);
             ACanvas.setFont(b);
@@ -888,36 +791,36 @@ void TfrQuorOnlineValues::DrawColumnCell(QPainter &ACanvas, const QRect &ARect, 
             const QFontMetrics fm(b);
             ACanvas.drawText(ARect.left() + 3, ARect.top() + 3 + fm.ascent(), QStringLiteral("!"));
         }
-    } else if (field == QLatin1String("is_fresh")) {
+    } else if (field == QuorOnlineCol::IsFresh) {
         if (fresh)
             DrawCellBitmap(ACanvas, ARect, FreshMark(), caLeft);
-    } else if (field == QLatin1String("serial_number")) {
+    } else if (field == QuorOnlineCol::SerialNumber) {
         const int dev = int(ch->GetDeviceType());
         if (dev < 0 || dev > 12)
             throw EQuorAppView(QStringLiteral("TfrQuorOnlineValues.dbgOnlineValuesDrawColumnCell - unknown DeviceType"));
         DrawCellBitmap(ACanvas, QRect(ARect.left(), ARect.top(), 26, ARect.height()), OnlineImage(dev + 1, fresh), caLeft);
         DrawCellText(ACanvas, QRect(ARect.left() + 26, ARect.top(), ARect.width() - 26, ARect.height()),
                      ch->GetDeviceText(), caLeft);
-    } else if (field == QLatin1String("phys_chan_number")) {
+    } else if (field == QuorOnlineCol::PhysChanNumber) {
         const QRect box(ARect.left(), ARect.top(), 26, ARect.height());
         const int img = DataTypeImage(ch->GetDataType());
         DrawCellBitmap(ACanvas, box, OnlineImage(img, fresh), caLeft);
         DrawCellText(ACanvas, QRect(ARect.left() + 26, ARect.top(), ARect.width() - 26, ARect.height()),
                      ch->GetChannelText(), caLeft);
-    } else if (field == QLatin1String("value")) {
+    } else if (field == QuorOnlineCol::Value) {
         const TDataType t = ch->GetDataType();
         if (t == dtSensAlrm)
             return;
         if (ch->IsAnalog())
-            DrawCellText(ACanvas, textRect, ch->GetValueText(val("anlg_value").toDouble()), caRight);
+            DrawCellText(ACanvas, textRect, ch->GetValueText(values.AnlgValue()), caRight);
         else
-            DrawCellText(ACanvas, textRect, ch->GetBinDesc(QuorOnline::FieldAsBool(val("bin_value"))), caRight);
-    } else if (field == QLatin1String("anlg_value_min") || field == QLatin1String("anlg_value_max")) {
+            DrawCellText(ACanvas, textRect, ch->GetBinDesc(values.BinValue()), caRight);
+    } else if (field == QuorOnlineCol::AnlgValueMin || field == QuorOnlineCol::AnlgValueMax) {
         if (ch->GetDataType() == dtMulAnlg)
             DrawCellText(ACanvas, textRect, ch->GetValueText(m_model->Field(row, field).toDouble()), caRight);
-    } else if (field == QLatin1String("is_alarm_on")) {
-        const bool a1 = QuorOnline::FieldAsBool(val("alarm_1_lo"));
-        const bool a2 = QuorOnline::FieldAsBool(val("alarm_2_hi"));
+    } else if (field == QuorOnlineCol::IsAlarmOn) {
+        const bool a1 = values.Alarm1();
+        const bool a2 = values.Alarm2();
         if (!a1 && !a2)
             return;
         auto box = [&](int top, int bottom, bool on, const QColor &fill) {
@@ -936,16 +839,15 @@ void TfrQuorOnlineValues::DrawColumnCell(QPainter &ACanvas, const QRect &ARect, 
         };
         box(2, 8, a2, Qt::red);
         box(10, 16, a1, Qt::yellow);
-    } else if (field == QLatin1String("sample_date_time")) {
-        DrawCellText(ACanvas, textRect, dt::toQDateTime(val("sample_date_time").toDouble()).toString(DateTimeDisplayFormat),
-                     caLeft);
-    } else if (field == QLatin1String("freshness_in_sec")) {
-        DrawCellText(ACanvas, textRect, QuorOnline::FormatAge(val("freshness_in_sec").toLongLong()), caLeft);
-    } else if (field == QLatin1String("warning_msg")) {
+    } else if (field == QuorOnlineCol::SampleDateTime) {
+        DrawCellText(ACanvas, textRect, dt::toQDateTime(values.SampleDate()).toString(DateTimeDisplayFormat), caLeft);
+    } else if (field == QuorOnlineCol::FreshnessInSec) {
+        DrawCellText(ACanvas, textRect, QuorOnline::FormatAge(values.FreshnessInSec()), caLeft);
+    } else if (field == WarningMsgColumn) {
         ACanvas.setPen(Qt::red);
         if (!fresh)
             DrawCellText(ACanvas, textRect, rs(rsid::OnlValueNotFresh), caLeft);
-        else if (QuorOnline::FieldAsBool(val("is_alarm_on")))
+        else if (values.AlarmOn())
             DrawCellText(ACanvas, textRect, rs(rsid::OnlDeviceAlarmOn), caLeft);
     }
 }

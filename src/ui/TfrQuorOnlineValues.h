@@ -25,31 +25,8 @@ class QToolButton;
 class TFlatDataLists;
 class TQuorChannelInfo;
 class TQuorChannelInfoList;
-class TQuorDMBase;
-class TQuorProcDataset;
+class TQuorRowSet;
 class TfrQuorOnlineValues;
-
-// The date of the newest point put into the online chart, per channel.
-struct TLastChartValue {
-    int Id = 0;
-    TDateTime Date = 0;
-};
-
-class TLastChartValues {
-public:
-    void Add(int AId, TDateTime ADate);
-    void Clear() { m_items.clear(); }
-    int IndexOf(int AId) const;
-    bool Exists(int AId) const { return IndexOf(AId) >= 0; }
-    int Count() const { return int(m_items.size()); }
-    const TLastChartValue &GetItem(int AIndex) const { return *m_items.at(std::size_t(AIndex)); }
-    // True when ADate is later than the stored date by at least one millisecond.
-    bool IsNewer(int AId, TDateTime ADate) const;
-    void UpdateDate(int AId, TDateTime ADate);
-
-private:
-    std::vector<std::unique_ptr<TLastChartValue>> m_items;
-};
 
 // What the frame reads of the viewer kernel and calls on it.
 struct TQuorOnlineKernelLink {
@@ -57,8 +34,11 @@ struct TQuorOnlineKernelLink {
     TQuorChannelInfoList *OnlineChannels = nullptr;       // chosen channels that are online channels
     TQuorChannelInfoList *OnlineChartChannels = nullptr;  // filled before an online chart selection
     const TQuorViewerSettings *Settings = nullptr;
-    TQuorDMBase *DM = nullptr;
     std::function<void(int AHistLenInSec)> SelectOnlineFlatData;
+    // The flat data of the finished online chart selection (nullptr: none) and the minutes from
+    // the server's times to the shown times.
+    std::function<const TFlatDataLists *()> OnlineChartLists;
+    std::function<int()> TimeShift;
 };
 
 // Paints every cell through the frame; a cell that cannot be drawn gets a neutral mark.
@@ -81,14 +61,17 @@ public:
 
     void SetKernelLink(TQuorOnlineKernelLink ALink);
     const TQuorOnlineKernelLink &Kernel() const { return m_kernel; }
-    // The viewer frame binds the online values dataset (nullptr unbinds).
-    void SetDataSource(TQuorProcDataset *ADataSource);
-    TQuorProcDataset *DataSource() const { return m_dataSource; }
+    // Shows the rows as they are, without a refresh (nullptr: none), when the kernel is attached
+    // or detached.
+    void SetOnlineRows(const TQuorRowSet *ARows);
 
     void SetupOnlineColumns(const TOnlineValuesCols &AFlags);
     // With the settings' columns; then the order by device, then channel.
     void SetupOnlineColumns();
-    void RefreshOnlineValues();
+    // The kernel read the online rows again: the grid shows them keeping its selection and
+    // current row, an open chart takes its new points, the error panel goes. Rows read for the
+    // first time are only shown.
+    void ShowOnlineRows(const TQuorRowSet &ARows, bool AFirstRead);
     void ShowRefreshAge(QObject *Sender, int ASeconds);
     void ShowOnlineError(QObject *Sender, const QString &AMsg);
     void HandleSelectionRecomputed(QObject *Sender);
@@ -99,7 +82,6 @@ public:
     // one): another request is refused meanwhile and the chart controls are disabled.
     bool ChartSelecting() const { return m_chartSelecting; }
     void ReapplyOrder();
-    void SelectOnlineFlatDataAddition(TFlatDataLists &ALists);
 
     void ApplyRestrictFilter();
     void dbgOnlineValuesOrderChanged();
@@ -137,11 +119,8 @@ public:
     std::function<void(QObject *Sender)> OnReloadChannels;
     std::function<void(QObject *Sender)> OnRefreshChart;
     std::function<void(QObject *Sender)> OnCancelSelectData;
-    TUniqueIntList NotFreshIds;
-    TLastChartValues LastChartValues;
-    TDateTime ChartStart = 0;
     // Opens the modal online chart over the lists and returns when it is closed; while open it
-    // sets OnRefreshChart and feeds through SelectOnlineFlatDataAddition. Unset: no chart opens.
+    // sets OnRefreshChart, and the chart takes its points from the kernel. Unset: no chart opens.
     std::function<void(TfrQuorOnlineValues &AFrame, const TFlatDataLists &ALists, int AHistLenInSec,
                        int ATimeShift)> OnShowOnlineChart;
 
@@ -168,6 +147,15 @@ public:
     QLabel *StatusPanel1 = nullptr;
 
 private:
+    // The builders of the constructor, one per area.
+    QWidget *BuildToolStrip();
+    QWidget *BuildGrid(QWidget *AParent);
+    QWidget *BuildErrorPanel(QWidget *AParent);
+    QWidget *BuildProgressPanel(QWidget *AParent);
+    QWidget *BuildStatusBar();
+    void FillHistoryLengths();
+    void ConnectControls();
+
     TQuorChannelInfo *ChannelOfRow(int AProxyRow, const char *AContext) const;
     TQuorChannelInfo *LookupForPaint(int AId) const;
     void StartChartOf(const std::vector<TQuorChannelInfo *> &AChannels, bool ALimit100);
@@ -177,7 +165,6 @@ private:
     int SettingsOrder() const;
 
     TQuorOnlineKernelLink m_kernel;
-    TQuorProcDataset *m_dataSource = nullptr;
     TQuorOnlineValuesModel *m_model = nullptr;
     TQuorOnlineValuesProxy *m_proxy = nullptr;
     QString m_orderFields;

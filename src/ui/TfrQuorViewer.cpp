@@ -337,21 +337,15 @@ void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
             dm->ClearComputerInfo();
         };
     }
-    // The online grid shows the rows of the data module's online-values dataset.
-    TQuorProcDataset *online = nullptr;
-    if (dm) {
-        try {
-            online = dm->GetOnlineValuesProc();
-        } catch (const std::exception &) {
-        }
-    }
-    frOnlineValues->SetDataSource(online);
+    // The online grid shows the online rows the kernel has read.
+    frOnlineValues->SetOnlineRows(k->OnlineRows());
     TQuorOnlineKernelLink link;
     link.AllChannels = &k->AllChannels;
     link.OnlineChannels = &k->OnlineChannels;
     link.OnlineChartChannels = &k->OnlineChartChannels;
     link.Settings = k->Settings.get();
-    link.DM = dm;
+    link.OnlineChartLists = [k] { return k->OnlineChartLists(); };
+    link.TimeShift = [k] { return k->TimeShift(); };
     if (dm)
         link.SelectOnlineFlatData = [k](int AHistLenInSec) { k->SelectOnlineFlatData(AHistLenInSec); };
     frOnlineValues->SetKernelLink(std::move(link));
@@ -418,7 +412,9 @@ void TfrQuorViewer::WireKernelEvents()
     k->OnRestoreInterval = [this](QObject *Sender, TDateTime AFrom, TDateTime ATo) {
         frInterval->RestoreInterval(Sender, AFrom, ATo);
     };
-    k->OnMonitorRefresh = [this](QObject *) { HandleMonitorRefresh(); };
+    k->OnOnlineRowsRefreshed = [this](QObject *, const TQuorRowSet &ARows, bool AFirstRead) {
+        frOnlineValues->ShowOnlineRows(ARows, AFirstRead);
+    };
     k->OnMonitorTimeInfo = [this](QObject *Sender, int ASeconds) { frOnlineValues->ShowRefreshAge(Sender, ASeconds); };
     k->OnMonitorError = [this](QObject *Sender, const QString &AMsg) { frOnlineValues->ShowOnlineError(Sender, AMsg); };
     k->OnChannelListChecked = [this](bool ASame) { frChannelTree->HandleChannelListChecked(ASame); };
@@ -493,7 +489,7 @@ void TfrQuorViewer::UnwireKernelEvents()
     frInterval->SetOnChange(nullptr);
     frInterval->SetOnRefreshBounds(nullptr);
     k->OnRestoreInterval = nullptr;
-    k->OnMonitorRefresh = nullptr;
+    k->OnOnlineRowsRefreshed = nullptr;
     k->OnMonitorTimeInfo = nullptr;
     k->OnMonitorError = nullptr;
     k->OnChannelListChecked = nullptr;
@@ -505,7 +501,7 @@ void TfrQuorViewer::UnwireKernelEvents()
     k->OnPanicsEvaluated = nullptr;
     frQuorAlerting->OnConfirm = nullptr;
     frChannelTree->OnOrderChanged = nullptr;
-    frOnlineValues->SetDataSource(nullptr);
+    frOnlineValues->SetOnlineRows(nullptr);
     frOnlineValues->SetKernelLink(TQuorOnlineKernelLink{});
 }
 
@@ -725,20 +721,6 @@ void TfrQuorViewer::HandleSelectOnlineDataFinish(QObject *Sender, int ADurationS
         ~End() { f->HandleOnlineSelectEnded(); }
     } end{this};
     frOnlineValues->StartOnlineChart(Sender, ADurationSec, AResult);
-}
-
-void TfrQuorViewer::HandleMonitorRefresh()
-{
-    TQuorViewerKernel *k = m_kernel.get();
-    try {
-        k->PanicEvaluator->RunOnlineRefresh(
-            k, [](QObject *AOnline, TQuorViewerKernel *) { static_cast<TfrQuorOnlineValues *>(AOnline)->RefreshOnlineValues(); },
-            frOnlineValues);
-    } catch (...) {
-        k->EvaluatePanics();
-        throw;
-    }
-    k->EvaluatePanics();
 }
 
 void TfrQuorViewer::HandlePanicsEvaluated(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings)

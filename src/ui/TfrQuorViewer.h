@@ -99,7 +99,6 @@ public:
                                 TSelectDataResult AResult, const QString &AMsg);
     void HandleSelectOnlineDataFinish(QObject *Sender, int ADurationSec, TSelectDataResult AResult,
                                       const QString &AMsg);
-    void HandleMonitorRefresh();
     void HandlePanicsEvaluated(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings);
     void HandleStartViewing();
     void HandleTreeOrderChanged(int AOrder);

@@ -57,17 +57,7 @@ TEST(KernelDemo, ViewLoadMonitorConfirm)
     k.ApplyViewerSettings(nullptr, s);
 
     int refreshes = 0;
-    k.OnMonitorRefresh = [&](QObject *) {
-        ++refreshes;
-        try {
-            k.PanicEvaluator->RunOnlineRefresh(
-                &k, [&](QObject *, TQuorViewerKernel *) { dm->GetOnlineValuesProc()->Refresh(); }, nullptr);
-        } catch (...) {
-            k.EvaluatePanics();
-            throw;
-        }
-        k.EvaluatePanics();
-    };
+    k.OnMonitorRefresh = [&](QObject *) { ++refreshes; };
     QList<int> results;
     int rows = 0, fields = 0;
     k.OnSelectDataFinish = [&](QObject *, std::shared_ptr<TFinalDataSet> ds, int, TSelectDataResult r, const QString &) {

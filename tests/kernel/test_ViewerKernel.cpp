@@ -120,24 +120,14 @@ protected:
         k->OnNoChannels = [this](QObject *) { events << "nochannels"; };
         k->OnError = [this](QObject *, const QString &m) { errors << m; };
         k->OnPanicsEvaluated = [this](TQuorPanicEvaluator *, TQuorViewerSettings *) { ++evaluations; };
-        k->OnMonitorRefresh = [this](QObject *) {
-            ++refreshes;
-            // The online values are refreshed under monitor-error tracking; the alarms are
-            // evaluated afterwards in any case.
-            try {
-                k->PanicEvaluator->RunOnlineRefresh(
-                    k.get(),
-                    [this](QObject *, TQuorViewerKernel *) {
-                        if (failRefresh)
-                            throw EQuorSrvView(QStringLiteral("server gone"));
-                        dm->GetOnlineValuesProc()->Refresh();
-                    },
-                    nullptr);
-            } catch (...) {
-                k->EvaluatePanics();
-                throw;
-            }
-            k->EvaluatePanics();
+        // The kernel reads the online rows at every refresh; a read can be made to fail.
+        k->OnMonitorRefresh = [this](QObject *) { ++refreshes; };
+        TQuorProcDataset *online = dm->GetOnlineValuesProc();
+        online->BeforeOpen = [this, before = online->BeforeOpen] {
+            if (failRefresh)
+                throw EQuorSrvView(QStringLiteral("server gone"));
+            if (before)
+                before();
         };
         k->OnMonitorError = [this](QObject *, const QString &m) { monitorErrors << m; };
         // The grid: builds its columns after the table arrived, then reports the end.
@@ -338,6 +328,47 @@ TEST_F(ViewerKernel, FailingOnlineRefreshRaisesAMonitorAlarmAndIsReported)
     EXPECT_TRUE(k->PanicEvaluator->Alerting);
     failRefresh = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !k->PanicEvaluator->MonitorError; }, Generous));
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, TheRefreshReadsTheRowsTellsTheFramesAndThenEvaluatesTheAlarms)
+{
+    QStringList order;
+    k->OnOnlineRowsRefreshed = [&](QObject *, const TQuorRowSet &ARows, bool AFirstRead) {
+        order << QString("rows %1%2").arg(ARows.RecordCount()).arg(AFirstRead ? " first" : "");
+    };
+    k->OnPanicsEvaluated = [&](TQuorPanicEvaluator *, TQuorViewerSettings *) { order << "alarms"; };
+    k->StartViewing();
+    ASSERT_NE(k->OnlineRows(), nullptr);
+    const int rows = k->OnlineRows()->RecordCount();
+    ASSERT_GT(rows, 0);
+    EXPECT_TRUE(order.contains(QString("rows %1 first").arg(rows)));
+
+    order.clear();
+    k->HandleMonitorRefresh();
+    EXPECT_EQ(order, (QStringList{QString("rows %1").arg(rows), "alarms"}));
+
+    // A failed read tells the frames nothing, is the monitor error and still evaluates; the
+    // report of it drops the rows, so the next refresh reads them as new.
+    order.clear();
+    failRefresh = true;
+    EXPECT_THROW(k->HandleMonitorRefresh(), EQuorSrvView);
+    EXPECT_EQ(order, QStringList{"alarms"});
+    EXPECT_TRUE(k->PanicEvaluator->MonitorError);
+    k->HandleMonitorError("[Online monitoring error] [On refresh] server gone");
+    EXPECT_EQ(k->OnlineRows(), nullptr);
+    EXPECT_FALSE(dm->GetOnlineValuesProc()->Active());
+    failRefresh = false;
+    order.clear();
+    k->HandleMonitorRefresh();
+    EXPECT_EQ(order, (QStringList{QString("rows %1 first").arg(rows), "alarms"}));
+    EXPECT_FALSE(k->PanicEvaluator->MonitorError);
+
+    // A frame that cannot show the rows fails the refresh as well.
+    k->OnOnlineRowsRefreshed = [](QObject *, const TQuorRowSet &, bool) { throw EQuorAppView("grid gone"); };
+    EXPECT_THROW(k->HandleMonitorRefresh(), EQuorAppView);
+    EXPECT_TRUE(k->PanicEvaluator->MonitorError);
+    k->OnOnlineRowsRefreshed = nullptr;
     k->StopViewing();
 }
 

@@ -2,6 +2,7 @@
 // alarm it raises shows in the online grid and the alarm table at the refresh that reads it, the
 // strip alerts, and Confirm runs the kernel's confirmation: the alert-log record and the
 // database event.
+#include "db/QuorOnlineValuesRow.h"
 #include "db/QuorProcDataset.h"
 #include "db/uQuorDMBase.h"
 #include "kernel/TQuorPanicEvaluator.h"
@@ -28,7 +29,8 @@ namespace {
 
 bool alarmOf(const TQuorRowSet &rows, int r)
 {
-    return QuorOnline::FieldAsBool(rows.Value(r, "alarm_1_lo")) || QuorOnline::FieldAsBool(rows.Value(r, "alarm_2_hi"));
+    const TQuorOnlineValuesRow row(rows, r);
+    return row.Alarm1() || row.Alarm2();
 }
 
 QString fileTextIn(const QString &folder)

@@ -1,10 +1,8 @@
 // The online values frame over a scripted online-values dataset: columns, refresh with the kept
 // selection, error panel, restrict filter, ordering, painting of every data type, the history
-// length, the chart entry points and the chart feeder.
+// length and the chart entry points.
 #include "db/QuorProcDataset.h"
 #include "model/QuorExceptions.h"
-#include "model/TFlatData.h"
-#include "model/TFlatItem.h"
 #include "model/TQuorChannelInfoList.h"
 #include "platform/TDateTime.h"
 #include "platform/UiSeam.h"
@@ -90,9 +88,18 @@ struct Fixture {
         link.Settings = &settings;
         link.SelectOnlineFlatData = [this](int len) { started.push_back(len); };
         frame.SetKernelLink(link);
-        frame.SetDataSource(&dataset);
         frame.SetupOnlineColumns();
         frame.resize(1400, 500);
+    }
+    // What the kernel does at every online refresh: reads the rows, then shows them here.
+    void refresh()
+    {
+        const bool first = !dataset.Active();
+        if (first)
+            dataset.Open();
+        else
+            dataset.Refresh();
+        frame.ShowOnlineRows(dataset.Rows, first);
     }
     void addChannels(int n, TDataType type = dtRqAnlg)
     {
@@ -105,7 +112,7 @@ struct Fixture {
 
 } // namespace
 
-TEST(OnlineValues, FormatAgeOrderRewriteAndBooleanFields)
+TEST(OnlineValues, FormatAgeAndOrderRewrite)
 {
     const std::pair<qint64, const char *> ages[] = {
         {3725, "1h 2m 5s"}, {86400, "1d 0s"}, {59, "59s"}, {0, "0s"}, {-3725, "1h 2m 5s"}, {90061, "1d 1h 1m 1s"}};
@@ -125,28 +132,6 @@ TEST(OnlineValues, FormatAgeOrderRewriteAndBooleanFields)
     };
     for (const OrderCase &c : orders)
         EXPECT_EQ(QuorOnline::OrderToIndexFieldNames(c.in, c.order), QString::fromLatin1(c.out)) << c.in;
-
-    EXPECT_TRUE(QuorOnline::FieldAsBool(QVariant(true)));
-    EXPECT_FALSE(QuorOnline::FieldAsBool(QVariant(false)));
-    EXPECT_TRUE(QuorOnline::FieldAsBool(QVariant(1)));
-    EXPECT_FALSE(QuorOnline::FieldAsBool(QVariant(2)));
-    EXPECT_FALSE(QuorOnline::FieldAsBool(QVariant()));
-}
-
-TEST(OnlineValues, LastChartValuesKeepOneDatePerChannel)
-{
-    TLastChartValues v;
-    v.Add(3, T0);
-    EXPECT_THROW(v.Add(3, T0), std::exception);
-    EXPECT_TRUE(v.Exists(3));
-    EXPECT_EQ(v.IndexOf(4), -1);
-    EXPECT_FALSE(v.IsNewer(3, T0 + 0.4 * dt::OneMillisecond)) << "less than a millisecond counts as equal";
-    EXPECT_TRUE(v.IsNewer(3, dt::incMilliSecond(T0, 1)));
-    EXPECT_FALSE(v.IsNewer(3, dt::incMilliSecond(T0, -5)));
-    v.UpdateDate(3, dt::incSecond(T0, 5));
-    EXPECT_EQ(v.GetItem(0).Date, dt::incSecond(T0, 5));
-    EXPECT_THROW(v.IsNewer(9, T0), std::exception);
-    EXPECT_THROW(v.UpdateDate(9, T0), std::exception);
 }
 
 TEST(OnlineValues, ColumnsFollowTheOptions)
@@ -194,7 +179,7 @@ TEST(OnlineValues, HistoryLengthInSixtyFourBitsAndTooLongIsRefused)
     EXPECT_EQ(f.frame.GetHistLenInSec(), 86400000000000LL) << "no 32-bit wrap";
 
     f.addChannels(2);
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     f.frame.sbChartAllClick();
     EXPECT_TRUE(f.started.empty()) << "a length above the select's limit starts nothing";
     ASSERT_EQ(seam.boxes.size(), 1u);
@@ -209,7 +194,7 @@ TEST(OnlineValues, RefreshKeepsTheSelectionAndTheCurrentRowAndShowsTheAge)
 {
     Fixture f;
     f.addChannels(5);
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     EXPECT_TRUE(f.dataset.Active());
     EXPECT_EQ(f.frame.VisibleIds(), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(f.frame.StatusText(), QStringLiteral("last refresh was before 0 seconds     "));
@@ -222,29 +207,29 @@ TEST(OnlineValues, RefreshKeepsTheSelectionAndTheCurrentRowAndShowsTheAge)
     f.rows.erase(f.rows.begin() + 4);
     for (Row &r : f.rows)
         r.value += 1;
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     EXPECT_EQ(f.frame.SelectedIds(), (std::vector<int>{2, 3}));
     EXPECT_EQ(f.frame.CurrentId(), 3);
     EXPECT_EQ(f.frame.Model()->Field(0, "anlg_value").toDouble(), 2.5);
     EXPECT_EQ(f.frame.StatusText(), QStringLiteral("last refresh was before 0 seconds     "));
 }
 
-TEST(OnlineValues, AMonitorErrorClosesTheDatasetAndTheNextRefreshReopensIt)
+TEST(OnlineValues, AMonitorErrorEmptiesTheGridAndTheNextRefreshShowsTheRowsAgain)
 {
     Fixture f;
     f.addChannels(3);
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     f.fail = true;
-    EXPECT_THROW(f.frame.RefreshOnlineValues(), std::exception);
+    EXPECT_THROW(f.refresh(), std::exception);
+    EXPECT_EQ(f.frame.Proxy()->rowCount(), 3) << "a failed read tells the frame nothing";
     f.frame.ShowOnlineError(nullptr, "[Online monitoring error] [On refresh] connection lost");
-    EXPECT_FALSE(f.dataset.Active());
     EXPECT_FALSE(f.frame.pErrorInfo->isHidden());
     EXPECT_EQ(f.frame.lErrorInfo->text(), QStringLiteral("[Online monitoring error] [On refresh] connection lost"));
     EXPECT_EQ(f.frame.Proxy()->rowCount(), 0);
 
     f.fail = false;
     f.frame.ShowRefreshAge(nullptr, 3);
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     EXPECT_TRUE(f.dataset.Active());
     EXPECT_TRUE(f.frame.pErrorInfo->isHidden());
     EXPECT_EQ(f.frame.Proxy()->rowCount(), 3);
@@ -255,7 +240,7 @@ TEST(OnlineValues, RestrictFilterShowsOnlyTheChosenOnlineChannels)
 {
     Fixture f;
     f.addChannels(8);
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     f.frame.sbRestrict->setChecked(true);
     f.frame.ApplyRestrictFilter();
     EXPECT_EQ(f.frame.Proxy()->Filter(), QStringLiteral("1 = 0"));
@@ -266,7 +251,7 @@ TEST(OnlineValues, RestrictFilterShowsOnlyTheChosenOnlineChannels)
     f.frame.HandleSelectionRecomputed(nullptr);
     EXPECT_EQ(f.frame.Proxy()->Filter(), QStringLiteral("id_virtual_channel in (3, 7)"));
     EXPECT_EQ(f.frame.VisibleIds(), (std::vector<int>{3, 7}));
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     EXPECT_EQ(f.frame.VisibleIds(), (std::vector<int>{3, 7})) << "the filter outlives a refresh";
 
     f.frame.sbRestrict->setChecked(false);
@@ -283,7 +268,7 @@ TEST(OnlineValues, TitleClicksAndTheNameOrderRewriteTheIndex)
         f.all.Add(std::make_unique<TQuorChannelInfo>(chan(i, dtRqAnlg, 0, names[i - 1])));
         f.rows.push_back({i, 1, double(10 - i), false, false, false, T0, names[i - 1]});
     }
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     EXPECT_EQ(f.frame.Proxy()->IndexFieldNames(), QStringLiteral("serial_number; phys_chan_number"));
     EXPECT_EQ(f.frame.VisibleIds(), (std::vector<int>{1, 2, 3}));
 
@@ -319,7 +304,7 @@ TEST(OnlineValues, EveryDataTypeAndAnUnknownChannelPaintWithoutRaising)
     f.rows.push_back({99});  // a channel the list lacks
     int reloads = 0;
     f.frame.OnReloadChannels = [&](QObject *) { ++reloads; };
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     f.frame.SelectIds({2, 5}, 5);
     f.frame.show();
     QImage img;
@@ -334,7 +319,7 @@ TEST(OnlineValues, EveryDataTypeAndAnUnknownChannelPaintWithoutRaising)
         QApplication::processEvents();
     }
     EXPECT_EQ(reloads, 1);
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     EXPECT_NO_THROW(f.frame.dbgOnlineValues->grab());
     QApplication::processEvents();
     EXPECT_EQ(reloads, 2);
@@ -345,7 +330,7 @@ TEST(OnlineValues, AlarmBoxesAndWarningTextArePainted)
     Fixture f;
     f.all.Add(std::make_unique<TQuorChannelInfo>(chan(1, dtRqAnlg)));
     f.rows.push_back({1, 1, 30.0, false, false, true});  // alarm 2 (high) on, fresh
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     f.frame.dbgOnlineValues->selectionModel()->clearSelection();
     f.frame.dbgOnlineValues->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     f.frame.show();
@@ -366,7 +351,7 @@ TEST(OnlineValues, ChartEntryPointsAndTheHundredChannelLimit)
     EXPECT_EQ(seam.boxes[0].text, QStringLiteral("There are no channels selected in online monitor to show chart."));
 
     f.addChannels(101);
-    f.frame.RefreshOnlineValues();
+    f.refresh();
     f.frame.sbChartAllClick();
     ASSERT_EQ(seam.boxes.size(), 2u);
     EXPECT_EQ(seam.boxes[1].text,
@@ -400,56 +385,6 @@ TEST(OnlineValues, ChartEntryPointsAndTheHundredChannelLimit)
     EXPECT_EQ(f.chart[0]->GetDbIdChannel(), 7);
     EXPECT_EQ(f.frame.CurrentId(), 7);
     EXPECT_EQ(f.started.size(), 3u);
-}
-
-TEST(OnlineValues, TheFeederAddsAtMostOneNewPointPerChannelAndMarksInterruptions)
-{
-    Fixture f;
-    const TDataType types[] = {dtRqAnlg, dtRqBin, dtMulAlrm, dtSensAlrm, dtLoggerAnlg};
-    for (int i = 0; i < 5; ++i) {
-        f.all.Add(std::make_unique<TQuorChannelInfo>(chan(i + 1, types[i])));
-        f.chart.Add(f.all.GetByDbIdChannel(i + 1));
-        f.rows.push_back({i + 1, 1, 4.0, true, true, false, dt::incSecond(T0, 10)});
-    }
-    f.rows[1].date = T0;  // not later than the chart's start
-    f.frame.RefreshOnlineValues();
-    f.frame.ChartStart = T0;
-    f.frame.LastChartValues.Add(1, dt::incSecond(T0, 5));
-
-    auto feed = [&f] {
-        auto lists = std::make_unique<TFlatDataLists>();
-        f.frame.SelectOnlineFlatDataAddition(*lists);
-        return lists;
-    };
-    auto l1 = feed();
-    ASSERT_EQ(l1->Count(), 5);
-    ASSERT_EQ(l1->GetItem(0)->Items.Count(), 1);
-    const auto *a = l1->GetItem(0)->Items[0].As<TFlatItemAnlg>();
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->Value, 4.0);
-    EXPECT_TRUE(a->Alarm1);
-    EXPECT_FALSE(a->Alarm2);
-    EXPECT_FALSE(a->Interrupt);
-    EXPECT_EQ(l1->GetItem(1)->Items.Count(), 0) << "no point from before the chart";
-    ASSERT_EQ(l1->GetItem(2)->Items.Count(), 1);
-    EXPECT_TRUE(l1->GetItem(2)->Items[0].As<TFlatItemMulAlrm>()->Flags[1]);
-    EXPECT_EQ(l1->GetItem(3)->Items.Count(), 0) << "kinds without an online value are not fed";
-    EXPECT_EQ(l1->GetItem(4)->Items.Count(), 0);
-
-    // The same rows again: nothing new. Then channel 1 goes stale, then fresh again.
-    EXPECT_EQ(feed()->GetItem(0)->Items.Count(), 0);
-    f.rows[0].date = T0 + 0.5 * dt::OneMillisecond + dt::incSecond(0, 10);
-    f.rows[0].fresh = 0;
-    f.frame.RefreshOnlineValues();
-    EXPECT_EQ(feed()->GetItem(0)->Items.Count(), 0) << "less than a millisecond newer";
-    EXPECT_TRUE(f.frame.NotFreshIds.Exists(1));
-    f.rows[0].date = dt::incSecond(T0, 20);
-    f.rows[0].fresh = 1;
-    f.frame.RefreshOnlineValues();
-    auto l4 = feed();
-    ASSERT_EQ(l4->GetItem(0)->Items.Count(), 1);
-    EXPECT_TRUE(l4->GetItem(0)->Items[0].Interrupt) << "the point after a stale period marks the interruption";
-    EXPECT_FALSE(f.frame.NotFreshIds.Exists(1));
 }
 
 TEST(OnlineValues, ProgressPanelStepsAndCancel)

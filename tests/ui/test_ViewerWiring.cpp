@@ -307,7 +307,7 @@ TEST(ViewerWiring, OnlineChartButtonsSelectThroughTheKernelAndHandTheListsToTheC
     TQuorViewerKernel &k = v.k();
     ASSERT_GT(v.Choose(3, [](const TQuorChannelInfo &c) { return c.IsOnline() && c.IsAnalog(); }), 0);
     f.pgViewerData->setCurrentWidget(f.tsOnlineData);
-    f.HandleMonitorRefresh();
+    k.HandleMonitorRefresh();
     TfrQuorOnlineValues &ov = *f.frOnlineValues;
     ASSERT_GT(ov.Model()->rowCount(), 0);
 
@@ -348,7 +348,7 @@ TEST(ViewerWiring, SecondChartRequestDuringTheOnlineSelectionIsRefused)
     TQuorViewerKernel &k = v.k();
     ASSERT_GT(v.Choose(3, [](const TQuorChannelInfo &c) { return c.IsOnline() && c.IsAnalog(); }), 0);
     f.pgViewerData->setCurrentWidget(f.tsOnlineData);
-    f.HandleMonitorRefresh();
+    k.HandleMonitorRefresh();
     TfrQuorOnlineValues &ov = *f.frOnlineValues;
     ASSERT_GT(ov.Model()->rowCount(), 0);
 
