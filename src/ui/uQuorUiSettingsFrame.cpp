@@ -129,6 +129,12 @@ bool TfrQuorSettings::StoreConnParams(bool AOmitPassword)
     f->GetConnParams(p);
     if (p.DriverID.isEmpty())
         p.DriverID = GetServerType() == TQuorDBKernel::dmkSQLite ? TQuorDMSQLite::DriverID() : QStringLiteral("MSSQL");
+    if (GetServerType() == TQuorDBKernel::dmkSQLite) {
+        // A database file has no login: nothing of one is kept for it.
+        p.User_Name.clear();
+        p.Password.clear();
+        p.OSAuthent.clear();
+    }
     if (AOmitPassword)
         p.Password.clear();
     if (!Store)

@@ -55,9 +55,7 @@ void TfrQuorSettingsSQLite::GetConnParams(TConnParams &AParams)
     TfrQuorSettingsBase::GetConnParams(AParams);
     AParams.Server = eFolder->text().trimmed();
     AParams.Database = cbDatabase->currentText().trimmed();
-    AParams.User_Name.clear();
-    AParams.Password.clear();
-    AParams.OSAuthent.clear();
+    // User and password mean nothing to a file; they stay as given, for the server types.
 }
 
 void TfrQuorSettingsSQLite::SetConnParams(const TConnParams &AParams)
