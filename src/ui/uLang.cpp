@@ -46,7 +46,10 @@ QStringList TLang::ModuleCodes() const
         const QStringList files = QDir(folder).entryList({prefix + QStringLiteral("*.qm")}, QDir::Files);
         for (const QString &f : files) {
             const QString code = f.mid(prefix.size(), f.size() - prefix.size() - 3);
-            if (isValidLanguageCode(code) && !codes.contains(code, Qt::CaseInsensitive))
+            // Only files named after a language the system knows are language modules.
+            const QLocale::Language language = QLocale(code).language();
+            if (isValidLanguageCode(code) && language != QLocale::C && language != QLocale::AnyLanguage &&
+                !codes.contains(code, Qt::CaseInsensitive))
                 codes << code;
         }
     }
