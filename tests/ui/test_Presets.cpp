@@ -16,6 +16,7 @@
 #include "platform/UiSeam.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,9 +75,10 @@ TEST(PresetFile, AwkwardNamesSurviveTheRoundTrip)
     TQuorChanPresetList out;
     out.SetSection(Guid);
     int id = 1;
-    for (const QString &n : names)
+    for (const QString &n : names) {
         addPreset(out, n, QString("%1, %2js").arg(id).arg(id + 1));
         id += 2;
+    }
     quortest::ScratchDir dir;
     const QString file = dir.file("p.chp");
     QuorChpFile::Save(file, out);
@@ -207,6 +209,10 @@ TEST(PresetsBar, ChoosingKeepsThePresetShownAndAManualChangeForgetsIt)
     v.choose("first");
     EXPECT_EQ(v.reloads, 1);
     EXPECT_EQ(v.tree.cbPresets->currentText(), "first");
+    v.tree.resize(260, 320);
+    v.tree.show();
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    v.tree.grab().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/channel_tree_presets.png"));
     EXPECT_TRUE(v.list->GetItem(0)->Selected);
     EXPECT_FALSE(v.list->GetItem(2)->Selected);
 
@@ -403,6 +409,9 @@ TEST(PresetsManager, SavesToANewFileOnlyAndOpensThisDatabasesPresets)
         EXPECT_EQ(same.m->lInOutPresets->text(), rs(rsid::PresetsOpenedFromFile));
         EXPECT_EQ(same.m->sbImportAll->toolTip(), rs(rsid::PresetImportAllHint));
         EXPECT_EQ(same.state(), std::vector<bool>({false, false, false, false, true, true, false, false, true}));
+        same.m->show();
+        QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+        same.m->grab().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/presets_manager.png"));
         same.m->sbImportAllClick();
         EXPECT_EQ(same.items(same.m->lbPresets), QStringList({"a=1", "b"}));
         // Written to the settings store at once.
