@@ -328,6 +328,9 @@ TEST(ConnSettingsDialog, TypeChangeKeepsValuesAndStoreKeepsThePasswordOutOfTheFi
     EXPECT_EQ(ms->eUser->text(), "viewer");
     EXPECT_EQ(ms->ePassword->text(), "p;w}d=1");
     EXPECT_EQ(ms->cbDatabase->currentText(), "quor");
+    fr.show();
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    fr.grab().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/connection_settings_mssql.png"));
 
     ASSERT_TRUE(fr.StoreConnParams(false));
     const QByteArray text = env.settingsText();
