@@ -13,7 +13,9 @@
 #include "ui/QuorGuiUtils.h"
 #include "ui/TfQuorAlertStrip.h"
 #include "ui/TfrQuorAlarmTable.h"
-#include "ui/TfrQuorChannelTreeSelector.h"
+#include "ui/TfrQuorChannelTreeForViewer.h"
+#include "ui/uLang.h"
+#include "ui/uQuorUiSettings.h"
 #include "ui/TfQuorNote.h"
 #include "ui/TfQuorViewerOptions.h"
 #include "ui/TfrQuorHistoryGrid.h"
@@ -126,7 +128,7 @@ void TfrQuorViewer::BuildSelectionColumn(QSplitter *ASplit)
     auto *left = new QWidget(ASplit);
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
-    frChannelTree = new TfrQuorChannelTreeSelector(left);
+    frChannelTree = new TfrQuorChannelTreeForViewer(left);
     ll->addWidget(frChannelTree, 1);
     frInterval = new TfrQuorInterval(left);
     ll->addWidget(frInterval);
@@ -249,6 +251,18 @@ void TfrQuorViewer::CreateKernel()
 
     // The options dialog hands what OK leaves to the kernel, which applies and saves it; the
     // log-in that follows the menu item brings the new online columns.
+    // Viewing is stopped while the dialog is open; the database kernel is attached again
+    // afterwards, whatever the dialog did.
+    ShowConnSettings = [this](QWidget *AParent) {
+        const TQuorLogOutHold hold(*this);
+        struct Reattach {
+            TfrQuorViewer *f;
+            ~Reattach() { f->AttachDBKernel(QuorDBKernel); }
+        } reattach{this};
+        TfQuorSettings d(AParent, csmView);
+        d.exec();
+    };
+    new TLang(mLanguage, nullptr, {}, this);
     ShowViewerSettings = [this](QWidget *AParent) {
         TfQuorViewerSettings d(AParent);
         d.LoadSettings(*m_kernel->Settings);
@@ -731,6 +745,8 @@ void TfrQuorViewer::HandlePanicsEvaluated(TQuorPanicEvaluator *AEvaluator, TQuor
 
 void TfrQuorViewer::HandleStartViewing()
 {
+    // The frame's tree is the viewer's one, with the presets bar (made in the constructor).
+    static_cast<TfrQuorChannelTreeForViewer *>(frChannelTree)->ReloadPresets(m_kernel.get());
     frOnlineValues->SetupOnlineColumns();
 }
 
