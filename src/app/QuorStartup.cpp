@@ -1,6 +1,7 @@
 #include "QuorStartup.h"
 
 #include "db/uQuorDBKernel.h"
+#include "db/uQuorDMMSSQLEnum.h"
 #include "graph/QuorViewerChartLink.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
@@ -13,6 +14,7 @@
 #include "ui/TfNwMainForm.h"
 #include "ui/TfSplash.h"
 #include "ui/TfrQuorViewer.h"
+#include "ui/uQuorUiSettingsMSSQL.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -99,6 +101,9 @@ int RunViewer(QApplication &app)
     }
     TfNwMainForm mainForm(QuorAppFolders::AppRegIni.get());
     InstallViewerCharts(*mainForm.frQuorViewer);
+    // The connection dialog's server list: configured servers and the answers of the SQL Server
+    // Browser on the local network (set here, so that tests never send the broadcast).
+    TfrQuorSettingsMSSQL::ServerListProvider = [](TQuorDMBase *) { return quorsqlenum::enumServers(); };
     mainForm.OnAttach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(QuorDBKernel); };
     mainForm.OnDetach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(nullptr); };
     QuorHintPause::Install(6000);
