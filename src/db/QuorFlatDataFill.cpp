@@ -166,6 +166,7 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
     const int mc = M.ItemCount, sc = Sl.ItemCount;
     const std::uint8_t type = J.ChannelInfo->GetDataType();
     int mi = 0, si = 0;
+    bool havePrev = false, prevFromMaster = false;
     while (mi < mc || si < sc) {
         if (!joinable(type))
             throw EQuorAppView(QStringLiteral(
@@ -192,13 +193,21 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
         const TFlatItem &src = fromMaster ? M.Items[mi] : Sl.Items[si];
         TFlatItem &it = J.Items.Add();
         it.Assign(src);
-        // The joined sample is interrupted only where the other part does not cover the gap.
-        // Decided before the statistics count it, so they agree with what the table shows.
+        // The joined sample is interrupted only where the other part does not cover the gap:
+        // the other part's current sample must be uninterrupted, and the other part must have
+        // a sample inside the gap (the joined sample before this one came from it) or one at
+        // this very time after earlier ones. Otherwise a record channel's interruption days
+        // before its online twin's short history begins would be lost. Decided before the
+        // statistics count it, so they agree with what the table shows.
         if (it.Interrupt) {
             const bool otherLeft = fromMaster ? sLeft : mLeft;
             const bool otherInterrupted = otherLeft && (fromMaster ? Sl.Items[si].Interrupt : M.Items[mi].Interrupt);
-            it.Interrupt = !otherLeft || otherInterrupted;
+            const bool otherHadEarlier = fromMaster ? si > 0 : mi > 0;
+            const bool covered = !havePrev || prevFromMaster != fromMaster || (sameTime && otherHadEarlier);
+            it.Interrupt = !otherLeft || otherInterrupted || !covered;
         }
+        havePrev = true;
+        prevFromMaster = fromMaster;
         J.AddToStatistics(it, S, AFrom, ATo);
         if (sameTime) {
             ++mi;

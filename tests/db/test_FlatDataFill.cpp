@@ -266,6 +266,30 @@ TEST(FlatDataJoin, AnInterruptStaysOnlyWhereTheOtherPartDoesNotCoverIt)
     EXPECT_TRUE(j.HasInterrupt);
 }
 
+// A record channel's interruption long before its online twin's short history begins is a real
+// gap of the joined channel: the online samples hours later do not cover it. One online sample
+// inside the gap does.
+TEST(FlatDataJoin, AnInterruptBeforeTheOtherPartBeginsIsKept)
+{
+    {
+        Pair p(dtRqAnlg);
+        p.run({anlg(7, T0 + 60 * MIN, 10), anlg(7, T0 + 61 * MIN, 11), anlg(8, T0, 1), anlg(8, T0 + MIN, 2),
+               anlg(8, T0 + 5 * MIN, 3, true), anlg(8, T0 + 6 * MIN, 4)});
+        const TFlatData &j = *p.lists[0];
+        ASSERT_EQ(j.Items.Count(), 6);
+        EXPECT_TRUE(j.Items[2].Interrupt) << "no online sample lies in the record's gap";
+        EXPECT_TRUE(j.HasInterrupt);
+    }
+    {
+        Pair p(dtRqAnlg);
+        p.run({anlg(7, T0 + 3 * MIN, 10), anlg(7, T0 + 60 * MIN, 11), anlg(8, T0, 1), anlg(8, T0 + MIN, 2),
+               anlg(8, T0 + 5 * MIN, 3, true)});
+        const TFlatData &j = *p.lists[0];
+        ASSERT_EQ(j.Items.Count(), 5);
+        EXPECT_FALSE(j.Items[3].Interrupt) << "the online sample at 3 min covers the record's gap";
+    }
+}
+
 TEST(FlatDataJoin, AJoinOfAnUnjoinableTypeIsRefusedOnlyWhenItHasSamples)
 {
     TQuorChannelInfoList ch(true);
