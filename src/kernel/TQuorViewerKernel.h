@@ -160,6 +160,8 @@ private:
     void WaitWhileBusy();
     // Busy has ended: a reload that waited for it runs now.
     void BusyEnded();
+    // A selection runs (Busy) or the online chart it loaded is still open.
+    bool SelectionActive() const { return Busy || m_onlineChartRunning; }
     ::AppRegIni &SettingsStore();
     int DurationSec() const;
 
