@@ -181,7 +181,7 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to,
     const double cpu0 = cpuSeconds();
     {
         // The data module as the viewer uses it: SelectDataStart starts the select-data thread,
-        // whose results become the module's in the completion.
+        // whose results arrive in the completion (and become the module's there).
         std::unique_ptr<TQuorDMBase> dm = TQuorDMSQLite::Create(false);
         TConnParams params;
         params.DriverID = TQuorDMSQLite::DriverID();
@@ -192,12 +192,16 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to,
         QEventLoop loop;
         bool done = false;
         TSelectCancelProc cancel;
+        std::shared_ptr<TFlatDataLists> lists;
+        std::shared_ptr<TFinalDataSet> table;
         dm->SelectDataStart(
             &list, cancel,
             [&](TSelectDataThreadResult *s) {
                 done = true;
                 r.result = s->GetResult();
                 r.error = s->GetErrorMessage();
+                lists = s->FlatDataList();
+                table = s->FinalDataSet();
                 loop.quit();
             },
             [](int, TSelectConfirmKind k, bool &go) { go = k == sckAskContinue; }, {}, from, to);
@@ -210,10 +214,10 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to,
         }
         r.cpu = cpuSeconds() - cpu0;
         r.peakKb = procStatusKb("VmHWM:");
-        if (dm->HistFlatDataLists)
-            for (int i = 0; i < dm->HistFlatDataLists->Count(); ++i)
-                r.samples += dm->HistFlatDataLists->GetItem(i)->Items.Count();
-        if (const auto table = dm->GetMtDataSet())
+        if (lists)
+            for (int i = 0; i < lists->Count(); ++i)
+                r.samples += lists->GetItem(i)->Items.Count();
+        if (table)
             r.rows = table->RowCount();
     }
     return r;

@@ -54,15 +54,12 @@ TQuorSelectDataThreadBase::TQuorSelectDataThreadBase(const TQuorChannelInfoList 
                                                      const TQuorViewerSettings &AViewerSetings,
                                                      TSelectDoneEvent AOnDone, TSelectConfirmEvent AOnConfirm,
                                                      TSelectProgressEvent AOnProgress)
-    : ProcSelectFlatData(std::move(AProcSelectFlatData)),
-      ViewerSettings(TFlatStatSettings::From(AViewerSetings)),
-      m_shared(std::make_shared<Shared>()),
-      m_flatDataList(std::move(AFlatDataList)),
-      m_onProgress(std::move(AOnProgress)),
-      m_onConfirm(std::move(AOnConfirm)),
+    : ProcSelectFlatData(std::move(AProcSelectFlatData)), ViewerSettings(TFlatStatSettings::From(AViewerSetings)),
+      m_shared(std::make_shared<Shared>()), m_onProgress(std::move(AOnProgress)), m_onConfirm(std::move(AOnConfirm)),
       m_onDone(std::move(AOnDone))
 {
     ++g_liveThreads;
+    m_flatDataList = std::move(AFlatDataList);
     IdsText = ASelectedChannels.GetIdsText();
 
     // Own copies of the channels: the worker reads nothing the GUI thread may free meanwhile.

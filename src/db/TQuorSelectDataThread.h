@@ -11,8 +11,8 @@
 // worker ends only after it has returned.
 //
 // What the worker touches: its own copies of the selected channels, its own flat data list and
-// table (shared with the requester, who reads them only in OnDone or later), its dataset and
-// the copied settings. The entries and samples are linked back to the requester's channel
+// table (handed to the requester in the completion, through the result interface), its dataset
+// and the copied settings. The entries and samples are linked back to the requester's channel
 // objects in the GUI thread, right before OnDone. A cancel sets a flag and interrupts the
 // running statement; it never waits.
 #include "db/QuorFinalDataSet.h"
@@ -31,13 +31,8 @@ class QObject;
 class QThread;
 class TQuorViewerSettings;
 
-// Data-module callbacks run in the worker thread.
-using TGetDataCntFunc = std::function<int(int AChannelId, TDateTime AFrom, TDateTime ATo)>;
-using TGetOnlineDataCntFunc = std::function<int(int AChannelId, int AHistLenInSec)>;
-using TGetLastAlarmStatesFunc = std::function<void(const QString &AIds, TFlatDataLists &ALists, TDateTime AFrom)>;
-using TGetMarginSampleBinDateStateFunc = std::function<void(TFlatDataLists &ALists, bool APreMargin, TDateTime ATime)>;
-
-// The abstract result interface.
+// The result interface: the outcome, and what the selection loaded. The completion hands it to
+// its receiver, who reads it in OnDone and keeps (shares) the lists and the table it wants.
 class TSelectDataThreadResult {
 public:
     virtual ~TSelectDataThreadResult() = default;
@@ -45,6 +40,21 @@ public:
     virtual void SetResult(TSelectDataResult AResult) = 0;
     virtual QString GetErrorMessage() = 0;
     virtual void SetErrorMessage(const QString &AMessage) = 0;
+
+    // The flat data lists and, of a history selection, the final table (none of an online
+    // chart selection). Read them in OnDone or later.
+    const std::shared_ptr<TFlatDataLists> &FlatDataList() const { return m_flatDataList; }
+    const std::shared_ptr<TFinalDataSet> &FinalDataSet() const { return m_finalDataSet; }
+    // Lets go of the results: the receivers called after this see none.
+    void DropResults()
+    {
+        m_flatDataList.reset();
+        m_finalDataSet.reset();
+    }
+
+protected:
+    std::shared_ptr<TFlatDataLists> m_flatDataList;
+    std::shared_ptr<TFinalDataSet> m_finalDataSet;
 };
 
 class TQuorSelectDataThreadBase : public TSelectDataThreadResult {
@@ -62,9 +72,6 @@ public:
     void CancelSelect();
     TSelectDataStep GetStep();
     int GetChannelCount() const { return m_channelCount; }
-
-    // The results, for the completion's receiver (read them in OnDone or later).
-    const std::shared_ptr<TFlatDataLists> &FlatDataList() const { return m_flatDataList; }
 
     // Rows of the select procedure into the flat data (both threads).
     static void FillFlatDataLists(TFlatDataLists *AFlatDataList, TQuorSelectDataset &ADataset,
@@ -117,7 +124,6 @@ private:
 
     struct Shared;                       // what the cancel method shares with the thread
     std::shared_ptr<Shared> m_shared;
-    std::shared_ptr<TFlatDataLists> m_flatDataList;
     int m_channelCount = 0;
     // Own copies of the selected channels, and the requester's originals in the same order.
     TQuorChannelInfoList m_channelCopies{true};
@@ -154,7 +160,6 @@ public:
                                          TSelectConfirmEvent OnConfirm, TSelectProgressEvent OnProgress,
                                          TDateTime IntervalFrom, TDateTime IntervalTo, TSelectCancelProc &ACancel);
 
-    const std::shared_ptr<TFinalDataSet> &FinalDataSet() const { return m_finalDataSet; }
     TDateTime IntervalFrom = 0;
     TDateTime IntervalTo = 0;
 
@@ -172,7 +177,6 @@ private:
     void DefineFinalFields();
     void MergeToFinalDataSet();
 
-    std::shared_ptr<TFinalDataSet> m_finalDataSet;
     TGetDataCntFunc m_getDataCntFunc;
     TGetLastAlarmStatesFunc m_getLastAlarmStates;
     TGetMarginSampleBinDateStateFunc m_getMarginSampleBinDateState;

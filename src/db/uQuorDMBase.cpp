@@ -1,4 +1,5 @@
 #include "db/uQuorDMBase.h"
+#include "db/TQuorSelectDataThread.h"
 #include "db/TQuorSelectDataThreadStarter.h"
 
 #include "model/QuorExceptions.h"
@@ -9,6 +10,7 @@
 #include "model/TQuorChannelInfoList.h"
 #include "model/TQuorViewerSettings.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 
 TQuorDMBase::TSelectThreadStarter TQuorDMBase::SelectThreadStarter = QuorStartSelectDataThread;
@@ -141,6 +143,24 @@ QString TQuorDMBase::DescribeRefusal(const TConnParams &) { return {}; }
 
 // ---- selections ----
 
+namespace {
+
+// A module's prepared procedure that fetches all rows at once, as a thread dataset.
+class TProcDataset : public TQuorRowSetDataset {
+public:
+    explicit TProcDataset(TQuorSelectProc *AProc)
+        : TQuorRowSetDataset([AProc]() { return AProc->Open(); }), m_proc(AProc)
+    {}
+
+protected:
+    void DoAbortQuery() override { m_proc->Cancel(); }
+
+private:
+    TQuorSelectProc *m_proc;
+};
+
+} // namespace
+
 void TQuorDMBase::SelectDataStart(TQuorChannelInfoList *AChannels, TSelectCancelProc &ACancel, TSelectDoneEvent AOnDone,
                                   TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress,
                                   TDateTime AIntervalFrom, TDateTime AIntervalTo)
@@ -150,31 +170,11 @@ void TQuorDMBase::SelectDataStart(TQuorChannelInfoList *AChannels, TSelectCancel
         throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectDataStart: FViewerSettings = nil"));
     if (!AChannels || AChannels->Count() == 0)
         return;
-    PrepareSelectFlatData(AChannels->GetIdsText(), AIntervalFrom, AIntervalTo);
-    HistFlatDataLists = std::make_unique<TFlatDataLists>();
-    if (!SelectThreadStarter)
-        throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectDataStart: no select-data thread available"));
-    TQuorSelectDataRequest r = SelectRequest(AChannels, HistFlatDataLists.get(), GetSelectFlatDataProc(),
-                                             std::move(AOnDone), std::move(AOnConfirm), std::move(AOnProgress));
-    r.FinalDataSet = mtDataSet;
+    TQuorSelectDataRequest r =
+        SelectRequest(AChannels, std::move(AOnDone), std::move(AOnConfirm), std::move(AOnProgress));
     r.IntervalFrom = AIntervalFrom;
     r.IntervalTo = AIntervalTo;
-    ACancel = SelectThreadStarter(*this, std::move(r));
-}
-
-TQuorSelectDataRequest TQuorDMBase::SelectRequest(TQuorChannelInfoList *AChannels, TFlatDataLists *AFlatDataList,
-                                                  TQuorSelectProc *AProc, TSelectDoneEvent AOnDone,
-                                                  TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress) const
-{
-    TQuorSelectDataRequest r;
-    r.Channels = AChannels;
-    r.FlatDataList = AFlatDataList;
-    r.ProcSelectFlatData = AProc;
-    r.ViewerSettings = FViewerSettings;
-    r.OnDone = std::move(AOnDone);
-    r.OnConfirm = std::move(AOnConfirm);
-    r.OnProgress = std::move(AOnProgress);
-    return r;
+    ACancel = StartSelection(std::move(r), "SelectDataStart");
 }
 
 void TQuorDMBase::SelectFlatDataStart(TQuorChannelInfoList *AChannels, int AHistLenInSec, TSelectCancelProc &ACancel,
@@ -185,27 +185,100 @@ void TQuorDMBase::SelectFlatDataStart(TQuorChannelInfoList *AChannels, int AHist
         throw EQuorAppView(QStringLiteral("[internal] TQuorDMBase.SelectFlatDataStart - SelectedChannels.Count = 0"));
     if (!FViewerSettings)
         throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectDataStart: FViewerSettings = nil"));
-    PrepareSelectOnlineFlatData(AChannels->GetIdsText(), AHistLenInSec);
-    OnlineFlatDataLists = std::make_unique<TFlatDataLists>();
-    if (!SelectThreadStarter)
-        throw EQuor(QStringLiteral("Internal: TQuorDMBase.SelectFlatDataStart: no select-data thread available"));
-    TQuorSelectDataRequest r = SelectRequest(AChannels, OnlineFlatDataLists.get(), GetSelectOnlineFlatDataProc(),
-                                             std::move(AOnDone), std::move(AOnConfirm), std::move(AOnProgress));
+    TQuorSelectDataRequest r =
+        SelectRequest(AChannels, std::move(AOnDone), std::move(AOnConfirm), std::move(AOnProgress));
     r.HistLenInSec = AHistLenInSec;
     r.Online = true;
-    ACancel = SelectThreadStarter(*this, std::move(r));
+    ACancel = StartSelection(std::move(r), "SelectFlatDataStart");
+}
+
+TQuorSelectDataRequest TQuorDMBase::SelectRequest(TQuorChannelInfoList *AChannels, TSelectDoneEvent AOnDone,
+                                                  TSelectConfirmEvent AOnConfirm,
+                                                  TSelectProgressEvent AOnProgress) const
+{
+    TQuorSelectDataRequest r;
+    r.Channels = AChannels;
+    r.ViewerSettings = FViewerSettings;
+    r.OnDone = std::move(AOnDone);
+    r.OnConfirm = std::move(AOnConfirm);
+    r.OnProgress = std::move(AOnProgress);
+    return r;
+}
+
+TSelectCancelProc TQuorDMBase::StartSelection(TQuorSelectDataRequest ARequest, const char *AOperation)
+{
+    ARequest.Form = SelectThreadForm(ARequest);
+    // The online chart lists of an earlier selection go; the history selection is not touched.
+    if (ARequest.Online)
+        FreeOnlineFlatDataLists();
+    ARequest.OnDone = TakeResultsThen(ARequest.Online, std::move(ARequest.OnDone));
+    if (!SelectThreadStarter)
+        throw EQuor(
+            QStringLiteral("Internal: TQuorDMBase.%1: no select-data thread available").arg(QLatin1String(AOperation)));
+    return SelectThreadStarter(std::move(ARequest));
+}
+
+TSelectDoneEvent TQuorDMBase::TakeResultsThen(bool AOnline, TSelectDoneEvent AOnDone)
+{
+    const quint64 selection = AOnline ? m_onlineSelection : m_historySelection;
+    QPointer<TQuorDMBase> guard(this);
+    return [guard, selection, AOnline, onDone = std::move(AOnDone)](TSelectDataThreadResult *s) {
+        // A module that is gone, reset or already started a newer selection of the kind keeps
+        // these results out, and so does its requester.
+        const bool current = guard && selection == (AOnline ? guard->m_onlineSelection : guard->m_historySelection);
+        if (!current)
+            s->DropResults();
+        else if (AOnline)
+            guard->OnlineFlatDataLists = s->FlatDataList();
+        else {
+            guard->HistFlatDataLists = s->FlatDataList();
+            guard->mtDataSet = s->FinalDataSet();
+        }
+        if (onDone)
+            onDone(s);
+    };
+}
+
+TQuorSelectThreadForm TQuorDMBase::SelectThreadForm(const TQuorSelectDataRequest &ARequest)
+{
+    const QString ids = ARequest.Channels ? ARequest.Channels->GetIdsText() : QString();
+    TQuorSelectProc *proc = nullptr;
+    if (ARequest.Online) {
+        PrepareSelectOnlineFlatData(ids, ARequest.HistLenInSec);
+        proc = GetSelectOnlineFlatDataProc();
+    } else {
+        PrepareSelectFlatData(ids, ARequest.IntervalFrom, ARequest.IntervalTo);
+        proc = GetSelectFlatDataProc();
+    }
+    TQuorSelectThreadForm f;
+    if (proc)
+        f.Dataset = std::make_shared<TProcDataset>(proc);
+    f.GetDataCnt = [this](int id, TDateTime from, TDateTime to) { return GetDataCntForChannelInterval(id, from, to); };
+    f.GetOnlineDataCnt = [this](int id, int secs) { return GetDataCntForChannelOnlineHist(id, secs); };
+    f.GetLastAlarmStates = [this](const QString &AIds, TFlatDataLists &l, TDateTime from) {
+        GetLastAlarmStates(AIds, l, from);
+    };
+    f.GetMarginSampleBinDateState = [this](TFlatDataLists &l, bool pre, TDateTime t) {
+        SelectMarginSampleBinDateState(l, pre, t);
+    };
+    return f;
 }
 
 void TQuorDMBase::ResetSelection()
 {
     if (OnDataReset)
         OnDataReset(this);
+    ++m_historySelection;
     HistFlatDataLists.reset();
     // Readers that still hold the table keep their snapshot; the module lets go of it.
     mtDataSet.reset();
 }
 
-void TQuorDMBase::FreeOnlineFlatDataLists() { OnlineFlatDataLists.reset(); }
+void TQuorDMBase::FreeOnlineFlatDataLists()
+{
+    ++m_onlineSelection;
+    OnlineFlatDataLists.reset();
+}
 
 void TQuorDMBase::LoadChannels(TQuorChannelInfoList *AList, bool ADisableFilter, int AOrder)
 {

@@ -102,14 +102,12 @@ struct TQuorUserRec {
     QString Password;
 };
 
-// What a started selection is handed: everything the select-data thread needs. FinalDataSet is
-// the module's table at the start (none after the reset); the thread's starter puts the new
-// table into the module's mtDataSet.
+// What a started selection is handed: the channels, the module's form of the select procedure
+// for this selection (made by SelectThreadForm), the settings and the requester's events. The
+// thread's results reach the requester in the completion.
 struct TQuorSelectDataRequest {
     TQuorChannelInfoList *Channels = nullptr;
-    TFlatDataLists *FlatDataList = nullptr;
-    std::shared_ptr<TFinalDataSet> FinalDataSet;
-    TQuorSelectProc *ProcSelectFlatData = nullptr;
+    TQuorSelectThreadForm Form;
     TQuorViewerSettings *ViewerSettings = nullptr;
     TSelectDoneEvent OnDone;
     TSelectConfirmEvent OnConfirm;
@@ -287,6 +285,14 @@ public:
                           QString &AUserStr, int &AIdNote);
     virtual void SelectNotesHistory(int AIdNote, std::vector<TNote> *AList);
     virtual void InsertEvent(const QString &ADescription, int ALevel, int AType);
+    // The select procedure of a history (ARequest.Online false: channels and interval) or an
+    // online chart selection (channels and history length) prepared in the form its
+    // select-data thread reads, with the thread's callbacks (see TQuorSelectThreadForm). The
+    // base prepares the procedure (PrepareSelectFlatData or PrepareSelectOnlineFlatData) and
+    // hands over the prepared procedure (GetSelectFlatDataProc or GetSelectOnlineFlatDataProc),
+    // whose rows the thread fetches at once, with this module's four callbacks; a module that
+    // streams its rows overrides it. GUI thread; raises when the procedure cannot be prepared.
+    virtual TQuorSelectThreadForm SelectThreadForm(const TQuorSelectDataRequest &ARequest);
 
     // ---- class operations ----
     // Definition lines "DriverID=<ADriverID>", then each non-empty field; "(local)" is written
@@ -332,7 +338,7 @@ public:
 
     // Starts the select-data thread of a prepared selection and returns its cancel method. Set
     // by the select-data threads' unit; until then starting a selection raises.
-    using TSelectThreadStarter = std::function<TSelectCancelProc(TQuorDMBase &, TQuorSelectDataRequest)>;
+    using TSelectThreadStarter = std::function<TSelectCancelProc(TQuorSelectDataRequest)>;
     static TSelectThreadStarter SelectThreadStarter;
     // Seams to the user interface: the wait cursor of ConnectAndVerify (true on, false off)
     // and the task-modal error box of VerifyAllObjects. Unset: nothing is shown.
@@ -352,7 +358,18 @@ private:
     // ConnectAndVerify's tests: 0 not usable, 1 viewing, 2 viewing and writing.
     int VerifiedAccess(const TConnParams &AParams);
     // What the history and the online selection requests share.
-    TQuorSelectDataRequest SelectRequest(TQuorChannelInfoList *AChannels, TFlatDataLists *AFlatDataList,
-                                         TQuorSelectProc *AProc, TSelectDoneEvent AOnDone,
+    TQuorSelectDataRequest SelectRequest(TQuorChannelInfoList *AChannels, TSelectDoneEvent AOnDone,
                                          TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress) const;
+    // Prepares the form and starts the thread of the selection; its completion first makes the
+    // results the module's.
+    TSelectCancelProc StartSelection(TQuorSelectDataRequest ARequest, const char *AOperation);
+    // The completion: the results become the module's (HistFlatDataLists and mtDataSet, or
+    // OnlineFlatDataLists) when the selection is still the module's newest of its kind, else
+    // they are dropped; then the requester's OnDone.
+    TSelectDoneEvent TakeResultsThen(bool AOnline, TSelectDoneEvent AOnDone);
+
+    // Numbers of the module's newest history and online chart selection: a reset or a newer
+    // selection moves them on, so an older selection's results are not taken.
+    quint64 m_historySelection = 0;
+    quint64 m_onlineSelection = 0;
 };

@@ -1,13 +1,14 @@
 #include "db/uQuorDMSQLite.h"
 
+#include "db/QuorFlatDataFill.h"
+#include "db/TQuorSelectDataThreadSqlite.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
-#include "db/QuorFlatDataFill.h"
-#include "platform/ResourceStrings.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
 #include "platform/OsHelpers.h"
+#include "platform/ResourceStrings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,79 +63,6 @@ const quint32 kUpgradeVerList[22] = {
 
 } // namespace
 
-// ---- the prepared select procedures ----
-
-class TQuorDMSQLite::TSelectProc : public TQuorSelectProc {
-public:
-    // What the procedure is run with; copied, so the worker touches nothing of the module.
-    struct Request {
-        bool Online = false;
-        QString File;
-        bool ReadOnly = true;
-        QString Ids;
-        TDateTime From = 0, To = 0;
-        int HistLenInSec = 0;
-        int TimeShift = 0;
-    };
-    void Prepare(const Request &r)
-    {
-        QMutexLocker l(&m_lock);
-        m_request = r;
-        m_prepared = true;
-        m_cancelled = false;
-    }
-    void Unprepare()
-    {
-        QMutexLocker l(&m_lock);
-        m_prepared = false;
-    }
-    bool IsPrepared() const override
-    {
-        QMutexLocker l(&m_lock);
-        return m_prepared;
-    }
-    TQuorRowSet Open() override
-    {
-        Request r;
-        {
-            QMutexLocker l(&m_lock);
-            if (!m_prepared)
-                throw EQuorSqlite(QStringLiteral("The select procedure is not prepared."));
-            r = m_request;
-        }
-        TQuorSqliteConn conn;
-        if (!conn.Open(r.File, r.ReadOnly))
-            throw EQuorSqlite(conn.LastError());
-        {
-            QMutexLocker l(&m_lock);
-            if (m_cancelled)
-                throw EQuorSqlite(QStringLiteral("interrupted"));
-            m_running = conn.Handle();
-        }
-        struct Clear {
-            TSelectProc *p;
-            ~Clear() { QMutexLocker l(&p->m_lock); p->m_running = nullptr; }
-        } clear{this};
-        TQuorSqliteProcs procs(conn.Db());
-        return r.Online ? procs.procSelectOnlineFlatData(r.Ids, r.HistLenInSec, r.TimeShift).Rows
-                        : procs.procSelectFlatData(r.Ids, r.From, r.To, r.TimeShift).Rows;
-    }
-    void Cancel() override
-    {
-        QMutexLocker l(&m_lock);
-        m_cancelled = true;
-        if (m_running)
-            sqlite3_interrupt(m_running);
-    }
-
-private:
-    mutable QMutex m_lock;
-    Request m_request;
-    bool m_prepared = false;
-    bool m_cancelled = false;
-    sqlite3 *m_running = nullptr;
-};
-
 // ---- construction ----
 
 std::unique_ptr<TQuorDMBase> TQuorDMSQLite::Create(bool AApplyUvFilter)
@@ -145,8 +73,7 @@ std::unique_ptr<TQuorDMBase> TQuorDMSQLite::Create(bool AApplyUvFilter)
 }
 
 TQuorDMSQLite::TQuorDMSQLite(bool AApplyUvFilter)
-    : TQuorDMBase(AApplyUvFilter, 0), m_selectFlat(std::make_unique<TSelectProc>()),
-      m_selectOnline(std::make_unique<TSelectProc>()), m_ownerThread(QThread::currentThread())
+    : TQuorDMBase(AApplyUvFilter, 0), m_ownerThread(QThread::currentThread())
 {
     // The online values keep their inputs current: they are read when the dataset opens.
     m_onlineValues.SetRunner([this] {
@@ -320,32 +247,29 @@ bool TQuorDMSQLite::IsAnyData(const QString &AIds)
     }
 }
 
-void TQuorDMSQLite::PrepareSelectFlatData(const QString &AIds, TDateTime AFrom, TDateTime ATo)
+TQuorSelectThreadForm TQuorDMSQLite::SelectThreadForm(const TQuorSelectDataRequest &ARequest)
 {
-    TSelectProc::Request r;
-    r.File = MainConn().FileName();
-    r.ReadOnly = true;
-    r.Ids = AIds;
-    r.From = AFrom;
-    r.To = ATo;
-    r.TimeShift = TimeShift;
-    m_selectFlat->Prepare(r);
+    // The file streams its rows on connections of the worker, read-only; every callback runs
+    // there, and nothing of the module is touched by the worker.
+    auto ds = std::make_shared<TQuorSqliteSelectDataset>(MainConn().FileName(), true);
+    const QString ids = ARequest.Channels ? ARequest.Channels->GetIdsText() : QString();
+    if (ARequest.Online)
+        ds->PrepareOnline(ids, ARequest.HistLenInSec, TimeShift);
+    else
+        ds->PrepareHistory(ids, ARequest.IntervalFrom, ARequest.IntervalTo, TimeShift);
+    TQuorSqliteSelectDataset *p = ds.get();
+    TQuorSelectThreadForm f;
+    f.Dataset = ds;
+    f.GetDataCnt = [p](int id, TDateTime from, TDateTime to) { return p->CountRecordsInterval(id, from, to); };
+    f.GetOnlineDataCnt = [p](int id, int secs) { return p->CountRecordsOnline(id, secs); };
+    f.GetLastAlarmStates = [p](const QString &AIds, TFlatDataLists &l, TDateTime from) {
+        p->GetLastAlarmStates(AIds, l, from);
+    };
+    f.GetMarginSampleBinDateState = [p](TFlatDataLists &l, bool pre, TDateTime t) {
+        p->SelectMarginSampleBinDateState(l, pre, t);
+    };
+    return f;
 }
-
-void TQuorDMSQLite::PrepareSelectOnlineFlatData(const QString &AIds, int AHistLenInSec)
-{
-    TSelectProc::Request r;
-    r.Online = true;
-    r.File = MainConn().FileName();
-    r.ReadOnly = true;
-    r.Ids = AIds;
-    r.HistLenInSec = AHistLenInSec;
-    r.TimeShift = TimeShift;
-    m_selectOnline->Prepare(r);
-}
-
-TQuorSelectProc *TQuorDMSQLite::GetSelectFlatDataProc() { return m_selectFlat.get(); }
-TQuorSelectProc *TQuorDMSQLite::GetSelectOnlineFlatDataProc() { return m_selectOnline.get(); }
 
 void TQuorDMSQLite::ReadLastSQLServerUTCTime()
 {

@@ -8,7 +8,6 @@
 #include "db/QuorSqliteProcs.h"
 #include "db/uQuorDMBase.h"
 
-#include <QMutex>
 #include <atomic>
 #include <memory>
 
@@ -26,10 +25,6 @@ public:
 
     QString GetDriverID() const override { return DriverID(); }
     QSqlDatabase GetConn() override;
-    void PrepareSelectFlatData(const QString &AIds, TDateTime AFrom, TDateTime ATo) override;
-    void PrepareSelectOnlineFlatData(const QString &AIds, int AHistLenInSec) override;
-    TQuorSelectProc *GetSelectFlatDataProc() override;
-    TQuorSelectProc *GetSelectOnlineFlatDataProc() override;
     quint32 ReadDbVersion(const QSqlDatabase &AQuery) override;
     int GetUpgradeVerCount() override;
     bool IsUpgradeVerAt(int AIndex, quint32 AVersion) override;
@@ -75,6 +70,9 @@ public:
                   QString &AUserStr, int &AIdNote) override;
     void SelectNotesHistory(int AIdNote, std::vector<TNote> *AList) override;
     void InsertEvent(const QString &ADescription, int ALevel, int AType) override;
+    // The file's own streaming select (TQuorSqliteSelectDataset) with its worker callbacks; the
+    // prepared-procedure path of the base is not used.
+    TQuorSelectThreadForm SelectThreadForm(const TQuorSelectDataRequest &ARequest) override;
 
     // The state bytes of an alarm channel from an integer state column (high byte of each
     // 16-bit word first, the low word first; two bytes for the two-byte kinds).
@@ -89,7 +87,6 @@ protected:
     TQuorSqliteConn &MainConn();
 
 private:
-    class TSelectProc;
     // Runs f with the procedures on a connection of the calling thread: the main one in the
     // module's own thread, a fresh one of the same file in any other.
     template <class F> auto WithProcs(F &&f);
@@ -98,8 +95,6 @@ private:
     TQuorSqliteConn m_conn;
     TQuorSqliteConn m_monitor;
     QStringList m_monitorDefParams;
-    std::unique_ptr<TSelectProc> m_selectFlat;
-    std::unique_ptr<TSelectProc> m_selectOnline;
     TQuorProcDataset m_onlineValues;
     QThread *m_ownerThread = nullptr;
 };

@@ -13,4 +13,9 @@ bool Read(TSelectDataThreadResult *ASender, int &AResult, QString &AMessage)
     return true;
 }
 
+std::shared_ptr<TFinalDataSet> FinalDataSet(TSelectDataThreadResult *ASender)
+{
+    return ASender ? ASender->FinalDataSet() : nullptr;
+}
+
 } // namespace QuorSelectOutcome

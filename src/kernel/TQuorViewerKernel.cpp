@@ -196,7 +196,7 @@ void TQuorViewerKernel::ReloadChannels()
         return;
     // The running selection and the online chart use the channel objects: reloading now
     // would free them under their feet. The reload runs when they have ended.
-    if (Busy || m_onlineChartRunning || m_reloadHolds > 0) {
+    if (SelectionActive() || m_reloadHolds > 0) {
         m_reloadPending = true;
         return;
     }
@@ -267,7 +267,7 @@ void TQuorViewerKernel::RefreshChannels()
 
 void TQuorViewerKernel::BusyEnded()
 {
-    if (m_reloadPending && !m_stopping && !Busy && !m_onlineChartRunning && m_reloadHolds == 0)
+    if (m_reloadPending && !m_stopping && !SelectionActive() && m_reloadHolds == 0)
         ReloadChannels();
 }
 
@@ -451,7 +451,7 @@ void TQuorViewerKernel::HandleSelectDataFinish(TSelectDataThreadResult *Sender)
     const bool waitsForGrid = Busy;
     try {
         if (OnSelectDataFinish)
-            OnSelectDataFinish(this, DM ? DM->GetMtDataSet() : nullptr, DurationSec(), result, msg);
+            OnSelectDataFinish(this, QuorSelectOutcome::FinalDataSet(Sender), DurationSec(), result, msg);
     } catch (...) {
         if (waitsForGrid && Busy)
             EndSelectData(true);
@@ -482,7 +482,7 @@ void TQuorViewerKernel::SelectOnlineFlatData(int AHistLenInSec)
         throw EQuorAppView(QStringLiteral("[internal] TQuorViewerKernel.SelectOnlineFlatData - No channels choosed"));
     // One selection at a time: a second one would take the running one's busy state and
     // lists, and the first chart would open over them.
-    if (Busy || m_onlineChartRunning)
+    if (SelectionActive())
         throw EQuorAppView(QStringLiteral("[internal] TQuorViewerKernel.SelectOnlineFlatData - A selection is running"));
     OnlineCancelProc = nullptr;
     if (OnBeforeSelectOnlineData)

@@ -202,6 +202,8 @@ private:
     void WaitWhileBusy();
     // Busy has ended: a reload that waited for it runs now.
     void BusyEnded();
+    // A selection runs (Busy) or the online chart it loaded is still open.
+    bool SelectionActive() const { return Busy || m_onlineChartRunning; }
     ::AppRegIni &SettingsStore();
     // Runs a note write with the data module's errors kept in AError for the asker; nests.
     bool RunNoteWrite(const std::function<void()> &AWrite, QString &AError);

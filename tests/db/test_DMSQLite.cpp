@@ -245,28 +245,86 @@ TEST_F(DMSQLite, LastAlarmStatesAndMarginsForAWorkerThread)
     EXPECT_THROW(dm->GetLastAlarmStates("1, a", lists, t0), EQuorSrvView);
 }
 
-TEST_F(DMSQLite, PreparedSelectRunsInTheWorkerAndCanBeCancelled)
+namespace {
+
+// The select of a form read in a worker thread, as a select-data thread reads it: per row the
+// channel id, the time and the value columns 6 and 7. Raises what the dataset raised.
+struct FormRow {
+    int id;
+    TDateTime time;
+    double value, minValue;
+};
+std::vector<FormRow> readInWorker(TQuorSelectDataset &ds)
 {
-    const TDateTime t0 = fixtureT0();
-    dm->SetTimeShift(30);
-    dm->PrepareSelectFlatData(QString("%1, %2").arg(chMul).arg(chRec), dt::incMinute(t0, 30), dt::incMinute(t0, 32));
-    TQuorSelectProc *proc = dm->GetSelectFlatDataProc();
-    ASSERT_TRUE(proc->IsPrepared());
-    TQuorRowSet rows;
-    QThread *worker = QThread::create([&] { rows = proc->Open(); });
+    std::vector<FormRow> rows;
+    std::exception_ptr failure;
+    QThread *worker = QThread::create([&] {
+        try {
+            ds.BeginThread();
+            struct End {
+                TQuorSelectDataset &d;
+                ~End()
+                {
+                    d.Close();
+                    d.EndThread();
+                }
+            } end{ds};
+            ds.Open();
+            while (ds.Next())
+                rows.push_back({int(ds.AsInteger(0)), ds.AsFloat(1), ds.AsFloat(6), ds.AsFloat(7)});
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
     worker->start();
     worker->wait();
     delete worker;
-    ASSERT_EQ(rows.RecordCount(), 6); // 3 averages, 3 record samples
-    EXPECT_EQ(rows.Value(0, 0).toInt(), chMul);
-    EXPECT_DOUBLE_EQ(rows.Value(0, 7).toDouble(), 19.0);
-    EXPECT_TRUE(dt::sameMSec(rows.Value(3, 1).toDouble(), dt::incMinute(t0, 30)));
-    proc->Cancel();
-    EXPECT_THROW(proc->Open(), EQuorBase);
-    dm->PrepareSelectOnlineFlatData(QString::number(chOnline), 3600);
-    rows = dm->GetSelectOnlineFlatDataProc()->Open();
-    ASSERT_EQ(rows.RecordCount(), 1); // only the sample of the last hour
-    EXPECT_DOUBLE_EQ(rows.Value(0, 6).toDouble(), 11.0);
+    if (failure)
+        std::rethrow_exception(failure);
+    return rows;
+}
+
+void addChannels(TQuorChannelInfoList &l, std::initializer_list<int> ids)
+{
+    for (int id : ids) {
+        TDeviceChannel d;
+        d.IdVirtualChannel = id;
+        l.Add(new TQuorChannelInfo(d));
+    }
+}
+
+} // namespace
+
+TEST_F(DMSQLite, TheSelectFormRunsInTheWorkerAndCanBeCancelled)
+{
+    const TDateTime t0 = fixtureT0();
+    dm->SetTimeShift(30);
+    TQuorChannelInfoList history(true);
+    addChannels(history, {chMul, chRec});
+    TQuorSelectDataRequest r;
+    r.Channels = &history;
+    r.IntervalFrom = dt::incMinute(t0, 30);
+    r.IntervalTo = dt::incMinute(t0, 32);
+    TQuorSelectThreadForm form = dm->SelectThreadForm(r);
+    ASSERT_TRUE(form.Dataset);
+    ASSERT_TRUE(form.GetDataCnt && form.GetOnlineDataCnt && form.GetLastAlarmStates &&
+                form.GetMarginSampleBinDateState);
+    std::vector<FormRow> rows = readInWorker(*form.Dataset);
+    ASSERT_EQ(rows.size(), 6u); // 3 averages, 3 record samples
+    EXPECT_EQ(rows[0].id, chMul);
+    EXPECT_DOUBLE_EQ(rows[0].minValue, 19.0);
+    EXPECT_TRUE(dt::sameMSec(rows[3].time, dt::incMinute(t0, 30)));
+    form.Dataset->AbortQuery();
+    EXPECT_THROW(readInWorker(*form.Dataset), EQuorBase);
+
+    TQuorChannelInfoList online(true);
+    addChannels(online, {chOnline});
+    r.Channels = &online;
+    r.Online = true;
+    r.HistLenInSec = 3600;
+    rows = readInWorker(*dm->SelectThreadForm(r).Dataset);
+    ASSERT_EQ(rows.size(), 1u); // only the sample of the last hour
+    EXPECT_DOUBLE_EQ(rows[0].value, 11.0);
     EXPECT_EQ(dm->GetDataCntForChannelOnlineHist(chOnline, 3600), 1);
 }
 

@@ -1,10 +1,12 @@
-// Selections started through the SQLite data module: the results become the module's in the
-// completion, a reset or newer selection meanwhile keeps stale results out, and a reader's table
-// snapshot outlives a reset.
+// Selections started through the SQLite data module: the results arrive in the completion and
+// become the module's there, a reset or newer selection meanwhile keeps stale results out (of the
+// module and of the completion), and a reader's table snapshot outlives a reset. A module that
+// delivers whole result sets runs through the base's prepared-procedure form.
 #include "DbFixture.h"
 #include "TestEnv.h"
 #include "db/TQuorSelectDataThread.h"
 #include "db/uQuorDMBase.h"
+#include "model/QuorExceptions.h"
 #include "model/TQuorViewerSettings.h"
 #include "test_SelectDataSupport.h"
 
@@ -70,6 +72,9 @@ TEST_F(SelectDataDM, TheModuleHoldsTheResultsWhenOnDoneRuns)
             result = s->GetResult();
             seenLists = dm->HistFlatDataLists;
             seenTable = dm->GetMtDataSet();
+            // The completion carries the same results.
+            EXPECT_EQ(s->FlatDataList(), seenLists);
+            EXPECT_EQ(s->FinalDataSet(), seenTable);
         },
         {}, {}, t0, dt::incMinute(t0, 10));
     EXPECT_FALSE(dm->GetMtDataSet()) << "no table while the selection runs";
@@ -93,11 +98,13 @@ TEST_F(SelectDataDM, TheModuleHoldsTheResultsWhenOnDoneRuns)
 
 TEST_F(SelectDataDM, AResetDuringTheSelectionKeepsItsResultsOut)
 {
+    bool carried = true;
     dm->SelectDataStart(
         &channels, cancel,
         [&](TSelectDataThreadResult *s) {
             ++done;
             result = s->GetResult();
+            carried = s->FlatDataList() || s->FinalDataSet();
         },
         [&](int, TSelectConfirmKind, bool &) {}, {}, t0, dt::incMinute(t0, 10));
     dm->ResetSelection();
@@ -105,6 +112,7 @@ TEST_F(SelectDataDM, AResetDuringTheSelectionKeepsItsResultsOut)
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(dm->HistFlatDataLists);
     EXPECT_FALSE(dm->GetMtDataSet());
+    EXPECT_FALSE(carried) << "the requester gets no stale results either";
 }
 
 TEST_F(SelectDataDM, AnOnlineSelectionFillsTheOnlineFlatData)
@@ -155,4 +163,99 @@ TEST_F(SelectDataDM, TwoStateDurationsAtTheMarginsWithATimeShift)
         EXPECT_NEAR(d->State1Duration, minute, 1e-7) << "shift " << shift;
         EXPECT_NEAR(d->PreMarginDate, t0 + shift * minute, 1e-7);
     }
+}
+
+namespace {
+
+// A module whose select procedure delivers its whole result set (as a server's driver does): it
+// only prepares the procedure and answers the thread's callbacks.
+class WholeSetModule : public TQuorDMBase {
+public:
+    struct Proc : TQuorSelectProc {
+        bool Prepared = false;
+        QString Ids;
+        TQuorRowSet Rows;
+        std::atomic<bool> Cancelled{false};
+        std::atomic<bool> OpenedInWorker{false};
+        bool IsPrepared() const override { return Prepared; }
+        TQuorRowSet Open() override
+        {
+            OpenedInWorker = QThread::currentThread() != QCoreApplication::instance()->thread();
+            if (Cancelled)
+                throw EQuorBase(QStringLiteral("interrupted"));
+            return Rows;
+        }
+        void Cancel() override { Cancelled = true; }
+    };
+
+    WholeSetModule() : TQuorDMBase(true, 0) { InitModule(); }
+    void PrepareSelectFlatData(const QString &AIds, TDateTime, TDateTime) override
+    {
+        proc.Prepared = true;
+        proc.Ids = AIds;
+    }
+    TQuorSelectProc *GetSelectFlatDataProc() override { return &proc; }
+    int GetDataCntForChannelInterval(int, TDateTime, TDateTime) override
+    {
+        ++counts;
+        // A count that lasts until the requester cancels.
+        for (int i = 0; holdUntilCancelled && !proc.Cancelled && i < 10000; ++i)
+            QThread::msleep(1);
+        return 0;
+    }
+    void GetLastAlarmStates(const QString &, TFlatDataLists &, TDateTime) override { ++lastStates; }
+    void SelectMarginSampleBinDateState(TFlatDataLists &, bool, TDateTime) override { ++margins; }
+
+    Proc proc;
+    std::atomic<int> counts{0}, lastStates{0}, margins{0};
+    std::atomic<bool> holdUntilCancelled{false};
+};
+
+} // namespace
+
+TEST_F(SelectDataDM, AModuleWithAPreparedProcedureLoadsThroughTheBaseForm)
+{
+    WholeSetModule m;
+    m.SetViewerSettings(&settings);
+    m.proc.Rows = rowSet({anlg(quortest::chRec, t0, 1.5), anlg(quortest::chRec, dt::incMinute(t0, 1), 2.5)});
+    TQuorChannelInfoList one(true);
+    TQuorChannelInfo *c = makeChannel(quortest::chRec, dtRqAnlg);
+    c->Selected = true;
+    one.Add(c);
+    std::shared_ptr<TFinalDataSet> carried;
+    m.SelectDataStart(
+        &one, cancel,
+        [&](TSelectDataThreadResult *s) {
+            ++done;
+            result = s->GetResult();
+            carried = s->FinalDataSet();
+        },
+        {}, {}, t0, dt::incMinute(t0, 10));
+    EXPECT_EQ(m.proc.Ids, one.GetIdsText());
+    waitDone();
+    ASSERT_EQ(result, sdrDone);
+    EXPECT_TRUE(m.proc.OpenedInWorker);
+    EXPECT_EQ(m.counts, 1);
+    EXPECT_EQ(m.lastStates, 1);
+    EXPECT_EQ(m.margins, 2);
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried, m.GetMtDataSet());
+    EXPECT_EQ(carried->RowCount(), 2);
+    ASSERT_TRUE(m.HistFlatDataLists);
+    EXPECT_EQ(m.HistFlatDataLists->GetItem(0)->Items.Count(), 2);
+
+    // The cancel reaches the prepared procedure: the next load ends cancelled.
+    done = 0;
+    m.holdUntilCancelled = true;
+    m.SelectDataStart(
+        &one, cancel,
+        [&](TSelectDataThreadResult *s) {
+            ++done;
+            result = s->GetResult();
+        },
+        {}, {}, t0, dt::incMinute(t0, 10));
+    cancel();
+    waitDone();
+    EXPECT_TRUE(m.proc.Cancelled);
+    EXPECT_EQ(result, sdrCancelled);
 }

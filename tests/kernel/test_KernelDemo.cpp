@@ -60,8 +60,11 @@ TEST(KernelDemo, ViewLoadMonitorConfirm)
     k.OnMonitorRefresh = [&](QObject *) { ++refreshes; };
     QList<int> results;
     int rows = 0, fields = 0;
+    bool tableIsTheModules = false;
     k.OnSelectDataFinish = [&](QObject *, std::shared_ptr<TFinalDataSet> ds, int, TSelectDataResult r, const QString &) {
         results << int(r);
+        // The table of the completion is the one the module now holds for its other readers.
+        tableIsTheModules = ds && ds == k.DM->GetMtDataSet();
         if (ds) {
             rows = ds->RowCount();
             fields = ds->FieldCount();
@@ -103,6 +106,7 @@ TEST(KernelDemo, ViewLoadMonitorConfirm)
     ASSERT_EQ(results, QList<int>{int(sdrDone)});
     EXPECT_GT(rows, 10);
     EXPECT_GT(fields, 2);
+    EXPECT_TRUE(tableIsTheModules);
 
     // The acquisition service reports a high alarm on the online channel.
     {

@@ -82,7 +82,7 @@ protected:
         k->ApplyViewerSettings(nullptr, s);
         wireLikeTheViewerFrame();
         previousStarter = TQuorDMBase::SelectThreadStarter;
-        TQuorDMBase::SelectThreadStarter = [this](TQuorDMBase &, TQuorSelectDataRequest r) { return startFake(r); };
+        TQuorDMBase::SelectThreadStarter = [this](TQuorSelectDataRequest r) { return startFake(r); };
     }
 
     void TearDown() override
