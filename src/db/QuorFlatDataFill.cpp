@@ -401,7 +401,7 @@ void SetLastAlarmStates(TFlatDataLists &ALists, const TQuorRowSet &ARows)
     for (int e = 0; e < ALists.Count(); ++e) {
         TFlatData *d = ALists.GetItem(e);
         const TDataType t = d->ChannelInfo->GetDataType();
-        if (t != dtRqAlrm && t != dtSensAlrm && t != dtMulAlrm && t != dtTarnAlrm && t != dtWifiSensAlrm)
+        if (!IsAlarmType(t))
             continue;
         QByteArray state;
         for (int r = 0; r < ARows.RecordCount(); ++r) {
@@ -704,7 +704,7 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
         }
         // The states last written to the table.
         const std::uint8_t t = e->ChannelInfo->GetDataType();
-        if (e->ItemCount > 0 && (t == dtRqAlrm || t == dtSensAlrm || t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm)) {
+        if (e->ItemCount > 0 && IsAlarmType(t)) {
             const TFlatItem &lastItem = e->Items[e->ItemCount - 1];
             QByteArray s;
             if (auto *p = lastItem.As<TFlatItemRqAlrm>()) s = p->States;

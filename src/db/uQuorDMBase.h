@@ -8,6 +8,7 @@
 #include "db/QuorProcDataset.h"
 #include "db/QuorRowSet.h"
 #include "db/QuorSelectTypes.h"
+#include "model/QuorEvents.h"
 #include "model/QuorTypes.h"
 #include "model/TDataType.h"
 #include "platform/TDateTime.h"
@@ -29,8 +30,6 @@ class TFinalDataSet;
 class TQuorViewerSettings;
 
 class TQuorDMBase;
-using TMessageEvent = std::function<void(QObject *Sender, const QString &Msg)>;
-using TNotifyEvent = std::function<void(QObject *Sender)>;
 // Progress of the creation: (data, percent, text) -> True to cancel.
 using TProgressFunc = std::function<bool(void *Data, int Percent, const QString &Text)>;
 using TPatchNeededProc = std::function<void(void *Data)>;

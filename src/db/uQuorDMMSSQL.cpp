@@ -1,5 +1,6 @@
 #include "db/uQuorDMMSSQL.h"
 
+#include "db/TQuorSelectDataThreadMSSQL.h"
 #include "db/uQuorDMSQLite.h" // StateBytesFromInt
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
@@ -23,7 +24,7 @@ QVariant nullInt() { return QVariant(QMetaType::fromType<int>()); }
 
 bool isAlarmKind(TDataType t)
 {
-    return t == dtRqAlrm || t == dtSensAlrm || t == dtMulAlrm || t == dtTarnAlrm || t == dtWifiSensAlrm;
+    return IsAlarmType(t);
 }
 
 } // namespace
@@ -344,6 +345,30 @@ void TQuorDMMSSQL::PrepareSelectOnlineFlatData(const QString &AIds, int AHistLen
 
 TQuorSelectProc *TQuorDMMSSQL::GetSelectFlatDataProc() { return m_selectFlat.get(); }
 TQuorSelectProc *TQuorDMMSSQL::GetSelectOnlineFlatDataProc() { return m_selectOnline.get(); }
+
+TQuorSelectThreadForm TQuorDMMSSQL::SelectThreadForm(const TQuorSelectDataRequest &ARequest)
+{
+    // The server's rows come on a session the worker opens; the callbacks use it too. The
+    // server does not count records cheaply, so the record-count questions never arise.
+    auto ds = std::make_shared<TQuorMssqlSelectDataset>(MainSessionMaker());
+    const QString ids = ARequest.Channels ? ARequest.Channels->GetIdsText() : QString();
+    if (ARequest.Online)
+        ds->PrepareOnline(ids, ARequest.HistLenInSec, TimeShift);
+    else
+        ds->PrepareHistory(ids, ARequest.IntervalFrom, ARequest.IntervalTo, TimeShift);
+    TQuorMssqlSelectDataset *p = ds.get();
+    TQuorSelectThreadForm f;
+    f.Dataset = ds;
+    f.GetDataCnt = [](int, TDateTime, TDateTime) { return 0; };
+    f.GetOnlineDataCnt = [](int, int) { return 0; };
+    f.GetLastAlarmStates = [p](const QString &AIds, TFlatDataLists &l, TDateTime from) {
+        p->GetLastAlarmStates(AIds, l, from);
+    };
+    f.GetMarginSampleBinDateState = [p](TFlatDataLists &l, bool pre, TDateTime t) {
+        p->SelectMarginSampleBinDateState(l, pre, t);
+    };
+    return f;
+}
 
 void TQuorDMMSSQL::ReadLastSQLServerUTCTime()
 {

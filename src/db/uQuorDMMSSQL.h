@@ -41,6 +41,7 @@ public:
     void PrepareSelectOnlineFlatData(const QString &AIds, int AHistLenInSec) override;
     TQuorSelectProc *GetSelectFlatDataProc() override;
     TQuorSelectProc *GetSelectOnlineFlatDataProc() override;
+    TQuorSelectThreadForm SelectThreadForm(const TQuorSelectDataRequest &ARequest) override;
     quint32 ReadDbVersion(const QSqlDatabase &AQuery) override;
     int GetUpgradeVerCount() override;
     bool IsUpgradeVerAt(int AIndex, quint32 AVersion) override;

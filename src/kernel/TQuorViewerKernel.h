@@ -37,7 +37,6 @@ using TSecondsEvent = std::function<void(QObject *Sender, int ASeconds)>;
 using TOnlineRowsEvent = std::function<void(QObject *Sender, const TQuorRowSet &ARows, bool AFirstRead)>;
 using TSameChannelsEvent = std::function<void(bool ASame)>;
 using TPanicsEvaluatedEvent = std::function<void(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings)>;
-using TIntervalEvent = std::function<void(QObject *Sender, TDateTime AFrom, TDateTime ATo)>;
 
 class TQuorViewerKernel : public QObject {
 public:

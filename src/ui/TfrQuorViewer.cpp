@@ -39,17 +39,6 @@
 
 #include <utility>
 
-namespace {
-
-QWidget *placeholder(QWidget *parent, const char *name)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-} // namespace
-
 TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName("frQuorViewer");
