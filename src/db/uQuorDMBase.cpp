@@ -3,6 +3,7 @@
 #include "db/TQuorSelectDataThreadStarter.h"
 
 #include "model/QuorExceptions.h"
+#include "platform/OsHelpers.h"
 #include "model/QuorUtils.h"
 #include "model/uUtilsTcpIp.h"
 #include "model/TFlatData.h"
@@ -10,6 +11,7 @@
 #include "model/TQuorChannelInfoList.h"
 #include "model/TQuorViewerSettings.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -597,3 +599,46 @@ QUOR_NOT_SUPPORTED(bool TQuorDMBase::ReadNote(int, bool &, TDateTime, QString &,
 QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectNotesHistory(int, std::vector<TNote> *), "SelectNotesHistory")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertEvent(const QString &, int, int), "InsertEvent")
 #undef QUOR_NOT_SUPPORTED
+
+void TQuorDMBase::InsUpdNoteOfLoadedSample(const QString &AWhere, int AFlatDataIndex, const QString &ANote,
+                                           TDateTime ATime)
+{
+    if (!HistFlatDataLists)
+        throw EQuorBase(AWhere + QStringLiteral(": FlatDataList not assigned"));
+    if (AFlatDataIndex < 0 || AFlatDataIndex >= HistFlatDataLists->Count())
+        throw EQuorBase(AWhere + QStringLiteral(": idFlatData not found"));
+    TFlatData *e = HistFlatDataLists->GetItem(AFlatDataIndex);
+    int lo = 0, hi = e->Items.Count() - 1;
+    TFlatItem *found = nullptr;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        TFlatItem &it = e->Items[mid];
+        if (it.DateTime == ATime) {
+            found = &it;
+            break;
+        }
+        if (it.DateTime < ATime)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    if (!found)
+        throw EQuorBase(AWhere + QStringLiteral(": flatItem not found by DateTime"));
+    if (InsUpdNote(found->ChannelInfo->GetDbIdChannel(), ANote, found->DateTime2)) {
+        found->Note = ANote;
+        found->NoteExists = !ANote.isEmpty();
+    }
+}
+
+QString TQuorDMBase::LocateScript(const QString &AName)
+{
+    const QString found = locateBesideExe(AName);
+    if (QFileInfo::exists(found))
+        return found;
+#ifdef QUOR_SQL_DIR
+    const QString dev = QStringLiteral(QUOR_SQL_DIR "/") + AName;
+    if (QFileInfo::exists(dev))
+        return dev;
+#endif
+    return found;
+}

@@ -345,6 +345,13 @@ public:
     static std::function<void(const QString &)> ErrorBoxHook;
 
 protected:
+    // A database script of the program: beside the executable or in the installed data folder;
+    // a build that is not installed uses the script of its source tree. Never the current folder.
+    static QString LocateScript(const QString &AName);
+    // Finds the loaded sample of entry AFlatDataIndex at ATime and writes its note through
+    // InsUpdNote; the sample shows the note only when the database took it. AWhere names the
+    // module's operation in the failure texts.
+    void InsUpdNoteOfLoadedSample(const QString &AWhere, int AFlatDataIndex, const QString &ANote, TDateTime ATime);
     // The virtual constructor's common part (after the module's own set-up).
     TQuorDMBase(bool AApplyUvFilter, int);
     void InitModule();

@@ -127,17 +127,7 @@ TQuorDMMSSQL::~TQuorDMMSSQL()
 
 QString TQuorDMMSSQL::DefaultScriptFileName()
 {
-    const QString name = QStringLiteral("quor_mssql_script.sql");
-    const QString found = locateBesideExe(name);
-    if (QFileInfo::exists(found))
-        return found;
-#ifdef QUOR_SQL_DIR
-    // A build that is not installed uses the script of its source tree.
-    const QString dev = QStringLiteral(QUOR_SQL_DIR "/") + name;
-    if (QFileInfo::exists(dev))
-        return dev;
-#endif
-    return found;
+    return LocateScript(QStringLiteral("quor_mssql_script.sql"));
 }
 
 TQuorDMMSSQL::TSessionMaker TQuorDMMSSQL::SessionMaker(const TConnParams &AParams) const

@@ -90,32 +90,7 @@ void TQuorDMMSSQL::SelectNotesHistory(int AIdNote, std::vector<TNote> *AList)
 
 void TQuorDMMSSQL::SearchFlatItemInsUpdNote(int AFlatDataIndex, const QString &ANote, TDateTime ATime)
 {
-    if (!HistFlatDataLists)
-        throw EQuorBase(QStringLiteral("TQuorDMMSSQL.SearchFlatItemInsUpdNote: FlatDataList not assigned"));
-    if (AFlatDataIndex < 0 || AFlatDataIndex >= HistFlatDataLists->Count())
-        throw EQuorBase(QStringLiteral("TQuorDMMSSQL.SearchFlatItemInsUpdNote: idFlatData not found"));
-    TFlatData *e = HistFlatDataLists->GetItem(AFlatDataIndex);
-    int lo = 0, hi = e->Items.Count() - 1;
-    TFlatItem *found = nullptr;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        TFlatItem &it = e->Items[mid];
-        if (it.DateTime == ATime) {
-            found = &it;
-            break;
-        }
-        if (it.DateTime < ATime)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    if (!found)
-        throw EQuorBase(QStringLiteral("TQuorDMMSSQL.SearchFlatItemInsUpdNote: flatItem not found by DateTime"));
-    // The sample shows the note only when the database took it.
-    if (InsUpdNote(found->ChannelInfo->GetDbIdChannel(), ANote, found->DateTime2)) {
-        found->Note = ANote;
-        found->NoteExists = !ANote.isEmpty();
-    }
+    InsUpdNoteOfLoadedSample(QStringLiteral("TQuorDMMSSQL.SearchFlatItemInsUpdNote"), AFlatDataIndex, ANote, ATime);
 }
 
 void TQuorDMMSSQL::InsertEvent(const QString &ADescription, int ALevel, int AType)

@@ -92,17 +92,7 @@ TQuorDMSQLite::~TQuorDMSQLite()
 
 QString TQuorDMSQLite::DefaultScriptFileName()
 {
-    const QString name = QStringLiteral("quor_sqlite_script.sql");
-    const QString found = locateBesideExe(name);
-    if (QFileInfo::exists(found))
-        return found;
-#ifdef QUOR_SQL_DIR
-    // A build that is not installed runs the script of its source tree.
-    const QString dev = QStringLiteral(QUOR_SQL_DIR "/") + name;
-    if (QFileInfo::exists(dev))
-        return dev;
-#endif
-    return found;
+    return LocateScript(QStringLiteral("quor_sqlite_script.sql"));
 }
 
 QString TQuorDMSQLite::DatabaseFileOf(const TConnParams &AParams)
@@ -800,32 +790,7 @@ void TQuorDMSQLite::SelectNotesHistory(int AIdNote, std::vector<TNote> *AList)
 
 void TQuorDMSQLite::SearchFlatItemInsUpdNote(int AFlatDataIndex, const QString &ANote, TDateTime ATime)
 {
-    if (!HistFlatDataLists)
-        throw EQuorBase(QStringLiteral("TQuorDMSQLite.SearchFlatItemInsUpdNote: FlatDataList not assigned"));
-    if (AFlatDataIndex < 0 || AFlatDataIndex >= HistFlatDataLists->Count())
-        throw EQuorBase(QStringLiteral("TQuorDMSQLite.SearchFlatItemInsUpdNote: idFlatData not found"));
-    TFlatData *e = HistFlatDataLists->GetItem(AFlatDataIndex);
-    int lo = 0, hi = e->Items.Count() - 1;
-    TFlatItem *found = nullptr;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        TFlatItem &it = e->Items[mid];
-        if (it.DateTime == ATime) {
-            found = &it;
-            break;
-        }
-        if (it.DateTime < ATime)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    if (!found)
-        throw EQuorBase(QStringLiteral("TQuorDMSQLite.SearchFlatItemInsUpdNote: flatItem not found by DateTime"));
-    // The sample shows the note only when the database took it.
-    if (InsUpdNote(found->ChannelInfo->GetDbIdChannel(), ANote, found->DateTime2)) {
-        found->Note = ANote;
-        found->NoteExists = !ANote.isEmpty();
-    }
+    InsUpdNoteOfLoadedSample(QStringLiteral("TQuorDMSQLite.SearchFlatItemInsUpdNote"), AFlatDataIndex, ANote, ATime);
 }
 
 void TQuorDMSQLite::InsertEvent(const QString &ADescription, int ALevel, int AType)
