@@ -451,7 +451,7 @@ bool TGraphPropSaveManager::SaveViewList(const std::vector<TDisplayTemplateRecor
         for (std::size_t k = 0; k < list.size(); ++k) {
             const QString section = QStringLiteral("Template") + QString::number(k);
             index.WriteString(section, QStringLiteral("Name"), list[k].Name);
-            index.WriteString(section, QStringLiteral("Source"), list[k].Source);
+            index.WriteString(section, QStringLiteral("Source"), list[k].FileName);
         }
         index.UpdateFile();
         return true;

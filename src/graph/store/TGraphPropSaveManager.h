@@ -5,6 +5,7 @@
 // the document (Save) and closes it. The look structs of the chart are what is written and
 // what a load assigns; a load in compare mode only finds out whether the file differs.
 #include "graph/store/ChartSections.h"
+#include "graph/uLightGraphGlob.h"  // the display view record (name and look file)
 #include "platform/IniFile.h"
 
 #include <QString>
@@ -13,11 +14,6 @@
 
 class TChartModel;
 
-// A display view: its name and the chart settings file holding its look.
-struct TDisplayTemplateRecord {
-    QString Name;
-    QString Source;
-};
 
 class TGraphPropSaveManager {
 public:
