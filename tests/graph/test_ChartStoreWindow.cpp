@@ -1,6 +1,8 @@
 // The online graph keeps its look across a close and a reopen through its "Last" view.
 #include "GraphFixture.h"
 #include "graph/ChartModel.h"
+#include "graph/ChartView.h"
+#include "graph/uQuorViewerChart.h"
 #include "graph/store/TGraphDisplayViews.h"
 #include "graph/uLightGraph.h"
 #include "graph/uQuorOnLineGraph.h"
@@ -83,4 +85,72 @@ TEST(ChartStoreWindow, AViewIndexListsItsViewsAfterLast)
     store.LoadViewList(again, data.path(), "quor");
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[1].FileName, QStringLiteral("/x/Template2.gpr"));
+}
+
+namespace {
+
+std::unique_ptr<TfGraphForm> historyWindow(graphtest::Fixture &fx)
+{
+    auto form = std::make_unique<TfGraphForm>(nullptr);
+    form->SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(*form, fx.Lists);
+    form->SeriesModel().SetSeriesClipping(-1);
+    form->chMainChartUndoZoom();
+    form->FillSeriesList();
+    form->resize(1000, 700);
+    form->show();
+    form->RefreshChart();
+    return form;
+}
+
+} // namespace
+
+TEST(ChartStoreWindow, ALookSavedAndLoadedIntoAFreshWindowDrawsTheSamePicture)
+{
+    graphtest::Fixture fx;
+    graphtest::FillEveryType(fx);
+    auto a = historyWindow(fx);
+    TChartModel &c = a->Chart();
+    c.Panel.Color = RGBToColor(240, 240, 255);
+    c.Legend.Visible = true;
+    c.Legend.Alignment = 3;
+    c.Axis(axLeft).Grid = {true, RGBToColor(0, 0, 255), 1, 1, 0};
+    c.Axis(axLeft).TitleText = QStringLiteral("Value");
+    c.Axis(axBottom).Inverted = false;
+    c.Series(0).Look.Color = c.Series(0).Look.LinePen.Color = RGBToColor(0, 160, 0);
+    c.Series(0).Look.LinePen.Width = 3;
+    // The history graph's file holds fixed ranges: the picture compared is one with fixed axes.
+    for (int i = 0; i < int(c.Axes.size()); ++i) {
+        AxisLook &ax = c.Axis(i);
+        if (!ax.Automatic || ax.IsStateBand)
+            continue;
+        c.EffectiveRange(i, ax.Minimum, ax.Maximum);
+        ax.Automatic = ax.AutomaticMinimum = ax.AutomaticMaximum = false;
+    }
+    a->RefreshChart();
+
+    quortest::ScratchDir dir;
+    TGraphPropSaveManager store;
+    store.Kind = gdmDatabase;
+    store.FileName = dir.file("look.gpr");
+    ASSERT_EQ(store.OpenStore(), 0);
+    store.SaveChartLook(c, true, a->SeriesModel().DisplayWidth);
+    ASSERT_TRUE(store.Save());
+    store.CloseStore();
+
+    auto b = historyWindow(fx);
+    ASSERT_NE(b->Chart().Series(0).Look.LinePen.Width, 3);
+    store.SetCompareMode(false, false);
+    ASSERT_EQ(store.OpenStore(), 0);
+    double width = b->SeriesModel().DisplayWidth;
+    store.LoadChartLook(b->Chart(), width, false);
+    store.CloseStore();
+    b->RefreshChart();
+
+    const QImage ia = a->chMainChart->ToImage(QSize(900, 600));
+    const QImage ib = b->chMainChart->ToImage(QSize(900, 600));
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    ia.save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/chart-store-saved.png"));
+    ib.save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/chart-store-loaded.png"));
+    EXPECT_EQ(ia, ib);
 }

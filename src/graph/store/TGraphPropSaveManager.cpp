@@ -252,14 +252,21 @@ void TGraphPropSaveManager::SaveChartLook(const TChartModel &chart, bool include
     writeElement(secZoom, zoom, ZoomSectionIo);
 
     auto axisIo = [&ctx](ChartSectionIo &io, AxisLook &a) { AxisSectionIo(io, a, ctx); };
+    // The range written is the one the axis shows now, also while it follows the data.
+    auto shownAxis = [&chart](int index) {
+        AxisLook a = chart.Axis(index);
+        if (a.Automatic)
+            chart.EffectiveRange(index, a.Minimum, a.Maximum);
+        return a;
+    };
     for (const NamedAxis &na : writeAxes) {
-        AxisLook a = chart.Axis(na.index);
+        AxisLook a = shownAxis(na.index);
         writeElement(QLatin1String(na.section), a, axisIo);
     }
     const int customCount = std::max(0, int(chart.Axes.size()) - axFirstCustom);
     m_ini->WriteInteger(secCustomAxes, QStringLiteral("Count"), customCount);
     for (int i = 0; i < customCount; ++i) {
-        AxisLook a = chart.Axis(axFirstCustom + i);
+        AxisLook a = shownAxis(axFirstCustom + i);
         writeElement(customAxisSection(i), a, axisIo);
     }
 
