@@ -1,4 +1,5 @@
 #include "graph/uLightGraph.h"
+#include "graph/store/TGraphDisplayViews.h"
 
 #include "graph/ChartHover.h"
 #include "graph/ChartScrollBarC.h"
@@ -637,8 +638,21 @@ void TfGraphForm::showEvent(QShowEvent *event)
     RefreshChart();
 }
 
+void TfGraphForm::InitDisplayViews()
+{
+    if (!Views)
+        Views = std::make_unique<TGraphDisplayViews>();
+    Views->InitDisplayViews(m_chart, m_series->DisplayWidth, TGraphDisplayViews::OnlineViewsFolder(),
+                            int(DisplayMode));
+    RefreshChart();
+}
+
 void TfGraphForm::closeEvent(QCloseEvent *event)
 {
+    // The look is kept for the next opening; a failed write only beeps.
+    if (Views && (DisplayMode == gdmOnline || DisplayMode == gdmOnlineView)
+        && !Views->FormHide(m_chart, m_series->DisplayWidth))
+        QApplication::beep();
     ShowClosingPanel(true);
     event->accept();
     QDialog::closeEvent(event);

@@ -25,6 +25,7 @@ class QToolButton;
 class QWidget;
 class TChartScrollBarC;
 class TChartView;
+class TGraphDisplayViews;
 class TVireoLog;
 
 // Channel index, note text (empty deletes the note) and sample time.
@@ -79,6 +80,11 @@ public:
     bool DBNoteChanged(int AChannelIndex, const QString &ANote, TDateTime ADateTime);
     // A callout for the note of a sample drawn by a series.
     void AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample);
+
+    // The online graph's display views: the look of "Last" is loaded now and written when
+    // the window closes.
+    void InitDisplayViews();
+    std::unique_ptr<TGraphDisplayViews> Views;
 
     // Shows the window modally; tests replace it so that nothing blocks.
     static std::function<int(TfGraphForm *)> ExecHook;

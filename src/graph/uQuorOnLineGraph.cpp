@@ -86,6 +86,7 @@ void TQuorOnlineGraph::Prepare(TfGraphForm &Form, const TFlatDataLists &Lists, i
     Form.FillSeriesList();
     Form.ShowDisplayStatus(true);
     sm.LimitBinarySeries();
+    Form.InitDisplayViews();
     Form.FillSeriesList();
 }
 

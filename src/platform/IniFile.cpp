@@ -344,7 +344,9 @@ QByteArray TIniFile::encode(const QString &text) const
 void TIniFile::UpdateFile()
 {
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write that fails (a full disk) is seen here and the half-written
+    // temporary file never replaces the old one; a buffered flush error is not seen by commit.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EIniFileException(QStringLiteral("Cannot write the file \"%1\": %2")
                                     .arg(m_fileName, f.errorString()));
     QStringList lines = GetStrings();
@@ -352,7 +354,10 @@ void TIniFile::UpdateFile()
     for (const QString &l : lines)
         text += l + m_eol;
     const QByteArray data = encode(text);
-    if (f.write(data) != data.size() || !f.commit())
+    const bool written = f.write(data) == data.size() && f.error() == QFileDevice::NoError;
+    if (!written)
+        f.cancelWriting();
+    if (!written || !f.commit())
         throw EIniFileException(QStringLiteral("Cannot write the file \"%1\": %2")
                                     .arg(m_fileName, f.errorString()));
     m_modified = false;

@@ -30,6 +30,10 @@ public:
     // exists but cannot be read raises EIniFileException (so it is never overwritten by a
     // document that does not hold its contents).
     explicit TIniFile(const QString &fileName);
+    // An empty document that UpdateFile writes to fileName; the file is not read (a caller
+    // that found it unusable starts afresh without loading it).
+    struct EmptyTag {};
+    TIniFile(const QString &fileName, EmptyTag) : m_fileName(fileName) {}
 
     const QString &FileName() const { return m_fileName; }
 

@@ -1,0 +1,156 @@
+// The online graph keeps its look across a close and a reopen through its "Last" view.
+#include "GraphFixture.h"
+#include "graph/ChartModel.h"
+#include "graph/ChartView.h"
+#include "graph/uQuorViewerChart.h"
+#include "graph/store/TGraphDisplayViews.h"
+#include "graph/uLightGraph.h"
+#include "graph/uQuorOnLineGraph.h"
+#include "model/QuorAppFolders.h"
+
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DataFolderScope {
+    explicit DataFolderScope(const QString &folder) : old(QuorAppFolders::AppDataFolder) { QuorAppFolders::AppDataFolder = folder + '/'; }
+    ~DataFolderScope() { QuorAppFolders::AppDataFolder = old; }
+    QString old;
+};
+
+void openOnline(TfGraphForm &form, graphtest::Fixture &fx, TQuorOnlineGraph &feeder)
+{
+    feeder.NowUTC = [] { return graphtest::BaseTime() + 40 * dt::OneMinute; };
+    feeder.Prepare(form, fx.Lists, 3600, 0);
+}
+
+} // namespace
+
+TEST(ChartStoreWindow, OnlineLookIsKeptAcrossCloseAndReopen)
+{
+    quortest::ScratchDir data;
+    DataFolderScope scope(data.path());
+    graphtest::Fixture fx;
+    fx.AddData(fx.AddChannel(dtRqAnlg, 1, true), 30, graphtest::BaseTime());
+    const QString views = data.path() + "/Templates/quor";
+    const QString last = views + "/Last.gpr";
+    {
+        TfGraphForm form;
+        TQuorOnlineGraph feeder;
+        openOnline(form, fx, feeder);
+        // A first opening writes the look at once.
+        EXPECT_TRUE(QFile::exists(last));
+        EXPECT_EQ(form.Chart().Legend.Alignment, 2);
+        form.Chart().Legend.Alignment = 0;
+        form.Chart().Axis(axLeft).Grid.Color = RGBToColor(0, 0, 255);
+        form.Chart().Series(0).Look.LinePen.Width = 4;
+        QFile(views + "/stale.par").open(QIODevice::WriteOnly);
+        QDir().mkpath(views + "/keep.par");
+        form.show();
+        form.close();
+    }
+    EXPECT_FALSE(QFile::exists(views + "/stale.par"));
+    EXPECT_TRUE(QDir(views + "/keep.par").exists());
+    {
+        TfGraphForm form;
+        TQuorOnlineGraph feeder;
+        openOnline(form, fx, feeder);
+        EXPECT_EQ(form.Chart().Legend.Alignment, 0);
+        EXPECT_EQ(form.Chart().Axis(axLeft).Grid.Color, RGBToColor(0, 0, 255));
+        EXPECT_EQ(form.Chart().Series(0).Look.LinePen.Width, 4);
+        EXPECT_FALSE(form.Chart().Axis(axRight).Grid.Visible);
+    }
+}
+
+TEST(ChartStoreWindow, AViewIndexListsItsViewsAfterLast)
+{
+    quortest::ScratchDir data;
+    QFile f(data.file("quor.dpt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Templates]\nCount=3\n[Template2]\nName=Night\nSource=/x/Template2.gpr\n");
+    f.close();
+    TGraphPropSaveManager store;
+    std::vector<TDisplayTemplateRecord> list;
+    store.LoadViewList(list, data.path(), "quor");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].Name, QStringLiteral("Last"));
+    EXPECT_EQ(list[0].FileName, data.path() + "/Last.gpr");
+    EXPECT_EQ(list[1].Name, QStringLiteral("Night"));
+    ASSERT_TRUE(store.SaveViewList(list, data.path(), "quor"));
+    std::vector<TDisplayTemplateRecord> again;
+    store.LoadViewList(again, data.path(), "quor");
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].FileName, QStringLiteral("/x/Template2.gpr"));
+}
+
+namespace {
+
+std::unique_ptr<TfGraphForm> historyWindow(graphtest::Fixture &fx)
+{
+    auto form = std::make_unique<TfGraphForm>(nullptr);
+    form->SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(*form, fx.Lists);
+    form->SeriesModel().SetSeriesClipping(-1);
+    form->chMainChartUndoZoom();
+    form->FillSeriesList();
+    form->resize(1000, 700);
+    form->show();
+    form->RefreshChart();
+    return form;
+}
+
+} // namespace
+
+TEST(ChartStoreWindow, ALookSavedAndLoadedIntoAFreshWindowDrawsTheSamePicture)
+{
+    graphtest::Fixture fx;
+    graphtest::FillEveryType(fx);
+    auto a = historyWindow(fx);
+    TChartModel &c = a->Chart();
+    c.Panel.Color = RGBToColor(240, 240, 255);
+    c.Legend.Visible = true;
+    c.Legend.Alignment = 3;
+    c.Axis(axLeft).Grid = {true, RGBToColor(0, 0, 255), 1, 1, 0};
+    c.Axis(axLeft).TitleText = QStringLiteral("Value");
+    c.Axis(axBottom).Inverted = false;
+    c.Series(0).Look.Color = c.Series(0).Look.LinePen.Color = RGBToColor(0, 160, 0);
+    c.Series(0).Look.LinePen.Width = 3;
+    // The history graph's file holds fixed ranges: the picture compared is one with fixed axes.
+    for (int i = 0; i < int(c.Axes.size()); ++i) {
+        AxisLook &ax = c.Axis(i);
+        if (!ax.Automatic || ax.IsStateBand)
+            continue;
+        c.EffectiveRange(i, ax.Minimum, ax.Maximum);
+        ax.Automatic = ax.AutomaticMinimum = ax.AutomaticMaximum = false;
+    }
+    a->RefreshChart();
+
+    quortest::ScratchDir dir;
+    TGraphPropSaveManager store;
+    store.Kind = gdmDatabase;
+    store.FileName = dir.file("look.gpr");
+    ASSERT_EQ(store.OpenStore(), 0);
+    store.SaveChartLook(c, true, a->SeriesModel().DisplayWidth);
+    ASSERT_TRUE(store.Save());
+    store.CloseStore();
+
+    auto b = historyWindow(fx);
+    ASSERT_NE(b->Chart().Series(0).Look.LinePen.Width, 3);
+    store.SetCompareMode(false, false);
+    ASSERT_EQ(store.OpenStore(), 0);
+    double width = b->SeriesModel().DisplayWidth;
+    store.LoadChartLook(b->Chart(), width, false);
+    store.CloseStore();
+    b->RefreshChart();
+
+    const QImage ia = a->chMainChart->ToImage(QSize(900, 600));
+    const QImage ib = b->chMainChart->ToImage(QSize(900, 600));
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    ia.save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/chart-store-saved.png"));
+    ib.save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/chart-store-loaded.png"));
+    EXPECT_EQ(ia, ib);
+}
