@@ -76,6 +76,8 @@ public:
     void SelectNotesHistory(int AIdNote, std::vector<TNote> *AList) override;
     void InsertEvent(const QString &ADescription, int ALevel, int AType) override;
 
+    std::unique_ptr<IQuorUpgradeConnection> NewUpgradeConnection() override;
+
     // The state bytes of an alarm channel from an integer state column (high byte of each
     // 16-bit word first, the low word first; two bytes for the two-byte kinds).
     static QByteArray StateBytesFromInt(qint64 AValue, TDataType ADataType);
@@ -90,6 +92,7 @@ protected:
 
 private:
     class TSelectProc;
+    class TUpgradeConn;
     // Runs f with the procedures on a connection of the calling thread: the main one in the
     // module's own thread, a fresh one of the same file in any other.
     template <class F> auto WithProcs(F &&f);
