@@ -101,6 +101,10 @@ public:
     TQuorRowSet GetUserGroupsQuery() override;
     TQuorRowSet GetGroupUserBindsQuery(int AIdGroup) override;
     void GetDevIdVirtChans(int ASerialNumber, std::vector<int> &AIds) override;
+    bool InsertSourceFile(int ASourceKind, const QString &AName, TDateTime AStart, TDateTime AEnd,
+                          int &AIdSource) override;
+    bool GetExistsSource(int ASourceKind, const QString &AName) override;
+    void DeleteByChannel(int AIdVirtualChannel, TDateTime AFrom, bool ADeleteAll) override;
 
     // The state bytes of an alarm channel from an integer state column (high byte of each
     // 16-bit word first, the low word first; two bytes for the two-byte kinds).

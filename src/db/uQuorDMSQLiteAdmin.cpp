@@ -266,3 +266,67 @@ void TQuorDMSQLite::GetDevIdVirtChans(int ASerialNumber, std::vector<int> &AIds)
         throw EQuorBase(QStringLiteral("TQuorDMMSSQL.GetDevIdVirtChans: ") + causeOf(e));
     }
 }
+
+// ---- sources and deleting ----
+
+bool TQuorDMSQLite::InsertSourceFile(int ASourceKind, const QString &AName, TDateTime AStart, TDateTime AEnd, int &AIdSource)
+{
+    if (ASourceKind != 1 && ASourceKind != 3)
+        throw EQuorSrvFeed(QStringLiteral("[Internal] Only *.rqx and *.rqs source type supported. (TQuorDMMSSQL.InsertSourceFile)"));
+    try {
+        const QSqlDatabase &db = MainConn().Db();
+        execSql(db, QStringLiteral("INSERT INTO tabSources (id_source_type, name, description, start_time, end_time) VALUES (?, ?, '', ?, ?)"),
+                {ASourceKind, AName, toDbTime(AStart), toDbTime(AEnd)});
+        AIdSource = selectSql(db, QStringLiteral("SELECT last_insert_rowid()")).Value(0, 0).toInt();
+        return true;
+    } catch (const std::exception &e) {
+        throw EQuorSrvFeed(QStringLiteral("[Cannot insert source]") + causeOf(e));
+    }
+}
+
+bool TQuorDMSQLite::GetExistsSource(int ASourceKind, const QString &AName)
+{
+    try {
+        return !selectSql(MainConn().Db(), QStringLiteral("SELECT 1 FROM tabSources WHERE id_source_type = ? AND name = ?"),
+                          {ASourceKind, AName}).IsEmpty();
+    } catch (const std::exception &e) {
+        DoError(QStringLiteral("[Cannot detect if source exists]") + causeOf(e));
+        return false;
+    }
+}
+
+namespace {
+// The data tables a channel's rows may live in; a name read from the database is used only
+// when it is one of these.
+const char *const kDataTables[] = {"tabRqDataAnalog", "tabRqDataBinary", "tabRqAlarms", "tabSensDataAnalog",
+                                   "tabSensAlarms", "tabSensDataBinary", "tabLoggerDataAnalog", "tabLoggerDataBinary",
+                                   "tabMulDataAnalog", "tabMulDataBinary", "tabMulAlarms", "tabTarnDataAnalog",
+                                   "tabTarnDataBinary", "tabTarnAlarms", "tabWifiSensDataAnalog", "tabWifiSensAlarms"};
+QString knownDataTable(const QString &name)
+{
+    for (const char *t : kDataTables)
+        if (name == QLatin1String(t))
+            return name;
+    throw EQuorSqlite(QStringLiteral("Unknown data table of the channel: %1").arg(name));
+}
+} // namespace
+
+void TQuorDMSQLite::DeleteByChannel(int AIdVirtualChannel, TDateTime AFrom, bool ADeleteAll)
+{
+    try {
+        const QSqlDatabase &db = MainConn().Db();
+        const TQuorRowSet r = selectSql(db, QStringLiteral(
+            "SELECT t.data_table FROM tabVirtualChannels c JOIN keyDataTypes t ON t.id_data_type = c.id_data_type "
+            "WHERE c.id_virtual_channel = ?"), {AIdVirtualChannel});
+        if (r.RecordCount() != 1)
+            throw EQuorSqlite(QStringLiteral("Channel not found"));
+        const QString table = knownDataTable(r.Value(0, 0).toString());
+        if (ADeleteAll)
+            execSql(db, QStringLiteral("DELETE FROM %1 WHERE id_virtual_channel = ?").arg(table), {AIdVirtualChannel});
+        else
+            execSql(db, QStringLiteral("DELETE FROM %1 WHERE id_virtual_channel = ? AND date_time >= ?").arg(table),
+                    {AIdVirtualChannel, toDbTime(AFrom)});
+    } catch (const std::exception &e) {
+        throw EQuorBase(QStringLiteral("[Cannot delete data by channel %1]").arg(AIdVirtualChannel) + causeOf(e));
+    }
+}

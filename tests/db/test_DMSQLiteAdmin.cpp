@@ -2,6 +2,7 @@
 #include "DbFixture.h"
 #include "TestEnv.h"
 #include "db/QuorSqliteProcs.h"
+#include "model/QuorExceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +149,31 @@ TEST_F(DMSQLiteAdmin, FailureTextsKeepTheirOwnWording)
     EXPECT_TRUE(errors.Messages[1].startsWith(QStringLiteral("[procUVInsertPreDev failed] ")));
     EXPECT_TRUE(errors.Messages[2].startsWith(QStringLiteral("[Delete UV bind tabUVViewUserBind failed] ")));
     EXPECT_TRUE(errors.Messages[3].startsWith(QStringLiteral("Insert"))) << errors.Messages[3].toStdString();
+}
+
+TEST_F(DMSQLiteAdmin, SourcesAndDeletingByChannel)
+{
+    int id = 0;
+    EXPECT_THROW(dm->InsertSourceFile(2, QStringLiteral("a.rqd"), 0, 0, id), EQuorSrvFeed);
+    EXPECT_FALSE(dm->GetExistsSource(1, QStringLiteral("a.rqx")));
+    EXPECT_TRUE(dm->InsertSourceFile(1, QStringLiteral("a.rqx"), fixtureT0(), fixtureT0() + 1, id));
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(dm->GetExistsSource(1, QStringLiteral("a.rqx")));
+    EXPECT_FALSE(dm->GetExistsSource(3, QStringLiteral("a.rqx")));
+
+    auto count = [&] {
+        return select(QStringLiteral("SELECT COUNT(*) FROM tabRqDataAnalog WHERE id_virtual_channel = ?"), {int(chRec)}).Value(0, 0).toInt();
+    };
+    ASSERT_EQ(count(), 5);
+    dm->DeleteByChannel(chRec, fixtureT0() + 3.0 / 1440, false);  // the readings at 3 and 4 minutes
+    EXPECT_EQ(count(), 3);
+    dm->DeleteByChannel(chRec, 0, true);
+    EXPECT_EQ(count(), 0);
+    try {
+        dm->DeleteByChannel(4242, 0, true);
+        FAIL();
+    } catch (const EQuorBase &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("[Cannot delete data by channel 4242]"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(errors.Messages.isEmpty());
 }
