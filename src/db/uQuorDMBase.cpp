@@ -4,6 +4,7 @@
 
 #include "model/QuorExceptions.h"
 #include "platform/OsHelpers.h"
+#include "model/QuorVersioning.h"
 #include "model/QuorUtils.h"
 #include "model/uUtilsTcpIp.h"
 #include "model/TFlatData.h"
@@ -14,6 +15,15 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+
+namespace {
+QString causeOfError(const std::exception &e)
+{
+    if (auto q = dynamic_cast<const EQuorBase *>(&e))
+        return q->message();
+    return QString::fromUtf8(e.what());
+}
+} // namespace
 
 TQuorDMBase::TSelectThreadStarter TQuorDMBase::SelectThreadStarter = QuorStartSelectDataThread;
 std::function<void(bool)> TQuorDMBase::WaitCursorHook;
@@ -451,17 +461,7 @@ QString TQuorDMBase::DateTimeToSqlText(TDateTime ATime)
 
 QString TQuorDMBase::DateTimeToSqlText2(TDateTime ATime) { return DateTimeToSqlText(ATime); }
 
-quint32 TQuorDMBase::StrToVer(const QString &AText)
-{
-    const QString t = AText.trimmed();
-    const int dot = t.indexOf(QLatin1Char('.'));
-    bool ok1 = false, ok2 = false;
-    const int major = dot > 0 ? t.left(dot).toInt(&ok1) : 0;
-    const int minor = dot > 0 ? t.mid(dot + 1).toInt(&ok2) : 0;
-    if (!ok1 || !ok2 || major < 0 || minor < 0 || major > 0xFFFF || minor > 0xFFFF)
-        throw EQuorApp(QStringLiteral("[Internal] TQuorDMBase.UpgradeDatabase - Corrupted ALTER SCRIPT (inner proc StrToVer)"));
-    return quint32(major) | (quint32(minor) << 16);
-}
+quint32 TQuorDMBase::StrToVer(const QString &AText) { return StrToVerOrCorrupt(AText); }
 
 // ---- base behaviour of the virtual operations ----
 
@@ -469,7 +469,58 @@ QString TQuorDMBase::GetDriverID() const { return {}; }
 void TQuorDMBase::SetTimeShift(int AMinutes) { TimeShift = AMinutes; }
 void TQuorDMBase::ApplyCurrentUser() {}
 void TQuorDMBase::CloseConn() {}
-void TQuorDMBase::ApplyDbPatches(int, const TConnParams &, const TPatchNeededProc &, void *) {}
+
+void TQuorDMBase::ApplyDbPatches(int AKind, const TConnParams &AParams, const TPatchNeededProc &ACallback, void *AData)
+{
+    try {
+        const std::unique_ptr<IQuorUpgradeConnection> conn = NewUpgradeConnection();
+        conn->Open(AParams);
+        ApplyDbPatchesOn(AKind, TQuorVersioning::GetApiVersion(), *conn, ACallback, AData);
+        conn->Close();
+    } catch (const std::exception &) {
+        // Patching never stops the caller.
+    }
+}
+
+bool TQuorDMBase::UpgradeDbToCurrent(const TConnParams &AParams, QIODevice *AStream, const TUpgradeProgressEvent &AProgress)
+{
+    return UpgradeDbFromTo(AParams, AStream, false, 0, AProgress);
+}
+
+bool TQuorDMBase::UpgradeDbFromTo(const TConnParams &AParams, QIODevice *AStream, bool AUseLimit, quint32 ALimitVersion,
+                                  const TUpgradeProgressEvent &AProgress)
+{
+    std::unique_ptr<IQuorUpgradeConnection> conn;
+    try {
+        conn = NewUpgradeConnection();
+    } catch (const std::exception &e) {
+        throw EQuorSrvFeed(QStringLiteral("[Error occured database upgrading]") + causeOfError(e));
+    }
+    return UpgradeDatabase(AParams, AStream, AUseLimit, ALimitVersion, *conn, AProgress);
+}
+
+bool TQuorDMBase::UpgradeDatabase(const TConnParams &AParams, QIODevice *AStream, bool AUseLimit, quint32 ALimitVersion,
+                                  IQuorUpgradeConnection &AConnection, const TUpgradeProgressEvent &AProgress)
+{
+    struct Closer {
+        IQuorUpgradeConnection &c;
+        ~Closer() { try { c.Close(); } catch (...) {} }
+    };
+    try {
+        if (!AStream)
+            RaiseCorruptedAlterScript(QStringLiteral("parameter Stream not assigned"));
+        AConnection.Open(AParams);
+        Closer closer{AConnection};
+        // The script's bytes as they stand: the parts reach the server verbatim.
+        const QByteArray script = AStream->readAll();
+        RunAlterScript(script, AUseLimit, ALimitVersion, AConnection, AProgress);
+    } catch (const std::exception &e) {
+        throw EQuorSrvFeed(QStringLiteral("[Error occured database upgrading]") + causeOfError(e));
+    }
+    return false;
+}
+
+std::unique_ptr<IQuorUpgradeConnection> TQuorDMBase::NewUpgradeConnection() { NotSupported("NewUpgradeConnection"); }
 void TQuorDMBase::GetReservedText(QString &AText) { AText.clear(); }
 
 void TQuorDMBase::SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfoList *, int, bool, bool, int)
@@ -540,8 +591,6 @@ QUOR_NOT_SUPPORTED(void TQuorDMBase::CreateDb(const TConnParams &), "CreateDb")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::CreateDbObjects(const TConnParams &, const TProgressFunc &, void *), "CreateDbObjects")
 QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersionOnSettingsConn(const TConnParams &), "ReadDbVersionOnSettingsConn")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::GetAlterScriptFileName(QString &), "GetAlterScriptFileName")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::UpgradeDbToCurrent(const TConnParams &, QIODevice *, const TUpgradeProgressEvent &), "UpgradeDbToCurrent")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::UpgradeDbFromTo(const TConnParams &, QIODevice *, bool, quint32, const TUpgradeProgressEvent &), "UpgradeDbFromTo")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteByChannel(int, TDateTime, bool), "DeleteByChannel")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDevIdVirtChans(int, std::vector<int> &), "GetDevIdVirtChans")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::CompressDataChannel(TDataType, int, bool, TDateTime, const TCompressProgressFunc &, void *, int &, int &, int &), "CompressDataChannel")

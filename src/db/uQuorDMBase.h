@@ -5,6 +5,7 @@
 // implements them. Viewing operations never raise: they report through OnError (DoError) and
 // return a neutral result. Connection tests, creation, the right to write notes, the thread
 // callbacks and the note history raise.
+#include "db/QuorAlterScript.h"
 #include "db/QuorProcDataset.h"
 #include "db/QuorRowSet.h"
 #include "db/QuorSelectTypes.h"
@@ -33,8 +34,6 @@ class TQuorDMBase;
 // Progress of the creation: (data, percent, text) -> True to cancel.
 using TProgressFunc = std::function<bool(void *Data, int Percent, const QString &Text)>;
 using TPatchNeededProc = std::function<void(void *Data)>;
-using TUpgradeProgressEvent = std::function<void(int PercentOfSections, int PercentOfParts,
-                                                 const QString &SectionText, const QString &PartText)>;
 using TCompressProgressFunc = std::function<bool(void *Data, int Total, int Processed, int Erased)>;
 
 // Records of the writer and administration operations.
@@ -115,6 +114,14 @@ struct TQuorSelectDataRequest {
     TDateTime IntervalTo = 0;
     int HistLenInSec = 0;      // online chart selection
     bool Online = false;
+};
+
+// One connection on which a database is upgraded or patched (the settings connection).
+class IQuorUpgradeConnection : public IQuorAlterTarget, public IQuorPatchTarget {
+public:
+    // Opens the database the parameters name; raises on failure.
+    virtual void Open(const TConnParams &AParams) = 0;
+    virtual void Close() = 0;
 };
 
 class TQuorDMBase : public QObject {
@@ -359,6 +366,16 @@ protected:
 
     QStringList m_connDefParams;
     bool m_applyUvFilter = true;
+
+public:
+    // ---- upgrade and patches ----
+    // Runs the alter script of AStream on AConnection, opened on AParams and closed at the end
+    // (also after a failure). Always False; every failure raises EQuorSrvFeed
+    // "[Error occured database upgrading]" followed by the cause.
+    bool UpgradeDatabase(const TConnParams &AParams, QIODevice *AStream, bool AUseLimit, quint32 ALimitVersion,
+                         IQuorUpgradeConnection &AConnection, const TUpgradeProgressEvent &AProgress);
+    // A new, unopened settings connection for the upgrade and the patches.
+    virtual std::unique_ptr<IQuorUpgradeConnection> NewUpgradeConnection();
 
 private:
     // ConnectAndVerify's tests: 0 not usable, 1 viewing, 2 viewing and writing.

@@ -70,6 +70,7 @@ public:
     bool CreateDbObjects(const TConnParams &AParams, const TProgressFunc &AProgressFunc, void *AProgressData) override;
     quint32 ReadDbVersionOnSettingsConn(const TConnParams &AParams) override;
     void GetAlterScriptFileName(QString &AText) override;
+    std::unique_ptr<IQuorUpgradeConnection> NewUpgradeConnection() override;
     bool GetGlobalConf(bool &AOnlineAcqCompressEnabled, bool &ACompressStoreAllChansWhenOne,
                        bool &AUserViewsEnabled) override;
     void CloseSettingsConn() override;
@@ -120,6 +121,7 @@ protected:
 
 private:
     class TSelectProc;
+    class TUpgradeConn;
     bool mainThread() const;
     void runOnlineValues();
     void checkCreateName(const TConnParams &AParams) const;

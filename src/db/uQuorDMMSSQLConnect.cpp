@@ -407,3 +407,71 @@ bool TQuorDMMSSQL::IsUpgradeVerAt(int AIndex, quint32 AVersion)
 }
 
 void TQuorDMMSSQL::GetAlterScriptFileName(QString &AText) { AText = locateBesideExe(QStringLiteral("quor_mssql_alter_script.sql")); }
+
+// The upgrade's settings connection. Each section runs in one transaction, so a failing part
+// leaves the database at its version (statements the server cannot run in a transaction fail
+// there and say so).
+class TQuorDMMSSQL::TUpgradeConn : public IQuorUpgradeConnection {
+public:
+    explicit TUpgradeConn(TQuorDMMSSQL &AModule) : m_module(AModule) {}
+    void Open(const TConnParams &AParams) override
+    {
+        Close();
+        m_session = m_module.settingsSession(AParams, false);
+    }
+    void Close() override
+    {
+        if (m_inSection)
+            RollbackSection();
+        m_session.reset();
+    }
+    quint32 ReadDbVersion() override { return m_module.ReadDbVersionOn(session()); }
+    void ExecScript(const QString &AText) override { m_module.ExecScriptOn(session(), AText); }
+    void BeginSection() override
+    {
+        session().BeginTransaction();
+        m_inSection = true;
+    }
+    void CommitSection() override
+    {
+        session().Commit();
+        m_inSection = false;
+    }
+    void RollbackSection() override
+    {
+        m_inSection = false;
+        try {
+            session().Rollback();
+        } catch (const std::exception &) {
+            // The server may have ended the transaction itself.
+        }
+    }
+    int UpgradeVerCount() override { return m_module.GetUpgradeVerCount(); }
+    bool IsUpgradeVerAt(int AIndex, quint32 AVersion) override { return m_module.IsUpgradeVerAt(AIndex, AVersion); }
+    int CountRows(const QString &ASql) override { return session().Select(ASql).RecordCount(); }
+    quint32 ReadNewestVersion() override
+    {
+        const TQuorRowSet r = session().Select(QStringLiteral(
+            "SELECT major, minor FROM keyVersion where version_order = (select MAX(version_order) FROM keyVersion)"));
+        if (r.RecordCount() != 1)
+            throw EQuorOdbc(QStringLiteral("Error during obtaining DB version"));
+        return TQuorVersioning::PackVersion(std::uint16_t(r.Value(0, 0).toInt()), std::uint16_t(r.Value(0, 1).toInt()));
+    }
+    void Exec(const QString &ASql) override { session().ExecDirect(ASql); }
+
+private:
+    TQuorMssqlSession &session()
+    {
+        if (!m_session)
+            throw EQuorOdbc(QStringLiteral("The settings connection is not open."));
+        return *m_session;
+    }
+    TQuorDMMSSQL &m_module;
+    std::unique_ptr<TQuorMssqlSession> m_session;
+    bool m_inSection = false;
+};
+
+std::unique_ptr<IQuorUpgradeConnection> TQuorDMMSSQL::NewUpgradeConnection()
+{
+    return std::make_unique<TUpgradeConn>(*this);
+}

@@ -631,6 +631,80 @@ void TQuorDMSQLite::ExecScript(const QSqlDatabase &AQuery, const QString &AText)
 
 void TQuorDMSQLite::GetAlterScriptFileName(QString &AText) { AText = locateBesideExe(QStringLiteral("quor_sqlite_alter_script.sql")); }
 
+// The upgrade's settings connection: a writable connection of the file of its own.
+class TQuorDMSQLite::TUpgradeConn : public IQuorUpgradeConnection {
+public:
+    explicit TUpgradeConn(TQuorDMSQLite &AModule) : m_module(AModule) {}
+    void Open(const TConnParams &AParams) override
+    {
+        Close();
+        const QString file = DatabaseFileOf(AParams);
+        if (!QFileInfo(file).isFile())
+            throw EQuorSqlite(QStringLiteral("Database file not found: %1").arg(file));
+        if (!m_conn.Open(file, false))
+            throw EQuorSqlite(m_conn.LastError());
+    }
+    void Close() override
+    {
+        if (m_inSection)
+            RollbackSection();
+        m_conn.Close();
+    }
+    quint32 ReadDbVersion() override { return m_module.ReadDbVersion(m_conn.Db()); }
+    void ExecScript(const QString &AText) override { m_module.ExecScript(m_conn.Db(), AText); }
+    void BeginSection() override
+    {
+        execSql(m_conn.Db(), QStringLiteral("BEGIN IMMEDIATE"));
+        m_inSection = true;
+    }
+    void CommitSection() override
+    {
+        execSql(m_conn.Db(), QStringLiteral("COMMIT"));
+        m_inSection = false;
+    }
+    void RollbackSection() override
+    {
+        m_inSection = false;
+        try {
+            execSql(m_conn.Db(), QStringLiteral("ROLLBACK"));
+        } catch (const std::exception &) {
+            // SQLite may already have rolled the transaction back itself.
+        }
+    }
+    int UpgradeVerCount() override { return m_module.GetUpgradeVerCount(); }
+    bool IsUpgradeVerAt(int AIndex, quint32 AVersion) override { return m_module.IsUpgradeVerAt(AIndex, AVersion); }
+
+    int CountRows(const QString &ASql) override { return selectSql(m_conn.Db(), ASql).RecordCount(); }
+    quint32 ReadNewestVersion() override
+    {
+        const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral(
+            "SELECT major, minor FROM keyVersion where version_order = (select MAX(version_order) FROM keyVersion)"));
+        if (r.RecordCount() != 1)
+            throw EQuorSqlite(QStringLiteral("Error during obtaining DB version"));
+        return TQuorVersioning::PackVersion(std::uint16_t(r.Value(0, 0).toInt()), std::uint16_t(r.Value(0, 1).toInt()));
+    }
+    // A batch of several statements, run as one.
+    void Exec(const QString &ASql) override
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(m_conn.Handle(), ASql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : "unknown error");
+            sqlite3_free(err);
+            throw EQuorSqlite(msg);
+        }
+    }
+
+private:
+    TQuorDMSQLite &m_module;
+    TQuorSqliteConn m_conn;
+    bool m_inSection = false;
+};
+
+std::unique_ptr<IQuorUpgradeConnection> TQuorDMSQLite::NewUpgradeConnection()
+{
+    return std::make_unique<TUpgradeConn>(*this);
+}
+
 // ---- configuration, log-in, notes, events ----
 
 bool TQuorDMSQLite::GetGlobalConf(bool &AOnlineAcqCompressEnabled, bool &ACompressStoreAllChansWhenOne, bool &AUserViewsEnabled)

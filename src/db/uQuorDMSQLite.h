@@ -74,6 +74,36 @@ public:
     // prepared-procedure path of the base is not used.
     TQuorSelectThreadForm SelectThreadForm(const TQuorSelectDataRequest &ARequest) override;
 
+    std::unique_ptr<IQuorUpgradeConnection> NewUpgradeConnection() override;
+
+    // ---- administration (uQuorDMSQLiteAdmin.cpp) ----
+    bool UpdateUser(const TQuorUserRec &AUser, bool AChangePassword) override;
+    void DeleteUser(int AIdUser) override;
+    void InsertUserGroup(const QString &AName, int &AIdGroup) override;
+    void UpdateUserGroup(int AIdGroup, const QString &AName) override;
+    void DeleteUserGroup(int AIdGroup) override;
+    void InsDelGroupUserBind(int AIdGroup, int AIdUser, int AOperation, bool AAll) override;
+    bool UVInsertView(const QString &AName, int &AIdView) override;
+    bool UVUpdateView(int AIdView, const QString &AName) override;
+    void UVDeleteView(int AIdView) override;
+    void UVInsDelViewUserBind(int AIdView, int AIdUser, int AOperation, bool AAll) override;
+    void UVInsDelViewDevBind(int AIdView, int ASerialNumber, int AOperation, bool AAll) override;
+    void UVInsDelViewGroupBind(int AIdView, int AIdGroup, int AOperation, bool AAll) override;
+    void UVInsertPreDev(int AIdView, int ASerialNumber) override;
+    void UVDeleteAllPreDev(int AIdView) override;
+    TQuorRowSet GetUVViewsQuery() override;
+    TQuorRowSet GetUVViewUsersBindsQuery(int AIdView) override;
+    TQuorRowSet GetUVViewGroupBindsQuery(int AIdView) override;
+    TQuorRowSet GetUVViewPreDevsQuery(int AIdView) override;
+    TQuorRowSet GetUsersQuery() override;
+    TQuorRowSet GetUserGroupsQuery() override;
+    TQuorRowSet GetGroupUserBindsQuery(int AIdGroup) override;
+    void GetDevIdVirtChans(int ASerialNumber, std::vector<int> &AIds) override;
+    bool InsertSourceFile(int ASourceKind, const QString &AName, TDateTime AStart, TDateTime AEnd,
+                          int &AIdSource) override;
+    bool GetExistsSource(int ASourceKind, const QString &AName) override;
+    void DeleteByChannel(int AIdVirtualChannel, TDateTime AFrom, bool ADeleteAll) override;
+
     // The state bytes of an alarm channel from an integer state column (high byte of each
     // 16-bit word first, the low word first; two bytes for the two-byte kinds).
     static QByteArray StateBytesFromInt(qint64 AValue, TDataType ADataType);
@@ -87,6 +117,10 @@ protected:
     TQuorSqliteConn &MainConn();
 
 private:
+    class TSelectProc;
+    class TUpgradeConn;
+    // Bind kinds 0 group-user, 1 view-user, 2 view-group, 3 view-device.
+    void RunBindOp(int AKind, int AOwner, int AMember, int AOperation, bool AAll);
     // Runs f with the procedures on a connection of the calling thread: the main one in the
     // module's own thread, a fresh one of the same file in any other.
     template <class F> auto WithProcs(F &&f);
