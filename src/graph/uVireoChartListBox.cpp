@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -19,7 +20,11 @@ class TRowDelegate : public QStyledItemDelegate {
 public:
     explicit TRowDelegate(TVireoChartListBox *box) : QStyledItemDelegate(box), m_box(box) {}
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {250, 22}; }
+    // As wide as the box: a long title is cut short rather than scrolled to.
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {m_box->viewport()->width(), 22};
+    }
 
     void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
     {
@@ -49,9 +54,21 @@ public:
             m_box->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &b, p, m_box);
         };
         p->setPen(opt.palette.color(QPalette::Text));
-        if (m_box->ColumnVisible(TVireoChartListBox::colNumber))
+        if (m_box->ColumnVisible(TVireoChartListBox::colNumber)) {
+            // The number column is narrow: a smaller font keeps "01." whole.
+            QFont small = p->font();
+            const int room = TVireoChartListBox::ColumnWidths[TVireoChartListBox::colNumber] - 1;
+            for (int px = QFontMetrics(small).ascent(); px > 6; --px) {
+                if (QFontMetrics(small).horizontalAdvance(QStringLiteral("00.")) <= room)
+                    break;
+                small.setPixelSize(px);
+            }
+            p->save();
+            p->setFont(small);
             p->drawText(cell(TVireoChartListBox::colNumber).adjusted(1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                         QStringLiteral("%1.").arg(index.row() + 1, 2, 10, QLatin1Char('0')));
+            p->restore();
+        }
         if (m_box->ColumnVisible(TVireoChartListBox::colActive))
             check(TVireoChartListBox::colActive, look.Active);
         if (m_box->ColumnVisible(TVireoChartListBox::colRightAxis) && !IsOnCustomVertAxis(chart, series))
@@ -69,8 +86,9 @@ public:
             }
         if (m_box->ColumnVisible(TVireoChartListBox::colTitle)) {
             p->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-            p->drawText(QRect(titleLeft, r.top(), r.right() - titleLeft, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                        index.data(Qt::DisplayRole).toString());
+            const QRect t(titleLeft, r.top(), r.right() - titleLeft, r.height());
+            p->drawText(t, Qt::AlignVCenter | Qt::AlignLeft,
+                        opt.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, t.width()));
         }
         p->restore();
     }
@@ -87,6 +105,7 @@ TVireoChartListBox::TVireoChartListBox(QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 int TVireoChartListBox::ColumnLeft(int column) const

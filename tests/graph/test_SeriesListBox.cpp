@@ -6,6 +6,7 @@
 #include "GraphFixture.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -40,7 +41,9 @@ struct SeriesListBox : ::testing::Test {
     void click(int row, int column)
     {
         const QRect r = box->visualItemRect(box->item(row));
-        const int x = box->ColumnLeft(column) + Box::ColumnWidths[std::size_t(column)] / 2;
+        // The title column runs past the narrow side panel: click on its visible part.
+        const int x = std::min(box->ColumnLeft(column) + Box::ColumnWidths[std::size_t(column)] / 2,
+                               (box->ColumnLeft(column) + box->viewport()->width()) / 2);
         QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, r.center().y()));
     }
     bool active(int series) const { return f->Chart().Series(series).Look.Active; }
