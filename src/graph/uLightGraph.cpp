@@ -170,6 +170,7 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     };
     bChartListBox->OnChangeAxis = [this](int) { RefreshChart(); };
     bChartListBox->OnTitleChanged = [this](int) { RefreshChart(); };
+    bChartListBox->OnChangeColor = [this](int) { RefreshChart(); };
     left->addWidget(bChartListBox, 2);
     ComboBoxParts = new QComboBox(pInspectorsPanel);
     ComboBoxParts->setObjectName(QStringLiteral("ComboBoxParts"));

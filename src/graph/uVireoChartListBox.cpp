@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QColorDialog>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -242,6 +243,9 @@ void TVireoChartListBox::ClickColumn(int row, int column)
 
 void TVireoChartListBox::mousePressEvent(QMouseEvent *e)
 {
+    const QModelIndex before = indexAt(e->position().toPoint());
+    m_pressRow = before.row();
+    m_pressRowWasSelected = before.isValid() && item(before.row())->isSelected();
     QListWidget::mousePressEvent(e);
     if (e->button() != Qt::LeftButton)
         return;
@@ -252,6 +256,29 @@ void TVireoChartListBox::mousePressEvent(QMouseEvent *e)
     if (!index.isValid() || currentRow() < 0)
         return;
     ClickColumn(index.row(), ColumnAt(pos.x()));
+}
+
+void TVireoChartListBox::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    // Only a row selected before the double click began has its colour edited: the first
+    // click of the pair must not pick another series and recolour it at once.
+    const bool selected = index.isValid() && index.row() == m_pressRow && m_pressRowWasSelected;
+    QListWidget::mouseDoubleClickEvent(e);
+    if (e->button() != Qt::LeftButton || !selected || !m_model || ColumnAt(pos.x()) != colColor)
+        return;
+    const int s = SeriesAt(index.row());
+    SeriesLook &look = m_model->Chart().Series(s).Look;
+    const QColor current = ToQColor(look.Color);
+    const QColor picked = PickColor ? PickColor(current) : QColorDialog::getColor(current, this);
+    if (!picked.isValid() || picked == current)
+        return;
+    look.Color = look.LinePen.Color = RGBToColor(picked.red(), picked.green(), picked.blue());
+    m_model->Chart().Touch();
+    viewport()->update();
+    if (OnChangeColor)
+        OnChangeColor(s);
 }
 
 void TVireoChartListBox::keyPressEvent(QKeyEvent *e)

@@ -4,6 +4,7 @@
 // check columns show or hide a series, move it between the left and the right axis, or show
 // or hide one of its alarm lines; F2 renames the series in place. The rows stay a plain
 // item list so the window can read and set the visibility ticks.
+#include <QColor>
 #include <QListWidget>
 
 #include <array>
@@ -56,9 +57,13 @@ public:
     std::function<void(int series)> OnChangeAxis;
     std::function<void(int series)> OnTitleChanged;
     std::function<void()> OnOtherItemsChange;
+    std::function<void(int series)> OnChangeColor;
+    // Asks for a new series colour (the colour dialog); an invalid colour leaves it.
+    std::function<QColor(const QColor &current)> PickColor;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -69,4 +74,6 @@ private:
     std::array<bool, colCount> m_visible{true, true, true, true, true, true, true};
     QLineEdit *m_edit = nullptr;
     int m_editSeries = -1;
+    int m_pressRow = -1;  // the row under the last press and whether it was selected then
+    bool m_pressRowWasSelected = false;
 };

@@ -133,6 +133,32 @@ TEST_F(SeriesListBox, RightAxisMovesAnalogSeriesButNotTwoStateOnes)
     EXPECT_EQ(chart.Series(6).Look.VertAxis, band);
 }
 
+TEST_F(SeriesListBox, DoubleClickOnTheColourOfTheSelectedRowOnly)
+{
+    int asked = 0;
+    box->PickColor = [&](const QColor &) {
+        ++asked;
+        return QColor(10, 20, 30);
+    };
+    // A real double click: a press and release, then the second press as a double click.
+    auto doubleClick = [&](int row) {
+        const QPoint at(box->ColumnLeft(Box::colColor) + 13, box->visualItemRect(box->item(row)).center().y());
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    click(0, Box::colTitle);
+    const TColor before = f->Chart().Series(3).Look.Color;
+    doubleClick(1);
+    EXPECT_EQ(asked, 0);  // row 1 was not selected
+    EXPECT_EQ(f->Chart().Series(3).Look.Color, before);
+
+    click(0, Box::colTitle);
+    doubleClick(0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f->Chart().Series(0).Look.Color, RGBToColor(10, 20, 30));
+    EXPECT_EQ(f->Chart().Series(0).Look.LinePen.Color, RGBToColor(10, 20, 30));
+}
+
 TEST_F(SeriesListBox, InsertAndDeleteDoNothing)
 {
     click(1, Box::colTitle);
