@@ -703,7 +703,7 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
             ++idx;
         }
         // The states last written to the table.
-        const std::uint8_t t = e->ChannelInfo->GetDataType();
+        const TDataType t = e->ChannelInfo->GetDataType();
         if (e->ItemCount > 0 && IsAlarmType(t)) {
             const TFlatItem &lastItem = e->Items[e->ItemCount - 1];
             QByteArray s;

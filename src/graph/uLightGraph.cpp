@@ -161,8 +161,17 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     pSeriesListButtons = new QWidget(pInspectorsPanel);
     pSeriesListButtons->setObjectName(QStringLiteral("pSeriesListButtons"));
     left->addWidget(pSeriesListButtons);
-    bChartListBox = new QListWidget(pInspectorsPanel);
+    bChartListBox = new TVireoChartListBox(pInspectorsPanel);
     bChartListBox->setObjectName(QStringLiteral("bChartListBox"));
+    bChartListBox->SetSeriesModel(m_series.get());
+    // A click on a check column changed the series: the bands re-stack and the chart repaints.
+    bChartListBox->OnChangeActive = [this](int) {
+        m_series->ArrangeCustomAxes();
+        RefreshChart();
+    };
+    bChartListBox->OnChangeAxis = [this](int) { RefreshChart(); };
+    bChartListBox->OnTitleChanged = [this](int) { RefreshChart(); };
+    bChartListBox->OnChangeColor = [this](int) { RefreshChart(); };
     left->addWidget(bChartListBox, 2);
     ComboBoxParts = new QComboBox(pInspectorsPanel);
     ComboBoxParts->setObjectName(QStringLiteral("ComboBoxParts"));
@@ -545,18 +554,7 @@ void TfGraphForm::ShowClosingPanel(bool Value)
 void TfGraphForm::FillSeriesList()
 {
     m_fillingList = true;
-    bChartListBox->clear();
-    for (int i = 0; i < m_chart.SeriesCount(); ++i) {
-        const TSeriesInfo &info = m_series->Info(i);
-        if (info.IsAlarm)
-            continue;
-        auto *item = new QListWidgetItem(QStringLiteral("%1 %2").arg(info.Text1, info.Text2), bChartListBox);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_chart.Series(i).Look.Active ? Qt::Checked : Qt::Unchecked);
-        item->setData(Qt::UserRole, i);
-        item->setForeground(QColor(ColorRed(m_chart.Series(i).Look.Color), ColorGreen(m_chart.Series(i).Look.Color),
-                                   ColorBlue(m_chart.Series(i).Look.Color)));
-    }
+    bChartListBox->FillRows();
     m_fillingList = false;
 }
 
@@ -574,10 +572,7 @@ void TfGraphForm::SeriesListItemChanged(QListWidgetItem *item)
 void TfGraphForm::SyncListTicks()
 {
     m_fillingList = true;
-    for (int r = 0; r < bChartListBox->count(); ++r) {
-        QListWidgetItem *it = bChartListBox->item(r);
-        it->setCheckState(m_chart.Series(it->data(Qt::UserRole).toInt()).Look.Active ? Qt::Checked : Qt::Unchecked);
-    }
+    bChartListBox->SyncTicks();
     m_fillingList = false;
 }
 

@@ -2,6 +2,7 @@
 // The graph window: the history graph of a loaded interval (display mode 5) and the live
 // online graph (mode 6), with its toolbar, series list, status bar, zoom and tool modes.
 #include "graph/ChartModel.h"
+#include "graph/uVireoChartListBox.h"
 #include "graph/ChartZoom.h"
 #include "graph/TGraphSeriesModel.h"
 #include "graph/uLightGraphGlob.h"
@@ -16,7 +17,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
-class QListWidget;
+
 class QListWidgetItem;
 class QMenu;
 class QTableWidget;
@@ -134,7 +135,7 @@ public:
     QWidget *pToolbarPanel = nullptr;
     QWidget *pInspectorsPanel = nullptr;
     QWidget *PanelTabs = nullptr;
-    QListWidget *bChartListBox = nullptr;
+    TVireoChartListBox *bChartListBox = nullptr;
     QWidget *pSeriesListButtons = nullptr;  // the visibility operations above the list
     QMenu *PmSeriesList = nullptr;          // the list's popup menu
     QTableWidget *Inspector = nullptr;

@@ -1,0 +1,222 @@
+// The graph window's series list driven by real mouse clicks and keys on its columns.
+#include "graph/uLightGraph.h"
+#include "graph/uQuorViewerChart.h"
+#include "graph/uVireoChartListBox.h"
+
+#include "GraphFixture.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Box = TVireoChartListBox;
+
+// Two analog channels and a two-state one, each followed by its two alarm series:
+// series 0 (1, 2), 3 (4, 5), 6 (7, 8).
+struct SeriesListBox : ::testing::Test {
+    graphtest::Fixture fx;
+    std::unique_ptr<TfGraphForm> f;
+    Box *box = nullptr;
+    void SetUp() override
+    {
+        for (int i = 0; i < 2; ++i)
+            fx.AddData(fx.AddChannel(dtRqAnlg, 1), 50, graphtest::BaseTime());
+        fx.AddData(fx.AddChannel(dtRqBin, 0), 50, graphtest::BaseTime());
+        f = std::make_unique<TfGraphForm>();
+        f->SetDisplayMode(gdmDatabase);
+        TQUORViewerChart::BuildSeries(*f, fx.Lists);
+        f->FillSeriesList();
+        f->ArrangeToolbar();
+        f->resize(1000, 700);
+        f->show();
+        QCoreApplication::processEvents();
+        box = f->bChartListBox;
+    }
+    // A left click in the middle of a column of a row, as the user makes it.
+    void click(int row, int column)
+    {
+        const QRect r = box->visualItemRect(box->item(row));
+        // The title column runs past the narrow side panel: click on its visible part.
+        const int x = std::min(box->ColumnLeft(column) + Box::ColumnWidths[std::size_t(column)] / 2,
+                               (box->ColumnLeft(column) + box->viewport()->width()) / 2);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, r.center().y()));
+    }
+    bool active(int series) const { return f->Chart().Series(series).Look.Active; }
+    int visibleChannels() const { return int(active(0)) + active(3) + active(6); }
+};
+
+TEST_F(SeriesListBox, ColumnsLieSideBySideAndFollowTheirVisibleFlags)
+{
+    EXPECT_EQ(box->ColumnLeft(Box::colTitle), 16 + 16 + 16 + 26 + 16 + 26);
+    // Column edges belong to no column.
+    EXPECT_EQ(box->ColumnAt(16), -1);
+    EXPECT_EQ(box->ColumnAt(17), Box::colActive);
+    EXPECT_EQ(box->ColumnAt(1), Box::colNumber);
+    EXPECT_EQ(box->ColumnAt(60), Box::colColor);
+    box->SetColumnVisible(Box::colRightAxis, false);
+    EXPECT_EQ(box->ColumnAt(40), Box::colColor);
+    EXPECT_EQ(box->ColumnLeft(Box::colTitle), 16 + 16 + 26 + 16 + 26);
+    box->SetColumnVisible(Box::colRightAxis, true);
+    ASSERT_EQ(box->count(), 3);  // alarm series are not rows
+    EXPECT_EQ(box->SeriesAt(1), 3);
+    EXPECT_EQ(box->SeriesAt(3), -1);
+    EXPECT_EQ(box->SeriesAt(-1), -1);
+}
+
+TEST_F(SeriesListBox, TheOnlyVisibleSeriesStaysVisible)
+{
+    click(1, Box::colActive);
+    click(2, Box::colActive);
+    EXPECT_EQ(visibleChannels(), 1);
+    EXPECT_EQ(box->item(1)->checkState(), Qt::Unchecked);
+    click(0, Box::colActive);  // the last one: nothing changes
+    EXPECT_TRUE(active(0));
+    EXPECT_EQ(box->item(0)->checkState(), Qt::Checked);
+    click(2, Box::colActive);
+    EXPECT_TRUE(active(6));
+    EXPECT_EQ(box->item(2)->checkState(), Qt::Checked);
+
+    // Single-series mode: a visibility click shows that series alone.
+    f->Button("SbSeriesMode")->click();
+    EXPECT_EQ(visibleChannels(), 1);
+    click(1, Box::colActive);
+    EXPECT_TRUE(active(3));
+    EXPECT_EQ(visibleChannels(), 1);
+}
+
+TEST_F(SeriesListBox, AlarmLinesFollowTheirChannelAndComeBackWithIt)
+{
+    ASSERT_FALSE(active(1));
+    click(0, Box::colAlarm1);
+    EXPECT_TRUE(active(1));
+    EXPECT_FALSE(active(2));
+    EXPECT_TRUE(f->SeriesModel().Info(1).AlarmVisible);
+
+    click(0, Box::colActive);  // hide the channel: its chosen line goes with it
+    EXPECT_FALSE(active(0));
+    EXPECT_FALSE(active(1));
+    EXPECT_TRUE(f->SeriesModel().Info(1).AlarmVisible);  // remembered
+
+    click(0, Box::colAlarm2);  // an alarm click on a hidden series does nothing
+    EXPECT_FALSE(active(2));
+    EXPECT_FALSE(f->SeriesModel().Info(2).AlarmVisible);
+
+    click(0, Box::colActive);  // back with exactly the line chosen before
+    EXPECT_TRUE(active(1));
+    EXPECT_FALSE(active(2));
+
+    click(0, Box::colAlarm2);
+    click(0, Box::colAlarm1);
+    EXPECT_FALSE(active(1));
+    EXPECT_TRUE(active(2));
+    EXPECT_FALSE(active(4));  // the other channel's lines are untouched
+}
+
+TEST_F(SeriesListBox, RightAxisMovesAnalogSeriesButNotTwoStateOnes)
+{
+    TChartModel &chart = f->Chart();
+    chart.Axis(axRight).Automatic = false;
+    click(1, Box::colRightAxis);
+    EXPECT_EQ(chart.Series(3).Look.VertAxis, axRight);
+    EXPECT_TRUE(chart.Axis(axRight).Automatic);
+    click(1, Box::colRightAxis);
+    EXPECT_EQ(chart.Series(3).Look.VertAxis, axLeft);
+
+    const int band = chart.Series(6).Look.VertAxis;
+    ASSERT_TRUE(chart.IsCustomAxis(band));
+    click(2, Box::colRightAxis);
+    EXPECT_EQ(chart.Series(6).Look.VertAxis, band);
+}
+
+TEST_F(SeriesListBox, DoubleClickOnTheColourOfTheSelectedRowOnly)
+{
+    int asked = 0;
+    box->PickColor = [&](const QColor &) {
+        ++asked;
+        return QColor(10, 20, 30);
+    };
+    // A real double click: a press and release, then the second press as a double click.
+    auto doubleClick = [&](int row) {
+        const QPoint at(box->ColumnLeft(Box::colColor) + 13, box->visualItemRect(box->item(row)).center().y());
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    click(0, Box::colTitle);
+    const TColor before = f->Chart().Series(3).Look.Color;
+    doubleClick(1);
+    EXPECT_EQ(asked, 0);  // row 1 was not selected
+    EXPECT_EQ(f->Chart().Series(3).Look.Color, before);
+
+    click(0, Box::colTitle);
+    doubleClick(0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(f->Chart().Series(0).Look.Color, RGBToColor(10, 20, 30));
+    EXPECT_EQ(f->Chart().Series(0).Look.LinePen.Color, RGBToColor(10, 20, 30));
+}
+
+TEST_F(SeriesListBox, InsertAndDeleteDoNothing)
+{
+    click(1, Box::colTitle);
+    QTest::keyClick(box, Qt::Key_Insert);
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(f->Chart().SeriesCount(), 9);
+}
+
+TEST_F(SeriesListBox, F2RenamesWithEnterAndEscapeLeavesTheTitle)
+{
+    click(1, Box::colTitle);
+    ASSERT_EQ(box->SelectedSeries(), 3);
+    const QString before = f->Chart().Series(3).Look.Title;
+
+    QTest::keyClick(box, Qt::Key_F2);
+    ASSERT_TRUE(box->Renaming());
+    QLineEdit *edit = box->RenameEdit();
+    EXPECT_EQ(edit->text(), before);
+    edit->setText("Pressure");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(box->Renaming());
+    EXPECT_EQ(f->Chart().Series(3).Look.Title, before);
+
+    QTest::keyClick(box, Qt::Key_F2);
+    edit->setText("Pressure");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(box->Renaming());
+    EXPECT_EQ(f->Chart().Series(3).Look.Title, "Pressure");
+    EXPECT_EQ(box->item(1)->text(), "Pressure");
+}
+
+TEST_F(SeriesListBox, TitlesThatWouldBreakTheStoredSectionsAreRefused)
+{
+    click(1, Box::colTitle);
+    const QString other = f->Chart().Series(0).Look.Title;
+    const QString before = f->Chart().Series(3).Look.Title;
+    for (const QString &bad : {QStringLiteral("A]B"), QStringLiteral("A\nB"), QStringLiteral("A\rB"), other,
+                               other + QStringLiteral(" ")}) {
+        QTest::keyClick(box, Qt::Key_F2);
+        ASSERT_TRUE(box->Renaming());
+        box->RenameEdit()->setText(bad);
+        QTest::keyClick(box->RenameEdit(), Qt::Key_Return);
+        EXPECT_EQ(f->Chart().Series(3).Look.Title, before) << bad.toStdString();
+    }
+    EXPECT_TRUE(box->TitleAllowed(3, before));  // its own title is no duplicate
+}
+
+TEST_F(SeriesListBox, Picture)
+{
+    click(0, Box::colAlarm1);
+    click(1, Box::colRightAxis);
+    click(2, Box::colTitle);
+    f->RefreshChart();
+    QCoreApplication::processEvents();
+    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(f->grab().save(dir + "history_graph_series_list.png"));
+}
+
+} // namespace
