@@ -691,3 +691,15 @@ QString TQuorDMBase::LocateScript(const QString &AName)
 #endif
     return found;
 }
+
+void TQuorDMBase::FillChannelList(TQuorChannelInfoList *AList, const TQuorRowSet &ARows)
+{
+    if (!AList)
+        return;
+    AList->Clear();
+    for (int i = 0; i < ARows.RecordCount(); ++i) {
+        TDeviceChannel c;
+        ReadChannelRecord(c, TQuorRowRef(ARows, i));
+        AList->Add(std::make_unique<TQuorChannelInfo>(c));
+    }
+}

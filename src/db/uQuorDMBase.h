@@ -314,6 +314,8 @@ public:
     static TDataType GetDataType(int AId);
     static int GetDbIdDataType(TDataType ADataType);
     static void ReadChannelRecord(TDeviceChannel &AChannel, const TQuorRowRef &ADataset);
+    // Fills AList (when given) with one channel per row of a channel selection, in row order.
+    static void FillChannelList(TQuorChannelInfoList *AList, const TQuorRowSet &ARows);
     static bool CheckDbObjectName(const QString &AName);
     static quint32 StrToVer(const QString &AText);
 

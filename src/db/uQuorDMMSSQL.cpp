@@ -251,14 +251,7 @@ void TQuorDMMSSQL::SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfoL
                      {"disable_filter", ADisableFilter}, {"order", AOrder == 1 ? 2 : 1}, {"id_user", CurrentUserId},
                      {"apply_uv_filter", ApplyUvFilter()}})
                 .Rows;
-        if (!AList)
-            return;
-        AList->Clear();
-        for (int i = 0; i < rows.RecordCount(); ++i) {
-            TDeviceChannel c;
-            ReadChannelRecord(c, TQuorRowRef(rows, i));
-            AList->Add(std::make_unique<TQuorChannelInfo>(c));
-        }
+        FillChannelList(AList, rows);
     } catch (const std::exception &e) {
         DoError(QStringLiteral("[Cannot select devices and channels]") + causeOf(e));
     }

@@ -174,14 +174,7 @@ void TQuorDMSQLite::SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfo
         const TQuorRowSet rows = TQuorSqliteProcs(conn->Db())
             .procSelectDevicesVirtChans(AAllDevices ? std::nullopt : std::optional<int>(ASerialNumber), ADisableFilter,
                                         AOrder == 1 ? 2 : 1, CurrentUserId, ApplyUvFilter()).Rows;
-        if (!AList)
-            return;
-        AList->Clear();
-        for (int i = 0; i < rows.RecordCount(); ++i) {
-            TDeviceChannel c;
-            ReadChannelRecord(c, TQuorRowRef(rows, i));
-            AList->Add(std::make_unique<TQuorChannelInfo>(c));
-        }
+        FillChannelList(AList, rows);
     } catch (const std::exception &e) {
         DoError(QStringLiteral("[Cannot select devices and channels]") + causeOf(e));
     }
