@@ -704,7 +704,7 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
         }
         // The states last written to the table.
         const std::uint8_t t = e->ChannelInfo->GetDataType();
-        if (e->ItemCount > 0 && IsAlarmType(t)) {
+        if (e->ItemCount > 0 && IsAlarmType(TDataType(t))) {
             const TFlatItem &lastItem = e->Items[e->ItemCount - 1];
             QByteArray s;
             if (auto *p = lastItem.As<TFlatItemRqAlrm>()) s = p->States;

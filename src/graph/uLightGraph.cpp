@@ -1,4 +1,5 @@
 #include "graph/uLightGraph.h"
+#include "graph/GraphOutputActions.h"
 
 #include "graph/ChartHover.h"
 #include "graph/ChartScrollBarC.h"
@@ -243,6 +244,7 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     UpdateAxisOffsets();
 
     connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
+    InstallGraphOutputActions(*this);
 }
 
 TfGraphForm::~TfGraphForm()
