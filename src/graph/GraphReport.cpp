@@ -6,6 +6,7 @@
 #include "platform/UiSeam.h"
 #include "ui/QuorUiImages.h"
 #include "ui/report/QuorReportOutput.h"
+#include "ui/report/QuorReportPreview.h"
 
 #include <QDialog>
 #include <QDir>
@@ -170,9 +171,11 @@ void ShowGraphReport(QWidget *AParent, const TChartReportSettings &ASettings)
     auto *edit = new QLineEdit(QDir(QuorAppFolders::DocumentsFolder).filePath("chartReport.pdf"), &dlg);
     edit->setObjectName("EdFileName");
     auto *browse = new QPushButton("...", &dlg);
+    browse->setObjectName("SbBrowse");
     auto *toPdf = new QPushButton(QObject::tr("Report to PDF"), &dlg);
     toPdf->setObjectName("SbReportPDF");
     auto *print = new QPushButton(QObject::tr("Print report"), &dlg);
+    print->setObjectName("SbReportPrint");
     auto *close = new QPushButton(QObject::tr("Close"), &dlg);
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QObject::tr("File name"), &dlg));
@@ -197,5 +200,5 @@ void ShowGraphReport(QWidget *AParent, const TChartReportSettings &ASettings)
     });
     QObject::connect(print, &QPushButton::clicked, &dlg, [&] { PrintReportWithDialog(&dlg, report); });
     QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
-    dlg.exec();
+    ExecReportDialog(dlg);
 }

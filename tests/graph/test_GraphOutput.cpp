@@ -8,6 +8,7 @@
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
 #include "ui/report/QuorReportOutput.h"
+#include "ui/report/QuorReportPreview.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -15,6 +16,9 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,6 +101,8 @@ TEST_F(Chart, PdfIsVectorAndSuccessIsToldWithTheFile)
     const QString images = runTool("pdfimages", {"-list", written});
     EXPECT_LE(images.count('\n'), 2) << images.toStdString();  // the two header lines only
     EXPECT_FALSE(runTool("pdftotext", {written, "-"}).trimmed().isEmpty());
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    runTool("pdftoppm", {"-png", "-r", "72", "-singlefile", written, QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_pdf_export")});
 }
 
 TEST_F(Chart, PdfThatCannotBeWrittenSaysSo)
@@ -294,6 +300,33 @@ TEST(GraphWindowOutputs, CopyReportAndPdfAreEnabledAndTheReportHidesTheChartTitl
     EXPECT_EQ(s.Title, "Hall");
     EXPECT_FALSE(s.ChartBitmap.isNull());
     EXPECT_TRUE(f.Chart().Title.Visible);
+}
+
+TEST(GraphWindowOutputs, ReportButtonWritesTheReportFromItsWindow)
+{
+    QTemporaryDir dir;
+    ScriptedUiSeam seam;
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    f.ArrangeToolbar();
+    f.Chart().Title.Text = QStringList{"Hall"};
+    const QString file = dir.filePath("out/hall report");  // absolute, no extension: used as it stands
+    int shown = 0;
+    auto &hook = ReportDialogExec();
+    const auto previous = hook;
+    hook = [&](QDialog &dlg) {
+        ++shown;
+        dlg.findChild<QLineEdit *>("EdFileName")->setText(file);
+        QTest::mouseClick(dlg.findChild<QPushButton *>("SbReportPDF"), Qt::LeftButton);
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(f.Button("SbReport"), Qt::LeftButton);
+    hook = previous;
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(QFile::exists(file)) << seam.boxes.size();
+    const QString text = runTool("pdftotext", {file, "-"});
+    EXPECT_TRUE(text.contains("Hall"));
+    EXPECT_TRUE(text.contains("Approved:"));
 }
 
 } // namespace
