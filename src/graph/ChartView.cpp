@@ -923,7 +923,14 @@ void TChartView::RenderTo(QPainter &painter, const QRect &target)
     }
     painter.save();
     painter.translate(target.topLeft());
-    painter.scale(double(target.width()) / own.width(), double(target.height()) / own.height());
+    // A replayed picture is scaled from its own resolution to the device's; undo that, the
+    // target rectangle is already in device units.
+    double fx = 1, fy = 1;
+    if (const QPaintDevice *dev = painter.device(); dev && dev->logicalDpiX() > 0 && dev->logicalDpiY() > 0) {
+        fx = double(picture.logicalDpiX()) / dev->logicalDpiX();
+        fy = double(picture.logicalDpiY()) / dev->logicalDpiY();
+    }
+    painter.scale(fx * target.width() / own.width(), fy * target.height() / own.height());
     painter.drawPicture(0, 0, picture);
     painter.restore();
 }

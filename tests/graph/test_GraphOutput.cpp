@@ -102,7 +102,20 @@ TEST_F(Chart, PdfIsVectorAndSuccessIsToldWithTheFile)
     EXPECT_LE(images.count('\n'), 2) << images.toStdString();  // the two header lines only
     EXPECT_FALSE(runTool("pdftotext", {written, "-"}).trimmed().isEmpty());
     QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
-    runTool("pdftoppm", {"-png", "-r", "72", "-singlefile", written, QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_pdf_export")});
+    const QString art = QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_pdf_export");
+    runTool("pdftoppm", {"-png", "-r", "72", "-singlefile", written, art});
+    // The drawing fills the page: ink reaches its right and bottom parts.
+    const QImage page(art + ".png");
+    ASSERT_EQ(page.size(), QSize(800, 500));
+    int right = 0, bottom = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 160) {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(right, 740);
+    EXPECT_GT(bottom, 440);
 }
 
 TEST_F(Chart, PdfThatCannotBeWrittenSaysSo)
