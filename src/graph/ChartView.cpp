@@ -1,5 +1,7 @@
 #include "graph/ChartView.h"
 
+#include <QPicture>
+
 #include "graph/ChartTickers.h"
 #include "graph/QuorLinePlottable.h"
 
@@ -904,6 +906,33 @@ void TChartView::Render(QPainter *painter, const QRect &target)
 {
     const QImage img = ToImage(target.size());
     painter->drawImage(target, img);
+}
+
+void TChartView::RenderTo(QPainter &painter, const QRect &target)
+{
+    // The plot draws only onto its own painter class; a recorded picture carries its vector
+    // commands over to the caller's painter (printer, PDF, report page).
+    const QSize own = size().isEmpty() ? QSize(800, 500) : size();
+    QPicture picture;
+    {
+        QCPPainter recorder(&picture);
+        recorder.setMode(QCPPainter::pmVectorized);
+        recorder.setMode(QCPPainter::pmNoCaching);
+        recorder.setMode(QCPPainter::pmNonCosmetic);
+        d->plot->toPainter(&recorder, own.width(), own.height());
+    }
+    painter.save();
+    painter.translate(target.topLeft());
+    // A replayed picture is scaled from its own resolution to the device's; undo that, the
+    // target rectangle is already in device units.
+    double fx = 1, fy = 1;
+    if (const QPaintDevice *dev = painter.device(); dev && dev->logicalDpiX() > 0 && dev->logicalDpiY() > 0) {
+        fx = double(picture.logicalDpiX()) / dev->logicalDpiX();
+        fy = double(picture.logicalDpiY()) / dev->logicalDpiY();
+    }
+    painter.scale(fx * target.width() / own.width(), fy * target.height() / own.height());
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
 }
 
 void TChartView::ShowZoomRect(const QRect &rect)

@@ -51,6 +51,9 @@ public:
     bool SavePng(const QString &fileName, int width = 0, int height = 0);
     // Draws the chart onto a painter (printer, PDF) into a rectangle.
     void Render(QPainter *painter, const QRect &target);
+    // Draws the chart as vectors (lines and texts, not a screen picture) onto any painter,
+    // scaled from the widget's size into the rectangle.
+    void RenderTo(QPainter &painter, const QRect &target);
 
     // The zoom rectangle while the mouse drags it; an empty rectangle hides it.
     void ShowZoomRect(const QRect &rect);

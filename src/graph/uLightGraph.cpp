@@ -1,5 +1,6 @@
 #include "graph/uLightGraph.h"
 #include "graph/store/TGraphDisplayViews.h"
+#include "graph/GraphOutputActions.h"
 
 #include "graph/ChartHover.h"
 #include "graph/ChartScrollBarC.h"
@@ -253,6 +254,7 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     UpdateAxisOffsets();
 
     connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
+    InstallGraphOutputActions(*this);
 }
 
 TfGraphForm::~TfGraphForm()

@@ -64,7 +64,8 @@ TEST(GraphWindow, ToolbarPerDisplayMode)
 
     // Controls whose work is not in the window stay disabled until an action is given them;
     // the window's own tools are enabled.
-    const QStringList waiting{"sbCopyToClipboard", "SbReport", "sbPDFExport", "sbPrintGraph", "SbInstantPrint",
+    // Copy, Report and PDF are the window's own outputs.
+    const QStringList waiting{"sbPrintGraph", "SbInstantPrint",
                               "sbAnnotation", "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
     for (QWidget *w : f.ToolbarControls) {
         if (w->isHidden())
