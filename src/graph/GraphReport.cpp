@@ -47,8 +47,9 @@ QImage LoadLogo(const QString &AExeFolder, const QString &AName)
 
 QString PublisherWebAddress(const QString &ALanguage)
 {
-    return ALanguage.compare("CS", Qt::CaseInsensitive) == 0 ? QStringLiteral("www.vireo-loggers.cz")
-                                                              : QStringLiteral("www.vireo-loggers.com");
+    // Build settings (QUOR_PUBLISHER_WEB, QUOR_PUBLISHER_WEB_CS).
+    return ALanguage.compare("CS", Qt::CaseInsensitive) == 0 ? QStringLiteral(QUOR_PUBLISHER_WEB_CS)
+                                                              : QStringLiteral(QUOR_PUBLISHER_WEB);
 }
 
 TChartReportSettings FillReportSettings(const TChartReportSources &ASources)
