@@ -357,6 +357,28 @@ protected:
     // A database script of the program: beside the executable or in the installed data folder;
     // a build that is not installed uses the script of its source tree. Never the current folder.
     static QString LocateScript(const QString &AName);
+    // The select-thread form over a dataset that reads in the worker and answers the thread's
+    // alarm-state and margin questions itself: prepared for the request on AIds with the
+    // module's time shift. The record counters are left to the module.
+    template <class TDataset>
+    TQuorSelectThreadForm WorkerSelectForm(std::shared_ptr<TDataset> ADataset, const QString &AIds,
+                                           const TQuorSelectDataRequest &ARequest) const
+    {
+        if (ARequest.Online)
+            ADataset->PrepareOnline(AIds, ARequest.HistLenInSec, TimeShift);
+        else
+            ADataset->PrepareHistory(AIds, ARequest.IntervalFrom, ARequest.IntervalTo, TimeShift);
+        TDataset *p = ADataset.get();
+        TQuorSelectThreadForm f;
+        f.Dataset = std::move(ADataset);
+        f.GetLastAlarmStates = [p](const QString &AIdsText, TFlatDataLists &l, TDateTime from) {
+            p->GetLastAlarmStates(AIdsText, l, from);
+        };
+        f.GetMarginSampleBinDateState = [p](TFlatDataLists &l, bool pre, TDateTime t) {
+            p->SelectMarginSampleBinDateState(l, pre, t);
+        };
+        return f;
+    }
     // Finds the loaded sample of entry AFlatDataIndex at ATime and writes its note through
     // InsUpdNote; the sample shows the note only when the database took it. AWhere names the
     // module's operation in the failure texts.

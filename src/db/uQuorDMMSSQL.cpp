@@ -335,21 +335,9 @@ TQuorSelectThreadForm TQuorDMMSSQL::SelectThreadForm(const TQuorSelectDataReques
     // server does not count records cheaply, so the record-count questions never arise.
     auto ds = std::make_shared<TQuorMssqlSelectDataset>(MainSessionMaker());
     const QString ids = ARequest.Channels ? ARequest.Channels->GetIdsText() : QString();
-    if (ARequest.Online)
-        ds->PrepareOnline(ids, ARequest.HistLenInSec, TimeShift);
-    else
-        ds->PrepareHistory(ids, ARequest.IntervalFrom, ARequest.IntervalTo, TimeShift);
-    TQuorMssqlSelectDataset *p = ds.get();
-    TQuorSelectThreadForm f;
-    f.Dataset = ds;
+    TQuorSelectThreadForm f = WorkerSelectForm(ds, ids, ARequest);
     f.GetDataCnt = [](int, TDateTime, TDateTime) { return 0; };
     f.GetOnlineDataCnt = [](int, int) { return 0; };
-    f.GetLastAlarmStates = [p](const QString &AIds, TFlatDataLists &l, TDateTime from) {
-        p->GetLastAlarmStates(AIds, l, from);
-    };
-    f.GetMarginSampleBinDateState = [p](TFlatDataLists &l, bool pre, TDateTime t) {
-        p->SelectMarginSampleBinDateState(l, pre, t);
-    };
     return f;
 }
 

@@ -236,21 +236,10 @@ TQuorSelectThreadForm TQuorDMSQLite::SelectThreadForm(const TQuorSelectDataReque
     // there, and nothing of the module is touched by the worker.
     auto ds = std::make_shared<TQuorSqliteSelectDataset>(MainConn().FileName(), true);
     const QString ids = ARequest.Channels ? ARequest.Channels->GetIdsText() : QString();
-    if (ARequest.Online)
-        ds->PrepareOnline(ids, ARequest.HistLenInSec, TimeShift);
-    else
-        ds->PrepareHistory(ids, ARequest.IntervalFrom, ARequest.IntervalTo, TimeShift);
     TQuorSqliteSelectDataset *p = ds.get();
-    TQuorSelectThreadForm f;
-    f.Dataset = ds;
+    TQuorSelectThreadForm f = WorkerSelectForm(ds, ids, ARequest);
     f.GetDataCnt = [p](int id, TDateTime from, TDateTime to) { return p->CountRecordsInterval(id, from, to); };
     f.GetOnlineDataCnt = [p](int id, int secs) { return p->CountRecordsOnline(id, secs); };
-    f.GetLastAlarmStates = [p](const QString &AIds, TFlatDataLists &l, TDateTime from) {
-        p->GetLastAlarmStates(AIds, l, from);
-    };
-    f.GetMarginSampleBinDateState = [p](TFlatDataLists &l, bool pre, TDateTime t) {
-        p->SelectMarginSampleBinDateState(l, pre, t);
-    };
     return f;
 }
 
