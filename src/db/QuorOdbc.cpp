@@ -205,17 +205,7 @@ std::vector<TQuorRowSet> TQuorOdbcConn::Run(const QString &sql, const QVariantLi
     do {
         if (!q.isSelect())
             continue;
-        TQuorRowSet set;
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            set.Columns << rec.fieldName(i);
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
-                row << q.value(i);
-            set.Rows.push_back(std::move(row));
-        }
+        TQuorRowSet set = TQuorRowSet::Fetch(q);
         if (q.lastError().isValid())
             throw EQuorOdbc(q.lastError().text());
         sets.push_back(std::move(set));

@@ -2,6 +2,8 @@
 // A fetched result set: column names and all rows, read by name or by position. It holds
 // every row at once; it owns its values
 // and is tied to no connection, so it may be handed between threads.
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +34,24 @@ public:
     }
     QVariant Value(int row, const QString &name) const { return Value(row, FieldIndex(name)); }
     void Clear() { Columns.clear(); Rows.clear(); }
+
+    // Every row of a query's current result, with its column names (the caller checks the
+    // query's error afterwards).
+    static TQuorRowSet Fetch(QSqlQuery &AQuery)
+    {
+        TQuorRowSet out;
+        const QSqlRecord rec = AQuery.record();
+        for (int i = 0; i < rec.count(); ++i)
+            out.Columns << rec.fieldName(i);
+        while (AQuery.next()) {
+            QVariantList row;
+            row.reserve(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row << AQuery.value(i);
+            out.Rows.push_back(std::move(row));
+        }
+        return out;
+    }
 };
 
 // One row of a rowset as the channel row reader sees it: values by column name, absent

@@ -172,17 +172,7 @@ void execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &bin
 TQuorRowSet selectSql(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q = prepared(db, sql, binds);
-    TQuorRowSet out;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        out.Columns << rec.fieldName(i);
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            row << q.value(i);
-        out.Rows.push_back(std::move(row));
-    }
+    TQuorRowSet out = TQuorRowSet::Fetch(q);
     if (q.lastError().isValid())
         throw EQuorSqlite(q.lastError().text());
     return out;
