@@ -559,8 +559,6 @@ QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectOnlineFlatData(const QString &
 QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectFlatDataProc(), "GetSelectFlatDataProc")
 QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectOnlineFlatDataProc(), "GetSelectOnlineFlatDataProc")
 QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersion(const QSqlDatabase &), "ReadDbVersion")
-QUOR_NOT_SUPPORTED(int TQuorDMBase::GetUpgradeVerCount(), "GetUpgradeVerCount")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::IsUpgradeVerAt(int, quint32), "IsUpgradeVerAt")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::ExecScript(const QSqlDatabase &, const QString &), "ExecScript")
 QUOR_NOT_SUPPORTED(int TQuorDMBase::GetSpid(), "GetSpid")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertSourceFile(int, const QString &, TDateTime, TDateTime, int &), "InsertSourceFile")
@@ -702,4 +700,13 @@ void TQuorDMBase::FillChannelList(TQuorChannelInfoList *AList, const TQuorRowSet
         ReadChannelRecord(c, TQuorRowRef(ARows, i));
         AList->Add(std::make_unique<TQuorChannelInfo>(c));
     }
+}
+
+// The versions an alter script may step from are the same for every database.
+int TQuorDMBase::GetUpgradeVerCount() { return int(UpgradeDbVerList().size()); }
+
+bool TQuorDMBase::IsUpgradeVerAt(int AIndex, quint32 AVersion)
+{
+    const QList<quint32> &list = UpgradeDbVerList();
+    return AIndex >= 0 && AIndex < list.size() && list[AIndex] == AVersion;
 }

@@ -43,8 +43,6 @@ public:
     TQuorSelectProc *GetSelectOnlineFlatDataProc() override;
     TQuorSelectThreadForm SelectThreadForm(const TQuorSelectDataRequest &ARequest) override;
     quint32 ReadDbVersion(const QSqlDatabase &AQuery) override;
-    int GetUpgradeVerCount() override;
-    bool IsUpgradeVerAt(int AIndex, quint32 AVersion) override;
     void ExecScript(const QSqlDatabase &AQuery, const QString &AText) override;
     int GetSpid() override;
     void SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfoList *AList, int ASerialNumber, bool AAllDevices,

@@ -19,12 +19,6 @@ namespace {
 
 using quormssql::causeOf;
 
-const quint32 kUpgradeVerList[22] = {
-    0 | (0u << 16),  4 | (0u << 16),  4 | (1u << 16),  5 | (0u << 16),  6 | (0u << 16),  7 | (0u << 16),
-    7 | (1u << 16),  8 | (0u << 16),  9 | (0u << 16),  10 | (0u << 16), 11 | (0u << 16), 12 | (0u << 16),
-    13 | (0u << 16), 14 | (0u << 16), 15 | (0u << 16), 16 | (0u << 16), 16 | (1u << 16), 17 | (0u << 16),
-    18 | (0u << 16), 19 | (0u << 16), 20 | (0u << 16), 20 | (1u << 16)};
-
 const char *const kSqlDbAccess =
     "SELECT\r  CASE WHEN NAME IN ('master', 'tempdb', 'model', 'msdb')\r    THEN 1\r"
     "    ELSE CASE WHEN HAS_DBACCESS(?) = 1 THEN 2 ELSE 0 END\r  END\rFROM sys.databases\rWHERE NAME = ?\r";
@@ -397,13 +391,6 @@ void TQuorDMMSSQL::ExecScript(const QSqlDatabase &AQuery, const QString &AText)
         }
     }
     run();
-}
-
-int TQuorDMMSSQL::GetUpgradeVerCount() { return 22; }
-
-bool TQuorDMMSSQL::IsUpgradeVerAt(int AIndex, quint32 AVersion)
-{
-    return AIndex >= 0 && AIndex < 22 && kUpgradeVerList[AIndex] == AVersion;
 }
 
 void TQuorDMMSSQL::GetAlterScriptFileName(QString &AText) { AText = locateBesideExe(QStringLiteral("quor_mssql_alter_script.sql")); }

@@ -55,12 +55,6 @@ bool isSqliteFile(const QString &path)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-const quint32 kUpgradeVerList[22] = {
-    0 | (0u << 16),  4 | (0u << 16),  4 | (1u << 16),  5 | (0u << 16),  6 | (0u << 16),  7 | (0u << 16),
-    7 | (1u << 16),  8 | (0u << 16),  9 | (0u << 16),  10 | (0u << 16), 11 | (0u << 16), 12 | (0u << 16),
-    13 | (0u << 16), 14 | (0u << 16), 15 | (0u << 16), 16 | (0u << 16), 16 | (1u << 16), 17 | (0u << 16),
-    18 | (0u << 16), 19 | (0u << 16), 20 | (0u << 16), 20 | (1u << 16)};
-
 } // namespace
 
 // ---- construction ----
@@ -596,13 +590,6 @@ quint32 TQuorDMSQLite::ReadDbVersionOnSettingsConn(const TConnParams &AParams)
     } catch (const std::exception &e) {
         throw EQuorSrvView(QStringLiteral("[Error occured when getting database version]") + causeOf(e));
     }
-}
-
-int TQuorDMSQLite::GetUpgradeVerCount() { return 22; }
-
-bool TQuorDMSQLite::IsUpgradeVerAt(int AIndex, quint32 AVersion)
-{
-    return AIndex >= 0 && AIndex < 22 && kUpgradeVerList[AIndex] == AVersion;
 }
 
 void TQuorDMSQLite::ExecScript(const QSqlDatabase &AQuery, const QString &AText)
