@@ -126,18 +126,7 @@ QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("F
 TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
 {
     // Creation, in the order the window's parts depend on each other.
-    // Before the program's folders are set (tools, tests) the log goes to the user's data
-    // folder, never to the current directory.
-    QString logFolder = QuorAppFolders::AppDataFolder;
-    if (logFolder.isEmpty())
-        logFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/');
-    Log = std::make_unique<TVireoLog>(logFolder + QStringLiteral("graph.log"));
-    m_series = std::make_unique<TGraphSeriesModel>(m_chart, Log.get());
-    m_series->OnShifted = [this] {
-        MarkModified(true);
-        if (chMainChart)
-            chMainChart->RequestRefresh();
-    };
+    CreateLogAndSeriesModel();
 
     resize(1000, 640);
     auto *root = new QVBoxLayout(this);
@@ -154,6 +143,49 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     body->setSpacing(0);
     root->addLayout(body, 1);
 
+    BuildInspectorsPanel();
+    body->addWidget(pInspectorsPanel);
+
+    PanelTabs = new QWidget(this);
+    PanelTabs->setObjectName(QStringLiteral("PanelTabs"));
+    PanelTabs->installEventFilter(this);
+    body->addWidget(PanelTabs, 1);
+
+    BuildChartView();
+    BuildScrollBars();
+    BuildClosingPanel();
+
+    BuildStatusBar();
+    root->addWidget(stbStatusBar);
+    BuildToolbar();
+    BuildSeriesListOperations();
+
+    LoadGraphFormPlacement(this);
+
+    ApplyChartDefaults();
+
+    connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
+    InstallGraphOutputActions(*this);
+}
+
+void TfGraphForm::CreateLogAndSeriesModel()
+{
+    // Before the program's folders are set (tools, tests) the log goes to the user's data
+    // folder, never to the current directory.
+    QString logFolder = QuorAppFolders::AppDataFolder;
+    if (logFolder.isEmpty())
+        logFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/');
+    Log = std::make_unique<TVireoLog>(logFolder + QStringLiteral("graph.log"));
+    m_series = std::make_unique<TGraphSeriesModel>(m_chart, Log.get());
+    m_series->OnShifted = [this] {
+        MarkModified(true);
+        if (chMainChart)
+            chMainChart->RequestRefresh();
+    };
+}
+
+void TfGraphForm::BuildInspectorsPanel()
+{
     pInspectorsPanel = new QWidget(this);
     pInspectorsPanel->setObjectName(QStringLiteral("pInspectorsPanel"));
     pInspectorsPanel->setFixedWidth(217);
@@ -185,13 +217,10 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     Inspector->setStyleSheet(QStringLiteral("background: white"));
     left->addWidget(Inspector, 1);
     UpdateInspector();
-    body->addWidget(pInspectorsPanel);
+}
 
-    PanelTabs = new QWidget(this);
-    PanelTabs->setObjectName(QStringLiteral("PanelTabs"));
-    PanelTabs->installEventFilter(this);
-    body->addWidget(PanelTabs, 1);
-
+void TfGraphForm::BuildChartView()
+{
     chMainChart = new TChartView(PanelTabs);
     chMainChart->setObjectName(QStringLiteral("chMainChart"));
     m_chart.Panel.Color = clWhite;
@@ -218,7 +247,10 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
             m_waitCursor = false;
         }
     });
+}
 
+void TfGraphForm::BuildScrollBars()
+{
     BottomScrollBar = new TChartScrollBarC(Qt::Horizontal, sbDefault, PanelTabs);
     LeftScrollBar = new TChartScrollBarC(Qt::Vertical, sbDefault, PanelTabs);
     RightScrollBar = new TChartScrollBarC(Qt::Vertical, sbOther, PanelTabs);
@@ -227,7 +259,10 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
         b->OnScrolled = [this] { chMainChart->Replot(); };
         b->hide();
     }
+}
 
+void TfGraphForm::BuildClosingPanel()
+{
     PnlCloseInfo = new QFrame(PanelTabs);
     PnlCloseInfo->setObjectName(QStringLiteral("PnlCloseInfo"));
     PnlCloseInfo->setFrameShape(QFrame::Box);
@@ -238,23 +273,16 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     cl->addWidget(LabCloseInfo);
     PnlCloseInfo->resize(260, 50);
     PnlCloseInfo->hide();
+}
 
-    BuildStatusBar();
-    root->addWidget(stbStatusBar);
-    BuildToolbar();
-    BuildSeriesListOperations();
-
-    LoadGraphFormPlacement(this);
-
+void TfGraphForm::ApplyChartDefaults()
+{
     m_chart.Zoom.Allow = false;
     m_chart.Legend.Shadow.HorizSize = m_chart.Legend.Shadow.VertSize = 0;
     m_chart.Axis(axLeft).LabelsFormat = QStringLiteral("#0.###");
     m_chart.Axis(axRight).LabelsFormat = QStringLiteral("#0.###");
     CaptureZoomOutLimits(true);
     UpdateAxisOffsets();
-
-    connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
-    InstallGraphOutputActions(*this);
 }
 
 TfGraphForm::~TfGraphForm()

@@ -169,6 +169,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Steps of construction, run by the constructor in this order.
+    void CreateLogAndSeriesModel();
+    void BuildInspectorsPanel(); // the series list, part selector and inspector on the left
+    void BuildChartView();       // the chart in PanelTabs and its mouse and drawing hooks
+    void BuildScrollBars();
+    void BuildClosingPanel();
+    // Zoom, legend and axis label settings of a new chart, then the zoom-out limits.
+    void ApplyChartDefaults();
     void BuildToolbar();
     void BuildStatusBar();
     void BuildSeriesListOperations();
