@@ -118,126 +118,165 @@ void TQuorColsPreparer::PrepareField(int AIndex)
         return;
     const QString name = m_fields[AIndex];
     if (AIndex < 2) {
-        if (name == QLatin1String("date_time")) {
-            TQuorGridColumn c;
-            c.Field = AIndex;
-            c.FieldName = name;
-            c.Title = rs(rsid::ColDateTime);
-            c.Width = TextWidth(m_dateTimeSample) + 10;
-            c.Kind = TGridCellKind::DateTime;
-            m_layout.Columns.push_back(c);
-        }
+        if (name == QLatin1String("date_time"))
+            AddDateTimeColumn(AIndex);
         return;
     }
 
-    const TQuorChannelInfo *ch = nullptr;
-    try {
-        if (!m_channels)
-            throw EQuorAppView(QStringLiteral("channel list not assigned"));
-        ch = m_channels->GetByDSFieldName(name);
-    } catch (const EQuorBase &e) {
-        throw EQuorAppView(QStringLiteral("[TfrQuorDataGrid.HandleSelectData]") + e.message());
-    }
+    const TQuorChannelInfo *ch = FindChannel(name);
     const bool join = TQuorChannelInfo::IsJoinFieldName(name);
     if (join ? !ch->JoinSelected : !ch->Selected)
         return;
-    const TDataType type = ch->GetDataType();
 
     // 1. A device title over the columns of consecutive fields of one device.
-    if (DeviceTitle < 0 || ch->GetSerialNumber() != LastSerial) {
-        m_layout.DeviceTitles.push_back({ch->GetDeviceText(), int(m_layout.Columns.size()), 0});
-        DeviceTitle = int(m_layout.DeviceTitles.size()) - 1;
-        LastSerial = ch->GetSerialNumber();
-    }
-
-    auto addColumn = [&](const QString &ATitle, int AWidth) {
-        TQuorGridColumn c;
-        c.Field = AIndex;
-        c.FieldName = name;
-        c.Title = ATitle;
-        c.Width = AWidth;
-        c.Channel = ch;
-        c.Join = join;
-        c.Kind = GridCellKindOf(name, *ch);
-        c.Drawn = IsValueFieldName(name);
-        c.FlgsField = FieldIndex(ch->GetDSFieldName(join, QStringLiteral("flgs")));
-        c.NoteField = FieldIndex(ch->GetDSFieldName(join, QStringLiteral("note")));
-        c.DeviceTitle = DeviceTitle;
-        m_layout.Columns.push_back(c);
-        // Spans count the columns really shown under a title.
-        ++m_layout.DeviceTitles[std::size_t(DeviceTitle)].Span;
-        return int(m_layout.Columns.size()) - 1;
-    };
+    UpdateDeviceTitle(*ch);
 
     if (ch->GetDbIdChannel() != LastChanId || join != LastJoin) {
         // 2. The first column of a new channel.
-        ChannelTitle = -1;
-        const QString title = !join && (ch->IsJoinMaster() || ch->IsJoinSlave()) ? ch->GetChannelCaption()
-                                                                                 : ch->GetChannelText();
-        int width = TextWidth(title) + 20;
-        int sample = 0;
-        if (isAnalogColumnType(type))
-            sample = TextWidth(QString(9, QLatin1Char('8')) + QLatin1Char('.')
-                               + QString(ch->GetDecimalPlaces(), QLatin1Char('8')));
-        else if (type == dtSensAnlg)
-            sample = TextWidth(QString(4, QLatin1Char('8')) + QLatin1Char('.')
-                               + QString(ch->GetDecimalPlaces(), QLatin1Char('8')));
-        else if (isBinType(type))
-            sample = std::max(TextWidth(ch->GetBinDesc0()), TextWidth(ch->GetBinDesc1()));
-        else if (type == dtRqAlrm)
-            sample = TextWidth(QStringLiteral("OFF-KEYB8888"));
-        if (sample > 0)
-            width = std::max(width, sample + 20);
-        if (type == dtSensAlrm)
-            width = 144;
-        else if (IsMultiAlarmType(type))
-            width = 198;
-        ChannelColumn = addColumn(title, width);
+        AddFirstChannelColumn(AIndex, *ch, join);
     } else if (!name.contains(QLatin1String("flgs")) && !name.contains(QLatin1String("stts_counted"))
                && !name.contains(QLatin1String("note"))) {
         // 3. A further column of the same channel: a channel title over its columns.
-        if (ChannelTitle < 0) {
-            TQuorGridColumn &first = m_layout.Columns[std::size_t(ChannelColumn)];
-            m_layout.ChannelTitles.push_back({first.Title, ChannelColumn, 1});
-            ChannelTitle = int(m_layout.ChannelTitles.size()) - 1;
-            first.ChannelTitle = ChannelTitle;
-            if ((type == dtMulAnlg || type == dtTarnAnlg) && ch->IsAverageValue()) {
-                first.Title = rs(rsid::ColAvg);
-                first.Width = TextWidth(sixteenO()) + 20;
-            } else if (IsMultiAlarmType(type)) {
-                first.Title = rs(rsid::ColStates);
-                first.Width = 198;
-            } else {
-                first.Title = rs(rsid::ColValue);
-                first.Width = TextWidth(sixteenO()) + 20;
-            }
-        }
-        QString title = QStringLiteral("?");
-        int width = 50;
-        const bool isText = name.contains(QLatin1String("text"));
-        if (isText && type == dtRqAnlg) {
-            title = rs(rsid::ColProfile);
-            width = TextWidth(sixteenO()) + 20;
-        } else if (name.contains(QLatin1String("states")) && IsAlarmType(type)) {
-            title = rs(rsid::ColAlarms);
-            width = 144;
-        } else if (isText && IsMultiAlarmType(type)) {
-            title = rs(rsid::ColDetails);
-            width = 350;
-        } else if ((type == dtMulAnlg || type == dtTarnAnlg) && name.contains(QLatin1String("analog_min"))) {
-            title = rs(rsid::ColMin);
-            width = TextWidth(sixteenO()) + 20;
-        } else if ((type == dtMulAnlg || type == dtTarnAnlg) && name.contains(QLatin1String("analog_max"))) {
-            title = rs(rsid::ColMax);
-            width = TextWidth(sixteenO()) + 20;
-        }
-        const int col = addColumn(title, width);
-        m_layout.Columns[std::size_t(col)].ChannelTitle = ChannelTitle;
-        ++m_layout.ChannelTitles[std::size_t(ChannelTitle)].Span;
+        AddFurtherChannelColumn(AIndex, *ch, join);
     }
     // 4.
     LastChanId = ch->GetDbIdChannel();
     LastJoin = join;
+}
+
+void TQuorColsPreparer::AddDateTimeColumn(int AIndex)
+{
+    TQuorGridColumn c;
+    c.Field = AIndex;
+    c.FieldName = m_fields[AIndex];
+    c.Title = rs(rsid::ColDateTime);
+    c.Width = TextWidth(m_dateTimeSample) + 10;
+    c.Kind = TGridCellKind::DateTime;
+    m_layout.Columns.push_back(c);
+}
+
+const TQuorChannelInfo *TQuorColsPreparer::FindChannel(const QString &AName) const
+{
+    try {
+        if (!m_channels)
+            throw EQuorAppView(QStringLiteral("channel list not assigned"));
+        return m_channels->GetByDSFieldName(AName);
+    } catch (const EQuorBase &e) {
+        throw EQuorAppView(QStringLiteral("[TfrQuorDataGrid.HandleSelectData]") + e.message());
+    }
+}
+
+void TQuorColsPreparer::UpdateDeviceTitle(const TQuorChannelInfo &AChannel)
+{
+    if (DeviceTitle < 0 || AChannel.GetSerialNumber() != LastSerial) {
+        m_layout.DeviceTitles.push_back({AChannel.GetDeviceText(), int(m_layout.Columns.size()), 0});
+        DeviceTitle = int(m_layout.DeviceTitles.size()) - 1;
+        LastSerial = AChannel.GetSerialNumber();
+    }
+}
+
+int TQuorColsPreparer::AddChannelColumn(int AIndex, const TQuorChannelInfo &AChannel, bool AJoin, const QString &ATitle,
+                                        int AWidth)
+{
+    const QString &name = m_fields[AIndex];
+    TQuorGridColumn c;
+    c.Field = AIndex;
+    c.FieldName = name;
+    c.Title = ATitle;
+    c.Width = AWidth;
+    c.Channel = &AChannel;
+    c.Join = AJoin;
+    c.Kind = GridCellKindOf(name, AChannel);
+    c.Drawn = IsValueFieldName(name);
+    c.FlgsField = FieldIndex(AChannel.GetDSFieldName(AJoin, QStringLiteral("flgs")));
+    c.NoteField = FieldIndex(AChannel.GetDSFieldName(AJoin, QStringLiteral("note")));
+    c.DeviceTitle = DeviceTitle;
+    m_layout.Columns.push_back(c);
+    // Spans count the columns really shown under a title.
+    ++m_layout.DeviceTitles[std::size_t(DeviceTitle)].Span;
+    return int(m_layout.Columns.size()) - 1;
+}
+
+void TQuorColsPreparer::AddFirstChannelColumn(int AIndex, const TQuorChannelInfo &AChannel, bool AJoin)
+{
+    ChannelTitle = -1;
+    const QString title = !AJoin && (AChannel.IsJoinMaster() || AChannel.IsJoinSlave()) ? AChannel.GetChannelCaption()
+                                                                                        : AChannel.GetChannelText();
+    ChannelColumn = AddChannelColumn(AIndex, AChannel, AJoin, title, FirstColumnWidth(title, AChannel));
+}
+
+int TQuorColsPreparer::FirstColumnWidth(const QString &ATitle, const TQuorChannelInfo &AChannel) const
+{
+    const TDataType type = AChannel.GetDataType();
+    int width = TextWidth(ATitle) + 20;
+    int sample = 0;
+    if (isAnalogColumnType(type))
+        sample = TextWidth(QString(9, QLatin1Char('8')) + QLatin1Char('.') +
+                           QString(AChannel.GetDecimalPlaces(), QLatin1Char('8')));
+    else if (type == dtSensAnlg)
+        sample = TextWidth(QString(4, QLatin1Char('8')) + QLatin1Char('.') +
+                           QString(AChannel.GetDecimalPlaces(), QLatin1Char('8')));
+    else if (isBinType(type))
+        sample = std::max(TextWidth(AChannel.GetBinDesc0()), TextWidth(AChannel.GetBinDesc1()));
+    else if (type == dtRqAlrm)
+        sample = TextWidth(QStringLiteral("OFF-KEYB8888"));
+    if (sample > 0)
+        width = std::max(width, sample + 20);
+    if (type == dtSensAlrm)
+        width = 144;
+    else if (IsMultiAlarmType(type))
+        width = 198;
+    return width;
+}
+
+void TQuorColsPreparer::OpenChannelTitle(const TQuorChannelInfo &AChannel)
+{
+    if (ChannelTitle >= 0)
+        return;
+    const TDataType type = AChannel.GetDataType();
+    TQuorGridColumn &first = m_layout.Columns[std::size_t(ChannelColumn)];
+    m_layout.ChannelTitles.push_back({first.Title, ChannelColumn, 1});
+    ChannelTitle = int(m_layout.ChannelTitles.size()) - 1;
+    first.ChannelTitle = ChannelTitle;
+    if ((type == dtMulAnlg || type == dtTarnAnlg) && AChannel.IsAverageValue()) {
+        first.Title = rs(rsid::ColAvg);
+        first.Width = TextWidth(sixteenO()) + 20;
+    } else if (IsMultiAlarmType(type)) {
+        first.Title = rs(rsid::ColStates);
+        first.Width = 198;
+    } else {
+        first.Title = rs(rsid::ColValue);
+        first.Width = TextWidth(sixteenO()) + 20;
+    }
+}
+
+void TQuorColsPreparer::AddFurtherChannelColumn(int AIndex, const TQuorChannelInfo &AChannel, bool AJoin)
+{
+    OpenChannelTitle(AChannel);
+    const QString &name = m_fields[AIndex];
+    const TDataType type = AChannel.GetDataType();
+    QString title = QStringLiteral("?");
+    int width = 50;
+    const bool isText = name.contains(QLatin1String("text"));
+    if (isText && type == dtRqAnlg) {
+        title = rs(rsid::ColProfile);
+        width = TextWidth(sixteenO()) + 20;
+    } else if (name.contains(QLatin1String("states")) && IsAlarmType(type)) {
+        title = rs(rsid::ColAlarms);
+        width = 144;
+    } else if (isText && IsMultiAlarmType(type)) {
+        title = rs(rsid::ColDetails);
+        width = 350;
+    } else if ((type == dtMulAnlg || type == dtTarnAnlg) && name.contains(QLatin1String("analog_min"))) {
+        title = rs(rsid::ColMin);
+        width = TextWidth(sixteenO()) + 20;
+    } else if ((type == dtMulAnlg || type == dtTarnAnlg) && name.contains(QLatin1String("analog_max"))) {
+        title = rs(rsid::ColMax);
+        width = TextWidth(sixteenO()) + 20;
+    }
+    const int col = AddChannelColumn(AIndex, AChannel, AJoin, title, width);
+    m_layout.Columns[std::size_t(col)].ChannelTitle = ChannelTitle;
+    ++m_layout.ChannelTitles[std::size_t(ChannelTitle)].Span;
 }
 
 // ---- pacing -------------------------------------------------------------------------------

@@ -100,6 +100,18 @@ public:
 
 private:
     void PrepareField(int AIndex);
+    // The steps of PrepareField, in the order it takes them.
+    void AddDateTimeColumn(int AIndex);
+    // Raises EQuorAppView when the field has no channel.
+    const TQuorChannelInfo *FindChannel(const QString &AName) const;
+    void UpdateDeviceTitle(const TQuorChannelInfo &AChannel);
+    void AddFirstChannelColumn(int AIndex, const TQuorChannelInfo &AChannel, bool AJoin);
+    int FirstColumnWidth(const QString &ATitle, const TQuorChannelInfo &AChannel) const;
+    // Puts a channel title over the channel's first column once a second one follows.
+    void OpenChannelTitle(const TQuorChannelInfo &AChannel);
+    void AddFurtherChannelColumn(int AIndex, const TQuorChannelInfo &AChannel, bool AJoin);
+    // Appends a column of AChannel under the current device title; returns its index.
+    int AddChannelColumn(int AIndex, const TQuorChannelInfo &AChannel, bool AJoin, const QString &ATitle, int AWidth);
     int FieldIndex(const QString &AName) const { return m_fieldIndex.value(AName, -1); }
     int TextWidth(const QString &AText) const { return m_metrics.horizontalAdvance(AText); }
 
