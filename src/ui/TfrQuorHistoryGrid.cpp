@@ -50,6 +50,18 @@ TfrQuorDataGrid::TfrQuorDataGrid(QWidget *AParent) : QWidget(AParent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
+    BuildTable(root);
+    BuildStatusBar(root);
+    BuildNoDataInfo();
+    BuildProgressPanel();
+    BuildPopupMenu();
+
+    pNoDataInfo->raise();
+}
+
+// The table view with its model, header and delegate; every row has one fixed height.
+void TfrQuorDataGrid::BuildTable(QVBoxLayout *ARoot)
+{
     m_model = new QuorHistoryTableModel(this);
     m_model->SetDateTimeFormat(m_dateTimeFormat);
     dbgData = new QTableView(this);
@@ -75,8 +87,11 @@ TfrQuorDataGrid::TfrQuorDataGrid(QWidget *AParent) : QWidget(AParent)
     m_header->setSectionResizeMode(QHeaderView::Interactive);
     m_header->setStretchLastSection(false);
     dbgData->viewport()->installEventFilter(this);
-    root->addWidget(dbgData, 1);
+    ARoot->addWidget(dbgData, 1);
+}
 
+void TfrQuorDataGrid::BuildStatusBar(QVBoxLayout *ARoot)
+{
     sbStatus = new QStatusBar(this);
     sbStatus->setObjectName(QStringLiteral("sbStatus"));
     sbStatus->setSizeGripEnabled(false);
@@ -84,8 +99,12 @@ TfrQuorDataGrid::TfrQuorDataGrid(QWidget *AParent) : QWidget(AParent)
     lStatus->setObjectName(QStringLiteral("lStatus"));
     lStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sbStatus->addPermanentWidget(lStatus, 1);
-    root->addWidget(sbStatus);
+    ARoot->addWidget(sbStatus);
+}
 
+// The hint that covers the frame until the first load.
+void TfrQuorDataGrid::BuildNoDataInfo()
+{
     pNoDataInfo = new QLabel(this);
     pNoDataInfo->setObjectName(QStringLiteral("pNoDataInfo"));
     pNoDataInfo->setText(tr("Select some channels in tree, choose interval and click on \"View history data from "
@@ -98,7 +117,11 @@ TfrQuorDataGrid::TfrQuorDataGrid(QWidget *AParent) : QWidget(AParent)
         pal.setColor(QPalette::WindowText, Qt::gray);
         pNoDataInfo->setPalette(pal);
     }
+}
 
+// The panel that covers the frame while a load runs: its steps, progress and Cancel button.
+void TfrQuorDataGrid::BuildProgressPanel()
+{
     pMiningData = new QFrame(this);
     pMiningData->setObjectName(QStringLiteral("pMiningData"));
     pMiningData->setAutoFillBackground(true);
@@ -137,7 +160,11 @@ TfrQuorDataGrid::TfrQuorDataGrid(QWidget *AParent) : QWidget(AParent)
     inner->addWidget(bCancelSelectData, 0, Qt::AlignHCenter);
     connect(bCancelSelectData, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bCancelSelectDataClick(); }); });
     pMiningData->hide();
+}
 
+// The note menu of a cell.
+void TfrQuorDataGrid::BuildPopupMenu()
+{
     pmMenu = new QMenu(this);
     pmMenu->setObjectName(QStringLiteral("pmMenu"));
     miShowNote = pmMenu->addAction(tr("Show note"));
@@ -146,8 +173,6 @@ TfrQuorDataGrid::TfrQuorDataGrid(QWidget *AParent) : QWidget(AParent)
     miInsertNote->setObjectName(QStringLiteral("miInsertNote"));
     connect(miShowNote, &QAction::triggered, this, [this] { SlotGuard::run([this] { ShowNote(); }); });
     connect(miInsertNote, &QAction::triggered, this, [this] { SlotGuard::run([this] { InsertNote(); }); });
-
-    pNoDataInfo->raise();
 }
 
 TfrQuorDataGrid::~TfrQuorDataGrid()

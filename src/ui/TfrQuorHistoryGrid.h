@@ -23,6 +23,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTableView;
+class QVBoxLayout;
 class QuorGridHeaderView;
 class QuorHistoryCellDelegate;
 class QuorHistoryTableModel;
@@ -100,6 +101,12 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    // Steps of the constructor, in the order the controls are created.
+    void BuildTable(QVBoxLayout *ARoot);
+    void BuildStatusBar(QVBoxLayout *ARoot);
+    void BuildNoDataInfo();
+    void BuildProgressPanel();
+    void BuildPopupMenu();
     void HandleColumnsProgress(int APercent);
     void HandleColumnsStep();
     void HandleColumnsEnd(bool ACancelled);
