@@ -3,8 +3,8 @@
 // samples; prints the times and their ratios. GRAPH_DRAW_ROUNDS sets the number of replots per
 // figure (default 20).
 //   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
-#include "graph/ChartView.h"
-#include "graph/uQuorViewerChart.h"
+#include "graph/chart/ChartView.h"
+#include "graph/window/uQuorViewerChart.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 

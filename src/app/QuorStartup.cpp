@@ -2,7 +2,7 @@
 
 #include "db/uQuorDBKernel.h"
 #include "db/uQuorDMMSSQLEnum.h"
-#include "graph/QuorViewerChartLink.h"
+#include "graph/window/QuorViewerChartLink.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"

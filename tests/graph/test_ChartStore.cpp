@@ -1,7 +1,7 @@
 // The chart settings file: the exact file written for a known look, load/save round trips,
 // the defaults of an empty file, other locales, the axis range rule, the text lines, a failed
 // save over an old file and damaged files.
-#include "graph/ChartModel.h"
+#include "graph/chart/ChartModel.h"
 #include "graph/store/TGraphPropSaveManager.h"
 
 #include "TestEnv.h"

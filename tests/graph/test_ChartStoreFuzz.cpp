@@ -1,6 +1,6 @@
 // Mutated chart settings files: the reader never crashes or hangs, and what it assigns stays
 // within what the chart can hold (a bounded number of annotations and text lines).
-#include "graph/ChartModel.h"
+#include "graph/chart/ChartModel.h"
 #include "graph/store/TGraphPropSaveManager.h"
 
 #include "TestEnv.h"

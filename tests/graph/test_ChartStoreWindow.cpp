@@ -1,11 +1,11 @@
 // The online graph keeps its look across a close and a reopen through its "Last" view.
 #include "GraphFixture.h"
-#include "graph/ChartModel.h"
-#include "graph/ChartView.h"
-#include "graph/uQuorViewerChart.h"
+#include "graph/chart/ChartModel.h"
+#include "graph/chart/ChartView.h"
+#include "graph/window/uQuorViewerChart.h"
 #include "graph/store/TGraphDisplayViews.h"
-#include "graph/uLightGraph.h"
-#include "graph/uQuorOnLineGraph.h"
+#include "graph/window/uLightGraph.h"
+#include "graph/window/uQuorOnLineGraph.h"
 #include "model/QuorAppFolders.h"
 
 #include "TestEnv.h"

@@ -1,8 +1,8 @@
 // The chart view's drawing: thinned lines look like all points drawn, a lone segment start
 // shows as a stub, series stay inside their band, and a band's range fills its span.
-#include "graph/ChartView.h"
-#include "graph/ChartHover.h"
-#include "graph/TGraphSeriesModel.h"
+#include "graph/chart/ChartView.h"
+#include "graph/chart/ChartHover.h"
+#include "graph/window/TGraphSeriesModel.h"
 
 #include <QFontMetrics>
 

@@ -1,8 +1,8 @@
 // The history graph builder and the online feeder over channels of every data type, and
 // pictures of both graphs under the build folder.
-#include "graph/ChartView.h"
-#include "graph/uQuorOnLineGraph.h"
-#include "graph/uQuorViewerChart.h"
+#include "graph/chart/ChartView.h"
+#include "graph/window/uQuorOnLineGraph.h"
+#include "graph/window/uQuorViewerChart.h"
 #include "model/QuorExceptions.h"
 #include "platform/UiSeam.h"
 

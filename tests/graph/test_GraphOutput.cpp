@@ -1,10 +1,10 @@
 // The graph window's outputs: the PDF file of the chart (name rules, vectors, failure told as
 // failure), the clipboard picture on white, and the one-page report with its branding texts.
-#include "graph/ChartView.h"
-#include "graph/GraphOutput.h"
-#include "graph/GraphOutputActions.h"
-#include "graph/GraphReport.h"
-#include "graph/uLightGraph.h"
+#include "graph/chart/ChartView.h"
+#include "graph/print/GraphOutput.h"
+#include "graph/print/GraphOutputActions.h"
+#include "graph/print/GraphReport.h"
+#include "graph/window/uLightGraph.h"
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
 #include "ui/report/QuorReportOutput.h"

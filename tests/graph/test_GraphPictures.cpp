@@ -2,9 +2,9 @@
 // history graph over two days after zoom, undo and a scroll, in single mode, with many
 // two-state channels, and the live graph with 100 channels; and the hover read-out in the
 // status bar of the window.
-#include "graph/ChartView.h"
-#include "graph/uQuorOnLineGraph.h"
-#include "graph/uQuorViewerChart.h"
+#include "graph/chart/ChartView.h"
+#include "graph/window/uQuorOnLineGraph.h"
+#include "graph/window/uQuorViewerChart.h"
 
 #include "GraphFixture.h"
 

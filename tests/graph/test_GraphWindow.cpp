@@ -1,10 +1,10 @@
 // The graph window offscreen: toolbar per mode, status panels, placement, tool modes, zoom with
 // its limits and undo/redo, the wheel and the scroll bars.
-#include "graph/ChartScrollBarC.h"
-#include "graph/ChartView.h"
-#include "graph/GraphFormPlacement.h"
-#include "graph/uQuorOnLineGraph.h"
-#include "graph/uQuorViewerChart.h"
+#include "graph/chart/ChartScrollBarC.h"
+#include "graph/chart/ChartView.h"
+#include "graph/window/GraphFormPlacement.h"
+#include "graph/window/uQuorOnLineGraph.h"
+#include "graph/window/uQuorViewerChart.h"
 #include "platform/AppRegIni.h"
 #include "platform/UiSeam.h"
 

@@ -1,7 +1,7 @@
 // The graph window's series list driven by real mouse clicks and keys on its columns.
-#include "graph/uLightGraph.h"
-#include "graph/uQuorViewerChart.h"
-#include "graph/uVireoChartListBox.h"
+#include "graph/window/uLightGraph.h"
+#include "graph/window/uQuorViewerChart.h"
+#include "graph/window/uVireoChartListBox.h"
 
 #include "GraphFixture.h"
 

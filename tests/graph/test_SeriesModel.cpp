@@ -1,6 +1,6 @@
 // The series model without a window: numbering and colours, state bands, point states,
 // legend texts, visibility, single-series mode and the live display.
-#include "graph/TGraphSeriesModel.h"
+#include "graph/window/TGraphSeriesModel.h"
 #include "model/VireoLog.h"
 
 #include "TestEnv.h"

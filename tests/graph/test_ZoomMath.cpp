@@ -1,7 +1,7 @@
 // Zoom steps, zoom limits, scroll bar arithmetic and the small shared graph helpers.
-#include "graph/ChartModel.h"
-#include "graph/ChartZoom.h"
-#include "graph/uLightGraphGlob.h"
+#include "graph/chart/ChartModel.h"
+#include "graph/chart/ChartZoom.h"
+#include "graph/window/uLightGraphGlob.h"
 
 #include "TestEnv.h"
 
@@ -159,7 +159,7 @@ TEST(GraphGlob, SearchFileInDirectoryOrderAndErrors)
 
 } // namespace
 
-#include "graph/TfLightGraphDispWidth.h"
+#include "graph/window/TfLightGraphDispWidth.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // key is missing or unreadable. Values stay in the file's encodings: Booleans "1"/"0",
 // decimal integers (read also as "0x" hexadecimal), colours as BGR integers, floats in the
 // format locale without group separators.
-#include "graph/ChartLook.h"
+#include "graph/chart/ChartLook.h"
 #include "platform/IniFile.h"
 
 #include <QString>

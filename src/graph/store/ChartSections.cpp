@@ -1,6 +1,6 @@
 #include "ChartSections.h"
 
-#include "graph/ChartModel.h"
+#include "graph/chart/ChartModel.h"
 
 #include <cmath>
 

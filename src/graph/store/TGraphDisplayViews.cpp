@@ -1,6 +1,6 @@
 #include "TGraphDisplayViews.h"
 
-#include "graph/ChartModel.h"
+#include "graph/chart/ChartModel.h"
 #include "model/QuorAppFolders.h"
 
 #include <QDir>

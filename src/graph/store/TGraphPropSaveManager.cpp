@@ -1,6 +1,6 @@
 #include "TGraphPropSaveManager.h"
 
-#include "graph/ChartModel.h"
+#include "graph/chart/ChartModel.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // the document (Save) and closes it. The look structs of the chart are what is written and
 // what a load assigns; a load in compare mode only finds out whether the file differs.
 #include "graph/store/ChartSections.h"
-#include "graph/uLightGraphGlob.h"  // the display view record (name and look file)
+#include "graph/window/uLightGraphGlob.h"  // the display view record (name and look file)
 #include "platform/IniFile.h"
 
 #include <QString>

@@ -1,9 +1,0 @@
-#pragma once
-// Binds the graph window's Copy, Report and PDF buttons to the chart outputs.
-#include "graph/GraphReport.h"
-
-class TfGraphForm;
-
-// The report contents of the window's chart as it is shown now.
-TChartReportSettings GraphFormReportSettings(TfGraphForm &AForm);
-void InstallGraphOutputActions(TfGraphForm &AForm);

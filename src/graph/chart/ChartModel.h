@@ -1,0 +1,114 @@
+#pragma once
+// The chart as data: the looks of its elements and the points of its series. The chart view
+// renders a model; the graph window, the series model and the tools change the model and ask
+// the view to repaint. Nothing here depends on the chart library.
+#include "graph/chart/ChartLook.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// How a point joins the one before it. Points of a series never go back in X.
+enum class TPointKind : std::uint8_t {
+    Line,    // joined to the point before it
+    MoveTo,  // pen up: starts a segment, draws nothing alone
+    Start,   // pen up; when nothing joins it, drawn as a stub of the series' stub length
+};
+
+struct ChartPoint {
+    double X;  // TDateTime days, stored unchanged
+    double Y;
+    TPointKind Kind;
+};
+
+class TSeriesData {
+public:
+    int Count() const { return int(m_points.size()); }
+    bool IsEmpty() const { return m_points.empty(); }
+    const ChartPoint &operator[](int i) const { return m_points[std::size_t(i)]; }
+    const ChartPoint &Last() const { return m_points.back(); }
+    const std::vector<ChartPoint> &Points() const { return m_points; }
+
+    void Reserve(int n) { m_points.reserve(std::size_t(n)); }
+    void Add(double x, double y, TPointKind kind = TPointKind::Line);
+    void RemoveLast();
+    void RemoveFirst(int n);
+    void Clear();
+
+    // Index of the first point with X >= x (Count() when none).
+    int FirstIndexAtOrAfter(double x) const;
+    // Index of the point nearest to x in X, -1 when empty.
+    int NearestIndex(double x) const;
+    // Changes with every change of the points (lets a view keep what it drew from them).
+    std::uint64_t Revision() const { return m_revision; }
+    // Extents of all points (false when empty).
+    bool XRange(double &lo, double &hi) const;
+    bool YRange(double &lo, double &hi) const;
+
+private:
+    void RecalcY() const;
+    std::vector<ChartPoint> m_points;
+    std::uint64_t m_revision = 0;
+    mutable double m_minY = 0, m_maxY = 0;
+    mutable bool m_yDirty = false;
+};
+
+class TChartSeries {
+public:
+    SeriesLook Look;
+    TSeriesData Data;
+    void *Tag = nullptr;  // owner's record of the series (not owned)
+};
+
+// Indexes of the standard axes in TChartModel::Axes; custom axes follow them.
+enum TAxisIndex : int { axLeft = 0, axRight = 1, axBottom = 2, axTop = 3, axFirstCustom = 4 };
+
+class TChartModel {
+public:
+    TChartModel();
+    TChartModel(const TChartModel &) = delete;
+    TChartModel &operator=(const TChartModel &) = delete;
+
+    TitleLook Title, SubTitle, Foot, SubFoot;
+    PanelLook Panel;
+    ZoomLook Zoom;
+    LegendLook Legend;
+    std::vector<AxisLook> Axes;
+    std::vector<AnnotationLook> Annotations;
+    // LimitLineHi, LimitLineLo (left axis), LimitLine2Hi, LimitLine2Lo (right axis).
+    std::array<ColorLineLook, 4> LimitLines;
+
+    int SeriesCount() const { return int(m_series.size()); }
+    TChartSeries &Series(int i) { return *m_series.at(std::size_t(i)); }
+    const TChartSeries &Series(int i) const { return *m_series.at(std::size_t(i)); }
+    TChartSeries &AddSeries();
+    void RemoveAllSeries();
+    int IndexOfSeries(const TChartSeries *s) const;
+
+    // Adds a vertical custom axis and returns its index.
+    int AddCustomAxis(const AxisLook &look);
+    bool IsCustomAxis(int axis) const { return axis >= axFirstCustom && axis < int(Axes.size()); }
+    // Removes every custom axis (series are expected to be gone).
+    void RemoveCustomAxes();
+    AxisLook &Axis(int i) { return Axes.at(std::size_t(i)); }
+    const AxisLook &Axis(int i) const { return Axes.at(std::size_t(i)); }
+
+    // Extent of the data of the active series on an axis (X for horizontal axes, Y for
+    // vertical ones). False when no active series has points there.
+    bool DataExtent(int axis, double &lo, double &hi) const;
+    // Whether any active series is drawn on the axis.
+    bool AxisInUse(int axis) const;
+
+    // The range an axis shows before pixel offsets: its own when not automatic, else the data
+    // extent (0..1 without data; a flat extent is widened a little).
+    void EffectiveRange(int axis, double &lo, double &hi) const;
+
+    // Counts changes of looks or data, so a view knows when to rebuild.
+    std::uint64_t Revision() const { return m_revision; }
+    void Touch() { ++m_revision; }
+
+private:
+    std::vector<std::unique_ptr<TChartSeries>> m_series;
+    std::uint64_t m_revision = 0;
+};

@@ -1,0 +1,961 @@
+#include "graph/chart/ChartView.h"
+
+#include <QPicture>
+
+#include "graph/chart/ChartTickers.h"
+#include "graph/chart/QuorLinePlottable.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QRubberBand>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+QColor toQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+QPen toQPen(const ChartPen &p, TColor colorOverride = -1)
+{
+    if (!p.Visible || p.Style == 5)
+        return QPen(Qt::NoPen);
+    QPen pen(toQColor(colorOverride >= 0 ? colorOverride : p.Color));
+    // Thin lines are cosmetic: the raster engine draws them on its fast path.
+    pen.setWidth(p.Width <= 1 ? 0 : p.Width);
+    pen.setCosmetic(p.Width <= 1);
+    switch (p.Style) {
+    case 1: pen.setStyle(Qt::DashLine); break;
+    case 2: pen.setStyle(Qt::DotLine); break;
+    case 3: pen.setStyle(Qt::DashDotLine); break;
+    case 4: pen.setStyle(Qt::DashDotDotLine); break;
+    case 9: pen.setDashPattern({1, 1}); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    return pen;
+}
+
+QFont toQFont(const ChartFont &f)
+{
+    QFont font(f.Name);
+    font.setPointSize(std::max(1, f.Size));
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    font.setUnderline(f.Underline);
+    font.setStrikeOut(f.StrikeOut);
+    return font;
+}
+
+// A plot that lays itself out a second time once the axes were fitted to the pixel size of the
+// first layout: ticks, grid lines and margins then belong to the ranges drawn, not to those of
+// the repaint before (which left labels and grid lines stale after every range change).
+class TQuorPlot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+    std::function<bool()> FitAxes;
+
+protected:
+    void updateLayout() override
+    {
+        passes();
+        if (FitAxes && FitAxes()) {
+            passes();
+            // The margins followed the new labels: the ranges follow the margins once more, and
+            // the ticks the ranges.
+            if (FitAxes())
+                axisRect()->update(QCPLayoutElement::upPreparation);
+        }
+        Q_EMIT afterLayout();
+    }
+
+private:
+    void passes()
+    {
+        plotLayout()->update(QCPLayoutElement::upPreparation);
+        plotLayout()->update(QCPLayoutElement::upMargins);
+        plotLayout()->update(QCPLayoutElement::upLayout);
+    }
+};
+
+// Distance of a point to a line segment, in pixels.
+double segmentDistance(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF ab = b - a;
+    const double len2 = ab.x() * ab.x() + ab.y() * ab.y();
+    double t = len2 > 0 ? ((p.x() - a.x()) * ab.x() + (p.y() - a.y()) * ab.y()) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF q = a + t * ab;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+} // namespace
+
+struct TChartView::Impl {
+    TQuorPlot *plot = nullptr;
+    QRubberBand *rubber = nullptr;
+    std::vector<QCPAxis *> axes;                // per model axis
+    std::vector<TQuorLinePlottable *> series;   // per model series
+    std::vector<QCPItemText *> bandLabels;
+    std::vector<std::pair<int, int>> bandLabelOf;  // (axis, item)
+    std::vector<QRect> bandLabelRects;             // shown state texts, after the last layout
+    // Where the legend sits: 0 inside the plot, 1 in a row of its own above or below the plot,
+    // 2 in a column of its own beside it.
+    int legendPlace = 0;
+    int legendAlignment = -1;
+    QMargins minimumMargins;  // the plot's own, before room for state texts
+    std::vector<QCPItemStraightLine *> limitLines;
+    std::vector<QCPItemText *> annotations;
+    QCPTextElement *title = nullptr;
+    QCPTextElement *foot = nullptr;
+    QSharedPointer<TDaysDateTimeTicker> dateTicker;
+    int builtSeries = -1;
+    int builtAxes = -1;
+    int builtAnnotations = -1;
+    // Builds the lines of many series side by side (a jump rebuilds all of them).
+    QThreadPool pool;
+
+    // The steps of a refresh, one per kind of element.
+    void BuildElements(const TChartModel &m);
+    void BuildAxes(const TChartModel &m);
+    void BuildBandLabels(const TChartModel &m);
+    void ShowTitle(QCPTextElement *&el, const TitleLook &a, const TitleLook &b, bool top);
+    void ShowAxes(const TChartModel &m);
+    void ShowBandLabels(const TChartModel &m);
+    void ShowSeries(const TChartModel &m);
+    void ShowLimitLines(const TChartModel &m);
+    void ShowAnnotations(const TChartModel &m);
+    void ShowLegend(const TChartModel &m);
+    void MoveLegend(int place, int alignment);
+
+    // Prepares the lines of the shown series in parallel before the layers are drawn; each
+    // helper takes the next series not yet taken.
+    void PrepareSeries()
+    {
+        std::vector<TQuorLinePlottable *> todo;
+        long long points = 0;
+        for (TQuorLinePlottable *p : series)
+            if (p->realVisibility())
+                if (const int n = p->PendingPoints()) {
+                    todo.push_back(p);
+                    points += n;
+                }
+        // Below this, handing the work out costs more than it saves: drawing prepares them.
+        constexpr long long ParallelPoints = 20000;
+        const int helpers = std::min(pool.maxThreadCount(), int(todo.size())) - 1;
+        if (helpers <= 0 || points < ParallelPoints)
+            return;
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
+                TQuorLinePlottable::CacheKey key;
+                double lo, hi;
+                try {
+                    todo[i]->Prepare(key, lo, hi);
+                } catch (...) {
+                    todo[i]->Invalidate();  // drawing tries again and reports
+                }
+            }
+        };
+        QSemaphore done;
+        for (int k = 0; k < helpers; ++k)
+            pool.start([&] {
+                work();
+                done.release();
+            });
+        work();
+        done.acquire(helpers);
+    }
+};
+
+TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Impl>())
+{
+    d->plot = new TQuorPlot(this);
+    d->plot->FitAxes = [this] { return FitAxes(); };
+    d->minimumMargins = d->plot->axisRect()->minimumMargins();
+    d->plot->setInteractions(QCP::Interactions());
+    d->plot->setNoAntialiasingOnDrag(true);
+    d->plot->setPlottingHints(QCP::phCacheLabels | QCP::phFastPolylines);
+    d->plot->setAutoAddPlottableToLegend(false);
+    d->dateTicker.reset(new TDaysDateTimeTicker);
+    d->rubber = new QRubberBand(QRubberBand::Rectangle, d->plot);
+    d->rubber->hide();
+    setMinimumSize(50, 50);
+
+    connect(d->plot, &QCustomPlot::mousePress, this, &TChartView::MousePressed);
+    connect(d->plot, &QCustomPlot::mouseMove, this, &TChartView::MouseMoved);
+    connect(d->plot, &QCustomPlot::mouseRelease, this, &TChartView::MouseReleased);
+    connect(d->plot, &QCustomPlot::mouseDoubleClick, this, &TChartView::MouseDoubleClicked);
+    connect(d->plot, &QCustomPlot::mouseWheel, this, &TChartView::WheelTurned);
+    connect(d->plot, &QCustomPlot::beforeReplot, this, [this] {
+        ++m_replotCount;
+        Q_EMIT BeforeDraw();
+    });
+    connect(d->plot, &QCustomPlot::afterReplot, this, &TChartView::AfterDraw);
+    // Axis ranges depend on the plot's pixel size (offsets, partial spans): the plot fits them
+    // during its layout (FitAxes); what depends on the fitted ranges follows here.
+    connect(d->plot, &QCustomPlot::afterLayout, this, [this] {
+        if (!m_model)
+            return;
+        const QRect r = d->plot->axisRect()->rect();
+        PlaceBandLabels();
+        // Series drawn on a part of the height stay inside it.
+        for (int i = 0; i < int(d->series.size()); ++i) {
+            auto *p = d->series[std::size_t(i)];
+            const TChartSeries &s = m_model->Series(i);
+            p->m_useClip = s.Look.ClipToAxes;
+            if (p->m_useClip) {
+                double a0, a1;
+                AxisPixelSpan(s.Look.VertAxis, a0, a1);
+                // The chart library moves a clip rectangle one pixel up when it applies it.
+                const int top = int(std::floor(a0)), bottom = int(std::ceil(a1));
+                p->m_clip = QRect(r.left(), top + 1, r.width(), bottom - top + 1);
+            }
+        }
+        d->PrepareSeries();
+    });
+}
+
+TChartView::~TChartView() = default;
+
+bool TChartView::FitAxes()
+{
+    if (!m_model)
+        return false;
+    QCPAxisRect *ar = d->plot->axisRect();
+    const QRect r = ar->rect();
+    bool changed = false;
+    for (int i = 0; i < int(d->axes.size()) && i < int(m_model->Axes.size()); ++i) {
+        QCPAxis *qa = d->axes[std::size_t(i)];
+        if (!qa)
+            continue;
+        const AxisLook &a = m_model->Axis(i);
+        double lo, hi;
+        m_model->EffectiveRange(i, lo, hi);
+        const double s = std::clamp(a.StartPosition, 0.0, 100.0) / 100.0;
+        const double e = std::clamp(a.EndPosition, 0.0, 100.0) / 100.0;
+        const double frac = std::max(e - s, 1e-6);
+        const double lenPx = (a.Horizontal ? r.width() : r.height()) * frac;
+        if (a.Automatic && !a.IsStateBand && hi > lo) {
+            const double usable = lenPx - a.MinimumOffset - a.MaximumOffset;
+            if (usable > 4) {
+                const double perPx = (hi - lo) / usable;
+                lo -= a.MinimumOffset * perPx;
+                hi += a.MaximumOffset * perPx;
+            }
+        }
+        if (!(hi > lo))
+            hi = lo + 1;
+        // Tick spacing follows the pixels the axis has now: labels never crowd each other.
+        const QFontMetrics fm(qa->tickLabelFont());
+        if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker())) {
+            t->Lo = lo;
+            t->Hi = hi;
+            const double pitch = a.Horizontal ? fm.horizontalAdvance(QStringLiteral("-0000.000")) + 16.0
+                                              : fm.height() * 3.0;
+            t->Off = lenPx < fm.height() * 1.5;
+            t->setTickCount(std::max(1, int(lenPx / pitch)));
+        } else if (qa->ticker() == d->dateTicker) {
+            // Width of the widest line of a label in the axis' format.
+            QString sample = dt::toQDateTime(dt::encodeDateTime(2026, 12, 28, 23, 58, 58)).toString(d->dateTicker->Format);
+            int w = 0;
+            for (const QString &line : sample.split(d->dateTicker->MultiLine ? QLatin1Char(' ') : QLatin1Char('\n')))
+                w = std::max(w, fm.horizontalAdvance(line));
+            d->dateTicker->setTickCount(std::max(1, int(lenPx / (w + 24.0))));
+        }
+        QCPRange want;
+        if (a.Horizontal) {
+            want = QCPRange(lo, hi);
+        } else {
+            // Stretch the range so that lo..hi covers exactly start..end of the height. The
+            // chart library maps a vertical range onto the pixels bottom() - height ..
+            // bottom(), one above top .. top + height: the range moves by that pixel.
+            const double h = std::max(1, r.height());
+            const double span = (hi - lo) / frac;
+            const double upper = hi + (s + 1.0 / h) * span;
+            want = QCPRange(upper - span, upper);
+        }
+        const QCPRange had = qa->range();
+        if (had.lower != want.lower || had.upper != want.upper) {
+            qa->setRange(want);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// State texts beside their bands: one line per state where the band has room for both,
+// else both states in one line at the band's middle; a text that would touch one placed above
+// it is left out, so texts never pile up.
+void TChartView::PlaceBandLabels()
+{
+    d->bandLabelRects.clear();
+    const QRect plotRect = d->plot->axisRect()->rect();
+    struct Cand {
+        QCPItemText *t;
+        double y;
+        QString text;
+    };
+    std::vector<Cand> cands;
+    for (std::size_t j = 0; j < d->bandLabels.size(); ++j) {
+        QCPItemText *t = d->bandLabels[j];
+        const auto [ai, k] = d->bandLabelOf[j];
+        t->setVisible(false);
+        if (!t->property("wanted").toBool() || ai >= int(m_model->Axes.size()))
+            continue;
+        const AxisLook &a = m_model->Axis(ai);
+        const QFontMetrics fm(t->font());
+        QCPAxis *qa = d->axes[std::size_t(ai)];
+        const bool pair = a.Items.size() == 2;
+        const double y0 = pair ? qa->coordToPixel(a.Items[0].Value) : 0;
+        const double y1 = pair ? qa->coordToPixel(a.Items[1].Value) : 0;
+        if (pair && std::abs(y0 - y1) < fm.height()) {
+            if (k != 1)
+                continue;  // item 1 carries both
+            cands.push_back({t, (y0 + y1) / 2, t->property("both").toString()});
+        } else {
+            cands.push_back({t, qa->coordToPixel(a.Items[std::size_t(k)].Value),
+                             k == 1 && pair ? t->property("one").toString() : a.Items[std::size_t(k)].Text});
+        }
+    }
+    std::sort(cands.begin(), cands.end(), [](const Cand &a, const Cand &b) { return a.y < b.y; });
+    for (const Cand &c : cands) {
+        const QFontMetrics fm(c.t->font());
+        const int w = fm.horizontalAdvance(c.text) + 6, h = fm.height();
+        const QRect rect(plotRect.left() - w, int(std::lround(c.y - h / 2.0)), w, h);
+        if (c.y < plotRect.top() - 1 || c.y > plotRect.bottom() + 1)
+            continue;
+        if (!d->bandLabelRects.empty() && d->bandLabelRects.back().bottom() >= rect.top())
+            continue;
+        c.t->setText(c.text);
+        c.t->position->setPixelPosition(QPointF(plotRect.left(), c.y));
+        c.t->setVisible(true);
+        d->bandLabelRects.push_back(rect);
+    }
+}
+
+int TChartView::SeriesAt(const QPoint &pos, int *point, int tolerancePx) const
+{
+    if (!m_model || !PlotRect().contains(pos))
+        return -1;
+    const QPointF p(pos);
+    for (int si = std::min(m_model->SeriesCount(), int(d->series.size())) - 1; si >= 0; --si) {
+        const TChartSeries &s = m_model->Series(si);
+        if (!s.Look.Active || s.Data.IsEmpty())
+            continue;
+        double a0, a1;
+        AxisPixelSpan(s.Look.VertAxis, a0, a1);
+        if (s.Look.ClipToAxes && (pos.y() < a0 - tolerancePx || pos.y() > a1 + tolerancePx))
+            continue;
+        const TSeriesData &data = s.Data;
+        const auto px = [&](int i) {
+            return QPointF(ValueToPixel(s.Look.HorizAxis, data[i].X), ValueToPixel(s.Look.VertAxis, data[i].Y));
+        };
+        const double x = PixelToValue(s.Look.HorizAxis, pos.x());
+        const int at = data.FirstIndexAtOrAfter(x);
+        double best = 1e300;
+        for (int i = std::max(0, at - 1); i <= std::min(data.Count() - 1, at + 1); ++i) {
+            const QPointF b = px(i);
+            best = std::min(best, std::hypot(p.x() - b.x(), p.y() - b.y()));
+            if (i > 0 && data[i].Kind == TPointKind::Line) {
+                const QPointF a = px(i - 1);
+                if (s.Look.Stairs) {
+                    const QPointF corner = s.Look.InvertedStairs ? QPointF(a.x(), b.y()) : QPointF(b.x(), a.y());
+                    best = std::min({best, segmentDistance(p, a, corner), segmentDistance(p, corner, b)});
+                } else {
+                    best = std::min(best, segmentDistance(p, a, b));
+                }
+            } else if (data[i].Kind == TPointKind::Start && s.Look.StubLength > 0
+                       && (i + 1 >= data.Count() || data[i + 1].Kind != TPointKind::Line)) {
+                const QPointF e(ValueToPixel(s.Look.HorizAxis, data[i].X + s.Look.StubLength), b.y());
+                best = std::min(best, segmentDistance(p, b, e));
+            }
+        }
+        if (best <= tolerancePx) {
+            if (point)
+                *point = data.NearestIndex(x);
+            return si;
+        }
+    }
+    return -1;
+}
+
+QVector<double> TChartView::TickValues(int axis) const
+{
+    if (axis < 0 || axis >= int(d->axes.size()) || !d->axes[std::size_t(axis)]->visible())
+        return {};
+    return d->axes[std::size_t(axis)]->tickVector();
+}
+
+QStringList TChartView::TickLabels(int axis) const
+{
+    if (axis < 0 || axis >= int(d->axes.size()) || !d->axes[std::size_t(axis)]->visible()
+        || !d->axes[std::size_t(axis)]->tickLabels())
+        return {};
+    const QVector<QString> l = d->axes[std::size_t(axis)]->tickVectorLabels();
+    return QStringList(l.begin(), l.end());
+}
+
+std::vector<QRect> TChartView::BandLabelRects() const { return d->bandLabelRects; }
+
+QRect TChartView::LegendRect() const
+{
+    QCPLegend *lg = d->plot->legend;
+    return lg->visible() && lg->itemCount() > 0 ? lg->outerRect() : QRect();
+}
+
+void TChartView::SetModel(TChartModel *model)
+{
+    m_model = model;
+    d->builtSeries = -1;
+    Refresh();
+}
+
+void TChartView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    d->plot->setGeometry(rect());
+}
+
+void TChartView::RequestRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        // A Refresh() since the request has drawn it already.
+        if (m_refreshQueued)
+            Refresh();
+    });
+}
+
+void TChartView::Replot()
+{
+    UpdateLegendTexts();
+    d->plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void TChartView::UpdateLegendTexts()
+{
+    if (!m_model)
+        return;
+    if (m_model->Legend.Visible)
+        for (int i = 0; i < int(d->series.size()); ++i)
+            if (m_model->Series(i).Look.ShowInLegend)
+                d->series[std::size_t(i)]->setName(LegendText ? LegendText(i) : m_model->Series(i).Look.Title);
+    PlaceLegend();
+}
+
+// Moves the legend into its place: 0 inside the plot at the corner or edge of the alignment,
+// 1 a row above or below the plot, 2 a column left or right of it.
+void TChartView::Impl::MoveLegend(int place, int alignment)
+{
+    QCPLegend *lg = plot->legend;
+    QCPAxisRect *ar = plot->axisRect();
+    QCPLayoutGrid *layout = plot->plotLayout();
+    if (place != legendPlace || (place != 0 && alignment != legendAlignment)) {
+        if (legendPlace == 0) {
+            ar->insetLayout()->take(lg);
+        } else {
+            layout->take(lg);
+            layout->simplify();
+        }
+        lg->setParent(plot);
+        if (place == 0) {
+            ar->insetLayout()->addElement(lg, Qt::AlignRight | Qt::AlignTop);
+        } else {
+            int row = 0, col = 0;
+            for (int r = 0; r < layout->rowCount(); ++r)
+                for (int c = 0; c < layout->columnCount(); ++c)
+                    if (layout->element(r, c) == ar)
+                        row = r, col = c;
+            if (place == 1) {
+                const int at = alignment == 2 ? row : row + 1;
+                layout->insertRow(at);
+                layout->addElement(at, col, lg);
+                layout->setRowStretchFactor(at, 0.001);
+            } else {
+                const int at = alignment == 0 ? col : col + 1;
+                layout->insertColumn(at);
+                layout->addElement(row, at, lg);
+                layout->setColumnStretchFactor(at, 0.001);
+            }
+        }
+        legendPlace = place;
+    }
+    legendAlignment = alignment;
+    if (place == 0) {
+        Qt::Alignment al = Qt::AlignRight | Qt::AlignTop;
+        switch (alignment) {
+        case 0: al = Qt::AlignLeft | Qt::AlignTop; break;
+        case 2: al = Qt::AlignHCenter | Qt::AlignTop; break;
+        case 3: al = Qt::AlignHCenter | Qt::AlignBottom; break;
+        default: break;
+        }
+        ar->insetLayout()->setInsetAlignment(0, al);
+    }
+}
+
+// The legend inside the plot, or (when it resizes the chart) in a row above or below the plot
+// or a column beside it; its rows wrap into columns so that many series still fit, and texts
+// are shortened only when even that does not leave the plot most of the chart.
+void TChartView::PlaceLegend()
+{
+    QCustomPlot *plot = d->plot;
+    QCPLegend *lg = plot->legend;
+    const LegendLook &L = m_model->Legend;
+    const int alignment = std::clamp(L.Alignment, 0, 3);
+    const bool vertical = alignment >= 2; // top or bottom: a row of its own
+    const int place = (L.Visible && L.ResizeChart && !L.CustomPosition) ? (vertical ? 1 : 2) : 0;
+    d->MoveLegend(place, alignment);
+    if (!L.Visible)
+        return;
+
+    // Items of the legend with their full texts.
+    std::vector<QCPPlottableLegendItem *> items;
+    for (auto *p : d->series)
+        if (auto *it = lg->itemWithPlottable(p))
+            items.push_back(static_cast<QCPPlottableLegendItem *>(it));
+    const int n = int(items.size());
+    if (n == 0)
+        return;
+    // Close rows and narrow item margins: many series fit without shortening their texts.
+    lg->setRowSpacing(0);
+    lg->setColumnSpacing(6);
+    for (auto *it : items)
+        it->setMargins(QMargins(4, 1, 4, 1));
+    const QFontMetrics fm(lg->font());
+    const int extra = lg->iconSize().width() + lg->iconTextPadding() + 4 + 4 + lg->columnSpacing();
+    const int rowH = std::max(fm.height(), lg->iconSize().height()) + 2 + lg->rowSpacing();
+    int widest = 0;
+    for (auto *it : items)
+        widest = std::max(widest, fm.horizontalAdvance(it->plottable()->name()));
+    const int W = std::max(100, plot->width() - 20), H = std::max(60, plot->height() - 20);
+    int wrap = 0;
+    int textW = widest;
+    QCPLayoutGrid::FillOrder order = QCPLayoutGrid::foRowsFirst;
+    if (place == 1) {
+        // Side by side across the width, in at most two fifths of the height.
+        order = QCPLayoutGrid::foColumnsFirst;
+        int cols = std::clamp(W / std::max(1, widest + extra), 1, n);
+        const int maxRows = std::max(1, H * 2 / 5 / rowH);
+        if ((n + cols - 1) / cols > maxRows) {
+            cols = std::min(n, (n + maxRows - 1) / maxRows);
+            textW = std::max(fm.horizontalAdvance(QStringLiteral("Wwwww")), W / cols - extra);
+        }
+        wrap = cols;
+    } else {
+        // Top to bottom, in as many columns as the rows need; a column beside the plot takes
+        // at most a third of the width.
+        const int rows = std::clamp(H / rowH, 1, n);
+        wrap = rows;
+        const int cols = (n + rows - 1) / rows;
+        if (place == 2 && cols * (widest + extra) > W / 3)
+            textW = std::max(fm.horizontalAdvance(QStringLiteral("Wwwww")), W / 3 / cols - extra);
+    }
+    if (textW < widest)
+        for (auto *it : items) {
+            auto *p = it->plottable();
+            const QString full = p->name();
+            const QString shown = fm.elidedText(full, Qt::ElideRight, textW);
+            if (shown != full)
+                p->setName(shown);
+        }
+    if (lg->wrap() != wrap || lg->fillOrder() != order) {
+        lg->setWrap(wrap);
+        lg->setFillOrder(order, true);
+    }
+}
+
+void TChartView::Refresh()
+{
+    m_refreshQueued = false; // this drawing serves a pending request too
+    QCustomPlot *plot = d->plot;
+    if (!m_model) {
+        plot->clearPlottables();
+        plot->replot();
+        return;
+    }
+    const TChartModel &m = *m_model;
+    if (d->builtSeries != m.SeriesCount() || d->builtAxes != int(m.Axes.size()) ||
+        d->builtAnnotations != int(m.Annotations.size()))
+        d->BuildElements(m);
+    // Panel and plot background.
+    plot->setBackground(QBrush(toQColor(m.Panel.Color)));
+    plot->axisRect()->setBackground(QBrush(toQColor(m.Panel.BackWallColor)));
+    // Titles: one text element above the plot, one below.
+    d->ShowTitle(d->title, m.Title, m.SubTitle, true);
+    d->ShowTitle(d->foot, m.SubFoot, m.Foot, false);
+    d->ShowAxes(m);
+    d->ShowBandLabels(m);
+    d->ShowSeries(m);
+    d->ShowLimitLines(m);
+    d->ShowAnnotations(m);
+    d->ShowLegend(m);
+    UpdateLegendTexts();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+// The chart library's elements for the model's axes, state texts, series, limit lines and
+// annotations, made anew when their number changed.
+void TChartView::Impl::BuildElements(const TChartModel &m)
+{
+    plot->clearPlottables();
+    plot->clearItems();
+    series.clear();
+    bandLabels.clear();
+    bandLabelOf.clear();
+    limitLines.clear();
+    annotations.clear();
+    BuildAxes(m);
+    BuildBandLabels(m);
+    for (int i = 0; i < m.SeriesCount(); ++i) {
+        const SeriesLook &l = m.Series(i).Look;
+        QCPAxis *key = axes.at(std::size_t(std::clamp(l.HorizAxis, 0, int(axes.size()) - 1)));
+        QCPAxis *val = axes.at(std::size_t(std::clamp(l.VertAxis, 0, int(axes.size()) - 1)));
+        series.push_back(new TQuorLinePlottable(key, val, &m.Series(i)));
+    }
+    for (std::size_t i = 0; i < m.LimitLines.size(); ++i) {
+        auto *line = new QCPItemStraightLine(plot);
+        limitLines.push_back(line);
+    }
+    for (std::size_t i = 0; i < m.Annotations.size(); ++i)
+        annotations.push_back(new QCPItemText(plot));
+    builtSeries = m.SeriesCount();
+    builtAxes = int(m.Axes.size());
+    builtAnnotations = int(m.Annotations.size());
+}
+
+// The four standard axes, and one hidden axis per custom axis (state bands, own scales).
+void TChartView::Impl::BuildAxes(const TChartModel &m)
+{
+    QCPAxisRect *ar = plot->axisRect();
+    // Custom axes of an earlier build.
+    for (QCPAxis *qa : ar->axes())
+        if (qa != ar->axis(QCPAxis::atLeft) && qa != ar->axis(QCPAxis::atRight) && qa != ar->axis(QCPAxis::atBottom) &&
+            qa != ar->axis(QCPAxis::atTop))
+            ar->removeAxis(qa);
+    axes.assign(m.Axes.size(), nullptr);
+    axes[axLeft] = ar->axis(QCPAxis::atLeft);
+    axes[axRight] = ar->axis(QCPAxis::atRight);
+    axes[axBottom] = ar->axis(QCPAxis::atBottom);
+    axes[axTop] = ar->axis(QCPAxis::atTop);
+    for (int i = axFirstCustom; i < int(m.Axes.size()); ++i) {
+        QCPAxis *qa = ar->addAxis(m.Axis(i).Horizontal ? QCPAxis::atBottom : QCPAxis::atLeft);
+        qa->setVisible(false);
+        qa->grid()->setVisible(false);
+        axes[std::size_t(i)] = qa;
+    }
+    for (int i = 0; i < int(axes.size()); ++i) {
+        if (i == axBottom || i == axTop)
+            axes[std::size_t(i)]->setTicker(dateTicker);
+        else
+            axes[std::size_t(i)]->setTicker(QSharedPointer<QCPAxisTicker>(new TSpanTicker));
+    }
+}
+
+// State texts of the bands, in the margin left of the plot beside their band, so that they
+// never cover a line.
+void TChartView::Impl::BuildBandLabels(const TChartModel &m)
+{
+    QCPAxisRect *ar = plot->axisRect();
+    for (int i = axFirstCustom; i < int(m.Axes.size()); ++i)
+        for (int k = 0; k < int(m.Axis(i).Items.size()); ++k) {
+            auto *t = new QCPItemText(plot);
+            t->setClipToAxisRect(false);
+            t->position->setAxes(axes[axBottom], axes[std::size_t(i)]);
+            t->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+            t->position->setTypeY(QCPItemPosition::ptPlotCoords);
+            t->position->setAxisRect(ar);
+            t->setPositionAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            t->setPadding(QMargins(2, 0, 4, 0));
+            bandLabels.push_back(t);
+            bandLabelOf.emplace_back(i, k);
+        }
+}
+
+// The lines of two titles in one text element, which exists only while it has text.
+void TChartView::Impl::ShowTitle(QCPTextElement *&el, const TitleLook &a, const TitleLook &b, bool top)
+{
+    QStringList lines;
+    if (a.Visible)
+        lines += a.Text;
+    if (b.Visible)
+        lines += b.Text;
+    const bool want = !lines.join(QString()).trimmed().isEmpty();
+    if (want && !el) {
+        el = new QCPTextElement(plot);
+        if (top) {
+            plot->plotLayout()->insertRow(0);
+            plot->plotLayout()->addElement(0, 0, el);
+        } else {
+            const int row = plot->plotLayout()->rowCount();
+            plot->plotLayout()->insertRow(row);
+            plot->plotLayout()->addElement(row, 0, el);
+        }
+    } else if (!want && el) {
+        plot->plotLayout()->remove(el);
+        plot->plotLayout()->simplify();
+        el = nullptr;
+    }
+    if (el) {
+        el->setText(lines.join(QLatin1Char('\n')));
+        el->setFont(toQFont(a.Font));
+        el->setTextColor(toQColor(a.Font.Color));
+        el->setTextFlags(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
+    }
+}
+
+void TChartView::Impl::ShowAxes(const TChartModel &m)
+{
+    for (int i = 0; i < int(m.Axes.size()); ++i) {
+        const AxisLook &a = m.Axis(i);
+        QCPAxis *qa = axes[std::size_t(i)];
+        if (i >= axFirstCustom) {
+            qa->setVisible(false);
+            continue;
+        }
+        qa->setVisible(a.Visible && (i != axRight || m.AxisInUse(axRight)) && (i != axTop || m.AxisInUse(axTop)));
+        qa->setRangeReversed(a.Inverted);
+        qa->setLabel(a.TitleText);
+        qa->setLabelFont(toQFont(a.TitleFont));
+        qa->setTickLabels(a.LabelsVisible);
+        qa->setTickLabelFont(toQFont(a.LabelsFont));
+        qa->setTickLabelColor(toQColor(a.LabelsFont.Color));
+        qa->setTickLabelRotation(a.LabelsAngle);
+        const bool partial = a.StartPosition > 0 || a.EndPosition < 100;
+        qa->setBasePen(partial ? QPen(Qt::NoPen) : toQPen(a.AxisPen));
+        qa->setTickPen(toQPen(a.Ticks));
+        qa->setSubTickPen(toQPen(a.MinorTicks));
+        qa->setTickLength(a.TickInnerLength, a.TickLength);
+        qa->setSubTickLength(0, std::max(0, a.TickLength / 2));
+        qa->grid()->setPen(toQPen(a.Grid));
+        qa->grid()->setVisible(a.Grid.Visible);
+        qa->grid()->setSubGridVisible(a.MinorGrid.Visible);
+        qa->grid()->setSubGridPen(toQPen(a.MinorGrid));
+        if (i == axBottom || i == axTop) {
+            dateTicker->Format = m.Axis(axBottom).LabelsFormat;
+            dateTicker->MultiLine = m.Axis(axBottom).LabelsMultiLine;
+        }
+    }
+}
+
+// The state texts of the bands that a shown series uses, and the margin left of the plot that
+// holds the widest of them.
+void TChartView::Impl::ShowBandLabels(const TChartModel &m)
+{
+    for (std::size_t j = 0; j < bandLabels.size(); ++j) {
+        const auto [ai, k] = bandLabelOf[j];
+        const AxisLook &a = m.Axis(ai);
+        auto *t = bandLabels[j];
+        if (ai >= int(m.Axes.size()) || k >= int(a.Items.size())) {
+            t->setVisible(false);
+            continue;
+        }
+        const AxisItemLook &item = a.Items[std::size_t(k)];
+        bool used = false;
+        for (int s = 0; s < m.SeriesCount() && !used; ++s)
+            used = m.Series(s).Look.Active && m.Series(s).Look.VertAxis == ai;
+        t->setVisible(used && a.Visible && item.Visible);
+        t->setProperty("wanted", t->visible());
+        t->setText(item.Text);
+        t->setFont(toQFont(item.Font));
+        t->setColor(toQColor(item.Font.Color));
+        t->position->setCoords(0, item.Value);
+    }
+    // A band too thin for two lines shows both states in one ("[7] On/Off", see
+    // PlaceBandLabels), which is the widest.
+    int bandMargin = 0;
+    for (std::size_t j = 0; j < bandLabels.size(); ++j) {
+        auto *t = bandLabels[j];
+        const auto [ai, k] = bandLabelOf[j];
+        if (!t->visible() || k != 1)
+            continue;
+        const AxisLook &a = m.Axis(ai);
+        static const QRegularExpression index(QStringLiteral("^\\[\\d*\\]\\s*"));
+        QString other = a.Items[0].Text;
+        other.remove(index);
+        t->setProperty("both", a.Items[1].Text + QLatin1Char('/') + other);
+        t->setProperty("one", a.Items[1].Text);
+        const QFontMetrics fm(t->font());
+        bandMargin = std::max(bandMargin, fm.horizontalAdvance(t->property("both").toString()) + 10);
+    }
+    QMargins margins = minimumMargins;
+    margins.setLeft(std::max(margins.left(), bandMargin));
+    plot->axisRect()->setMinimumMargins(margins);
+}
+
+void TChartView::Impl::ShowSeries(const TChartModel &m)
+{
+    for (int i = 0; i < m.SeriesCount(); ++i) {
+        const SeriesLook &l = m.Series(i).Look;
+        auto *p = series[std::size_t(i)];
+        p->setVisible(l.Active);
+        p->setPen(toQPen(l.LinePen, l.Color));
+        const bool inLegend = l.Active && l.ShowInLegend && m.Legend.Visible;
+        if (inLegend)
+            p->addToLegend(); // refused quietly when already there
+        else
+            p->removeFromLegend();
+    }
+}
+
+void TChartView::Impl::ShowLimitLines(const TChartModel &m)
+{
+    for (std::size_t i = 0; i < limitLines.size(); ++i) {
+        const ColorLineLook &c = m.LimitLines[i];
+        auto *line = limitLines[i];
+        line->setVisible(c.Active);
+        line->setPen(toQPen(c.Pen));
+        QCPAxis *va = axes.at(std::size_t(std::clamp(c.Axis, 0, int(axes.size()) - 1)));
+        line->point1->setAxes(axes[axBottom], va);
+        line->point2->setAxes(axes[axBottom], va);
+        line->point1->setCoords(0, c.Value);
+        line->point2->setCoords(1, c.Value);
+    }
+}
+
+void TChartView::Impl::ShowAnnotations(const TChartModel &m)
+{
+    for (std::size_t i = 0; i < annotations.size(); ++i) {
+        const AnnotationLook &a = m.Annotations[i];
+        auto *t = annotations[i];
+        t->setVisible(a.Active);
+        t->setText(a.Text.join(QLatin1Char('\n')));
+        t->setFont(toQFont(a.Font));
+        t->setColor(toQColor(a.Font.Color));
+        t->setBrush(a.Transparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(a.Color)));
+        t->setPen(toQPen(a.Frame));
+        t->setPadding(QMargins(3, 2, 3, 2));
+        if (a.CustomPosition) {
+            t->position->setType(QCPItemPosition::ptAbsolute);
+            t->position->setCoords(a.Left, a.Top);
+            t->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        } else {
+            t->position->setAxes(axes[axBottom], axes[axLeft]);
+            t->position->setType(QCPItemPosition::ptPlotCoords);
+            t->position->setCoords(a.XVal, a.YVal);
+            t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        }
+    }
+}
+
+// The legend's own look; its place and texts follow in PlaceLegend.
+void TChartView::Impl::ShowLegend(const TChartModel &m)
+{
+    QCPLegend *lg = plot->legend;
+    lg->setVisible(m.Legend.Visible);
+    lg->setFont(toQFont(m.Legend.Font));
+    lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(m.Legend.Color)));
+    lg->setBorderPen(toQPen(m.Legend.Frame));
+    lg->setIconSize(std::max(8, m.Legend.SymbolWidth), 10);
+}
+
+QRect TChartView::PlotRect() const { return d->plot->axisRect()->rect(); }
+
+void TChartView::AxisPixelSpan(int axis, double &first, double &last) const
+{
+    const QRect r = PlotRect();
+    if (!m_model || axis < 0 || axis >= int(m_model->Axes.size())) {
+        first = r.top();
+        last = r.bottom();
+        return;
+    }
+    const AxisLook &a = m_model->Axis(axis);
+    const double s = std::clamp(a.StartPosition, 0.0, 100.0) / 100.0;
+    const double e = std::clamp(a.EndPosition, 0.0, 100.0) / 100.0;
+    if (a.Horizontal) {
+        first = r.left() + r.width() * s;
+        last = r.left() + r.width() * e;
+    } else {
+        first = r.top() + r.height() * s;
+        last = r.top() + r.height() * e;
+    }
+}
+
+double TChartView::PixelToValue(int axis, double pixel) const
+{
+    if (axis < 0 || axis >= int(d->axes.size()))
+        return 0;
+    return d->axes[std::size_t(axis)]->pixelToCoord(pixel);
+}
+
+double TChartView::ValueToPixel(int axis, double value) const
+{
+    if (axis < 0 || axis >= int(d->axes.size()))
+        return 0;
+    return d->axes[std::size_t(axis)]->coordToPixel(value);
+}
+
+QImage TChartView::ToImage(QSize size)
+{
+    if (size.isEmpty())
+        size = this->size();
+    return d->plot->toPixmap(size.width(), size.height()).toImage();
+}
+
+bool TChartView::SavePng(const QString &fileName, int width, int height)
+{
+    return d->plot->savePng(fileName, width, height);
+}
+
+void TChartView::Render(QPainter *painter, const QRect &target)
+{
+    const QImage img = ToImage(target.size());
+    painter->drawImage(target, img);
+}
+
+void TChartView::RenderTo(QPainter &painter, const QRect &target)
+{
+    // The plot draws only onto its own painter class; a recorded picture carries its vector
+    // commands over to the caller's painter (printer, PDF, report page).
+    const QSize own = size().isEmpty() ? QSize(800, 500) : size();
+    QPicture picture;
+    {
+        QCPPainter recorder(&picture);
+        recorder.setMode(QCPPainter::pmVectorized);
+        recorder.setMode(QCPPainter::pmNoCaching);
+        recorder.setMode(QCPPainter::pmNonCosmetic);
+        d->plot->toPainter(&recorder, own.width(), own.height());
+    }
+    painter.save();
+    painter.translate(target.topLeft());
+    // A replayed picture is scaled from its own resolution to the device's; undo that, the
+    // target rectangle is already in device units.
+    double fx = 1, fy = 1;
+    if (const QPaintDevice *dev = painter.device(); dev && dev->logicalDpiX() > 0 && dev->logicalDpiY() > 0) {
+        fx = double(picture.logicalDpiX()) / dev->logicalDpiX();
+        fy = double(picture.logicalDpiY()) / dev->logicalDpiY();
+    }
+    painter.scale(fx * target.width() / own.width(), fy * target.height() / own.height());
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
+}
+
+void TChartView::ShowZoomRect(const QRect &rect)
+{
+    if (rect.isEmpty()) {
+        d->rubber->hide();
+        return;
+    }
+    d->rubber->setGeometry(rect.normalized());
+    d->rubber->show();
+}
+
+int TChartView::NearestPoint(int series, const QPoint &pos, double *distance) const
+{
+    if (!m_model || series < 0 || series >= m_model->SeriesCount() || series >= int(d->series.size()))
+        return -1;
+    const TChartSeries &s = m_model->Series(series);
+    const double x = PixelToValue(s.Look.HorizAxis, pos.x());
+    const int i = s.Data.NearestIndex(x);
+    if (i >= 0 && distance) {
+        const double px = ValueToPixel(s.Look.HorizAxis, s.Data[i].X);
+        const double py = ValueToPixel(s.Look.VertAxis, s.Data[i].Y);
+        *distance = std::hypot(px - pos.x(), py - pos.y());
+    }
+    return i;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// One series of the chart view drawn straight from the model's points (see ChartLineBuilder.h
+// for how its lines are built). The lines are kept for the scale they were built for, so that
+// a replot or a scroll draws them again without going through the points.
+#include "graph/chart/ChartLineBuilder.h"
+#include "graph/chart/ChartModel.h"
+
+#include <QRect>
+#include <qcustomplot.h>
+#include <vector>
+
+class TQuorLinePlottable : public QCPAbstractPlottable {
+public:
+    using CacheKey = TLineCacheKey;
+
+    TQuorLinePlottable(QCPAxis *key, QCPAxis *value, const TChartSeries *series);
+
+    const TChartSeries *m_series;
+    QRect m_clip; // empty: the axis rect
+    bool m_useClip = false;
+
+    double selectTest(const QPointF &, bool, QVariant * = nullptr) const override { return -1; }
+    QCPRange getKeyRange(bool &found, QCP::SignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool &found, QCP::SignDomain = QCP::sdBoth, const QCPRange & = QCPRange()) const override;
+
+    // What the lines are to be built from now, and the shown key range; false when there is
+    // nothing to draw.
+    bool Current(CacheKey &key, double &lo, double &hi) const;
+    // Points a preparation for the present view would go through (0: the lines are ready).
+    int PendingPoints() const;
+    // Brings the built lines in line with the axes' present scale and range. Touches nothing
+    // but this series' own lines, so the series of a chart may do it side by side while the
+    // chart waits; the drawing then finds them ready.
+    bool Prepare(CacheKey &key, double &lo, double &hi);
+    // Forgets the built lines (a preparation that failed half-way).
+    void Invalidate() { m_key = CacheKey(); }
+
+protected:
+    QRect clipRect() const override;
+    void drawLegendIcon(QCPPainter *painter, const QRectF &rect) const override;
+    void draw(QCPPainter *painter) override;
+
+private:
+    // Share of the shown span built ahead of a scroll, so that its next steps find it ready.
+    static constexpr double BuildMargin = 0.1;
+
+    // Builds the lines of the view's range afresh.
+    void build(const CacheKey &key, double lo, double hi);
+    // Builds what a scroll brought into view beside the lines built before.
+    void extend(const CacheKey &key, double lo, double hi);
+    // Appends the lines of the points in lo..hi (and one beyond each side) to the outputs.
+    void buildRange(const CacheKey &key, double lo, double hi, std::vector<TLinePoly> &outPolys,
+                    std::vector<QLineF> &outStubs);
+
+    CacheKey m_key;
+    double m_builtLo = 0, m_builtHi = -1; // key range the polylines cover
+    std::vector<TLinePoly> m_polys;
+    std::vector<QLineF> m_stubs;
+    // Whether the lines are thinned, decided for the view when the scale was set.
+    bool m_thin = false;
+    TLineBuffers m_buffers;
+};

@@ -1,0 +1,46 @@
+#include "graph/print/GraphOutputActions.h"
+
+#include "graph/chart/ChartView.h"
+#include "graph/print/GraphOutput.h"
+#include "graph/window/uLightGraph.h"
+#include "model/QuorAppFolders.h"
+
+TChartReportSettings GraphFormReportSettings(TfGraphForm &AForm)
+{
+    TChartReportSources src;
+    const TChartModel &chart = AForm.Chart();
+    src.ChartTitle = chart.Title.Text.join(' ');
+    src.From = chart.Axis(axBottom).Minimum;
+    src.To = chart.Axis(axBottom).Maximum;
+    src.Now = dt::fromQDateTime(QDateTime::currentDateTime());
+    src.BrandingIni = QuorAppFolders::BrandingIniFile;
+    src.ExeFolder = QuorAppFolders::ExeFolder;
+    src.CompanyName = QuorAppFolders::CompanyName;
+    TChartReportSettings s = FillReportSettings(src);
+    // The report prints its own title: the chart is drawn without it.
+    if (TChartView *view = AForm.chMainChart) {
+        TChartModel &model = AForm.Chart();
+        const bool titleShown = model.Title.Visible;
+        model.Title.Visible = false;
+        view->Refresh();
+        s.ChartBitmap = ChartImageOnWhite(*view);
+        model.Title.Visible = titleShown;
+        view->Refresh();
+    }
+    return s;
+}
+
+void InstallGraphOutputActions(TfGraphForm &AForm)
+{
+    TfGraphForm *form = &AForm;
+    form->SetToolAction(QStringLiteral("sbCopyToClipboard"), [form] {
+        if (form->chMainChart)
+            CopyChartToClipboard(*form->chMainChart);
+    });
+    // The window shows database and online data: no data file, device number 0.
+    form->SetToolAction(QStringLiteral("sbPDFExport"), [form] {
+        if (form->chMainChart)
+            ExportChartPdf(form, *form->chMainChart, {}, 0);
+    });
+    form->SetToolAction(QStringLiteral("SbReport"), [form] { ShowGraphReport(form, GraphFormReportSettings(*form)); });
+}

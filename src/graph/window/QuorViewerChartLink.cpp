@@ -1,0 +1,81 @@
+#include "graph/window/QuorViewerChartLink.h"
+
+#include "db/uQuorDMBase.h"
+#include "graph/window/uQuorOnLineGraph.h"
+#include "graph/window/uQuorViewerChart.h"
+#include "kernel/TQuorViewerKernel.h"
+#include "model/TFlatData.h"
+#include "platform/ResourceStrings.h"
+#include "platform/UiSeam.h"
+#include "ui/TfrQuorOnlineValues.h"
+#include "ui/TfrQuorViewer.h"
+
+#include <memory>
+
+namespace {
+
+// Writes a note edited in the history graph through the kernel. A refused note is shown over
+// the graph and leaves the session as it was (no log-out).
+void WriteGraphNote(TfrQuorViewer &AFrame, int AChannelIndex, const QString &ANote, TDateTime ASampleTime)
+{
+    QString error;
+    try {
+        if (TQuorViewerKernel *k = AFrame.Kernel())
+            k->SearchFlatItemInsUpdNote(AChannelIndex, ANote, ASampleTime, error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!error.isEmpty()) {
+        QWidget *parent = HistoryGraphForm ? static_cast<QWidget *>(HistoryGraphForm.data()) : &AFrame;
+        uiSeam().error(parent, rs(rsid::Error), error);
+    }
+}
+
+void ShowHistoryChart(TfrQuorViewer &AFrame)
+{
+    TQuorViewerKernel *k = AFrame.Kernel();
+    TQuorDMBase *dm = k ? k->DM : nullptr;
+    if (!dm || !dm->HistFlatDataLists)
+        return;
+    // The lists stay alive for the window's time whatever happens to the module's pointer.
+    const std::shared_ptr<TFlatDataLists> lists = dm->HistFlatDataLists;
+    const TQuorLogOutHold hold(AFrame);  // a log-out waits until the window has closed
+    // Notes are written from the graph only where the login may write them, as in the grid.
+    TFlatItemNoteEvent onNote;
+    if (k->RestrictedWriteAvail())
+        onNote = [&AFrame](int AChannelIndex, const QString &ANote, TDateTime ASampleTime) {
+            WriteGraphNote(AFrame, AChannelIndex, ANote, ASampleTime);
+        };
+    TQUORViewerChart::ShowChart(&AFrame, *lists, std::move(onNote));
+}
+
+void ShowOnlineChart(TfrQuorViewer &AFrame, TfrQuorOnlineValues &AOnline, const TFlatDataLists &ALists,
+                     int AHistLenInSec, int ATimeShift)
+{
+    const TQuorLogOutHold hold(AFrame);  // a log-out waits until the window has closed
+    TQuorOnlineGraph graph;
+    // The new points come from the online rows the kernel has just read.
+    graph.OnGetData = [&AFrame](TFlatDataLists &ANew) {
+        if (TQuorViewerKernel *k = AFrame.Kernel())
+            k->SelectOnlineFlatDataAddition(ANew);
+    };
+    // Each online refresh feeds the open chart; unhooked before the feeder goes.
+    AOnline.OnRefreshChart = [&graph](QObject *) { graph.RefreshChart(); };
+    struct Unhook {
+        TfrQuorOnlineValues &online;
+        ~Unhook() { online.OnRefreshChart = nullptr; }
+    } unhook{AOnline};
+    graph.ShowChart(ALists, AHistLenInSec, ATimeShift);
+}
+
+} // namespace
+
+void InstallViewerCharts(TfrQuorViewer &AFrame)
+{
+    AFrame.ShowChart = [&AFrame] { ShowHistoryChart(AFrame); };
+    AFrame.frOnlineValues->OnShowOnlineChart = [&AFrame](TfrQuorOnlineValues &AOnline, const TFlatDataLists &ALists,
+                                                         int AHistLenInSec, int ATimeShift) {
+        ShowOnlineChart(AFrame, AOnline, ALists, AHistLenInSec, ATimeShift);
+    };
+    AFrame.UpdateControls();
+}
