@@ -4,6 +4,8 @@
 #include "graph/print/GraphOutput.h"
 #include "graph/window/uLightGraph.h"
 #include "model/QuorAppFolders.h"
+#include "platform/OsHelpers.h"
+#include "platform/SlotGuard.h"
 
 TChartReportSettings GraphFormReportSettings(TfGraphForm &AForm)
 {
@@ -16,6 +18,12 @@ TChartReportSettings GraphFormReportSettings(TfGraphForm &AForm)
     src.BrandingIni = QuorAppFolders::BrandingIniFile;
     src.ExeFolder = QuorAppFolders::ExeFolder;
     src.CompanyName = QuorAppFolders::CompanyName;
+    // The language chosen in the language menu picks the publisher's address.
+    if (QuorAppFolders::AppRegIni) {
+        const QString code = readLanguageOverride(*QuorAppFolders::AppRegIni);
+        if (!code.isEmpty())
+            src.Language = code;
+    }
     TChartReportSettings s = FillReportSettings(src);
     // The report prints its own title: the chart is drawn without it.
     if (TChartView *view = AForm.chMainChart) {
@@ -43,4 +51,6 @@ void InstallGraphOutputActions(TfGraphForm &AForm)
             ExportChartPdf(form, *form->chMainChart, {}, 0);
     });
     form->SetToolAction(QStringLiteral("SbReport"), [form] { ShowGraphReport(form, GraphFormReportSettings(*form)); });
+    form->SetToolAction(QStringLiteral("sbPrintGraph"), [form] { SlotGuard::run([form] { form->PrintGraph(false); }); });
+    form->SetToolAction(QStringLiteral("SbInstantPrint"), [form] { SlotGuard::run([form] { form->PrintGraph(true); }); });
 }

@@ -71,6 +71,9 @@ public:
     void SetToolAction(const QString &name, std::function<void()> action);
     // Shows the inspector while it has rows to show.
     void UpdateInspector();
+    // "Print" (settings dialog, then the paged preview) and "Print current screen" (Instant):
+    // the chart's look, zoom and scroll bars are as before afterwards.
+    void PrintGraph(bool Instant);
     // Brings the chart drawing and the series list in line with the model.
     void RefreshChart();
     // Whether notes of samples may be written from this window (a note callback is bound only
