@@ -6,6 +6,7 @@
 #include "graph/chart/ChartView.h"
 #include "graph/print/GraphLookKeeper.h"
 #include "graph/print/GraphOutputActions.h"
+#include "ui/report/QuorReportPreview.h"
 #include "graph/print/GraphPrintPlan.h"
 #include "graph/print/uLightGraphPrintPreview.h"
 #include "graph/print/uLightGraphPrintSetting.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -584,6 +586,61 @@ TEST_F(PrintWindow, WithoutAPrinterThePrintPathsSaySoAndPdfStillWorks)
     ASSERT_EQ(seam.boxes.size(), 1u);
     EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Information);
     EXPECT_EQ(pdfPages(out.filePath("chart.pdf")), 1);
+}
+
+TEST(GraphReportWithoutPrinter, PrintSaysThereIsNoPrinterAndPdfStillWrites)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    QTemporaryDir dir;
+    ScriptedUiSeam seam;
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    f.ArrangeToolbar();
+    for (const char *name : {"sbPrintGraph", "SbInstantPrint"})
+        EXPECT_TRUE(f.Button(name)->isEnabled()) << name;
+    f.Chart().Title.Text = QStringList{"Hall"};
+    const QString file = dir.filePath("hall.pdf");
+    auto &hook = ReportDialogExec();
+    const auto previous = hook;
+    int dialogs = 0;
+    hook = [&](QDialog &dlg) {
+        ++dialogs;
+        if (dlg.objectName() != "fLightGraphReport")
+            return int(QDialog::Rejected);  // a print dialog: must not open
+        QTest::mouseClick(dlg.findChild<QPushButton *>("SbReportPrint"), Qt::LeftButton);
+        dlg.findChild<QLineEdit *>("EdFileName")->setText(file);
+        QTest::mouseClick(dlg.findChild<QPushButton *>("SbReportPDF"), Qt::LeftButton);
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(f.Button("SbReport"), Qt::LeftButton);
+    hook = previous;
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Warning);
+    EXPECT_EQ(seam.boxes[0].text, "No printer found.");
+    EXPECT_EQ(pdfPages(file), 1);
+}
+
+TEST(PrintSettingTexts, DatesAndNumbersReadBackInAnotherLocale)
+{
+    const QLocale saved;
+    for (const QLocale &l : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+                             QLocale(QLocale::Czech, QLocale::CzechRepublic)}) {
+        QLocale::setDefault(l);
+        SCOPED_TRACE(l.name().toStdString());
+        const double when = dt::encodeDateTime(1999, 12, 31, 23, 59, 58);
+        double back = 0;
+        ASSERT_TRUE(TfLightGraphPrintSetting::ParseDateTime(TfLightGraphPrintSetting::DateTimeText(when), back))
+            << TfLightGraphPrintSetting::DateTimeText(when).toStdString();
+        EXPECT_NEAR(back, when, 1e-8);  // the century stays
+        double v = 0;
+        ASSERT_TRUE(TfLightGraphPrintSetting::ParseNumber(TfLightGraphPrintSetting::NumberText(-1234.5678), v));
+        EXPECT_DOUBLE_EQ(v, -1234.5678);
+        EXPECT_FALSE(TfLightGraphPrintSetting::ParseNumber("12x", v));
+        EXPECT_FALSE(TfLightGraphPrintSetting::ParseDateTime("31.31.2026 10:00:00", back));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(GraphLookKeeper, SavedLookStartsFromAnEmptyDocumentInAFolderOfItsOwn)

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -199,7 +200,15 @@ void ShowGraphReport(QWidget *AParent, const TChartReportSettings &ASettings)
     QObject::connect(toPdf, &QPushButton::clicked, &dlg, [&] {
         WriteGraphReportPdf(&dlg, report, GraphReportFileName(edit->text(), QuorAppFolders::DocumentsFolder));
     });
-    QObject::connect(print, &QPushButton::clicked, &dlg, [&] { PrintReportWithDialog(&dlg, report); });
+    QObject::connect(print, &QPushButton::clicked, &dlg, [&] {
+        // Without a printer the print dialog could only offer a file: say so; "Report to PDF"
+        // still writes one.
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            uiSeam().warning(&dlg, rs(GrWarning), rs(GrNoPrinter));
+            return;
+        }
+        PrintReportWithDialog(&dlg, report);
+    });
     QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
     ExecReportDialog(dlg);
 }
