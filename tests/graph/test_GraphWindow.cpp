@@ -64,9 +64,8 @@ TEST(GraphWindow, ToolbarPerDisplayMode)
 
     // Controls whose work is not in the window stay disabled until an action is given them;
     // the window's own tools are enabled.
-    // Copy, Report and PDF are the window's own outputs.
-    const QStringList waiting{"sbPrintGraph", "SbInstantPrint",
-                              "sbAnnotation", "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
+    // Copy, Report, PDF and the two prints are the window's own outputs.
+    const QStringList waiting{"sbAnnotation", "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
     for (QWidget *w : f.ToolbarControls) {
         if (w->isHidden())
             continue;
