@@ -291,6 +291,10 @@ TEST_F(PrintStore, DialogOpensWithTheStoredChoicesAndOkFillsTheParams)
         EXPECT_FALSE(d->EdYMin->isEnabled());
         d->EdStart->setText(TfLightGraphPrintSetting::DateTimeText(in.XStart + 0.25 * H));
         d->SeLeft->setValue(12);
+        d->show();
+        QCoreApplication::processEvents();
+        QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+        d->grab().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_print_settings.png"));
         d->BbOKClick();
         return d->result();
     };
@@ -406,6 +410,7 @@ struct PrintWindow : PrintStore {
     std::vector<int> pageCounts;
     std::vector<QString> pageLabels;
     std::vector<QImage> pageImages;
+    QString previewPicture;  // where the preview window is kept as a picture
 
     void SetUp() override
     {
@@ -444,6 +449,12 @@ struct PrintWindow : PrintStore {
             p.setOutputFileName(out.filePath("print.pdf"));
         };
         TfGraphPreview::ExecHook = [this](TfGraphPreview *p) {
+            if (!previewPicture.isEmpty()) {
+                p->show();
+                p->GoToPage(2);
+                QCoreApplication::processEvents();
+                p->grab().save(previewPicture);
+            }
             for (int page = 1; page <= p->PageCount(); ++page) {
                 p->GoToPage(page);
                 pageLabels.push_back(p->LabPage->text());
@@ -491,6 +502,8 @@ TEST_F(PrintWindow, EachChannelByTheHourPrintsThePlannedPagesAndTheLookComesBack
     f->ZoomToValues(t0 + 1.2 * H, t0 + 1.8 * H, 15, 40, false);
     ASSERT_EQ(f->ZoomUndoIndex(), 0);
     const LookSnapshot before = LookSnapshot::Of(*f);
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    previewPicture = QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_print_preview_window.png");
     Choose(0, 1, 1, true, true, true);
     f->PrintGraph(false);
 
@@ -550,6 +563,34 @@ TEST_F(PrintWindow, PrintCurrentScreenIsOnePageWithoutTheDialog)
     EXPECT_TRUE(text.contains("Ch1") && text.contains("Ch2") && text.contains("Ch3")) << text.toStdString();
     EXPECT_EQ(LookSnapshot::Of(*f), before);
     EXPECT_FALSE(f->Chart().Panel.Gradient.Visible);  // the page's own background is gone again
+}
+
+TEST_F(PrintWindow, PrinterThatFailsIsToldTheChartComesBackAndThePreviewCloses)
+{
+    QFile regular(out.filePath("regular"));
+    ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    const QString unusable = out.filePath("regular/print.pdf");
+    TfGraphPreview::PrinterSetUpHook = [&](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(unusable);
+    };
+    bool closed = false;
+    TfGraphPreview::ExecHook = [&](TfGraphPreview *p) {
+        p->BPrintClick();
+        closed = p->result() == QDialog::Accepted;
+        return p->result();
+    };
+    ScriptedUiSeam seam;
+    const LookSnapshot before = LookSnapshot::Of(*f);
+    Choose(0, 1, 1, true, false, true);
+    f->PrintGraph(false);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Error);
+    EXPECT_TRUE(seam.boxes[0].text.contains(unusable)) << seam.boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(unusable));
+    EXPECT_EQ(LookSnapshot::Of(*f), before);
 }
 
 TEST_F(PrintWindow, CancelledDialogPrintsNothingAndLeavesTheChart)

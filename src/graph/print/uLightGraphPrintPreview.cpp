@@ -267,8 +267,10 @@ void PrintPages(QPrinter &APrinter, int APageCount, const std::function<void(int
     WaitCursor wait;
     APrinter.setFullPage(true);
     QPainter painter;
-    if (!painter.begin(&APrinter))
-        throw EQuorApp(QObject::tr("The printer \"%1\" cannot be used.").arg(APrinter.printerName()));
+    if (!painter.begin(&APrinter)) {
+        const QString name = APrinter.printerName().isEmpty() ? APrinter.outputFileName() : APrinter.printerName();
+        throw EQuorApp(QObject::tr("The printer \"%1\" cannot be used.").arg(name));
+    }
     try {
         const QRectF page = APrinter.pageLayout().fullRectPixels(APrinter.resolution());
         const double pxPerMm = APrinter.resolution() / 25.4;
