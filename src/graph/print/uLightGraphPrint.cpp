@@ -23,6 +23,46 @@ bool SameZoom(const TZoomUndoRecord &a, const TZoomUndoRecord &b)
            && SameRange(a.Right, b.Right, 1e-4);
 }
 
+// What the saved look does not bring back exactly. Series are stored by title, which two
+// channels may share; the store writes a history chart's axes with the range shown as a fixed
+// one and does not read the bands' positions back. Visibility, whether an axis followed its
+// data and where each band lay are kept here.
+struct TPrintKeptPlaces {
+    struct AxisPlace {
+        TAxisRange Range;
+        double Start, End;
+    };
+    std::vector<bool> Active;
+    std::vector<AxisPlace> Axes;
+
+    static TPrintKeptPlaces Of(const TChartModel &AChart)
+    {
+        TPrintKeptPlaces k;
+        for (int i = 0; i < AChart.SeriesCount(); ++i)
+            k.Active.push_back(AChart.Series(i).Look.Active);
+        for (const AxisLook &a : AChart.Axes)
+            k.Axes.push_back({{a.Minimum, a.Maximum, a.Automatic}, a.StartPosition, a.EndPosition});
+        return k;
+    }
+    void ApplyAxisRange(TChartModel &AChart, std::size_t AAxis) const
+    {
+        AxisLook &l = AChart.Axes[AAxis];
+        l.Minimum = Axes[AAxis].Range.Min;
+        l.Maximum = Axes[AAxis].Range.Max;
+        l.Automatic = Axes[AAxis].Range.Automatic;
+    }
+    void ApplyTo(TChartModel &AChart) const
+    {
+        for (int i = 0; i < AChart.SeriesCount() && std::size_t(i) < Active.size(); ++i)
+            AChart.Series(i).Look.Active = Active[std::size_t(i)];
+        for (std::size_t a = 0; a < Axes.size() && a < AChart.Axes.size(); ++a) {
+            ApplyAxisRange(AChart, a);
+            AChart.Axes[a].StartPosition = Axes[a].Start;
+            AChart.Axes[a].EndPosition = Axes[a].End;
+        }
+    }
+};
+
 } // namespace
 
 void TfGraphForm::PrintGraph(bool Instant)
@@ -42,20 +82,7 @@ void TfGraphForm::PrintGraph(bool Instant)
     chMainChart->setUpdatesEnabled(false);
     TGraphLookKeeper keeper;
     keeper.Save(m_chart, DisplayMode, m_series->DisplayWidth);
-    // Series are stored by title, which two channels may share: their visibility is kept here too.
-    std::vector<bool> active;
-    for (int i = 0; i < m_chart.SeriesCount(); ++i)
-        active.push_back(m_chart.Series(i).Look.Active);
-    // The store writes a history chart's axes with the range shown as a fixed one and does not
-    // read the bands' positions back: whether an axis followed its data and where each band
-    // lay are kept here.
-    struct AxisPlace {
-        TAxisRange Range;
-        double Start, End;
-    };
-    std::vector<AxisPlace> places;
-    for (const AxisLook &a : m_chart.Axes)
-        places.push_back({{a.Minimum, a.Maximum, a.Automatic}, a.StartPosition, a.EndPosition});
+    const TPrintKeptPlaces kept = TPrintKeptPlaces::Of(m_chart);
     std::vector<std::pair<TChartScrollBarC *, bool>> bars;
     for (TChartScrollBarC *b : {BottomScrollBar, LeftScrollBar, RightScrollBar})
         bars.emplace_back(b, !b->isHidden());
@@ -64,16 +91,7 @@ void TfGraphForm::PrintGraph(bool Instant)
         chMainChart->setUpdatesEnabled(true);
         double width = m_series->DisplayWidth;
         keeper.Restore(m_chart, DisplayMode, width);
-        for (int i = 0; i < m_chart.SeriesCount() && std::size_t(i) < active.size(); ++i)
-            m_chart.Series(i).Look.Active = active[std::size_t(i)];
-        for (std::size_t a = 0; a < places.size() && a < m_chart.Axes.size(); ++a) {
-            AxisLook &l = m_chart.Axes[a];
-            l.Minimum = places[a].Range.Min;
-            l.Maximum = places[a].Range.Max;
-            l.Automatic = places[a].Range.Automatic;
-            l.StartPosition = places[a].Start;
-            l.EndPosition = places[a].End;
-        }
+        kept.ApplyTo(m_chart);
         // The bands are stacked again for the series shown, as after loading a look.
         m_series->ArrangeCustomAxes();
         chMainChartUndoZoom();
@@ -81,12 +99,8 @@ void TfGraphForm::PrintGraph(bool Instant)
         if (undoIndex >= 0) {
             ApplyZoomRecord();
             // A zoom step holds the left range for an unused right axis: it keeps its own.
-            if (!RightAxisInUse()) {
-                AxisLook &r = m_chart.Axis(axRight);
-                r.Minimum = places[axRight].Range.Min;
-                r.Maximum = places[axRight].Range.Max;
-                r.Automatic = places[axRight].Range.Automatic;
-            }
+            if (!RightAxisInUse())
+                kept.ApplyAxisRange(m_chart, axRight);
             Button("sbUndoZoom")->setEnabled(true);
             Button("sbRedoZoom")->setEnabled(false);
         }
