@@ -329,6 +329,8 @@ void TfPatternEditor::FillColorGrid(int current)
         auto *label = new QTableWidgetItem(rs(rsid::TplColorGridSeries) + QString::number(n + 1));
         auto *swatch = new QTableWidgetItem;
         swatch->setBackground(PatternQColor(Colors[std::size_t(n)]));
+        // The highlight of the current row stays off the swatch, so its colour shows.
+        swatch->setFlags(Qt::ItemIsEnabled);
         GridColors->setItem(n, 0, label);
         GridColors->setItem(n, 1, swatch);
     }
