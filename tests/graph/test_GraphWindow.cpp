@@ -64,9 +64,9 @@ TEST(GraphWindow, ToolbarPerDisplayMode)
 
     // Controls whose work is not in the window stay disabled until an action is given them;
     // the window's own tools are enabled.
-    // Copy, Report and PDF are the window's own outputs.
-    const QStringList waiting{"sbPrintGraph", "SbInstantPrint",
-                              "sbAnnotation", "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
+    // Copy, Report and PDF are the window's own outputs, and the template controls its own
+    // templates.
+    const QStringList waiting{"sbPrintGraph", "SbInstantPrint", "sbAnnotation", "SbAnnotationPointer"};
     for (QWidget *w : f.ToolbarControls) {
         if (w->isHidden())
             continue;
