@@ -569,3 +569,20 @@ TEST(TemplateIntervalPrompt, ChoicesCloseWithTheirAnswer)
     EXPECT_TRUE(PatternIntervalDialog(nullptr)(s, choice));
     EXPECT_EQ(choice, 1);
 }
+
+TEST_F(Manager, AWindowThatLeftTheListAloneDoesNotWriteItBackWhenItCloses)
+{
+    auto other = std::make_unique<TfGraphForm>();  // loaded the list before the change below
+    DialogScript script;
+    addTemplate(script, "Warm");
+    ASSERT_EQ(index().ReadInteger("General", "Count", 0), 2);
+    other.reset();
+    EXPECT_EQ(index().ReadInteger("General", "Count", 0), 2);
+    EXPECT_EQ(index().ReadString("General", "Default"), "Warm");
+    // The window that used its manager keeps its last state when it closes.
+    list().DefaultIndex = 0;
+    form->Patterns->ShowPatternManager(false);  // closed at once by the empty script
+    m.reset();
+    form.reset();
+    EXPECT_EQ(index().ReadString("General", "Default"), "default");
+}

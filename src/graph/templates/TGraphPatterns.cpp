@@ -7,6 +7,7 @@
 #include "platform/UiSeam.h"
 
 #include <QComboBox>
+#include <QToolButton>
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPatterns)
@@ -17,7 +18,14 @@ TGraphPatterns::TGraphPatterns(TfGraphForm &AForm) : m_form(AForm)
     LoadPatternList(PatternList);
 }
 
-TGraphPatterns::~TGraphPatterns() { SavePatternList(PatternList); }
+TGraphPatterns::~TGraphPatterns()
+{
+    // Changes reach the index when they are made; the closing write keeps the window's last
+    // state, and only a window that changed the list writes it (another window's later
+    // changes are not overwritten by an untouched copy).
+    if (m_listUsed)
+        SavePatternList(PatternList);
+}
 
 void TGraphPatterns::FillPatternCombo()
 {
@@ -35,6 +43,7 @@ void TGraphPatterns::CbPatternsChange(int AIndex)
     if (AIndex < 0 || AIndex >= PatternList.Count())
         return;
     PatternList.DefaultIndex = AIndex;
+    m_listUsed = true;
     // The current template is kept at once, as the manager keeps its changes.
     SavePatternList(PatternList);
     ApplyPattern();
@@ -104,6 +113,7 @@ void TGraphPatterns::ApplyPattern()
 bool TGraphPatterns::ShowPatternManager(bool AStartWithNew)
 {
     PropStore.Kind = m_form.DisplayMode;
+    m_listUsed = true;
     TfLightGraphPatternManager manager(&m_form);
     manager.PatternList = &PatternList;
     manager.PropStore = &PropStore;
@@ -121,6 +131,9 @@ void InstallGraphTemplates(TfGraphForm &AForm)
     TGraphPatterns *p = AForm.Patterns.get();
     p->FillPatternCombo();
     AForm.SetToolAction(QStringLiteral("SbPatternApply"), [p] { p->ShowPatternManager(false); });
+    // The manager button of the template panel (a panel the toolbar never shows) does the same.
+    if (auto *manage = AForm.pToolbarPanel->findChild<QToolButton *>(QStringLiteral("SbPatternManage")))
+        QObject::connect(manage, &QToolButton::clicked, &AForm, [p] { p->ShowPatternManager(false); });
     TfGraphForm *form = &AForm;
     AForm.SetToolAction(QStringLiteral("CbPatterns"), [p, form] {
         if (auto *combo = form->pToolbarPanel->findChild<QComboBox *>(QStringLiteral("CbPatterns"),

@@ -11,7 +11,7 @@ class TfGraphForm;
 class TGraphPatterns {
 public:
     explicit TGraphPatterns(TfGraphForm &AForm);
-    // The list goes to its index file.
+    // The list goes to its index file when the window changed it.
     ~TGraphPatterns();
 
     TLightGraphPatternList PatternList;
@@ -32,6 +32,7 @@ private:
     void ShowChangedRanges(const TTemplateAxes &AChanged);
     TfGraphForm &m_form;
     QComboBox *m_combo = nullptr;
+    bool m_listUsed = false;
 };
 
 // Creates the window's templates (loading the list) and binds its template controls.
