@@ -64,8 +64,8 @@ TEST(GraphWindow, ToolbarPerDisplayMode)
 
     // Controls whose work is not in the window stay disabled until an action is given them;
     // the window's own tools are enabled.
-    // Copy, Report, PDF and the two prints are the window's own outputs.
-    const QStringList waiting{"sbAnnotation", "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
+    // Copy, Report, PDF, the two prints and the template controls are the window's own.
+    const QStringList waiting{"sbAnnotation", "SbAnnotationPointer"};
     for (QWidget *w : f.ToolbarControls) {
         if (w->isHidden())
             continue;

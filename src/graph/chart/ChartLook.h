@@ -283,5 +283,6 @@ struct ColorLineLook {
     double Value = 0;
     ChartPen Pen{true, RGBToColor(255, 0, 0), 1, 0, 0};
     bool AllowDrag = false;
+    int Tag = 0;  // right-axis lines: 1 while a template wants them shown
     bool operator==(const ColorLineLook &) const = default;
 };

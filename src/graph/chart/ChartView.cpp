@@ -808,7 +808,8 @@ void TChartView::Impl::ShowLimitLines(const TChartModel &m)
     for (std::size_t i = 0; i < limitLines.size(); ++i) {
         const ColorLineLook &c = m.LimitLines[i];
         auto *line = limitLines[i];
-        line->setVisible(c.Active);
+        // A line of the right axis shows only while a series is drawn on that axis.
+        line->setVisible(c.Active && (c.Axis != axRight || m.AxisInUse(axRight)));
         line->setPen(toQPen(c.Pen));
         QCPAxis *va = axes.at(std::size_t(std::clamp(c.Axis, 0, int(axes.size()) - 1)));
         line->point1->setAxes(axes[axBottom], va);

@@ -1,6 +1,7 @@
 #include "graph/window/uLightGraph.h"
 #include "graph/store/TGraphDisplayViews.h"
 #include "graph/print/GraphOutputActions.h"
+#include "graph/templates/TGraphPatterns.h"
 
 #include "graph/chart/ChartHover.h"
 #include "graph/chart/ChartScrollBarC.h"
@@ -166,6 +167,7 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
 
     connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
     InstallGraphOutputActions(*this);
+    InstallGraphTemplates(*this);
 }
 
 void TfGraphForm::CreateLogAndSeriesModel()

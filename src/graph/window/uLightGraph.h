@@ -27,6 +27,7 @@ class QWidget;
 class TChartScrollBarC;
 class TChartView;
 class TGraphDisplayViews;
+class TGraphPatterns;
 class TVireoLog;
 
 // Channel index, note text (empty deletes the note) and sample time.
@@ -89,6 +90,8 @@ public:
     // the window closes.
     void InitDisplayViews();
     std::unique_ptr<TGraphDisplayViews> Views;
+    // The graph templates: list, template combo box and template manager.
+    std::unique_ptr<TGraphPatterns> Patterns;
 
     // Shows the window modally; tests replace it so that nothing blocks.
     static std::function<int(TfGraphForm *)> ExecHook;

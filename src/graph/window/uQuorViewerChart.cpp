@@ -1,5 +1,6 @@
 #include "graph/window/uQuorViewerChart.h"
 
+#include "graph/templates/TGraphPatterns.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 #include "platform/ResourceStrings.h"
@@ -148,6 +149,9 @@ void TQUORViewerChart::ShowChart(QWidget *Viewer, const TFlatDataLists &Lists, T
             c.Axis(axBottom).LabelsMultiLine = true;
             c.Title.Text = QStringList{rs(rsid::GrDatabaseView)};
             form->chMainChartUndoZoom();
+            // The current template gives the history graph its look.
+            if (form->Patterns)
+                form->Patterns->ApplyPattern();
             form->ArrangeToolbar();
             form->SeriesModel().LimitBinarySeries();
             form->FillSeriesList();
