@@ -111,12 +111,13 @@ QVariantList rqBinaryValues(int AIdSource, const QuorBatchBlob::TRqBinaryRow &r)
     return {r.IdVirtualChannel, toDbTime(r.DateTime), AIdSource, flag(r.State), flag(r.Interrupt), flag(r.Alarm1),
             flag(r.Alarm2)};
 }
-// The alarm flags of the row say whether any alarm of either word is on.
+// The row's first alarm flag follows the record's state (the device is in alarm), as the
+// online values read it; the second is not used by alarm records.
 QVariantList rqAlarmValues(int AIdSource, const QuorBatchBlob::TRqAlarmRow &r)
 {
     return {r.IdVirtualChannel, toDbTime(r.DateTime), AIdSource, nullIfZero(r.IdRqUserPin), flag(r.State),
             flag(r.RecEnd), flag(r.PwrDn), flag(r.Keyb), flag(r.Pc), rqAlarmStates(r.Alarms1, r.Alarms2),
-            flag(r.Interrupt), flag(r.Alarms1 != 0), flag(r.Alarms2 != 0)};
+            flag(r.Interrupt), flag(r.State), flag(false)};
 }
 QVariantList loggerAnalogValues(int AIdSource, const QuorBatchBlob::TLoggerAnalogRow &r)
 {
