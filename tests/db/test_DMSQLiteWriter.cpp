@@ -5,6 +5,7 @@
 #include "db/QuorBatchBlob.h"
 #include "model/QuorExceptions.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quortest;
@@ -211,4 +212,60 @@ TEST_F(DMSQLiteWriter, ARefusedBatchWritesNothing)
     dm->InsertRqDataAnalogBatch(1, 3, Encode(rows), inserted, skipped);
     EXPECT_EQ(inserted, 3);
     EXPECT_EQ(count("tabRqDataAnalog", chRec), analogBefore + 3);
+}
+
+TEST_F(DMSQLiteWriter, EveryRefusedWriteRaisesWithItsOperationsText)
+{
+    const int noChan = 777, noDev = 4242;
+    int id = 0, type = 0, a = 0, b = 0;
+    TQuorRqDeviceRec dev;   // under the serial number of a Dunmo below
+    TQuorRqChannelRec rc;
+    rc.SerialNumber = noDev;
+    const QByteArray bad("x");
+    struct Case { const char *text; std::function<void()> call; };
+    const Case cases[] = {
+        {"[Cannot insert RQ analog data]", [&] { dm->InsertRqDataAnalog(noChan, 1, at(1), 1, 0, 1, false, false, false); }},
+        {"[Cannot insert RQ binary data]", [&] { dm->InsertRqDataBinary(noChan, at(1), 1, true, false, false, false); }},
+        {"[Cannot insert RQ alarm]", [&] { dm->InsertRqAlarm(noChan, at(1), 1, 0, true, false, false, false, false, 0, 0, false); }},
+        {"[Cannot insert Logger]", [&] { dm->InsertLogger(1002, QStringLiteral("x"), 1, 1); }},
+        {"[Cannot insert channel of Logger]", [&] { dm->InsertLoggerChannel(noDev, 1, {}, {}, 1, false, {}, {}, 0, 1, id, type); }},
+        {"[Cannot insert analog data of Logger]", [&] { dm->InsertLoggerDataAnalog(noChan, at(1), 1, 1, false); }},
+        {"[Cannot insert binary data of Logger]", [&] { dm->InsertLoggerDataBinary(noChan, at(1), 1, true, false); }},
+        {"[Cannot insert batch of analog Logger data]", [&] { dm->InsertLoggerDataAnalogBatch(1, 1, bad, a, b); }},
+        {"[Cannot insert batch of binary Logger data]", [&] { dm->InsertLoggerDataBinaryBatch(1, 1, bad, a, b); }},
+        {"[Cannot insert RQ]", [&] { dev.SerialNumber = 1002; dm->InsertRq(dev); }},
+        {"[Cannot insert RQ user and PIN]", [&] { dm->InsertRqUserPIN(QStringLiteral("ann"), 1, noDev, id); }},
+        {"[Cannot RQ insert channel]", [&] { dm->InsertRqChannel(rc, id, type); }},
+        {"[Cannot insert RQ process]", [&] { dm->InsertRqProcess(noDev, QStringLiteral("p"), id); }},
+        {"[Cannot insert batch of analog RQ data]", [&] { dm->InsertRqDataAnalogBatch(1, 1, bad, a, b); }},
+        {"[Cannot insert batch of binary RQ data]", [&] { dm->InsertRqDataBinaryBatch(1, 1, bad, a, b); }},
+        {"[Cannot insert batch of RQ alarms]", [&] { dm->InsertRqAlarmBatch(1, 1, bad, a, b); }},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const EQuorSrvFeed &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("[Inserting data]") + QLatin1String(c.text)))
+                << e.message().toStdString();
+            EXPECT_GT(e.message().size(), QByteArray(c.text).size() + 16) << "no cause: " << c.text;
+        }
+    }
+    EXPECT_TRUE(errors.Messages.isEmpty());
+}
+
+TEST_F(DMSQLiteWriter, TheModulesTimeShiftDoesNotMoveWrittenReadings)
+{
+    dm->SetTimeShift(-150);
+    ASSERT_TRUE(dm->InsertRqDataAnalog(chRec, 1, at(10), 1, 0, 1, false, false, false));
+    int inserted = 0, skipped = 0;
+    dm->InsertRqDataBinaryBatch(1, 1, Encode(std::vector<TRqBinaryRow>{{chBin, at(11), true, false, false, false}}),
+                                inserted, skipped);
+    EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM tabRqDataAnalog WHERE date_time = ?"), {quorsqlite::toDbTime(at(10))})
+                  .Value(0, 0).toInt(), 1);
+    EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM tabRqDataBinary WHERE date_time = ?"), {quorsqlite::toDbTime(at(11))})
+                  .Value(0, 0).toInt(), 1);
+    int total = 0, processed = 0, erased = 0;
+    dm->CompressDataChannel(dtRqAnlg, chRec, true, at(4), {}, nullptr, total, processed, erased);
+    EXPECT_EQ(total, 5); // the fixture's five readings up to minute 4, in UTC
 }
