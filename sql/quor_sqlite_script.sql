@@ -74,7 +74,11 @@ CREATE TABLE tabDevices (
   fresh_delay_in_sec INTEGER,
   last_sample_from_ip TEXT,
   is_buffered_mode INTEGER,
-  buffered_mode_max_msg_cnt INTEGER
+  buffered_mode_max_msg_cnt INTEGER,
+  production_date REAL,
+  production_serie TEXT,
+  dev_code INTEGER,
+  id_source INTEGER
 )
 go
 
@@ -95,7 +99,18 @@ CREATE TABLE tabVirtualChannels (
   is_online INTEGER NOT NULL DEFAULT 0,
   bind_online_to_rec INTEGER REFERENCES tabVirtualChannels (id_virtual_channel),
   is_average_value INTEGER NOT NULL DEFAULT 0,
-  enabled_for_viewer INTEGER NOT NULL DEFAULT 1
+  enabled_for_viewer INTEGER NOT NULL DEFAULT 1,
+  computed INTEGER NOT NULL DEFAULT 0,
+  mod_class INTEGER,
+  nelinf INTEGER,
+  unit_code INTEGER,
+  processes_enabled INTEGER NOT NULL DEFAULT 0,
+  process_num_enabled INTEGER NOT NULL DEFAULT 0,
+  id_source INTEGER,
+  oac_conf_exists INTEGER NOT NULL DEFAULT 0,
+  compress_enabled INTEGER NOT NULL DEFAULT 0,
+  anlg_bias REAL,
+  max_gap_in_sec INTEGER
 )
 go
 
@@ -117,6 +132,9 @@ CREATE TABLE tabRqDataAnalog (
   value_min REAL,
   value_max REAL,
   text TEXT,
+  id_rq_analog_record_type INTEGER,
+  id_source INTEGER,
+  id_rq_process INTEGER,
   PRIMARY KEY (id_virtual_channel, date_time)
 ) WITHOUT ROWID
 go
@@ -128,6 +146,7 @@ CREATE TABLE tabRqDataBinary (
   alarm_1 INTEGER NOT NULL DEFAULT 0,
   alarm_2 INTEGER NOT NULL DEFAULT 0,
   state INTEGER NOT NULL,
+  id_source INTEGER,
   PRIMARY KEY (id_virtual_channel, date_time)
 ) WITHOUT ROWID
 go
@@ -142,6 +161,12 @@ CREATE TABLE tabRqAlarms (
   states BLOB,
   counted_states INTEGER NOT NULL DEFAULT 0,
   text TEXT,
+  id_source INTEGER,
+  id_rq_user_pin INTEGER,
+  rec_end INTEGER NOT NULL DEFAULT 0,
+  pwr_dn INTEGER NOT NULL DEFAULT 0,
+  keyb INTEGER NOT NULL DEFAULT 0,
+  pc INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (id_virtual_channel, date_time)
 ) WITHOUT ROWID
 go
@@ -195,6 +220,7 @@ CREATE TABLE tabLoggerDataAnalog (
   value_min REAL,
   value_max REAL,
   text TEXT,
+  id_source INTEGER,
   PRIMARY KEY (id_virtual_channel, date_time)
 ) WITHOUT ROWID
 go
@@ -206,6 +232,7 @@ CREATE TABLE tabLoggerDataBinary (
   alarm_1 INTEGER NOT NULL DEFAULT 0,
   alarm_2 INTEGER NOT NULL DEFAULT 0,
   state INTEGER NOT NULL,
+  id_source INTEGER,
   PRIMARY KEY (id_virtual_channel, date_time)
 ) WITHOUT ROWID
 go
@@ -449,6 +476,36 @@ CREATE TABLE tabDANChanRestricts (
   id_virtual_channel INTEGER NOT NULL REFERENCES tabVirtualChannels (id_virtual_channel),
   include INTEGER NOT NULL DEFAULT 1,
   PRIMARY KEY (id_conf, id_virtual_channel)
+)
+go
+
+-- Processes and user PINs of the devices, as the acquisition service reads them.
+CREATE TABLE tabRqProcesses (
+  id_rq_process INTEGER PRIMARY KEY,
+  serial_number INTEGER NOT NULL REFERENCES tabDevices (serial_number),
+  proc_name TEXT NOT NULL,
+  UNIQUE (serial_number, proc_name)
+)
+go
+
+CREATE TABLE tabRqUserPins (
+  id_rq_user_pin INTEGER PRIMARY KEY,
+  serial_number INTEGER NOT NULL REFERENCES tabDevices (serial_number),
+  user_name TEXT NOT NULL,
+  pin INTEGER NOT NULL,
+  UNIQUE (serial_number, user_name)
+)
+go
+
+-- The user's online-acquisition compression per data type (and sensor attribute); the
+-- defaults are those of keyDataTypes.
+CREATE TABLE tabOacConf (
+  id_data_type INTEGER NOT NULL REFERENCES keyDataTypes (id_data_type),
+  id_sens_attribute INTEGER NOT NULL DEFAULT 0,
+  compress_enabled INTEGER NOT NULL DEFAULT 0,
+  anlg_bias REAL,
+  max_gap_in_sec INTEGER,
+  PRIMARY KEY (id_data_type, id_sens_attribute)
 )
 go
 

@@ -331,6 +331,17 @@ quint8 TQuorDMSQLite::TestServer(const TConnParams &AParams)
     return sqlite3_libversion_number() >= 3035000 ? 0 : 1;
 }
 
+namespace {
+bool isTruncated(const QByteArray &AHeader, qint64 ASize);
+// A file cut short is refused before SQLite opens it: SQLite reads only the pages it needs, so
+// a missing tail may otherwise go unnoticed until its rows are read.
+bool isCutShortFile(const QString &path)
+{
+    QFile f(path);
+    return !f.open(QIODevice::ReadOnly) || isTruncated(f.read(100), f.size());
+}
+} // namespace
+
 quint8 TQuorDMSQLite::TestDbAccess(const TConnParams &AParams)
 {
     try {
@@ -338,7 +349,7 @@ quint8 TQuorDMSQLite::TestDbAccess(const TConnParams &AParams)
         if (file.isEmpty() || !QFileInfo(file).isFile())
             return 0;
         TQuorSqliteConn c;
-        if (!isSqliteFile(file) || !c.Open(file, true))
+        if (!isSqliteFile(file) || isCutShortFile(file) || !c.Open(file, true))
             return 2; // there, but nothing this login can read
         return isWritableFile(file) ? 4 : 3;
     } catch (const std::exception &e) {

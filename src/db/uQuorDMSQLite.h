@@ -102,6 +102,69 @@ public:
     bool GetExistsSource(int ASourceKind, const QString &AName) override;
     void DeleteByChannel(int AIdVirtualChannel, TDateTime AFrom, bool ADeleteAll) override;
 
+    // ---- writing readings, devices and channels (uQuorDMSQLiteWriter.cpp) ----
+    bool InsertRqDataAnalog(int AIdVirtualChannel, quint8 AIdRqAnalogRecordType, TDateTime ADateTime, int AIdSource,
+                            int AIdRqProcess, double AValue, bool AInterrupt, bool AAlarm1, bool AAlarm2) override;
+    bool InsertRqDataBinary(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, bool AState, bool AInterrupt,
+                            bool AAlarm1, bool AAlarm2) override;
+    bool InsertRqAlarm(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, int AIdRqUserPin, bool AState,
+                       bool ARecEnd, bool APwrDn, bool AKeyb, bool APc, quint16 AAlarms1, quint16 AAlarms2,
+                       bool AInterrupt) override;
+    bool InsertLogger(int ASerialNumber, const QString &AName, int ACode, int AIdSource) override;
+    bool InsertLoggerChannel(int ASerialNumber, int APhysChanNumber, const QString &ADescription,
+                             const QString &ADataUnit, int ADecimalPlaces, bool AComputed, const QString &ABinDesc0,
+                             const QString &ABinDesc1, int AChannelKind, int AIdSource, int &AIdVirtualChannel,
+                             int &AIdDataType) override;
+    bool InsertLoggerDataAnalog(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, double AValue,
+                                bool AInterrupt) override;
+    bool InsertLoggerDataBinary(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, bool AState,
+                                bool AInterrupt) override;
+    void InsertLoggerDataAnalogBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                     int &AOut2) override;
+    void InsertLoggerDataBinaryBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                     int &AOut2) override;
+    bool InsertRq(const TQuorRqDeviceRec &ADevice) override;
+    int InsertRqUserPIN(const QString &AUserName, quint16 APIN, int ASerialNumber, int &AIdRqUserPin) override;
+    bool InsertRqChannel(const TQuorRqChannelRec &AChannel, int &AIdVirtualChannel, int &AIdDataType) override;
+    bool InsertRqProcess(int ASerialNumber, const QString &AProcName, int &AIdRqProcess) override;
+    void InsertRqDataAnalogBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                 int &AOut2) override;
+    void InsertRqDataBinaryBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                 int &AOut2) override;
+    void InsertRqAlarmBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1, int &AOut2) override;
+
+    // ---- compression (uQuorDMSQLiteCompress.cpp) ----
+    bool CompressDataChannel(TDataType ADataKind, int AIdVirtualChannel, bool AUseLimit, TDateTime ALimitTime,
+                             const TCompressProgressFunc &AProgress, void *AProgressData, int &ATotal,
+                             int &AProcessed, int &AErased) override;
+    void CompressDataPart(TDataType ADataKind, int AIdVirtualChannel, std::optional<TDateTime> AFrom,
+                          std::optional<TDateTime> AMaxTo, TDateTime &ALast, bool &ACompleted, int &AProcessed,
+                          int &AErased) override;
+
+    // ---- properties and alarm notifications (uQuorDMSQLiteProps.cpp) ----
+    void GetDeviceProperties(TQuorDeviceProperties &AProps) override;
+    void SetDeviceProperties(const TQuorDeviceProperties &AProps) override;
+    void GetChannelProperties(TQuorChannelProperties &AProps) override;
+    void SetChannelProperties(const TQuorChannelProperties &AProps) override;
+    void SelectOacConf(std::vector<TOacConfListItem> &AList) override;
+    void GetOacConf(TQuorOacConf &AConf) override;
+    void SetOacConf(const TQuorOacConf &AConf) override;
+    bool DANInsertConf(const TQuorDANConf &AConf, int &AIdConf) override;
+    bool DANUpdateConf(const TQuorDANConf &AConf) override;
+    void DANDeleteConf(int AIdConf) override;
+    void DANInsDelConfUserBind(int AIdConf, int AIdUser, int AOperation, bool AAll) override;
+    void DANInsDelConfGroupBind(int AIdConf, int AIdGroup, int AOperation, bool AAll) override;
+    void DANInsDelChanRestrict(int AIdConf, int AIdVirtualChannel, bool AInclude, int AOperation,
+                               bool ADeleteAll) override;
+    void GetDANChanRestricts(int AIdConf, bool AInclude, TQuorChannelInfoList *AChList) override;
+    TQuorRowSet GetDANConfsQuery() override;
+    TQuorRowSet GetDANConfUserBindsQuery(int AIdConf) override;
+    TQuorRowSet GetDANConfGrpBindsQuery(int AIdConf) override;
+    void GetUVViewDevsBinds(int AIdView, TQuorChannelInfoList *AChList) override;
+
+    // Records per part of a compression run.
+    static constexpr int CompressPartRecCnt = 5000;
+
     // The state bytes of an alarm channel from an integer state column (high byte of each
     // 16-bit word first, the low word first; two bytes for the two-byte kinds).
     static QByteArray StateBytesFromInt(qint64 AValue, TDataType ADataType);

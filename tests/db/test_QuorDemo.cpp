@@ -92,3 +92,31 @@ TEST(QuorDemo, CreatesAUsableDatabaseAndFollowsWithFreshSamples)
     EXPECT_EQ(fresh, online);
     EXPECT_TRUE(errors.Messages.isEmpty()) << errors.Messages.join('\n').toStdString();
 }
+
+TEST(QuorDemo, RqAndLoggerHistoryComesThroughTheWriterOperations)
+{
+    ASSERT_TRUE(QFileInfo::exists(demoExe())) << demoExe().toStdString();
+    ScratchDir dir;
+    const QString out = dir.file("demo");
+    QProcess make;
+    make.start(demoExe(), {"--out", out, "--days", "1", "--step-seconds", "900"});
+    ASSERT_TRUE(make.waitForFinished(120000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+    TQuorSqliteConn c;
+    ASSERT_TRUE(c.Open(out + "/quor-demo.db", true));
+    // Only the writer operations record the source of a reading.
+    for (const char *table : {"tabRqDataAnalog", "tabRqDataBinary", "tabRqAlarms", "tabLoggerDataAnalog", "tabLoggerDataBinary"}) {
+        const TQuorRowSet r = quorsqlite::selectSql(c.Db(), QStringLiteral(
+            "SELECT COUNT(*), SUM(id_source = 1) FROM %1").arg(QLatin1String(table)));
+        EXPECT_GT(r.Value(0, 0).toInt(), 0) << table;
+        EXPECT_EQ(r.Value(0, 1).toInt(), r.Value(0, 0).toInt()) << table;
+    }
+    // A day at 15 minutes: 97 readings on every record channel, the online twins the last two hours.
+    const TQuorRowSet r = quorsqlite::selectSql(c.Db(), QStringLiteral(
+        "SELECT c.is_online, COUNT(*) FROM tabVirtualChannels c JOIN tabRqDataAnalog d ON d.id_virtual_channel = c.id_virtual_channel "
+        "JOIN tabDevices v ON v.serial_number = c.serial_number WHERE v.id_dev_type = 1 GROUP BY c.is_online ORDER BY c.is_online"));
+    ASSERT_EQ(r.RecordCount(), 2);
+    EXPECT_EQ(r.Value(0, 1).toInt(), 97);
+    EXPECT_EQ(r.Value(1, 1).toInt(), 9);
+}

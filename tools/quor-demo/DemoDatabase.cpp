@@ -1,5 +1,7 @@
 #include "DemoDatabase.h"
 
+#include "DemoReadingWriter.h"
+
 #include "db/QuorSqliteConn.h"
 #include "db/QuorSqliteProcs.h"
 #include "db/uQuorDMSQLite.h"
@@ -34,6 +36,14 @@ int stateLen(int t) { return (t == 3 || t == 11) ? 4 : 2; }
 } // namespace
 
 TDemoDatabase::TDemoDatabase(const TDemoOptions &o) : m_o(o) {}
+TDemoDatabase::~TDemoDatabase() = default;
+
+TDemoReadingWriter &TDemoDatabase::readings()
+{
+    if (!m_readings)
+        m_readings = std::make_unique<TDemoReadingWriter>(DbFile());
+    return *m_readings;
+}
 
 QString TDemoDatabase::DbFile() const { return QDir(m_o.OutDir).absoluteFilePath(QStringLiteral("quor-demo.db")); }
 QString TDemoDatabase::ConnFile() const { return QDir(m_o.OutDir).absoluteFilePath(QStringLiteral("quor-demo.ini")); }
@@ -257,11 +267,18 @@ bool TDemoDatabase::Create(QString &error)
         const qint64 count = qint64(m_o.Days) * 86400 / step;
         const TDateTime start = dt::incSecond(now, -count * step);
         qint64 written = 0;
+        // The channels of the writer operations' device families get their history through
+        // those operations (after this transaction); the others are stored here.
         for (const TDemoChannel &c : m_channels) {
             // Online channels keep only the recent past, as the acquisition service does.
             const qint64 first = c.Online ? std::max<qint64>(0, count - 7200 / step) : 0;
             for (qint64 i = first; i <= count; ++i) {
-                w.InsertSample(c.Id, c.DataType, sampleAt(c, dt::incSecond(start, i * step), i, false));
+                const TQuorDbSample s = sampleAt(c, dt::incSecond(start, i * step), i, false);
+                if (TDemoReadingWriter::Handles(c.DataType)) {
+                    readings().AddHistory(c, s);
+                    continue;
+                }
+                w.InsertSample(c.Id, c.DataType, s);
                 ++written;
             }
         }
@@ -271,6 +288,7 @@ bool TDemoDatabase::Create(QString &error)
             execSql(conn.Db(), QStringLiteral("INSERT INTO tabNotes (id_virtual_channel, date_time, note, insert_date, user_str) VALUES (?, ?, ?, ?, ?)"),
                     {c0.Id, toDbTime(dt::incSecond(start, i * step)), QStringLiteral("Door opened for loading (sample %1)").arg(i), now, QStringLiteral("demo")});
         w.Commit();
+        written += readings().FlushHistory();
         std::printf("Created %s: %d channels, %lld samples\n", qPrintable(DbFile()), int(m_channels.size()), (long long)written);
     } catch (const EQuorBase &e) {
         error = e.message();
@@ -316,10 +334,17 @@ int TDemoDatabase::AppendNow(int tick)
     TQuorSqliteWriter w(conn.Db());
     const TDateTime now = utcNow();
     int n = 0;
+    // The readings of the writer operations' channels follow the transaction of the others.
+    std::vector<std::pair<const TDemoChannel *, TQuorDbSample>> viaModule;
     w.Begin();
     try {
         for (const TDemoChannel &c : m_channels) {
-            w.InsertSample(c.Id, c.DataType, sampleAt(c, now, tick, true));
+            const TQuorDbSample s = sampleAt(c, now, tick, true);
+            if (TDemoReadingWriter::Handles(c.DataType)) {
+                viaModule.emplace_back(&c, s);
+                continue;
+            }
+            w.InsertSample(c.Id, c.DataType, s);
             ++n;
         }
         // A device warning comes and goes too.
@@ -329,6 +354,14 @@ int TDemoDatabase::AppendNow(int tick)
         conn.Db().rollback();
         std::fprintf(stderr, "append failed: %s\n", qPrintable(e.message()));
         return 0;
+    }
+    try {
+        for (const auto &[c, s] : viaModule) {
+            readings().WriteNow(*c, s);
+            ++n;
+        }
+    } catch (const EQuorBase &e) {
+        std::fprintf(stderr, "append failed: %s\n", qPrintable(e.message()));
     }
     return n;
 }

@@ -5,6 +5,7 @@
 #include "platform/TDateTime.h"
 
 #include <QString>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -30,9 +31,12 @@ struct TDemoChannel {
     int Phase = 0;           // spreads the channels' curves
 };
 
+class TDemoReadingWriter;
+
 class TDemoDatabase {
 public:
     explicit TDemoDatabase(const TDemoOptions &o);
+    ~TDemoDatabase();
 
     QString DbFile() const;
     QString ConnFile() const;
@@ -51,8 +55,11 @@ private:
     void defineDevices(TQuorSqliteWriter &w);
     TQuorDbSample sampleAt(const TDemoChannel &c, TDateTime t, qint64 index, bool follow);
     bool writeConnFile(QString &error) const;
+    // The writer of the channels the data module's writer operations serve (made on first use).
+    TDemoReadingWriter &readings();
 
     TDemoOptions m_o;
     std::vector<TDemoChannel> m_channels;
     std::mt19937 m_rng{20260301};
+    std::unique_ptr<TDemoReadingWriter> m_readings;
 };
