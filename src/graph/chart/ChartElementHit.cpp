@@ -35,6 +35,9 @@ int TChartElementHit::AxisAt(const TChartView &view, const QPoint &pos)
     QCustomPlot *plot = plotOf(view);
     if (!plot || !view.Model())
         return -1;
+    // Inside the plot is the series' and the background's, whatever the axes' pick margins.
+    if (view.PlotRect().adjusted(3, 3, -3, -3).contains(pos))
+        return -1;
     QCPAxisRect *ar = plot->axisRect();
     const std::pair<QCPAxis::AxisType, int> axes[] = {
         {QCPAxis::atLeft, axLeft}, {QCPAxis::atRight, axRight}, {QCPAxis::atBottom, axBottom}};

@@ -295,8 +295,13 @@ bool TfGraphForm::EditSeriesTitle()
         return false;
     }
     m_chart.Series(s).Look.Title = title;
-    FillSeriesList();
-    bChartListBox->SelectSeries(s);
+    // The list shows the new title as after a rename in place.
+    for (int r = 0; r < bChartListBox->count(); ++r)
+        if (bChartListBox->SeriesAt(r) == s) {
+            const QSignalBlocker block(bChartListBox);
+            bChartListBox->item(r)->setText(title);
+        }
+    bChartListBox->viewport()->update();
     return true;
 }
 
