@@ -58,8 +58,14 @@ void TfGraphForm::InstallElementSelection()
     });
     const auto selecting = [this] { return ToolMode() == 0 && !property("HandMode").toBool(); };
     connect(chMainChart, &TChartView::MousePressed, this, [this, selecting](QMouseEvent *e) {
-        if (selecting() && (e->button() == Qt::LeftButton || e->button() == Qt::RightButton))
-            SelectAt(e->pos());
+        if (!selecting() || (e->button() != Qt::LeftButton && e->button() != Qt::RightButton))
+            return;
+        SelectAt(e->pos());
+        // A click on the legend may have shown or hidden series: the bands re-stack.
+        if (Selection.Part == TChartPart::Legend) {
+            m_series->ArrangeCustomAxes();
+            chMainChart->RequestRefresh();
+        }
     });
     // The selected element's menu is the chart's popup menu; zoom and hand mode take it away.
     connect(chMainChart, &TChartView::MouseReleased, this, [this, selecting](QMouseEvent *e) {
