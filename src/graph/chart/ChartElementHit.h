@@ -12,7 +12,7 @@
 class TChartView;
 
 struct TChartHit {
-    TChartSelection Selection;  // Part None only outside the widget
+    TChartSelection Selection;  // Part None: an annotation, or outside the widget
     int Point = -1;             // part Series: the point nearest in time
 };
 

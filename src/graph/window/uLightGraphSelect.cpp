@@ -94,7 +94,7 @@ void TfGraphForm::OnSelected()
     if (s.Part == TChartPart::SeriesMarks)
         s.Part = TChartPart::Series;
     if (s.Part != TChartPart::Series)
-        s.Series = s.Part == TChartPart::None ? -1 : s.Series;
+        s.Series = -1;
     ChartPopupMenu = ElementMenus->MenuFor(s);
     int combo = 0;
     switch (s.Part) {
