@@ -294,6 +294,40 @@ TEST_F(GraphWindow, ClicksAtRealPositionsSelectTheElementAndItsMenu)
     EXPECT_FALSE(m.PopupLegend->isVisible());
 }
 
+// Title and subtitle share the line above the plot, subfoot and foot the one below it: each
+// text line selects its own title, and the combo names a title or a foot.
+TEST_F(GraphWindow, TitlesAboveAndBelowThePlotAreTold)
+{
+    openHistory();
+    TChartModel &c = form->Chart();
+    c.SubTitle.Text = QStringList{"Hall 2"};
+    c.SubFoot.Text = QStringList{"Night shift"};
+    c.Foot.Text = QStringList{"Measured by logger 7"};
+    form->RefreshChart();
+    const QRect plot = view().PlotRect();
+    const auto partsIn = [&](int from, int to) {
+        std::vector<TChartPart> seen;
+        for (int y = from; y < to; ++y) {
+            const TChartPart p = TChartElementHit::TitleAt(view(), QPoint(plot.center().x(), y));
+            if (p != TChartPart::None && (seen.empty() || seen.back() != p))
+                seen.push_back(p);
+        }
+        return seen;
+    };
+    EXPECT_EQ(partsIn(0, plot.top()), (std::vector<TChartPart>{TChartPart::Title, TChartPart::SubTitle}));
+    EXPECT_EQ(partsIn(plot.bottom(), view().height()), (std::vector<TChartPart>{TChartPart::SubFoot, TChartPart::Foot}));
+    // Nothing beside the text.
+    EXPECT_EQ(TChartElementHit::TitleAt(view(), QPoint(plot.left() + 2, 3)), TChartPart::None);
+    select(TChartPart::Foot);
+    EXPECT_EQ(form->ComboBoxParts->currentIndex(), 2);
+    EXPECT_EQ(form->ComboBoxParts->itemText(2), QStringLiteral("Foot"));
+    select(TChartPart::SubTitle);
+    EXPECT_EQ(form->ComboBoxParts->itemText(2), rs(rsid::GrPartTitle));
+    item("TitleAlignLeft")->trigger();
+    EXPECT_EQ(c.SubTitle.Alignment, 0);
+    EXPECT_EQ(c.Title.Alignment, 2);  // only the selected title
+}
+
 // ---- menus per part and mode -----------------------------------------------------------
 
 TEST_F(GraphWindow, AxisMenuPerAxisAndDisplayMode)
