@@ -4,6 +4,7 @@
 // the refusal of series titles that would break the stored chart look.
 #include "graph/chart/ChartElementHit.h"
 #include "graph/chart/ChartScrollBarC.h"
+#include "graph/chart/ChartSelectionMark.h"
 #include "graph/chart/ChartView.h"
 #include "graph/store/SeriesTitleRule.h"
 #include "graph/window/ChartElementMenus.h"
@@ -276,6 +277,11 @@ TEST_F(GraphWindow, ClicksAtRealPositionsSelectTheElementAndItsMenu)
         EXPECT_GT(form->Inspector->rowCount(), 0);
         EXPECT_FALSE(form->Inspector->isHidden());
     }
+    // The selected element carries handles at its corners.
+    click(view().LegendRect().center());
+    EXPECT_EQ(form->SelectionMark->Marked(), view().LegendRect());
+    click(leftAxisPoint());
+    EXPECT_TRUE(form->SelectionMark->Marked().contains(leftAxisPoint()));
     // A series clicked on the chart is the one selected in the list.
     const int second = channelSeries(1);
     click(seriesPoint(second, 300));
@@ -836,20 +842,29 @@ TEST_F(GraphWindow, PictureOfTheHistoryGraphWithAnElementMenu)
     openHistory(3, 2);
     form->Chart().Legend.Visible = true;
     form->RefreshChart();
-    const QPoint at = seriesPoint(0, 900);
-    click(at, Qt::RightButton);
-    QMenu *menu = form->ElementMenus->PopupMenuSeries;
-    ASSERT_EQ(form->ChartPopupMenu, menu);
-    ASSERT_TRUE(menu->isVisible());
-    QCoreApplication::processEvents();
-    // The window and the open menu, composed as the screen shows them.
-    QPixmap shot = form->grab();
-    {
-        QPainter p(&shot);
-        p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
+    struct Shot {
+        const char *file;
+        QPoint at;
+        QMenu *menu;
+    };
+    const Shot shots[] = {
+        {"history_graph_element_menu.png", seriesPoint(0, 900), form->ElementMenus->PopupMenuSeries},
+        {"history_graph_axis_menu.png", leftAxisPoint(), form->ElementMenus->PopupMenuAxis},
+    };
+    for (const Shot &s : shots) {
+        click(s.at, Qt::RightButton);
+        ASSERT_EQ(form->ChartPopupMenu, s.menu);
+        ASSERT_TRUE(s.menu->isVisible());
+        QCoreApplication::processEvents();
+        // The window and the open menu, composed as the screen shows them.
+        QPixmap shot = form->grab();
+        {
+            QPainter p(&shot);
+            p.drawPixmap(form->mapFromGlobal(s.menu->pos()), s.menu->grab());
+        }
+        EXPECT_TRUE(shot.save(artifact(QString::fromLatin1(s.file))));
+        s.menu->hide();
     }
-    EXPECT_TRUE(shot.save(artifact("history_graph_element_menu.png")));
-    menu->hide();
 }
 
 } // namespace

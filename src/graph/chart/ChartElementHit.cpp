@@ -105,3 +105,36 @@ TChartHit TChartElementHit::At(const TChartView &view, const QPoint &pos, const 
     hit.Selection.Part = TChartPart::Background;
     return hit;
 }
+
+QRect TChartElementHit::ElementRect(const TChartView &view, const TChartSelection &s)
+{
+    QCustomPlot *plot = plotOf(view);
+    if (!plot || !view.Model())
+        return {};
+    const QRect p = view.PlotRect();
+    const QRect outer = plot->axisRect()->outerRect();
+    switch (s.Part) {
+    case TChartPart::Legend: return view.LegendRect();
+    case TChartPart::Background: return view.rect().adjusted(1, 1, -2, -2);
+    case TChartPart::Axis:
+        switch (s.Axis) {
+        case axLeft: return QRect(QPoint(outer.left(), p.top()), QPoint(p.left(), p.bottom()));
+        case axRight: return QRect(QPoint(p.right(), p.top()), QPoint(outer.right(), p.bottom()));
+        case axBottom: return QRect(QPoint(p.left(), p.bottom()), QPoint(p.right(), outer.bottom()));
+        default: return {};
+        }
+    case TChartPart::Title:
+    case TChartPart::SubTitle:
+    case TChartPart::Foot:
+    case TChartPart::SubFoot: {
+        const bool top = s.Part == TChartPart::Title || s.Part == TChartPart::SubTitle;
+        QCPLayoutGrid *layout = plot->plotLayout();
+        for (int i = 0; i < layout->elementCount(); ++i)
+            if (auto *el = qobject_cast<QCPTextElement *>(layout->elementAt(i)))
+                if (el->visible() && (el->outerRect().center().y() < p.center().y()) == top)
+                    return el->outerRect();
+        return {};
+    }
+    default: return {};
+    }
+}

@@ -6,6 +6,7 @@
 #include "graph/chart/ChartSelection.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -28,4 +29,6 @@ public:
     static int AxisAt(const TChartView &view, const QPoint &pos);
     // Title, SubTitle, Foot or SubFoot under pos; None when no title text lies there.
     static TChartPart TitleAt(const TChartView &view, const QPoint &pos);
+    // Where the selected element was drawn (empty for a series, an annotation and nothing).
+    static QRect ElementRect(const TChartView &view, const TChartSelection &selection);
 };

@@ -27,6 +27,7 @@ class QStatusBar;
 class QToolButton;
 class QWidget;
 class TChartElementMenus;
+class TChartSelectionMark;
 class TChartScrollBarC;
 class TChartView;
 class TGraphDisplayViews;
@@ -168,6 +169,7 @@ public:
     TChartSelection Selection;
     std::unique_ptr<TChartElementMenus> ElementMenus;
     QMenu *ChartPopupMenu = nullptr;  // the selected element's menu, shown on a right click
+    TChartSelectionMark *SelectionMark = nullptr;  // handles around the selected element
     int HoveredSeries = -1;           // the series point under the pointer (status panel 1)
     int HoveredPoint = -1;
     // The annotations' part, wired by their owner: the annotation drawn at a position (-1

@@ -6,6 +6,7 @@
 #include "graph/chart/ChartElementHit.h"
 #include "graph/chart/ChartHover.h"
 #include "graph/chart/ChartScrollBarC.h"
+#include "graph/chart/ChartSelectionMark.h"
 #include "graph/chart/ChartView.h"
 #include "graph/editor/EditChartElement.h"
 #include "graph/store/SeriesTitleRule.h"
@@ -49,6 +50,7 @@ constexpr int AnnotationComboItem = 7;
 void TfGraphForm::InstallElementSelection()
 {
     ElementMenus = std::make_unique<TChartElementMenus>(*this);
+    SelectionMark = new TChartSelectionMark(chMainChart);
     m_hintTimer = new QTimer(this);
     m_hintTimer->setSingleShot(true);
     m_hintTimer->setInterval(100);
@@ -135,6 +137,7 @@ void TfGraphForm::OnSelected()
     RefreshInspector();
     if (Inspector->rowCount() > 0)
         Inspector->setCurrentCell(0, 0);
+    SelectionMark->SetSelection(s);
     stbStatusBarDrawPanel();
 }
 
