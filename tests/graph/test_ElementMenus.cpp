@@ -146,7 +146,7 @@ struct GraphWindow : ::testing::Test {
         form->FillSeriesList();
         show();
     }
-    void openOnline()
+    void openOnline(int timeShift = 0)
     {
         const TDateTime now = dt::encodeDateTime(2026, 3, 14, 12, 0, 0);
         for (int c = 0; c < 3; ++c) {
@@ -157,7 +157,7 @@ struct GraphWindow : ::testing::Test {
         }
         form = std::make_unique<TfGraphForm>(nullptr);
         online.NowUTC = [now] { return now; };
-        online.Prepare(*form, fx.Lists, 3600, 0);
+        online.Prepare(*form, fx.Lists, 3600, timeShift);
         show();
     }
     void show()
@@ -688,7 +688,7 @@ TEST_F(GraphWindow, DoubleClickOnTheOnlineTimeAxisDoesNothing)
 
 TEST_F(GraphWindow, OnlineValueAxisRangeKeepsTheTimeBarHidden)
 {
-    openOnline();
+    openOnline(90);
     ASSERT_TRUE(form->BottomScrollBar->isHidden());
     spy.onRange = [](TfLightGraphDispWidth *d) {
         d->CbAuto->setChecked(false);
