@@ -6,6 +6,7 @@
 #include "graph/chart/ChartHover.h"
 #include "graph/chart/ChartScrollBarC.h"
 #include "graph/chart/ChartView.h"
+#include "graph/window/ChartElementMenus.h"
 #include "graph/window/GraphFormPlacement.h"
 #include "model/QuorAppFolders.h"
 #include "model/VireoLog.h"
@@ -168,6 +169,7 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
     InstallGraphOutputActions(*this);
     InstallGraphTemplates(*this);
+    InstallElementSelection();
 }
 
 void TfGraphForm::CreateLogAndSeriesModel()
@@ -1186,15 +1188,7 @@ void TfGraphForm::ChartMouseMove(QMouseEvent *event)
     }
 }
 
-void TfGraphForm::ShowHover(const QPoint &pos)
-{
-    const TChartHoverInfo h = TChartHover::At(*chMainChart, *m_series, pos);
-    SetStatusText(0, h.StatusText);
-    if (Button("sbHints")->isChecked() && !h.HintText.isEmpty())
-        QToolTip::showText(chMainChart->mapToGlobal(pos + QPoint(12, 12)), h.HintText, chMainChart);
-    else if (QToolTip::isVisible())
-        QToolTip::hideText();
-}
+void TfGraphForm::ShowHover(const QPoint &pos) { ShowElementHover(pos); }
 
 void TfGraphForm::ChartMouseUp(QMouseEvent *event)
 {

@@ -2,6 +2,7 @@
 // The graph window: the history graph of a loaded interval (display mode 5) and the live
 // online graph (mode 6), with its toolbar, series list, status bar, zoom and tool modes.
 #include "graph/chart/ChartModel.h"
+#include "graph/chart/ChartSelection.h"
 #include "graph/window/uVireoChartListBox.h"
 #include "graph/chart/ChartZoom.h"
 #include "graph/window/TGraphSeriesModel.h"
@@ -21,9 +22,12 @@ class QLabel;
 class QListWidgetItem;
 class QMenu;
 class QTableWidget;
+class QTimer;
 class QStatusBar;
 class QToolButton;
 class QWidget;
+class TChartElementMenus;
+class TChartSelectionMark;
 class TChartScrollBarC;
 class TChartView;
 class TGraphDisplayViews;
@@ -167,6 +171,32 @@ public:
     void ChartMouseUp(QMouseEvent *event);
     void ChartMouseWheel(QWheelEvent *event);
 
+    // Element selection, element menus and inspector (uLightGraphSelect.cpp).
+    TChartSelection Selection;
+    std::unique_ptr<TChartElementMenus> ElementMenus;
+    QMenu *ChartPopupMenu = nullptr;  // the selected element's menu, shown on a right click
+    TChartSelectionMark *SelectionMark = nullptr;  // handles around the selected element
+    int HoveredSeries = -1;           // the series point under the pointer (status panel 1)
+    int HoveredPoint = -1;
+    // The annotations' part, wired by their owner: the annotation drawn at a position (-1
+    // none), its popup menu and its text editor.
+    std::function<int(const QPoint &)> AnnotationAt;
+    std::function<QMenu *(int annotation)> AnnotationMenu;
+    std::function<void(int annotation)> AnnotationTextEditor;
+    void OnSelected();
+    void SelectAt(const QPoint &pos);
+    void ComboBoxPartsChange(int index);
+    void RefreshInspector();
+    void chMainChartDblClick();
+    void sbHintsClick(bool down);
+    void PMAxisRangeClick();
+    // Element editor of a kind on the selection; true when it reports a change.
+    bool EditElement(int kind);
+    // "&Title..." of the series menu: true when the selected series took a new title.
+    bool EditSeriesTitle();
+    void bChartListBoxClick();
+    void stbStatusBarDrawPanel();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -175,6 +205,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void InstallElementSelection();
+    void ShowElementHover(const QPoint &pos);
+    // Range of an axis through the display range dialog, while the element editor has none.
+    bool AxisRangeByDialog(int axis);
+    QTimer *m_hintTimer = nullptr;  // the value hint shows after a pause of the pointer
+    QPoint m_hintPos;
+    QString m_hintText;
     // Steps of construction, run by the constructor in this order.
     void CreateLogAndSeriesModel();
     void BuildInspectorsPanel(); // the series list, part selector and inspector on the left

@@ -2,6 +2,9 @@
 
 #include "graph/window/TGraphSeriesModel.h"
 #include "graph/window/uLightGraphGlob.h"
+#include "graph/store/SeriesTitleRule.h"
+
+#include <QApplication>
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -315,13 +318,7 @@ void TVireoChartListBox::StartRename()
 
 bool TVireoChartListBox::TitleAllowed(int series, const QString &title) const
 {
-    if (!m_model || title.contains(QLatin1Char(']')) || title.contains(QLatin1Char('\n')) ||
-        title.contains(QLatin1Char('\r')))
-        return false;
-    for (int i = 0; i < m_model->Count(); ++i)
-        if (i != series && m_model->Chart().Series(i).Look.Title.trimmed() == title.trimmed())
-            return false;
-    return true;
+    return m_model && SeriesTitleAllowed(m_model->Chart(), series, title);
 }
 
 void TVireoChartListBox::EndRename(bool commit)
@@ -330,8 +327,11 @@ void TVireoChartListBox::EndRename(bool commit)
         return;
     m_edit->hide();
     const int s = m_editSeries;
-    const QString title = m_edit->text();
-    if (commit && m_model && s >= 0 && s < m_model->Count() && TitleAllowed(s, title) &&
+    const QString title = CleanSeriesTitle(m_edit->text());
+    const bool refused = commit && m_model && s >= 0 && s < m_model->Count() && !TitleAllowed(s, title);
+    if (refused)
+        QApplication::beep();
+    if (commit && !refused && m_model && s >= 0 && s < m_model->Count() &&
         title != m_model->Chart().Series(s).Look.Title) {
         m_model->Chart().Series(s).Look.Title = title;
         m_model->Chart().Touch();
