@@ -2,6 +2,7 @@
 
 #include <QPicture>
 
+#include "graph/chart/ChartPanelDrawing.h"
 #include "graph/chart/ChartTickers.h"
 #include "graph/chart/QuorLinePlottable.h"
 
@@ -57,10 +58,16 @@ class TQuorPlot : public QCustomPlot {
 public:
     using QCustomPlot::QCustomPlot;
     std::function<bool()> FitAxes;
+    const PanelLook *Panel = nullptr;  // the model's, while a model is shown
 
 protected:
     void updateLayout() override
     {
+        ShowBackImage();
+        if (Panel) {
+            const int b = PanelBevelPx(*Panel);
+            plotLayout()->setMargins(PanelMarginsPx(*Panel, viewport().size()) + QMargins(b, b, b, b));
+        }
         passes();
         if (FitAxes && FitAxes()) {
             passes();
@@ -72,7 +79,59 @@ protected:
         Q_EMIT afterLayout();
     }
 
+    // The back image under everything (in the plot area when it belongs inside the axes) and
+    // the bevel over the panel's edge.
+    void draw(QCPPainter *painter) override
+    {
+        QCustomPlot::draw(painter);
+        if (Panel)
+            DrawPanelBevel(*painter, viewport(), *Panel);
+    }
+    // On screen the plot paints its buffers without draw().
+    void paintEvent(QPaintEvent *event) override
+    {
+        QCustomPlot::paintEvent(event);
+        if (Panel) {
+            QPainter p(this);
+            DrawPanelBevel(p, viewport(), *Panel);
+        }
+    }
+
 private:
+    void ShowBackImage()
+    {
+        const QImage none;
+        const QImage &img = Panel ? m_images.Image(*Panel) : none;
+        const bool inside = Panel && Panel->ImageInside;
+        const QSize size = viewport().size();
+        const QString key = img.isNull() ? QString()
+                                         : QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(inside).arg(Panel->ImageStyle)
+                                               .arg(Panel->ImageLeft).arg(Panel->ImageTop).arg(Panel->Color)
+                                               .arg(size.width()).arg(size.height())
+                                               + Panel->BackImagePath;
+        if (key == m_backKey)
+            return;
+        m_backKey = key;
+        setBackground(QPixmap());
+        axisRect()->setBackground(QPixmap());
+        if (img.isNull())
+            return;
+        if (inside) {
+            axisRect()->setBackground(QPixmap::fromImage(img), true, Qt::IgnoreAspectRatio);
+            return;
+        }
+        QPixmap pm(size);
+        pm.fill(QColor(ColorRed(Panel->Color), ColorGreen(Panel->Color), ColorBlue(Panel->Color)));
+        QPainter p(&pm);
+        DrawPanelImage(p, QRect(QPoint(), size), img, *Panel);
+        p.end();
+        setBackground(pm);
+        setBackgroundScaled(false);
+    }
+
+    TPanelImageCache m_images;
+    QString m_backKey;
+
     void passes()
     {
         plotLayout()->update(QCPLayoutElement::upPreparation);
@@ -410,6 +469,7 @@ QRect TChartView::LegendRect() const
 void TChartView::SetModel(TChartModel *model)
 {
     m_model = model;
+    d->plot->Panel = model ? &model->Panel : nullptr;
     d->builtSeries = -1;
     Refresh();
 }
@@ -720,7 +780,7 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
         }
         qa->setVisible(a.Visible && (i != axRight || m.AxisInUse(axRight)) && (i != axTop || m.AxisInUse(axTop)));
         qa->setRangeReversed(a.Inverted);
-        qa->setLabel(a.TitleText);
+        qa->setLabel(a.TitleVisible ? a.TitleText : QString());
         qa->setLabelFont(toQFont(a.TitleFont));
         qa->setTickLabels(a.LabelsVisible);
         qa->setTickLabelFont(toQFont(a.LabelsFont));
@@ -731,7 +791,9 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
         qa->setTickPen(toQPen(a.Ticks));
         qa->setSubTickPen(toQPen(a.MinorTicks));
         qa->setTickLength(a.TickInnerLength, a.TickLength);
-        qa->setSubTickLength(0, std::max(0, a.TickLength / 2));
+        qa->setSubTickLength(0, std::max(0, a.MinorTickLength));
+        if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker()))
+            t->SubTicks = std::max(0, a.MinorTickCount);
         qa->grid()->setPen(toQPen(a.Grid));
         qa->grid()->setVisible(a.Grid.Visible);
         qa->grid()->setSubGridVisible(a.MinorGrid.Visible);
