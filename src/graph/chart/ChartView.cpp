@@ -51,6 +51,16 @@ QFont toQFont(const ChartFont &f)
     return font;
 }
 
+// The chart library turns tick labels clockwise by at most a quarter turn either way; a label
+// angle turns them counter-clockwise through the whole circle (270 reads downwards).
+double LabelRotation(int angle)
+{
+    int a = ((angle % 360) + 360) % 360;
+    if (a > 180)
+        a -= 360;
+    return std::clamp(-a, -90, 90);
+}
+
 // A plot that lays itself out a second time once the axes were fitted to the pixel size of the
 // first layout: ticks, grid lines and margins then belong to the ranges drawn, not to those of
 // the repaint before (which left labels and grid lines stale after every range change).
@@ -782,10 +792,11 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
         qa->setRangeReversed(a.Inverted);
         qa->setLabel(a.TitleVisible ? a.TitleText : QString());
         qa->setLabelFont(toQFont(a.TitleFont));
+        qa->setLabelColor(toQColor(a.TitleFont.Color));
         qa->setTickLabels(a.LabelsVisible);
         qa->setTickLabelFont(toQFont(a.LabelsFont));
         qa->setTickLabelColor(toQColor(a.LabelsFont.Color));
-        qa->setTickLabelRotation(a.LabelsAngle);
+        qa->setTickLabelRotation(LabelRotation(a.LabelsAngle));
         const bool partial = a.StartPosition > 0 || a.EndPosition < 100;
         qa->setBasePen(partial ? QPen(Qt::NoPen) : toQPen(a.AxisPen));
         qa->setTickPen(toQPen(a.Ticks));
