@@ -105,6 +105,8 @@ const Entry kTable[] = {
     {EdBrowse,                  "Browse"},
     {EdBackImageFilter,         "All (*.gif,*.jpg,*.jpeg,*.tee,*.bmp,*.ico)|*.gif;*.jpg;*.jpeg;*.tee;*.bmp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|TeeChart (*.tee)|*.tee|Bitmaps (*.bmp)|*.bmp"},
     {EdClear,                   "Clear"},
+    {EdBackImageFilterAll,      "All pictures (*.bmp;*.gif;*.jpg;*.jpeg;*.png)|*.bmp;*.gif;*.jpg;*.jpeg;*.png|Bitmaps (*.bmp)|*.bmp|GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG Image (*.png)|*.png"},
+    {EdBackImageRefused,        "The picture \"%s\" cannot be used as the back image: only BMP, GIF, JPEG and PNG pictures can be shown and kept with the graph."},
     {PdfExportCaption,          "PDF export"},
     {PdfExportDone,             "PDF export successfully finished."},
     {PdfExportFile,             "File:"},

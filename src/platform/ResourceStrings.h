@@ -421,6 +421,10 @@ constexpr int EdMarkText = 64318;
 constexpr int EdBrowse = 64319;
 constexpr int EdBackImageFilter = 64334;
 constexpr int EdClear = 64335;
+// The back picture's file filter, every type the chart can show and keep, and the refusal of
+// any other picture (%s: the file name).
+constexpr int EdBackImageFilterAll = 64336;
+constexpr int EdBackImageRefused = 64337;
 // Id of the host caption of an editor kind (0 for kind 15 and others without one).
 constexpr int edCaption(int kind) { return kind >= 0 && kind <= 14 ? EdTitle + kind : 0; }
 

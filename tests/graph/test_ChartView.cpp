@@ -28,6 +28,11 @@ int differingPixels(const QImage &a, const QImage &b)
     return n;
 }
 
+void noPanelMargins(TChartModel &m)
+{
+    m.Panel.MarginLeft = m.Panel.MarginTop = m.Panel.MarginRight = m.Panel.MarginBottom = 0;
+}
+
 struct View : ::testing::Test {
     TChartModel model;
     TChartView view;
@@ -37,6 +42,9 @@ struct View : ::testing::Test {
             model.Axis(a).Grid.Visible = false;
             model.Axis(a).LabelsVisible = false;
         }
+        // The plot takes the whole chart: these drawings are about lines, bands and the legend,
+        // and their pixel comparisons were made for a plot without the panel's margins.
+        noPanelMargins(model);
         view.resize(800, 500);
         view.SetModel(&model);
     }
@@ -83,6 +91,7 @@ TEST_F(View, ScrolledLinesMatchAFreshDrawing)
             m.Axis(a).Grid.Visible = false;
             m.Axis(a).LabelsVisible = false;
         }
+        noPanelMargins(m);
         TChartSeries &s = m.AddSeries();
         s.Look.Color = RGBToColor(0, 0, 255);
         s.Look.StubLength = 20 * dt::OneSecond;
@@ -222,6 +231,7 @@ TEST_F(View, FlatStretchesDrawThePixelsOfEveryPoint)
             m.Axis(a).Grid.Visible = false;
             m.Axis(a).LabelsVisible = false;
         }
+        noPanelMargins(m);
         m.Axis(axLeft).Automatic = false;
         m.Axis(axLeft).Minimum = -6;
         m.Axis(axLeft).Maximum = 6;

@@ -162,6 +162,9 @@ TEST(LiveWindow, LegendWithManyChannelsLeavesThePlotFree)
     TQuorOnlineGraph graph;
     graph.NowUTC = [now] { return now; };
     graph.Prepare(form, fx.Lists, 3600, 0);
+    // The share of the height is measured for a plot without the panel's margins.
+    PanelLook &panel = form.Chart().Panel;
+    panel.MarginLeft = panel.MarginTop = panel.MarginRight = panel.MarginBottom = 0;
     form.resize(1200, 800);
     form.show();
     form.RefreshChart();

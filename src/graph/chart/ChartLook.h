@@ -203,6 +203,14 @@ struct AxisLook {
     int MaximumOffset = 10;
     bool IsStateBand = false;
     std::vector<AxisItemLook> Items;
+    // Edited by the element editor; the settings files keep these at their defaults.
+    bool TitleVisible = true;
+    bool LabelsRoundFirst = true;
+    bool LabelsAlternate = false;
+    int LabelsStyle = 0;  // 0 auto, 1 none, 2 value, 3 mark, 4 text
+    bool GridCentered = false;
+    ChartPen TicksInner{false, clGray, 1, 0, 0};
+    int MinorTickLength = 2;
     bool operator==(const AxisLook &) const = default;
 };
 
@@ -217,6 +225,15 @@ struct MarksLook {
     ChartPen Frame;
     ChartPen Arrow{true, clWhite, 1, 0, 0};
     int ArrowLength = 8;
+    // Edited by the element editor; the settings files keep these at their defaults.
+    int Angle = 0;
+    int ArrowHead = 0;  // 0 none, 1 line, 2 solid
+    int ArrowHeadSize = 8;
+    int ArrowDistance = 0;
+    int Transparency = 0;
+    bool RoundFrame = false;
+    int Bevel = 0;  // 0 none, 1 lowered, 2 raised
+    int BevelSize = 2;
     bool operator==(const MarksLook &) const = default;
 };
 

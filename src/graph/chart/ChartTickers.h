@@ -84,6 +84,7 @@ class TSpanTicker : public QCPAxisTicker {
 public:
     double Lo = 0, Hi = 1;
     bool Off = false; // the span is too short for one label
+    int SubTicks = -1; // minor ticks between two ticks; -1: the library's choice
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision, QVector<double> &ticks,
                   QVector<double> *subTicks, QVector<QString> *tickLabels) override
     {
@@ -117,5 +118,11 @@ public:
                     s2.append(s);
             *subTicks = s2;
         }
+    }
+
+protected:
+    int getSubTickCount(double tickStep) override
+    {
+        return SubTicks >= 0 ? SubTicks : QCPAxisTicker::getSubTickCount(tickStep);
     }
 };

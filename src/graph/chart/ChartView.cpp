@@ -2,6 +2,7 @@
 
 #include <QPicture>
 
+#include "graph/chart/ChartPanelDrawing.h"
 #include "graph/chart/ChartTickers.h"
 #include "graph/chart/QuorLinePlottable.h"
 
@@ -50,6 +51,16 @@ QFont toQFont(const ChartFont &f)
     return font;
 }
 
+// The chart library turns tick labels clockwise by at most a quarter turn either way; a label
+// angle turns them counter-clockwise through the whole circle (270 reads downwards).
+double LabelRotation(int angle)
+{
+    int a = ((angle % 360) + 360) % 360;
+    if (a > 180)
+        a -= 360;
+    return std::clamp(-a, -90, 90);
+}
+
 // A plot that lays itself out a second time once the axes were fitted to the pixel size of the
 // first layout: ticks, grid lines and margins then belong to the ranges drawn, not to those of
 // the repaint before (which left labels and grid lines stale after every range change).
@@ -57,10 +68,16 @@ class TQuorPlot : public QCustomPlot {
 public:
     using QCustomPlot::QCustomPlot;
     std::function<bool()> FitAxes;
+    const PanelLook *Panel = nullptr;  // the model's, while a model is shown
 
 protected:
     void updateLayout() override
     {
+        ShowBackImage();
+        if (Panel) {
+            const int b = PanelBevelPx(*Panel);
+            plotLayout()->setMargins(PanelMarginsPx(*Panel, viewport().size()) + QMargins(b, b, b, b));
+        }
         passes();
         if (FitAxes && FitAxes()) {
             passes();
@@ -72,7 +89,59 @@ protected:
         Q_EMIT afterLayout();
     }
 
+    // The back image under everything (in the plot area when it belongs inside the axes) and
+    // the bevel over the panel's edge.
+    void draw(QCPPainter *painter) override
+    {
+        QCustomPlot::draw(painter);
+        if (Panel)
+            DrawPanelBevel(*painter, viewport(), *Panel);
+    }
+    // On screen the plot paints its buffers without draw().
+    void paintEvent(QPaintEvent *event) override
+    {
+        QCustomPlot::paintEvent(event);
+        if (Panel) {
+            QPainter p(this);
+            DrawPanelBevel(p, viewport(), *Panel);
+        }
+    }
+
 private:
+    void ShowBackImage()
+    {
+        const QImage none;
+        const QImage &img = Panel ? m_images.Image(*Panel) : none;
+        const bool inside = Panel && Panel->ImageInside;
+        const QSize size = viewport().size();
+        const QString key = img.isNull() ? QString()
+                                         : QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(inside).arg(Panel->ImageStyle)
+                                               .arg(Panel->ImageLeft).arg(Panel->ImageTop).arg(Panel->Color)
+                                               .arg(size.width()).arg(size.height())
+                                               + Panel->BackImagePath;
+        if (key == m_backKey)
+            return;
+        m_backKey = key;
+        setBackground(QPixmap());
+        axisRect()->setBackground(QPixmap());
+        if (img.isNull())
+            return;
+        if (inside) {
+            axisRect()->setBackground(QPixmap::fromImage(img), true, Qt::IgnoreAspectRatio);
+            return;
+        }
+        QPixmap pm(size);
+        pm.fill(QColor(ColorRed(Panel->Color), ColorGreen(Panel->Color), ColorBlue(Panel->Color)));
+        QPainter p(&pm);
+        DrawPanelImage(p, QRect(QPoint(), size), img, *Panel);
+        p.end();
+        setBackground(pm);
+        setBackgroundScaled(false);
+    }
+
+    TPanelImageCache m_images;
+    QString m_backKey;
+
     void passes()
     {
         plotLayout()->update(QCPLayoutElement::upPreparation);
@@ -410,6 +479,7 @@ QRect TChartView::LegendRect() const
 void TChartView::SetModel(TChartModel *model)
 {
     m_model = model;
+    d->plot->Panel = model ? &model->Panel : nullptr;
     d->builtSeries = -1;
     Refresh();
 }
@@ -720,18 +790,21 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
         }
         qa->setVisible(a.Visible && (i != axRight || m.AxisInUse(axRight)) && (i != axTop || m.AxisInUse(axTop)));
         qa->setRangeReversed(a.Inverted);
-        qa->setLabel(a.TitleText);
+        qa->setLabel(a.TitleVisible ? a.TitleText : QString());
         qa->setLabelFont(toQFont(a.TitleFont));
+        qa->setLabelColor(toQColor(a.TitleFont.Color));
         qa->setTickLabels(a.LabelsVisible);
         qa->setTickLabelFont(toQFont(a.LabelsFont));
         qa->setTickLabelColor(toQColor(a.LabelsFont.Color));
-        qa->setTickLabelRotation(a.LabelsAngle);
+        qa->setTickLabelRotation(LabelRotation(a.LabelsAngle));
         const bool partial = a.StartPosition > 0 || a.EndPosition < 100;
         qa->setBasePen(partial ? QPen(Qt::NoPen) : toQPen(a.AxisPen));
         qa->setTickPen(toQPen(a.Ticks));
         qa->setSubTickPen(toQPen(a.MinorTicks));
         qa->setTickLength(a.TickInnerLength, a.TickLength);
-        qa->setSubTickLength(0, std::max(0, a.TickLength / 2));
+        qa->setSubTickLength(0, std::max(0, a.MinorTickLength));
+        if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker()))
+            t->SubTicks = std::max(0, a.MinorTickCount);
         qa->grid()->setPen(toQPen(a.Grid));
         qa->grid()->setVisible(a.Grid.Visible);
         qa->grid()->setSubGridVisible(a.MinorGrid.Visible);

@@ -10,7 +10,10 @@
 class QWidget;
 class TChartView;
 
-// True after OK (kinds 0, 9 and 10); *axisRangeChanged, when given, tells whether an axis
-// range was set (OK on kind 9 or 10).
+// True after OK (kinds 0, 9 and 10), and on kind 15 when the pen dialog changed the series'
+// line (the caller marks the graph modified); *axisRangeChanged, when given, tells whether an
+// axis range was set (OK on kind 9 or 10). A range whose minimum is not below its maximum is
+// refused on OK with a message, and the page stays open. Nothing is shown, and the result is
+// false, when the selection lacks the axis or series the kind edits.
 bool EditChartElement(int kind, TChartView *chart, const TChartSelection &selection,
                       bool *axisRangeChanged = nullptr, QWidget *parent = nullptr);
