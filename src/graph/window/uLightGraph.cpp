@@ -6,6 +6,7 @@
 #include "graph/chart/ChartScrollBarC.h"
 #include "graph/chart/ChartView.h"
 #include "graph/window/GraphFormPlacement.h"
+#include "graph/window/uLightGraphNotes.h"
 #include "model/QuorAppFolders.h"
 #include "model/VireoLog.h"
 #include "platform/ResourceStrings.h"
@@ -166,6 +167,7 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
 
     connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
     InstallGraphOutputActions(*this);
+    Notes = std::make_unique<TGraphNotes>(*this);
 }
 
 void TfGraphForm::CreateLogAndSeriesModel()
@@ -627,16 +629,7 @@ bool TfGraphForm::DBNoteChanged(int AChannelIndex, const QString &ANote, TDateTi
 
 void TfGraphForm::AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample)
 {
-    AnnotationLook a;
-    a.ID = int(m_chart.Annotations.size()) + 1;
-    a.SerIdx = SeriesIndex;
-    a.XVal = X;
-    a.YVal = Y;
-    a.XYLoaded = true;
-    a.Text = Note.split(QLatin1Char('\n'));
-    a.DBObject = Sample;
-    m_chart.Annotations.push_back(a);
-    m_chart.Touch();
+    Notes->AddDBNote(Note, SeriesIndex, X, Y, Sample);
 }
 
 void TfGraphForm::RefreshChart()
@@ -652,6 +645,7 @@ void TfGraphForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     SelectChartLanguage();
+    Notes->FormShow();
     MouseHeld = false;
     ComboBoxParts->setCurrentIndex(0);
     MarkModified(false);

@@ -27,10 +27,12 @@ class QWidget;
 class TChartScrollBarC;
 class TChartView;
 class TGraphDisplayViews;
+class TGraphNotes;
 class TVireoLog;
 
-// Channel index, note text (empty deletes the note) and sample time.
-using TFlatItemNoteEvent = std::function<void(int AChannelIndex, const QString &ANote, TDateTime ADateTime)>;
+// Channel index, note text (empty deletes the note) and sample time; true when the database
+// took the note.
+using TFlatItemNoteEvent = std::function<bool(int AChannelIndex, const QString &ANote, TDateTime ADateTime)>;
 
 // Graph log category of zoom and wheel traces.
 inline constexpr std::uint8_t GraphLogZoom = 4;
@@ -81,6 +83,8 @@ public:
     bool DBNoteChanged(int AChannelIndex, const QString &ANote, TDateTime ADateTime);
     // A callout for the note of a sample drawn by a series.
     void AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample);
+    // Annotations and notes: their buttons, menu, editor and placement.
+    std::unique_ptr<TGraphNotes> Notes;
 
     // The online graph's display views: the look of "Last" is loaded now and written when
     // the window closes.

@@ -1,4 +1,5 @@
 #include "graph/window/uQuorViewerChart.h"
+#include "graph/window/uLightGraphNotes.h"
 
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
@@ -137,6 +138,7 @@ void TQUORViewerChart::ShowChart(QWidget *Viewer, const TFlatDataLists &Lists, T
             form->setWindowState(Qt::WindowNoState);
             form->SetDisplayMode(gdmDatabase);
             form->OnDBNoteChanged = std::move(OnNoteChanged);
+            form->Notes->Lists = &Lists;
             BuildSeries(*form, Lists);
             form->FillSeriesList();
             form->SeriesModel().SetSeriesClipping(-1);
