@@ -11,11 +11,16 @@
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
 
+#include "model/VireoLog.h"
+
 #include "GraphFixture.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMouseEvent>
@@ -518,6 +523,28 @@ TEST_F(Notes, NewAnnotationCancelledOrOnAPlainSeriesOnly)
     attachTo(free, 2, 7);
     EXPECT_EQ(ann(free).PositionStatus, psSingle);
     EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(Notes, AttachingIsTracedInTheGraphLogAndATwoStateClickIsNot)
+{
+    QTemporaryDir dir;
+    QFile sw(dir.filePath("cil.cnf"));
+    ASSERT_TRUE(sw.open(QIODevice::WriteOnly));
+    sw.write("woMouse\n");
+    sw.close();
+    TVireoLog log(dir.filePath("graph.log"), dir.filePath("cil.cnf"));
+    notes().Log = &log;
+    const int free = addFree("traced");
+    attachTo(free, 2, 7);  // the two-state band
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("graph.log")));
+    attachTo(free, 1, 20);
+    QFile f(dir.filePath("graph.log"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const QString line = QString::asprintf("<SeriesClick> Tool[01], AntSel=AntID=02, NearPtIdx=000020, CalloutX=%6.6d, CalloutY=%6.6d",
+                                           ann(free).CalloutX, ann(free).CalloutY);
+    EXPECT_TRUE(text.contains(line)) << text.toStdString();
+    notes().Log = nullptr;
 }
 
 TEST_F(Notes, HideAllNotesHidesEveryBoxThroughZoomsAndColourAndBorderMarkModified)

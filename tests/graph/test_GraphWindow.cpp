@@ -64,9 +64,10 @@ TEST(GraphWindow, ToolbarPerDisplayMode)
 
     // Controls whose work is not in the window stay disabled until an action is given them;
     // the window's own tools are enabled.
-    // Copy, Report and PDF are the window's own outputs.
+    // Copy, Report and PDF are the window's own outputs, a new annotation its own tool; the
+    // annotation pointer waits for something to attach.
     const QStringList waiting{"sbPrintGraph", "SbInstantPrint",
-                              "sbAnnotation", "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
+                              "SbAnnotationPointer", "SbPatternApply", "CbPatterns"};
     for (QWidget *w : f.ToolbarControls) {
         if (w->isHidden())
             continue;

@@ -27,7 +27,7 @@ QStringList NoteTextLines(const QString &note)
 
 QString NoteTextOf(const QStringList &lines) { return lines.join(QLatin1Char('\n')); }
 
-TGraphNotes::TGraphNotes(TfGraphForm &form) : QObject(&form), m_form(form)
+TGraphNotes::TGraphNotes(TfGraphForm &form) : QObject(&form), Log(form.Log.get()), m_form(form)
 {
     BuildMenu();
     form.SetToolAction(QStringLiteral("sbAnnotation"), [this] { sbAnnotationClick(); });
@@ -282,13 +282,13 @@ void TGraphNotes::chMainChartClickSeries(const QPoint &pos)
             if (point >= 0)
                 Attach(m_form.Chart().Annotations[std::size_t(index)], series, point, log);
         } catch (const std::exception &) {
-            if (m_form.Log)
-                m_form.Log->WriteLogIf(GraphLogNotes, QStringLiteral("EXCEPTION :: ") + log);
+            if (Log)
+                Log->WriteLogIf(GraphLogNotes, QStringLiteral("EXCEPTION :: ") + log);
             throw;
         }
     }
-    if (m_form.Log)
-        m_form.Log->WriteLogIf(GraphLogNotes, log);
+    if (Log)
+        Log->WriteLogIf(GraphLogNotes, log);
 }
 
 void TGraphNotes::Attach(AnnotationLook &a, int series, int point, QString &log)

@@ -17,6 +17,7 @@ class QMenu;
 class TfGraphForm;
 class TFlatDataLists;
 class TFlatItem;
+class TVireoLog;
 
 // Graph log category of the annotation traces.
 inline constexpr std::uint8_t GraphLogNotes = 6;
@@ -30,6 +31,8 @@ public:
     // The loaded samples of the database view (not owned); notes are matched to them.
     const TFlatDataLists *Lists = nullptr;
     bool NotesShown = true;
+    // The graph log the attach traces go to (the window's own unless set; not owned).
+    TVireoLog *Log = nullptr;
     // The three annotation areas of the window: the plot area, the whole chart and a spare.
     TAntArea PlotArea, ChartArea, SpareArea;
     int AnnotationCounter() const;
