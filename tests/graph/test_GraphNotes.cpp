@@ -11,6 +11,7 @@
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
 
+#include "graph/store/TGraphPropSaveManager.h"
 #include "model/VireoLog.h"
 
 #include "GraphFixture.h"
@@ -547,6 +548,49 @@ TEST_F(Notes, AttachingIsTracedInTheGraphLogAndATwoStateClickIsNot)
     notes().Log = nullptr;
 }
 
+// The stored settings keep an attached annotation's anchor as the sample's time in days and
+// its box's pixel offset: loaded again, the box comes back at its place beside its sample.
+TEST_F(Notes, StoredAndLoadedAnAttachedAnnotationComesBackBesideItsSample)
+{
+    const int free = addFree("kept");
+    attachTo(free, 1, 33);
+    form->Button("SbAnnotationPointer")->click();
+    ann(free).XYLoaded = true;
+    ann(free).XDist = 25;
+    ann(free).YDist = -60;
+    form->RefreshChart();
+    const AnnotationLook before = ann(free);
+    EXPECT_EQ(before.Left - before.CalloutX, 25);
+    QTemporaryDir dir;
+    TGraphPropSaveManager store;
+    store.FileName = dir.filePath("look.ini");
+    store.Kind = gdmDatabase;
+    store.SetCompareMode(true, false);
+    ASSERT_EQ(store.OpenStore(), 0);
+    store.SaveTitleAndAnnotations(chart());
+    ASSERT_TRUE(store.Save());
+    store.CloseStore();
+
+    int counter = 2;
+    RemoveGraphAnnotations(chart(), counter);
+    TGraphPropSaveManager load;
+    load.FileName = dir.filePath("look.ini");
+    load.Kind = gdmDatabase;
+    load.SetCompareMode(false, false);
+    ASSERT_EQ(load.OpenStore(), 0);
+    int selected = 0;
+    load.LoadTitleAndAnnotations(chart(), counter, selected);
+    load.CloseStore();
+    ASSERT_EQ(chart().Annotations.size(), 2u);
+    form->RefreshChart();
+    const AnnotationLook &after = ann(free);
+    EXPECT_NEAR(after.PXVal, sample(1, 33).DateTime, 1e-9);
+    EXPECT_EQ(after.PositionStatus, psMain);
+    EXPECT_EQ(after.Left, before.Left);
+    EXPECT_EQ(after.Top, before.Top);
+    EXPECT_TRUE(after.Active);
+}
+
 TEST_F(Notes, HideAllNotesHidesEveryBoxThroughZoomsAndColourAndBorderMarkModified)
 {
     addFree("free box");
@@ -618,6 +662,17 @@ TEST_F(Notes, PictureOfTheHistoryGraphWithNotes)
             boxPixels += img.pixelColor(x, y) == QColor(220, 240, 255) ? 1 : 0;
     const QSize box = TChartView::AnnotationBoxSize(ann(free));
     EXPECT_GT(boxPixels, box.width() * box.height() / 2);
+
+    // The editor on its format page, as the menu's "Format..." opens it.
+    dialogs.answer = [](QDialog &d) {
+        d.show();
+        d.adjustSize();
+        EXPECT_TRUE(d.grab().save(artifact("annotation_editor_format.png")));
+        return false;
+    };
+    notes().Select(free);
+    run(notes().miFormat);
+    EXPECT_EQ(dialogs.names.back(), "TfAnnotationEditor");
 }
 
 } // namespace

@@ -83,6 +83,9 @@ void PlaceAnnotation(AnnotationLook &a, const TAnnotationAxes &axes, const TAnno
         a.Left = int(std::lround(axes.XToPixel(a.XVal)));
         a.Top = int(std::lround(axes.YToPixel(a.YVal)));
     }
+    // What the stored settings keep of the box's place: its offset from the callout point.
+    a.XDist = a.Left - a.CalloutX;
+    a.YDist = a.Top - a.CalloutY;
     a.Active = AnnotationShown(a, AnnotationGeometry(a, p.Plot), p);
 }
 
