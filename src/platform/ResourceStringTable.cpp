@@ -109,6 +109,8 @@ const Entry kTable[] = {
     {PdfExportDone,             "PDF export successfully finished."},
     {PdfExportFile,             "File:"},
     {PdfExportFailed,           "PDF export failed."},
+    {GrNoteReplaceQuestion,     "The sample already has the note \"%s\". Replace it?"},
+    {GrNoteRefused,             "The note was not saved: the database keeps its note."},
     {LanguageCode,              "EN"},
     {GrError,                   "Error"},
     {GrInformation,             "Information"},
@@ -354,8 +356,6 @@ const Entry kTable[] = {
     {DbRefusedDamaged,          "The database \"%s\" is damaged: its key tables are incomplete."},
     {DbRefusedNoFolder,         "The folder of the database file \"%s\" does not exist."},
     {DbRefusedConnValueTooLong, "The connection setting %s is longer than %d characters and was refused."},
-    {GrNoteReplaceQuestion,     "The sample already has the note \"%s\". Replace it?"},
-    {GrNoteRefused,             "The note was not saved: the database keeps its note."},
 };
 // clang-format on
 

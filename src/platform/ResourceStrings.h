@@ -425,8 +425,8 @@ constexpr int EdClear = 64335;
 constexpr int edCaption(int kind) { return kind >= 0 && kind <= 14 ? EdTitle + kind : 0; }
 
 // Notes of samples written from the graph
-constexpr int GrNoteReplaceQuestion = 65420;  // %s: the note the sample has
-constexpr int GrNoteRefused = 65421;
+constexpr int GrNoteReplaceQuestion = 64660;  // %s: the note the sample has
+constexpr int GrNoteRefused = 64661;
 
 } // namespace rsid
 

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 std::function<bool(QDialog &)> RunAnnotationDialog = [](QDialog &d) { return d.exec() == QDialog::Accepted; };
 
