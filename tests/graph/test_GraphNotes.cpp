@@ -591,6 +591,21 @@ TEST_F(Notes, StoredAndLoadedAnAttachedAnnotationComesBackBesideItsSample)
     EXPECT_TRUE(after.Active);
 }
 
+TEST_F(Notes, DeletingTheLastAnnotationTakesAnnotationOffThePartList)
+{
+    const int free = addFree("second");
+    form->ComboBoxParts->addItem(rs(rsid::GrPartAnnotation));  // as the first selection adds it
+    notes().Select(free);
+    run(notes().miDelete);
+    EXPECT_EQ(form->ComboBoxParts->count(), 8) << "one annotation is left";
+    notes().Select(0);
+    run(notes().miDelete);
+    EXPECT_EQ(form->ComboBoxParts->count(), 7);
+    EXPECT_TRUE(chart().Annotations.empty());
+    form->RefreshChart();
+    EXPECT_FALSE(form->Button("SbAnnotationPointer")->isEnabled()) << "nothing left to attach";
+}
+
 TEST_F(Notes, HideAllNotesHidesEveryBoxThroughZoomsAndColourAndBorderMarkModified)
 {
     addFree("free box");

@@ -85,6 +85,8 @@ void clickPoint(TfGraphForm &g, int series, int point)
 TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
 {
     ASSERT_EQ(Choose(1, [](TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }), 1);
+    // Shown times differ from the stored ones: the note is still found by its sample.
+    f->DM()->SetTimeShift(-150);
     TQuorViewerKernel &kk = k();
     kk.RefreshFirstLastDates();
     ASSERT_TRUE(kk.DataExist);
@@ -174,6 +176,7 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(refused, nullptr);
     EXPECT_TRUE(f->IsInService()) << "a refused note does not end the session";
+    EXPECT_NEAR(kept->DateTime - kept->DateTime2, -150 * dt::OneMinute, dt::OneSecond);
     EXPECT_EQ(noteRows(channelId, "checked in the graph"), 1);
     EXPECT_EQ(noteRows(channelId, "never stored"), 0);
     bool found = false;
