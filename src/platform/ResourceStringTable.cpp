@@ -111,6 +111,8 @@ const Entry kTable[] = {
     {PdfExportDone,             "PDF export successfully finished."},
     {PdfExportFile,             "File:"},
     {PdfExportFailed,           "PDF export failed."},
+    {GrNoteReplaceQuestion,     "The sample already has the note \"%s\". Replace it?"},
+    {GrNoteRefused,             "The note was not saved: the database keeps its note."},
     {LanguageCode,              "EN"},
     {GrError,                   "Error"},
     {GrInformation,             "Information"},

@@ -428,6 +428,10 @@ constexpr int EdBackImageRefused = 64337;
 // Id of the host caption of an editor kind (0 for kind 15 and others without one).
 constexpr int edCaption(int kind) { return kind >= 0 && kind <= 14 ? EdTitle + kind : 0; }
 
+// Notes of samples written from the graph
+constexpr int GrNoteReplaceQuestion = 64660;  // %s: the note the sample has
+constexpr int GrNoteRefused = 64661;
+
 } // namespace rsid
 
 // The built-in table (ResourceStringTable.cpp): English UTF-8 texts, sorted by id.

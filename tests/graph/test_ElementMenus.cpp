@@ -10,14 +10,20 @@
 #include "graph/window/ChartElementMenus.h"
 #include "graph/window/ChartInspector.h"
 #include "graph/window/ChartLookDialogs.h"
-#include "graph/window/TfLightGraphDispWidth.h"
 #include "graph/window/uQuorOnLineGraph.h"
 #include "graph/window/uQuorViewerChart.h"
 #include "platform/ResourceStrings.h"
+#include "platform/TDateTime.h"
 
 #include "GraphFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -45,7 +51,8 @@ struct DialogSpy {
     int colors = 0, pens = 0, fonts = 0, inputs = 0, refusals = 0, ranges = 0;
     TColor nextColor = RGBToColor(10, 20, 30);
     QString nextText;
-    std::function<void(TfLightGraphDispWidth *)> onRange;
+    // Fills the range page of the element editor and presses OK; none: the editor is closed.
+    std::function<void(QDialog *)> onRange;
     DialogSpy()
     {
         TChartLookDialogs::PickColor = [this](QWidget *, TColor &c) {
@@ -74,18 +81,26 @@ struct DialogSpy {
             return true;
         };
         TChartLookDialogs::Refuse = [this](QWidget *, const QString &, const QString &) { ++refusals; };
-        TfLightGraphDispWidth::ExecHook = [this](TfLightGraphDispWidth *d) {
-            ++ranges;
-            if (!onRange)
-                return int(QDialog::Rejected);
-            onRange(d);
-            return int(QDialog::Accepted);
-        };
     }
+    // Answers the element editor if the next action opens one (counted in ranges); call
+    // Settle() after the action so that an action that opens none leaves nothing pending.
+    void ArmEditor()
+    {
+        QTimer::singleShot(0, [this] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            ++ranges;
+            if (onRange)
+                onRange(dlg);
+            if (QApplication::activeModalWidget() == dlg)
+                dlg->reject();
+        });
+    }
+    static void Settle() { QCoreApplication::processEvents(); }
     ~DialogSpy()
     {
         TChartLookDialogs::Reset();
-        TfLightGraphDispWidth::ExecHook = nullptr;
     }
 };
 
@@ -668,12 +683,15 @@ TEST(DoubleClick, ActionPerPartAndMode)
 TEST_F(GraphWindow, DoubleClickOnTheOnlineTimeAxisDoesNothing)
 {
     openOnline();
+    spy.ArmEditor();
     dblClick(bottomAxisPoint());
+    spy.Settle();
     EXPECT_EQ(form->Selection.Part, TChartPart::Axis);
     EXPECT_EQ(form->Selection.Axis, axBottom);
     EXPECT_EQ(spy.ranges, 0);
     EXPECT_EQ(spy.colors, 0);
     // On a value axis it opens the range editor.
+    spy.ArmEditor();
     dblClick(leftAxisPoint());
     EXPECT_EQ(form->Selection.Axis, axLeft);
     EXPECT_EQ(spy.ranges, 1);
@@ -690,13 +708,14 @@ TEST_F(GraphWindow, OnlineValueAxisRangeKeepsTheTimeBarHidden)
 {
     openOnline(90);
     ASSERT_TRUE(form->BottomScrollBar->isHidden());
-    spy.onRange = [](TfLightGraphDispWidth *d) {
-        d->CbAuto->setChecked(false);
-        d->EdStart->setValue(5);
-        d->EdEnd->setValue(15);
+    spy.onRange = [](QDialog *d) {
+        d->findChild<QDoubleSpinBox *>("seAxisMin")->setValue(5);
+        d->findChild<QDoubleSpinBox *>("seAxisMax")->setValue(15);
+        d->findChild<QPushButton *>("btnOk")->click();
     };
     select(TChartPart::Axis, axLeft);
     const int before = form->ZoomUndoIndex();
+    spy.ArmEditor();
     item("AxisRange")->trigger();
     EXPECT_EQ(spy.ranges, 1);
     const AxisLook &left = form->Chart().Axis(axLeft);
@@ -710,7 +729,9 @@ TEST_F(GraphWindow, OnlineValueAxisRangeKeepsTheTimeBarHidden)
     EXPECT_FALSE(form->BottomScrollBar->isEnabled());
     // The time axis of the online graph is never edited.
     select(TChartPart::Axis, axBottom);
+    spy.ArmEditor();
     form->PMAxisRangeClick();
+    spy.Settle();
     EXPECT_EQ(spy.ranges, 1);
 }
 
@@ -720,20 +741,27 @@ TEST_F(GraphWindow, HistoryTimeAxisRangeSetsTheWidth)
     select(TChartPart::Axis, axBottom);
     double lo, hi;
     form->Chart().EffectiveRange(axBottom, lo, hi);
-    spy.onRange = [](TfLightGraphDispWidth *d) {
-        EXPECT_TRUE(d->GbY->isHidden());
-        d->SeCount->setValue(6);
-        d->CbUnit->setCurrentIndex(1);  // hours
+    // The last six hours of the data, to the second.
+    const double from = hi - 0.25;
+    spy.onRange = [from, hi](QDialog *d) {
+        EXPECT_EQ(d->findChild<QDoubleSpinBox *>("seAxisMin"), nullptr);  // the X range page
+        d->findChild<QDateEdit *>("deMinDate")->setDate(dt::toQDate(from));
+        d->findChild<QTimeEdit *>("teMinTime")->setTime(dt::toQTime(from));
+        d->findChild<QDateEdit *>("deMaxDate")->setDate(dt::toQDate(hi));
+        d->findChild<QTimeEdit *>("teMaxTime")->setTime(dt::toQTime(hi));
+        d->findChild<QPushButton *>("btnOk")->click();
     };
+    spy.ArmEditor();
     item("AxisRange")->trigger();
     const AxisLook &b = form->Chart().Axis(axBottom);
     EXPECT_FALSE(b.Automatic);
-    EXPECT_NEAR(b.Maximum - b.Minimum, 0.25, 1e-9);
-    EXPECT_NEAR(b.Maximum, hi, 1e-9);
+    EXPECT_NEAR(b.Maximum - b.Minimum, 0.25, dt::OneSecond);
+    EXPECT_NEAR(b.Maximum, hi, dt::OneSecond);
     EXPECT_FALSE(form->BottomScrollBar->isHidden());
-    // Cancelled: nothing changes.
+    // Closed without OK: nothing changes.
     spy.onRange = nullptr;
     const double min = b.Minimum;
+    spy.ArmEditor();
     item("AxisRange")->trigger();
     EXPECT_DOUBLE_EQ(form->Chart().Axis(axBottom).Minimum, min);
 }

@@ -131,7 +131,7 @@ TEST(HistoryGraph, EveryDataTypeSeriesTitlesNotesAndPicture)
         EXPECT_GT(inkShare(img), 0.01);
         return 0;
     });
-    TQUORViewerChart::ShowChart(nullptr, fx.Lists, [&](int ch, const QString &n, TDateTime) { notes.emplace_back(ch, n); });
+    TQUORViewerChart::ShowChart(nullptr, fx.Lists, [&](int ch, const QString &n, TDateTime) { notes.emplace_back(ch, n); return true; });
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(HistoryGraphForm, nullptr);
     ASSERT_EQ(notes.size(), 1u);
@@ -155,7 +155,7 @@ TEST(HistoryGraph, NoteWritesOnlyThroughABoundCallback)
         });
         TFlatItemNoteEvent cb;
         if (bound)
-            cb = [&](int, const QString &n, TDateTime) { written.push_back(n); };
+            cb = [&](int, const QString &n, TDateTime) { written.push_back(n); return true; };
         TQUORViewerChart::ShowChart(nullptr, fx.Lists, cb);
         if (!bound) {
             ASSERT_EQ(ui.boxes.size(), 1u);

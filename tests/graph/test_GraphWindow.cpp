@@ -64,8 +64,9 @@ TEST(GraphWindow, ToolbarPerDisplayMode)
 
     // Controls whose work is not in the window stay disabled until an action is given them;
     // the window's own tools are enabled.
-    // Copy, Report, PDF, the two prints and the template controls are the window's own.
-    const QStringList waiting{"sbAnnotation", "SbAnnotationPointer"};
+    // Copy, Report, PDF, the two prints, the template controls and a new annotation are the
+    // window's own; the annotation pointer waits for something to attach.
+    const QStringList waiting{"SbAnnotationPointer"};
     for (QWidget *w : f.ToolbarControls) {
         if (w->isHidden())
             continue;

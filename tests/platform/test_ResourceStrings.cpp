@@ -108,7 +108,7 @@ TEST_F(ResourceStringsTest, EveryIdOfTheSystemBlockAndOfTheUnitGroupsHasATextAnd
         {65008, 65015}, {65024, 65231}, {65237, 65260},
         // texts of the user-interface and graph units
         {64140, 64140}, {64144, 64147}, {64165, 64168}, {64174, 64175}, {64224, 64227},
-        {64240, 64319}, {64334, 64337}, {64652, 64655}, {64683, 64686},
+        {64240, 64319}, {64334, 64337}, {64652, 64655}, {64660, 64661}, {64683, 64686},
     };
     int expected = 0;
     for (const auto &[first, last] : ranges) {

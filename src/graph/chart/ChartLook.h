@@ -257,16 +257,19 @@ struct SeriesLook {
     bool operator==(const SeriesLook &) const = default;
 };
 
-// Callout annotation (a note on the chart). Positions in pixels unless stated.
+// Callout annotation (a note on the chart): a text box and its callout (arrow and pointer).
+// Box and callout positions are pixels of the chart; XVal/YVal and PXVal/PYVal are data
+// coordinates (time in TDateTime days, value) of the box's top-left corner and of the point
+// the callout points at.
 struct AnnotationLook {
     int ID = 0;
     int SerIdx = -1;
     bool XYLoaded = false;
-    int PositionStatus = 0;
-    double XVal = 0;  // data position the callout points at
+    int PositionStatus = 0;  // TPositionStatus ordinal: 0 attached, 1 free, 2 local
+    double XVal = 0;
     double YVal = 0;
-    int PXVal = 0;
-    int PYVal = 0;
+    double PXVal = 0;
+    double PYVal = 0;
     int XDist = 0;
     int YDist = 0;
     QStringList Text;
@@ -280,16 +283,26 @@ struct AnnotationLook {
     ChartFont Font;
     TColor Color = RGBToColor(255, 255, 225);
     bool Transparent = false;
+    int Transparency = 0;  // percent
+    int Bevel = 0;
+    int BevelSize = 2;
+    int RoundFrame = 0;    // shape style: 0 rectangle, 1 rounded
     ChartPen Frame;
+    ChartGradient Gradient{false, clWhite, clWhite, RGBToColor(255, 255, 0), 0, 50};
     ChartShadow Shadow;
-    bool CalloutVisible = true;
-    int CalloutStyle = 0;
+    bool CalloutVisible = true;  // the pointer at the callout point
+    int CalloutStyle = 0;        // 0 rectangle, 1 circle, ...
     int CalloutSize = 3;
     TColor CalloutColor = clBlack;
-    ChartPen CalloutArrow;
+    ChartGradient CalloutGradient{false, clWhite, clWhite, RGBToColor(255, 255, 0), 0, 50};
+    ChartPen CalloutBorder;
+    ChartPen CalloutArrow;  // Visible: the arrow is shown
     int CalloutArrowHead = 0;
     int CalloutArrowHeadSize = 8;
-    const void *DBObject = nullptr;  // the sample whose note this is (database view)
+    int CalloutX = 0;  // the callout point in chart pixels
+    int CalloutY = 0;
+    const void *DBObject = nullptr;  // the sample whose note this is (database view); not owned
+    bool isDBNote() const { return DBObject != nullptr; }
     bool operator==(const AnnotationLook &) const = default;
 };
 

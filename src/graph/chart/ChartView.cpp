@@ -177,7 +177,15 @@ struct TChartView::Impl {
     int legendAlignment = -1;
     QMargins minimumMargins;  // the plot's own, before room for state texts
     std::vector<QCPItemStraightLine *> limitLines;
-    std::vector<QCPItemText *> annotations;
+    // One annotation: its shadow, its box with the text, the callout arrow and the pointer.
+    struct AnnotationItems {
+        QCPItemRect *shadow;
+        QCPItemText *box;
+        QCPItemLine *arrow;
+        QCPItemEllipse *round;
+        QCPItemRect *square;
+    };
+    std::vector<AnnotationItems> annotations;
     QCPTextElement *title = nullptr;
     QCPTextElement *foot = nullptr;
     QSharedPointer<TDaysDateTimeTicker> dateTicker;
@@ -197,6 +205,7 @@ struct TChartView::Impl {
     void ShowSeries(const TChartModel &m);
     void ShowLimitLines(const TChartModel &m);
     void ShowAnnotations(const TChartModel &m);
+    void ShowAnnotation(const TChartModel &m, const AnnotationLook &a, const AnnotationItems &it);
     void ShowLegend(const TChartModel &m);
     void MoveLegend(int place, int alignment);
 
@@ -285,6 +294,9 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
             }
         }
         d->PrepareSeries();
+        // The annotations follow their samples and the axes just fitted.
+        Q_EMIT BeforeDrawAxes();
+        d->ShowAnnotations(*m_model);
     });
 }
 
@@ -692,8 +704,15 @@ void TChartView::Impl::BuildElements(const TChartModel &m)
         auto *line = new QCPItemStraightLine(plot);
         limitLines.push_back(line);
     }
-    for (std::size_t i = 0; i < m.Annotations.size(); ++i)
-        annotations.push_back(new QCPItemText(plot));
+    for (std::size_t i = 0; i < m.Annotations.size(); ++i) {
+        AnnotationItems it{new QCPItemRect(plot), new QCPItemText(plot), new QCPItemLine(plot),
+                           new QCPItemEllipse(plot), new QCPItemRect(plot)};
+        for (QCPAbstractItem *item : {static_cast<QCPAbstractItem *>(it.shadow), static_cast<QCPAbstractItem *>(it.box),
+                                      static_cast<QCPAbstractItem *>(it.arrow), static_cast<QCPAbstractItem *>(it.round),
+                                      static_cast<QCPAbstractItem *>(it.square)})
+            item->setClipToAxisRect(false);
+        annotations.push_back(it);
+    }
     builtSeries = m.SeriesCount();
     builtAxes = int(m.Axes.size());
     builtAnnotations = int(m.Annotations.size());
@@ -894,27 +913,157 @@ void TChartView::Impl::ShowLimitLines(const TChartModel &m)
 
 void TChartView::Impl::ShowAnnotations(const TChartModel &m)
 {
-    for (std::size_t i = 0; i < annotations.size(); ++i) {
-        const AnnotationLook &a = m.Annotations[i];
-        auto *t = annotations[i];
-        t->setVisible(a.Active);
-        t->setText(a.Text.join(QLatin1Char('\n')));
-        t->setFont(toQFont(a.Font));
-        t->setColor(toQColor(a.Font.Color));
-        t->setBrush(a.Transparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(a.Color)));
-        t->setPen(toQPen(a.Frame));
-        t->setPadding(QMargins(3, 2, 3, 2));
-        if (a.CustomPosition) {
-            t->position->setType(QCPItemPosition::ptAbsolute);
-            t->position->setCoords(a.Left, a.Top);
-            t->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-        } else {
-            t->position->setAxes(axes[axBottom], axes[axLeft]);
-            t->position->setType(QCPItemPosition::ptPlotCoords);
-            t->position->setCoords(a.XVal, a.YVal);
-            t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        }
+    for (std::size_t i = 0; i < annotations.size() && i < m.Annotations.size(); ++i)
+        ShowAnnotation(m, m.Annotations[i], annotations[i]);
+}
+
+namespace {
+
+QColor withTransparency(TColor c, int transparency)
+{
+    QColor q = toQColor(c);
+    q.setAlpha(std::clamp(255 - transparency * 255 / 100, 0, 255));
+    return q;
+}
+
+// The box's brush: its colour, or its gradient across the box in the gradient's direction.
+QBrush annotationBrush(const AnnotationLook &a)
+{
+    if (a.Transparent)
+        return QBrush(Qt::NoBrush);
+    if (!a.Gradient.Visible)
+        return QBrush(withTransparency(a.Color, a.Transparency));
+    QLinearGradient g;
+    g.setCoordinateMode(QGradient::ObjectMode);
+    switch (a.Gradient.Direction) {
+    case 1: g.setStart(0, 1); g.setFinalStop(0, 0); break;  // bottom to top
+    case 2: g.setStart(0, 0); g.setFinalStop(1, 0); break;  // left to right
+    case 3: g.setStart(1, 0); g.setFinalStop(0, 0); break;  // right to left
+    default: g.setStart(0, 0); g.setFinalStop(0, 1); break; // top to bottom
     }
+    g.setColorAt(0, withTransparency(a.Gradient.StartColor, a.Transparency));
+    g.setColorAt(std::clamp(a.Gradient.Balance, 1, 99) / 100.0, withTransparency(a.Gradient.MidColor, a.Transparency));
+    g.setColorAt(1, withTransparency(a.Gradient.EndColor, a.Transparency));
+    return QBrush(g);
+}
+
+const QMargins kAnnotationPadding(4, 2, 4, 2);
+
+} // namespace
+
+QSize TChartView::AnnotationBoxSize(const AnnotationLook &a)
+{
+    const QFontMetrics fm(toQFont(a.Font));
+    const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextDontClip, a.Text.join(QLatin1Char('\n')));
+    return QSize(r.width() + kAnnotationPadding.left() + kAnnotationPadding.right() + 1,
+                 std::max(fm.height(), r.height()) + kAnnotationPadding.top() + kAnnotationPadding.bottom() + 1);
+}
+
+void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook &a, const AnnotationItems &it)
+{
+    QCPItemText *t = it.box;
+    t->setVisible(a.Active);
+    t->setText(a.Text.join(QLatin1Char('\n')));
+    t->setFont(toQFont(a.Font));
+    t->setColor(toQColor(a.Font.Color));
+    t->setTextAlignment(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
+    t->setBrush(annotationBrush(a));
+    t->setPen(a.Frame.Visible ? toQPen(a.Frame) : QPen(Qt::NoPen));
+    t->setPadding(kAnnotationPadding);
+    const QSize size = AnnotationBoxSize(a);
+    // The axes of the anchor series: the callout point is a data position on them, so that a
+    // picture of another size puts it on its sample too.
+    QCPAxis *keyAxis = axes[axBottom], *valueAxis = axes[axLeft];
+    if (a.SerIdx >= 0 && a.SerIdx < m.SeriesCount()) {
+        const SeriesLook &l = m.Series(a.SerIdx).Look;
+        keyAxis = axes.at(std::size_t(std::clamp(l.HorizAxis, 0, int(axes.size()) - 1)));
+        valueAxis = axes.at(std::size_t(std::clamp(l.VertAxis, 0, int(axes.size()) - 1)));
+    }
+    QCPItemPosition *target = it.arrow->end;
+    target->setParentAnchor(nullptr);
+    target->setAxes(keyAxis, valueAxis);
+    target->setType(QCPItemPosition::ptPlotCoords);
+    target->setCoords(a.PXVal, a.PYVal);
+    const bool attached = a.CustomPosition && a.CalloutArrow.Visible;
+    t->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (attached) {
+        // The box keeps its pixel offset from its sample.
+        t->position->setType(QCPItemPosition::ptAbsolute);
+        t->position->setParentAnchor(target);
+        t->position->setCoords(a.Left - a.CalloutX, a.Top - a.CalloutY);
+    } else if (a.CustomPosition) {
+        t->position->setParentAnchor(nullptr);
+        t->position->setAxes(keyAxis, valueAxis);
+        t->position->setType(QCPItemPosition::ptPlotCoords);
+        t->position->setCoords(a.XVal, a.YVal);
+    } else {
+        t->position->setParentAnchor(nullptr);
+        t->position->setAxes(axes[axBottom], axes[axLeft]);
+        t->position->setType(QCPItemPosition::ptPlotCoords);
+        t->position->setCoords(a.XVal, a.YVal);
+        t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    }
+    const QPointF origin = t->position->pixelPosition();
+    const QPointF topLeft = a.CustomPosition ? origin : QPointF(origin.x() - size.width() / 2.0, origin.y() - size.height());
+    const QRectF box(topLeft, QSizeF(size));
+    const auto relative = [](QCPItemPosition *pos, QCPItemAnchor *anchor, const QPointF &offset) {
+        pos->setType(QCPItemPosition::ptAbsolute);
+        pos->setParentAnchor(anchor);
+        pos->setCoords(offset);
+    };
+    // The shadow: the box's rectangle moved by the shadow's sizes.
+    const bool shadow = a.Active && (a.Shadow.HorizSize != 0 || a.Shadow.VertSize != 0) && !a.Transparent;
+    it.shadow->setVisible(shadow);
+    it.shadow->setPen(Qt::NoPen);
+    it.shadow->setBrush(QBrush(withTransparency(a.Shadow.Color, a.Shadow.Transparency)));
+    const QPointF shift(a.Shadow.HorizSize, a.Shadow.VertSize);
+    relative(it.shadow->topLeft, t->position, box.topLeft() - origin + shift);
+    relative(it.shadow->bottomRight, t->position, box.bottomRight() - origin + shift);
+    // The callout: an arrow from the nearest point of the box to the sample, and the pointer.
+    const QPointF to = target->pixelPosition();
+    const bool arrow = a.Active && a.CalloutArrow.Visible;
+    const QPointF from(std::clamp(to.x(), box.left(), box.right()), std::clamp(to.y(), box.top(), box.bottom()));
+    it.arrow->setVisible(arrow && !box.contains(to));
+    it.arrow->setPen(toQPen(a.CalloutArrow));
+    relative(it.arrow->start, t->position, from - origin);
+    const QCPLineEnding::EndingStyle head = a.CalloutArrowHead == 1 ? QCPLineEnding::esLineArrow
+        : a.CalloutArrowHead == 2                                    ? QCPLineEnding::esSpikeArrow
+                                                                     : QCPLineEnding::esNone;
+    it.arrow->setHead(QCPLineEnding(head, a.CalloutArrowHeadSize, a.CalloutArrowHeadSize * 0.6));
+    const double r = std::max(1, a.CalloutSize);
+    const QPen pointerPen = a.CalloutBorder.Visible ? toQPen(a.CalloutBorder) : QPen(Qt::NoPen);
+    const QBrush pointerBrush(toQColor(a.CalloutColor));
+    const bool pointer = arrow && a.CalloutVisible;
+    it.round->setVisible(pointer && a.CalloutStyle == 1);
+    it.square->setVisible(pointer && a.CalloutStyle != 1);
+    it.round->setPen(pointerPen);
+    it.round->setBrush(pointerBrush);
+    it.square->setPen(pointerPen);
+    it.square->setBrush(pointerBrush);
+    relative(it.round->topLeft, target, QPointF(-r, -r));
+    relative(it.round->bottomRight, target, QPointF(r, r));
+    relative(it.square->topLeft, target, QPointF(-r, -r));
+    relative(it.square->bottomRight, target, QPointF(r, r));
+}
+
+int TChartView::AnnotationAt(const QPoint &pos) const
+{
+    if (!m_model)
+        return -1;
+    for (int i = std::min(int(m_model->Annotations.size()), int(d->annotations.size())) - 1; i >= 0; --i) {
+        const QCPItemText *t = d->annotations[std::size_t(i)].box;
+        if (!t->visible())
+            continue;
+        const AnnotationLook &a = m_model->Annotations[std::size_t(i)];
+        const QSize size = AnnotationBoxSize(a);
+        const QPointF p = t->position->pixelPosition();
+        QRectF r(p, QSizeF(size));
+        if (!a.CustomPosition)
+            r.moveTopLeft(QPointF(p.x() - size.width() / 2.0, p.y() - size.height()));
+        if (r.contains(pos))
+            return i;
+    }
+    return -1;
 }
 
 // The legend's own look; its place and texts follow in PlaceLegend.

@@ -72,6 +72,12 @@ public:
     std::vector<QRect> BandLabelRects() const;
     QRect LegendRect() const;
 
+    // Index of the shown annotation whose box lies under a widget position (the topmost), -1
+    // when none.
+    int AnnotationAt(const QPoint &pos) const;
+    // The pixel size of an annotation's box with its text, font and padding.
+    static QSize AnnotationBoxSize(const AnnotationLook &a);
+
     // Number of repaints so far (lets callers see that one step repainted once).
     int ReplotCount() const { return m_replotCount; }
 
@@ -82,6 +88,8 @@ Q_SIGNALS:
     void MouseDoubleClicked(QMouseEvent *event);
     void WheelTurned(QWheelEvent *event);
     void BeforeDraw();
+    // The axes are fitted to the pixels and about to be drawn: annotations are placed now.
+    void BeforeDrawAxes();
     void AfterDraw();
 
 protected:

@@ -352,16 +352,8 @@ void AnnotationSectionIo(ChartSectionIo &io, AnnotationLook &a)
     io.Float(key("Xposition"), a.XVal, 0);
     io.Float(key("Yposition"), a.YVal, 0);
     io.WriteOnlyBool(key("ArrowVisible"), a.CalloutArrow.Visible);
-    double px = a.PXVal, py = a.PYVal;
-    io.Float(key("PointerXposition"), px, 0);
-    io.Float(key("PointerYposition"), py, 0);
-    if (!io.Writing()) {
-        auto toInt = [](double v) {
-            return v > -1e9 && v < 1e9 ? int(std::lround(v)) : 0;
-        };
-        a.PXVal = toInt(px);
-        a.PYVal = toInt(py);
-    }
+    io.Float(key("PointerXposition"), a.PXVal, 0);
+    io.Float(key("PointerYposition"), a.PYVal, 0);
     io.Int(key("PositionStatus"), a.PositionStatus, 1);
     io.Int(key("TextAlignment"), a.Alignment, 0);
     io.Bool(key("PointerVisible"), a.CalloutVisible, false);
@@ -371,13 +363,13 @@ void AnnotationSectionIo(ChartSectionIo &io, AnnotationLook &a)
     io.Color(key("PointerColor"), a.CalloutColor, clBlack);
     io.Pen(key("Line"), a.CalloutArrow, false);
     io.Int(key("ArrowStyle"), a.CalloutArrowHead, 0);
-    io.FixedGradient(key("Pointer"));
-    io.FixedPen(key("PointerBorder"), true);
+    io.Gradient(key("Pointer"), a.CalloutGradient);
+    io.Pen(key("PointerBorder"), a.CalloutBorder, true);
     io.Color(key("Color"), a.Color, clWhite);
-    io.FixedInt(key("Bevel"), 0);
-    io.FixedInt(key("BevelSize"), 2);
-    io.FixedInt(key("RoundFrame"), 0);
-    io.FixedInt(key("Transparency"), 0);
+    io.Int(key("Bevel"), a.Bevel, 0);
+    io.Int(key("BevelSize"), a.BevelSize, 2);
+    io.Int(key("RoundFrame"), a.RoundFrame, 0);
+    io.Int(key("Transparency"), a.Transparency, 0);
     io.Bool(key("Transparent"), a.Transparent, false);
     io.Pen(key("Frame"), a.Frame, true);
     io.Int(key("TextInterCharSpace"), a.Font.InterCharSize, 0);
@@ -386,7 +378,7 @@ void AnnotationSectionIo(ChartSectionIo &io, AnnotationLook &a)
     io.Pen(key("TextOutLine"), a.Font.OutLine, false);
     io.Gradient(key("Text"), a.Font.Gradient);
     io.Shadow(key("Text"), a.Font.Shadow);
-    io.FixedGradient(QString());
+    io.Gradient(QString(), a.Gradient);
     io.Shadow(QString(), a.Shadow);
     if (!io.Writing()) {
         a.CustomPosition = true;

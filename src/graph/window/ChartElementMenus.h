@@ -70,6 +70,3 @@ private:
     TfGraphForm &m_form;
 };
 
-// True while the element editor has no axis range pages: "Range" then edits the ranges in the
-// display range dialog when the editor returns without an edit.
-extern bool AxisRangeDialogStandsIn;

@@ -1,8 +1,9 @@
 #pragma once
-// The small dialogs of the element menus: colour, pen, gradient, font and shadow of a chart
+// The dialogs the element menus open: colour, pen, gradient, font and shadow of a chart
 // element, and the one-line text input. Each edits a look value in place and tells whether
 // it changed it. Tests replace the hooks so that nothing blocks.
 #include "graph/chart/ChartLook.h"
+#include "graph/editor/ChartLookDialogs.h"  // the dialogs themselves, ToQColor, FromQColor
 
 #include <QColor>
 #include <QPixmap>
@@ -10,8 +11,6 @@
 
 class QWidget;
 
-QColor ToQColor(TColor c);
-TColor FromQColor(const QColor &c);
 // The 15 x 15 swatch of a colour item.
 QPixmap ColorSwatch(TColor c);
 
@@ -26,7 +25,7 @@ struct TChartLookDialogs {
     // A refusal shown to the user (caption, text).
     static std::function<void(QWidget *, const QString &, const QString &)> Refuse;
 
-    // The dialogs themselves (the hooks' defaults).
+    // The hooks' defaults: the chart's look dialogs (graph/editor/ChartLookDialogs.h).
     static bool RunColorDialog(QWidget *parent, TColor &color);
     static bool RunPenDialog(QWidget *parent, ChartPen &pen);
     static bool RunGradientDialog(QWidget *parent, ChartGradient &gradient);

@@ -14,21 +14,24 @@
 
 namespace {
 
-// Writes a note edited in the history graph through the kernel. A refused note is shown over
-// the graph and leaves the session as it was (no log-out).
-void WriteGraphNote(TfrQuorViewer &AFrame, int AChannelIndex, const QString &ANote, TDateTime ASampleTime)
+// Writes a note edited in the history graph through the kernel; true when the database took
+// it. A refused note is shown over the graph and leaves the session as it was (no log-out).
+bool WriteGraphNote(TfrQuorViewer &AFrame, int AChannelIndex, const QString &ANote, TDateTime ASampleTime)
 {
     QString error;
+    bool written = false;
     try {
         if (TQuorViewerKernel *k = AFrame.Kernel())
-            k->SearchFlatItemInsUpdNote(AChannelIndex, ANote, ASampleTime, error);
+            written = k->SearchFlatItemInsUpdNote(AChannelIndex, ANote, ASampleTime, error);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+        written = false;
     }
     if (!error.isEmpty()) {
         QWidget *parent = HistoryGraphForm ? static_cast<QWidget *>(HistoryGraphForm.data()) : &AFrame;
         uiSeam().error(parent, rs(rsid::Error), error);
     }
+    return written && error.isEmpty();
 }
 
 void ShowHistoryChart(TfrQuorViewer &AFrame)
@@ -44,7 +47,7 @@ void ShowHistoryChart(TfrQuorViewer &AFrame)
     TFlatItemNoteEvent onNote;
     if (k->RestrictedWriteAvail())
         onNote = [&AFrame](int AChannelIndex, const QString &ANote, TDateTime ASampleTime) {
-            WriteGraphNote(AFrame, AChannelIndex, ANote, ASampleTime);
+            return WriteGraphNote(AFrame, AChannelIndex, ANote, ASampleTime);
         };
     TQUORViewerChart::ShowChart(&AFrame, *lists, std::move(onNote));
 }

@@ -8,6 +8,7 @@
 #include "graph/chart/ChartView.h"
 #include "graph/window/ChartElementMenus.h"
 #include "graph/window/GraphFormPlacement.h"
+#include "graph/window/uLightGraphNotes.h"
 #include "model/QuorAppFolders.h"
 #include "model/VireoLog.h"
 #include "platform/ResourceStrings.h"
@@ -169,7 +170,15 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
     InstallGraphOutputActions(*this);
     InstallGraphTemplates(*this);
+    Notes = std::make_unique<TGraphNotes>(*this);
     InstallElementSelection();
+    // An annotation is selected, offered its menu and edited through the notes of the window.
+    AnnotationAt = [this](const QPoint &pos) { return Notes->AnnotationAt(pos); };
+    AnnotationMenu = [this](int annotation) {
+        Notes->Select(annotation);
+        return Notes->Menu();
+    };
+    AnnotationTextEditor = [this](int annotation) { Notes->EditText(annotation); };
 }
 
 void TfGraphForm::CreateLogAndSeriesModel()
@@ -631,16 +640,7 @@ bool TfGraphForm::DBNoteChanged(int AChannelIndex, const QString &ANote, TDateTi
 
 void TfGraphForm::AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample)
 {
-    AnnotationLook a;
-    a.ID = int(m_chart.Annotations.size()) + 1;
-    a.SerIdx = SeriesIndex;
-    a.XVal = X;
-    a.YVal = Y;
-    a.XYLoaded = true;
-    a.Text = Note.split(QLatin1Char('\n'));
-    a.DBObject = Sample;
-    m_chart.Annotations.push_back(a);
-    m_chart.Touch();
+    Notes->AddDBNote(Note, SeriesIndex, X, Y, Sample);
 }
 
 void TfGraphForm::RefreshChart()
@@ -656,6 +656,7 @@ void TfGraphForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     SelectChartLanguage();
+    Notes->FormShow();
     MouseHeld = false;
     ComboBoxParts->setCurrentIndex(0);
     MarkModified(false);

@@ -31,11 +31,13 @@ class TChartSelectionMark;
 class TChartScrollBarC;
 class TChartView;
 class TGraphDisplayViews;
+class TGraphNotes;
 class TGraphPatterns;
 class TVireoLog;
 
-// Channel index, note text (empty deletes the note) and sample time.
-using TFlatItemNoteEvent = std::function<void(int AChannelIndex, const QString &ANote, TDateTime ADateTime)>;
+// Channel index, note text (empty deletes the note) and sample time; true when the database
+// took the note.
+using TFlatItemNoteEvent = std::function<bool(int AChannelIndex, const QString &ANote, TDateTime ADateTime)>;
 
 // Graph log category of zoom and wheel traces.
 inline constexpr std::uint8_t GraphLogZoom = 4;
@@ -89,6 +91,8 @@ public:
     bool DBNoteChanged(int AChannelIndex, const QString &ANote, TDateTime ADateTime);
     // A callout for the note of a sample drawn by a series.
     void AddDBNote(const QString &Note, int SeriesIndex, double X, double Y, const void *Sample);
+    // Annotations and notes: their buttons, menu, editor and placement.
+    std::unique_ptr<TGraphNotes> Notes;
 
     // The online graph's display views: the look of "Last" is loaded now and written when
     // the window closes.
@@ -208,7 +212,6 @@ private:
     void InstallElementSelection();
     void ShowElementHover(const QPoint &pos);
     // Range of an axis through the display range dialog, while the element editor has none.
-    bool AxisRangeByDialog(int axis);
     QTimer *m_hintTimer = nullptr;  // the value hint shows after a pause of the pointer
     QPoint m_hintPos;
     QString m_hintText;

@@ -2,6 +2,7 @@
 // Shared pieces of the graph: display modes, the series palette, time units, small classes
 // and helpers used by the graph window, its series model and its stores.
 #include "graph/chart/ChartLook.h"
+#include "graph/chart/GraphAnnotation.h"
 #include "platform/TDateTime.h"
 
 #include <QDateTime>
@@ -39,10 +40,6 @@ extern const std::array<double, TimeUnitCount> TimeUnitDays;          // 1/1440 
 // A display width in days offered as a count of the largest unit that divides it exactly in
 // whole minutes (1.5 days -> 36 hours).
 void SplitDisplayWidth(double widthDays, int &count, int &unit);
-
-struct TAntArea {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
 
 class TObjectColor {
 public:

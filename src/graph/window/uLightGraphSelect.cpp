@@ -27,8 +27,6 @@
 #include <QToolButton>
 #include <QToolTip>
 
-bool AxisRangeDialogStandsIn = true;
-
 namespace {
 
 QString axisName(int axis)
@@ -339,8 +337,6 @@ void TfGraphForm::PMAxisRangeClick()
     CaptureMouseDownRanges();
     bool rangeSet = false;
     bool accepted = EditChartElement(m_chart.Axis(axis).Horizontal ? 10 : 9, chMainChart, Selection, &rangeSet, this);
-    if (!accepted && !rangeSet && AxisRangeDialogStandsIn)
-        accepted = AxisRangeByDialog(axis);
     if (!accepted)
         return;
     if (!m_chart.Axis(axis).Automatic) {
@@ -351,34 +347,4 @@ void TfGraphForm::PMAxisRangeClick()
         ChartZoomEx(false);
     m_chart.Touch();
     RefreshChart();
-}
-
-bool TfGraphForm::AxisRangeByDialog(int axis)
-{
-    const bool horizontal = m_chart.Axis(axis).Horizontal;
-    const TAxisRange b = RangeOf(axBottom), l = RangeOf(axLeft), r = RangeOf(axRight);
-    TDisplayRange current;
-    current.DisplayWidth = b.Max - b.Min;
-    current.LeftAuto = l.Automatic;
-    current.LeftStart = l.Min;
-    current.LeftEnd = l.Max;
-    current.RightAuto = r.Automatic;
-    current.RightStart = r.Min;
-    current.RightEnd = r.Max;
-    int result = 0;
-    TDisplayRange chosen;
-    ShowDisplayRange(current, result, horizontal, chosen, RightAxisInUse());
-    if (result != QDialog::Accepted)
-        return false;
-    if (horizontal) {
-        if (chosen.DisplayWidth > 0)
-            SetRange(axBottom, {b.Max - chosen.DisplayWidth, b.Max, false});
-    } else {
-        SetRange(axLeft, {std::min(chosen.LeftStart, chosen.LeftEnd), std::max(chosen.LeftStart, chosen.LeftEnd),
-                          chosen.LeftAuto});
-        if (RightAxisInUse())
-            SetRange(axRight, {std::min(chosen.RightStart, chosen.RightEnd),
-                               std::max(chosen.RightStart, chosen.RightEnd), chosen.RightAuto});
-    }
-    return true;
 }

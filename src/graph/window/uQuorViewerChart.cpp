@@ -1,4 +1,5 @@
 #include "graph/window/uQuorViewerChart.h"
+#include "graph/window/uLightGraphNotes.h"
 
 #include "graph/templates/TGraphPatterns.h"
 #include "model/TFlatData.h"
@@ -138,6 +139,7 @@ void TQUORViewerChart::ShowChart(QWidget *Viewer, const TFlatDataLists &Lists, T
             form->setWindowState(Qt::WindowNoState);
             form->SetDisplayMode(gdmDatabase);
             form->OnDBNoteChanged = std::move(OnNoteChanged);
+            form->Notes->Lists = &Lists;
             BuildSeries(*form, Lists);
             form->FillSeriesList();
             form->SeriesModel().SetSeriesClipping(-1);
