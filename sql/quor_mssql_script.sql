@@ -1635,8 +1635,8 @@ FROM dbo.keyDataTypes
 WHERE compress_applicable = 1
 go
 
--- One reading. @RETURN_VALUE 0 written, 1 a reading of that time exists, 2 no such channel of
--- the kind.
+-- One reading. @RETURN_VALUE 0 written, 1 a reading of that time is stored already; a channel
+-- of another kind is refused.
 CREATE PROCEDURE quor_writer.procInsertRQDataAnalog
   @id_virtual_channel int,
   @id_rq_analog_record_type tinyint,
@@ -1654,7 +1654,10 @@ BEGIN
     SELECT 1 FROM dbo.tabVirtualChannels
     WHERE id_virtual_channel = @id_virtual_channel AND id_data_type IN (1)
   )
+  BEGIN
+    RAISERROR ('The channel %d is no channel of this kind of reading.', 16, 1, @id_virtual_channel)
     RETURN 2
+  END
   IF EXISTS (
     SELECT 1 FROM dbo.tabRqDataAnalog WHERE id_virtual_channel = @id_virtual_channel AND date_time = @date_time
   )
@@ -1682,7 +1685,10 @@ BEGIN
     SELECT 1 FROM dbo.tabVirtualChannels
     WHERE id_virtual_channel = @id_virtual_channel AND id_data_type IN (2)
   )
+  BEGIN
+    RAISERROR ('The channel %d is no channel of this kind of reading.', 16, 1, @id_virtual_channel)
     RETURN 2
+  END
   IF EXISTS (
     SELECT 1 FROM dbo.tabRqDataBinary WHERE id_virtual_channel = @id_virtual_channel AND date_time = @date_time
   )
@@ -1693,8 +1699,9 @@ BEGIN
 END
 go
 
--- An alarm record: the two alarm words (high byte first) are its four state bytes; the
--- record-end, power-down, keyboard and PC flags are bits 0 to 3 of its counted states.
+-- An alarm record: the two alarm words (high byte first) are its four state bytes, and alarm 1
+-- and 2 tell whether any alarm of either word is on; the record-end, power-down, keyboard and PC
+-- flags are bits 0 to 3 of its counted states.
 CREATE PROCEDURE quor_writer.procInsertRQAlarm
   @id_virtual_channel int,
   @date_time datetime2(3),
@@ -1715,13 +1722,18 @@ BEGIN
     SELECT 1 FROM dbo.tabVirtualChannels
     WHERE id_virtual_channel = @id_virtual_channel AND id_data_type IN (3)
   )
+  BEGIN
+    RAISERROR ('The channel %d is no channel of this kind of reading.', 16, 1, @id_virtual_channel)
     RETURN 2
+  END
   IF EXISTS (
     SELECT 1 FROM dbo.tabRqAlarms WHERE id_virtual_channel = @id_virtual_channel AND date_time = @date_time
   )
     RETURN 1
-  INSERT INTO dbo.tabRqAlarms (id_virtual_channel, date_time, interrupt, state, states, counted_states, id_rq_user_pin)
-  VALUES (@id_virtual_channel, @date_time, ISNULL(@interrupt, 0), ISNULL(@state, 0),
+  INSERT INTO dbo.tabRqAlarms (id_virtual_channel, date_time, interrupt, alarm_1, alarm_2, state, states, counted_states, id_rq_user_pin)
+  VALUES (@id_virtual_channel, @date_time, ISNULL(@interrupt, 0),
+          CASE WHEN ISNULL(@alarms_1, CAST(0 AS binary(2))) = CAST(0 AS binary(2)) THEN 0 ELSE 1 END,
+          CASE WHEN ISNULL(@alarms_2, CAST(0 AS binary(2))) = CAST(0 AS binary(2)) THEN 0 ELSE 1 END, ISNULL(@state, 0),
           CAST(ISNULL(@alarms_1, CAST(0 AS binary(2))) + ISNULL(@alarms_2, CAST(0 AS binary(2))) AS varbinary(16)),
           ISNULL(CAST(@rec_end AS int), 0) + 2 * ISNULL(CAST(@pwr_dn AS int), 0) + 4 * ISNULL(CAST(@keyb AS int), 0)
           + 8 * ISNULL(CAST(@pc AS int), 0), @id_rq_user_pin)
@@ -1743,7 +1755,10 @@ BEGIN
     SELECT 1 FROM dbo.tabVirtualChannels
     WHERE id_virtual_channel = @id_virtual_channel AND id_data_type IN (7)
   )
+  BEGIN
+    RAISERROR ('The channel %d is no channel of this kind of reading.', 16, 1, @id_virtual_channel)
     RETURN 2
+  END
   IF EXISTS (
     SELECT 1 FROM dbo.tabLoggerDataAnalog WHERE id_virtual_channel = @id_virtual_channel AND date_time = @date_time
   )
@@ -1768,7 +1783,10 @@ BEGIN
     SELECT 1 FROM dbo.tabVirtualChannels
     WHERE id_virtual_channel = @id_virtual_channel AND id_data_type IN (8)
   )
+  BEGIN
+    RAISERROR ('The channel %d is no channel of this kind of reading.', 16, 1, @id_virtual_channel)
     RETURN 2
+  END
   IF EXISTS (
     SELECT 1 FROM dbo.tabLoggerDataBinary WHERE id_virtual_channel = @id_virtual_channel AND date_time = @date_time
   )
@@ -1779,7 +1797,8 @@ BEGIN
 END
 go
 
--- A device of the generic logger kind (device type 5), or its new name. @RETURN_VALUE 0.
+-- A device of the generic logger kind (device type 5), or its new name; a device of another
+-- type under the serial number is refused. @RETURN_VALUE 0.
 CREATE PROCEDURE quor_writer.procInsertLogger
   @serial_number int,
   @name nvarchar(32),
@@ -1789,8 +1808,16 @@ AS
 BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
+  DECLARE @type int
   BEGIN TRANSACTION
-  IF EXISTS (SELECT 1 FROM dbo.tabDevices WITH (UPDLOCK, HOLDLOCK) WHERE serial_number = @serial_number)
+  SELECT @type = id_dev_type FROM dbo.tabDevices WITH (UPDLOCK, HOLDLOCK) WHERE serial_number = @serial_number
+  IF @type IS NOT NULL AND @type <> 5
+  BEGIN
+    ROLLBACK TRANSACTION
+    RAISERROR ('The device %d exists with another device type.', 16, 1, @serial_number)
+    RETURN 1
+  END
+  IF @type IS NOT NULL
     UPDATE dbo.tabDevices SET dev_name = ISNULL(@name, dev_name) WHERE serial_number = @serial_number
   ELSE
     INSERT INTO dbo.tabDevices (serial_number, id_dev_type, dev_name)
@@ -1819,8 +1846,16 @@ AS
 BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
+  DECLARE @type int
   BEGIN TRANSACTION
-  IF EXISTS (SELECT 1 FROM dbo.tabDevices WITH (UPDLOCK, HOLDLOCK) WHERE serial_number = @serial_number)
+  SELECT @type = id_dev_type FROM dbo.tabDevices WITH (UPDLOCK, HOLDLOCK) WHERE serial_number = @serial_number
+  IF @type IS NOT NULL AND @type <> 1
+  BEGIN
+    ROLLBACK TRANSACTION
+    RAISERROR ('The device %d exists with another device type.', 16, 1, @serial_number)
+    RETURN 1
+  END
+  IF @type IS NOT NULL
     UPDATE dbo.tabDevices SET dev_name = ISNULL(@name, dev_name),
       sample_rate_in_sec = ISNULL(@sample_rate_in_sec, sample_rate_in_sec),
       last_sample_from_ip = ISNULL(@last_sample_from_ip, last_sample_from_ip) WHERE serial_number = @serial_number
@@ -1835,8 +1870,9 @@ BEGIN
 END
 go
 
--- A channel of a generic logger (analog, or two-state with @binary), or its new texts; the
--- channel's id and data type come back. @RETURN_VALUE 0, 1 when the device is unknown.
+-- A record channel of a generic logger (analog, or two-state with @binary), or its new texts; the
+-- channel's id and data type come back. A device not of the kind, or a channel stored with
+-- another data type, is refused. @RETURN_VALUE 0.
 CREATE PROCEDURE quor_writer.procInsertLoggerChannel
   @serial_number int,
   @phys_chan_number int,
@@ -1857,13 +1893,24 @@ BEGIN
   DECLARE @id int, @type int
   SET @id_virtual_channel = NULL
   SET @id_data_type = NULL
-  IF NOT EXISTS (SELECT 1 FROM dbo.tabDevices WHERE serial_number = @serial_number)
+  DECLARE @old_type int
+  IF NOT EXISTS (SELECT 1 FROM dbo.tabDevices WHERE serial_number = @serial_number AND id_dev_type = 5)
+  BEGIN
+    RAISERROR ('The device %d does not exist.', 16, 1, @serial_number)
     RETURN 1
+  END
   SET @type = CASE WHEN @binary = 1 THEN 8 ELSE 7 END
   BEGIN TRANSACTION
-  SELECT @id = id_virtual_channel FROM dbo.tabVirtualChannels WITH (UPDLOCK, HOLDLOCK)
-  WHERE serial_number = @serial_number AND phys_chan_number = @phys_chan_number AND id_data_type = @type
-    AND is_online = 0
+  SELECT TOP 1 @id = id_virtual_channel, @old_type = id_data_type FROM dbo.tabVirtualChannels WITH (UPDLOCK, HOLDLOCK)
+  WHERE serial_number = @serial_number AND phys_chan_number = @phys_chan_number AND is_online = 0
+  ORDER BY id_virtual_channel
+  IF @old_type <> @type
+  BEGIN
+    -- its stored readings would no longer fit
+    ROLLBACK TRANSACTION
+    RAISERROR ('The channel %d exists with another data type.', 16, 1, @id)
+    RETURN 1
+  END
   IF @id IS NULL
   BEGIN
     INSERT INTO dbo.tabVirtualChannels (serial_number, phys_chan_number, id_data_type, chan_name, data_unit,
@@ -1888,9 +1935,9 @@ BEGIN
 END
 go
 
--- A channel of an RQ logger, or its new texts: physical channel 17 holds the alarms, a channel
--- with texts for its two states is two-state, any other analog. @RETURN_VALUE as
--- procInsertLoggerChannel.
+-- A record channel of an RQ logger, or its new texts: physical channel 17 holds the alarms, a
+-- channel with texts for its two states and no unit is two-state, any other analog. Refusals and
+-- @RETURN_VALUE as procInsertLoggerChannel.
 CREATE PROCEDURE quor_writer.procInsertRQChannel
   @serial_number int,
   @phys_chan_number int,
@@ -1915,14 +1962,26 @@ BEGIN
   DECLARE @id int, @type int
   SET @id_virtual_channel = NULL
   SET @id_data_type = NULL
-  IF NOT EXISTS (SELECT 1 FROM dbo.tabDevices WHERE serial_number = @serial_number)
+  DECLARE @old_type int
+  IF NOT EXISTS (SELECT 1 FROM dbo.tabDevices WHERE serial_number = @serial_number AND id_dev_type = 1)
+  BEGIN
+    RAISERROR ('The device %d does not exist.', 16, 1, @serial_number)
     RETURN 1
+  END
   SET @type = CASE WHEN @phys_chan_number = 17 THEN 3
-               WHEN ISNULL(@bin_desc_0, '') <> '' OR ISNULL(@bin_desc_1, '') <> '' THEN 2 ELSE 1 END
+               WHEN ISNULL(@data_unit, '') = '' AND (ISNULL(@bin_desc_0, '') <> '' OR ISNULL(@bin_desc_1, '') <> '')
+               THEN 2 ELSE 1 END
   BEGIN TRANSACTION
-  SELECT @id = id_virtual_channel FROM dbo.tabVirtualChannels WITH (UPDLOCK, HOLDLOCK)
-  WHERE serial_number = @serial_number AND phys_chan_number = @phys_chan_number AND id_data_type = @type
-    AND is_online = 0
+  SELECT TOP 1 @id = id_virtual_channel, @old_type = id_data_type FROM dbo.tabVirtualChannels WITH (UPDLOCK, HOLDLOCK)
+  WHERE serial_number = @serial_number AND phys_chan_number = @phys_chan_number AND is_online = 0
+  ORDER BY id_virtual_channel
+  IF @old_type <> @type
+  BEGIN
+    -- its stored readings would no longer fit
+    ROLLBACK TRANSACTION
+    RAISERROR ('The channel %d exists with another data type.', 16, 1, @id)
+    RETURN 1
+  END
   IF @id IS NULL
   BEGIN
     INSERT INTO dbo.tabVirtualChannels (serial_number, phys_chan_number, id_data_type, chan_name, data_unit,
@@ -1967,7 +2026,7 @@ END
 go
 
 -- A user of an RQ logger with the PIN. @RETURN_VALUE 0 new, 1 known with that PIN, 2 known and the
--- PIN changed, -1 the device is unknown.
+-- PIN changed; an unknown device is refused.
 CREATE PROCEDURE quor_writer.procInsertRQUserPIN
   @user_name nvarchar(15),
   @PIN int,
@@ -1980,7 +2039,10 @@ BEGIN
   DECLARE @id int, @old int
   SET @id_rq_user_pin = NULL
   IF NOT EXISTS (SELECT 1 FROM dbo.tabDevices WHERE serial_number = @serial_number)
+  BEGIN
+    RAISERROR ('The device %d does not exist.', 16, 1, @serial_number)
     RETURN -1
+  END
   BEGIN TRANSACTION
   SELECT @id = id_rq_user_pin, @old = pin FROM dbo.tabRqUserPins WITH (UPDLOCK, HOLDLOCK)
   WHERE serial_number = @serial_number AND user_name = ISNULL(@user_name, '')
@@ -2004,7 +2066,7 @@ BEGIN
 END
 go
 
--- A process of an RQ logger by name, made when new. @RETURN_VALUE 0, 1 when the device is unknown.
+-- A process of an RQ logger by name, made when new; an unknown device is refused. @RETURN_VALUE 0.
 CREATE PROCEDURE quor_writer.procInsertRQProcess
   @serial_number int,
   @proc_name nvarchar(50),
@@ -2015,7 +2077,10 @@ BEGIN
   SET XACT_ABORT ON
   SET @id_rq_process = NULL
   IF NOT EXISTS (SELECT 1 FROM dbo.tabDevices WHERE serial_number = @serial_number)
+  BEGIN
+    RAISERROR ('The device %d does not exist.', 16, 1, @serial_number)
     RETURN 1
+  END
   BEGIN TRANSACTION
   SELECT @id_rq_process = id_rq_process FROM dbo.tabRqProcesses WITH (UPDLOCK, HOLDLOCK)
   WHERE serial_number = @serial_number AND proc_name = ISNULL(@proc_name, '')
@@ -2127,9 +2192,10 @@ go
 -- Compression of a channel's readings, one part at a time: the next @max_rec_cnt readings after
 -- @from (the first ones when null) up to @max_to (all when null). A reading is dropped when it
 -- stays within the analog bias of the last kept one (a two-state reading: when its state is the
--- same) and the maximum gap since the kept one has not passed; interrupted, alarmed and noted
--- readings and the channel's newest reading are always kept. A part is written whole or not at
--- all. @last is the time of the part's last reading; @completed is set when no readings follow.
+-- same) and the maximum gap since the kept one has not passed; interrupted and alarmed readings,
+-- a change of those flags, noted readings and the channel's newest reading are always kept. A
+-- part is written whole or not at all. @last is the time of the part's last reading; @completed
+-- is set when no readings follow.
 CREATE PROCEDURE quor_writer.procCompressRqDataAnalogPart
   @id_virtual_channel int,
   @max_rec_cnt int,
@@ -2144,20 +2210,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabRqDataAnalog WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, value,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2168,22 +2249,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabRqDataAnalog AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND ABS(@value - @ref_value) <= ISNULL(@bias, 0)
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR ABS(@value - @ref_value) > @bias
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2214,20 +2299,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabRqDataBinary WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, t.state,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2238,22 +2338,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = t.state
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = t.state,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabRqDataBinary AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND @value = @ref_value
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR @value <> @ref_value
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2284,20 +2388,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabSensDataAnalog WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, value,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2308,22 +2427,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabSensDataAnalog AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND ABS(@value - @ref_value) <= ISNULL(@bias, 0)
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR ABS(@value - @ref_value) > @bias
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2354,20 +2477,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabSensDataBinary WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, t.state,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2378,22 +2516,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = t.state
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = t.state,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabSensDataBinary AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND @value = @ref_value
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR @value <> @ref_value
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2424,20 +2566,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabMulDataAnalog WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, value,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2448,22 +2605,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabMulDataAnalog AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND ABS(@value - @ref_value) <= ISNULL(@bias, 0)
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR ABS(@value - @ref_value) > @bias
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2494,20 +2655,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabMulDataBinary WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, t.state,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2518,22 +2694,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = t.state
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = t.state,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabMulDataBinary AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND @value = @ref_value
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR @value <> @ref_value
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2564,20 +2744,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabTarnDataAnalog WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, value,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2588,22 +2783,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabTarnDataAnalog AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND ABS(@value - @ref_value) <= ISNULL(@bias, 0)
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR ABS(@value - @ref_value) > @bias
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2634,20 +2833,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabTarnDataBinary WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, t.state,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2658,22 +2872,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = t.state
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = t.state,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabTarnDataBinary AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND @value = @ref_value
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR @value <> @ref_value
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2704,20 +2922,35 @@ BEGIN
   SET NOCOUNT ON
   SET XACT_ABORT ON
   DECLARE @bias float, @gap int, @newest datetime2(3), @n int, @i int, @time datetime2(3), @value float,
-    @flag bit, @ref_time datetime2(3), @ref_value float
-  DECLARE @part TABLE (rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flag bit NOT NULL)
+    @flags int, @keep bit, @ref_time datetime2(3), @ref_value float, @ref_flags int
+  DECLARE @part TABLE (
+    rn int NOT NULL PRIMARY KEY, date_time datetime2(3) NOT NULL, value float NULL, flags int NOT NULL, keep bit NOT NULL
+  )
   DECLARE @drop TABLE (date_time datetime2(3) NOT NULL PRIMARY KEY)
   IF @max_rec_cnt IS NULL OR @max_rec_cnt < 1
     SET @max_rec_cnt = 5000
-  SELECT @bias = COALESCE(cc.anlg_bias, kd.anlg_bias, 0), @gap = COALESCE(cc.max_gap_in_sec, kd.max_gap_in_sec, 0)
+  -- the channel's own settings, else the user's of its data type, else the data type's
+  SELECT @bias = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.anlg_bias
+                      WHEN o.exists_user_conf = 1 THEN ISNULL(o.anlg_bias, o.def_anlg_bias) ELSE kd.anlg_bias END,
+    @gap = CASE WHEN cc.id_virtual_channel IS NOT NULL THEN cc.max_gap_in_sec
+                WHEN o.exists_user_conf = 1 THEN ISNULL(o.max_gap_in_sec, o.def_max_gap_in_sec) ELSE kd.max_gap_in_sec END
   FROM dbo.tabVirtualChannels AS c
   INNER JOIN dbo.keyDataTypes AS kd ON kd.id_data_type = c.id_data_type
   LEFT JOIN dbo.tabChanCompressConfs AS cc ON cc.id_virtual_channel = c.id_virtual_channel
+  LEFT JOIN dbo.tabOacConfs AS o ON o.id_data_type = c.id_data_type AND o.id_sens_attribute = 0
   WHERE c.id_virtual_channel = @id_virtual_channel
+  IF @@ROWCOUNT = 0
+  BEGIN
+    RAISERROR ('The channel %d does not exist.', 16, 1, @id_virtual_channel)
+    RETURN 1
+  END
+  SET @bias = CASE WHEN ISNULL(@bias, 0) < 0 THEN 0 ELSE ISNULL(@bias, 0) END
+  SET @gap = ISNULL(@gap, 0)
   SELECT @newest = MAX(date_time) FROM dbo.tabWifiSensDataAnalog WHERE id_virtual_channel = @id_virtual_channel
-  INSERT INTO @part (rn, date_time, value, flag)
+  INSERT INTO @part (rn, date_time, value, flags, keep)
   SELECT TOP (@max_rec_cnt) ROW_NUMBER() OVER (ORDER BY t.date_time), t.date_time, value,
-    CASE WHEN t.interrupt = 1 OR t.alarm_1 = 1 OR t.alarm_2 = 1 OR t.date_time = @newest
+    CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int),
+    CASE WHEN t.date_time >= @newest
            OR EXISTS (SELECT 1 FROM dbo.tabNotes AS n
                       WHERE n.id_virtual_channel = t.id_virtual_channel AND n.date_time = t.date_time)
          THEN 1 ELSE 0 END
@@ -2728,22 +2961,26 @@ BEGIN
   ORDER BY t.date_time
   SET @n = @@ROWCOUNT
   IF @from IS NOT NULL
-    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value
+    SELECT TOP 1 @ref_time = t.date_time, @ref_value = value,
+      @ref_flags = CAST(t.interrupt AS int) + 2 * CAST(t.alarm_1 AS int) + 4 * CAST(t.alarm_2 AS int)
     FROM dbo.tabWifiSensDataAnalog AS t
     WHERE t.id_virtual_channel = @id_virtual_channel AND t.date_time <= @from
     ORDER BY t.date_time DESC
   SET @i = 1
   WHILE @i <= @n
   BEGIN
-    SELECT @time = date_time, @value = value, @flag = flag FROM @part WHERE rn = @i
-    IF @ref_time IS NOT NULL AND @flag = 0 AND ABS(@value - @ref_value) <= ISNULL(@bias, 0)
-      AND (@gap <= 0 OR DATEDIFF(second, @ref_time, @time) < @gap)
-      INSERT INTO @drop (date_time) VALUES (@time)
-    ELSE
+    SELECT @time = date_time, @value = value, @flags = flags, @keep = keep FROM @part WHERE rn = @i
+    -- an interruption or alarm, and a change of those flags (the end of an alarm), stay
+    IF @ref_time IS NULL OR @keep = 1 OR @flags <> 0 OR @flags <> @ref_flags
+      OR (@gap > 0 AND DATEADD(second, @gap, @ref_time) <= @time)
+      OR ABS(@value - @ref_value) > @bias
     BEGIN
       SET @ref_time = @time
       SET @ref_value = @value
+      SET @ref_flags = @flags
     END
+    ELSE
+      INSERT INTO @drop (date_time) VALUES (@time)
     SET @i = @i + 1
   END
   BEGIN TRANSACTION
@@ -2866,7 +3103,7 @@ BEGIN
     )
   )
   BEGIN
-    RAISERROR ('A reading of the batch names no channel of its kind.', 16, 1)
+    RAISERROR ('A reading of the batch is for no channel of its kind.', 16, 1)
     RETURN 1
   END
   BEGIN TRANSACTION
@@ -2939,7 +3176,7 @@ BEGIN
     )
   )
   BEGIN
-    RAISERROR ('A reading of the batch names no channel of its kind.', 16, 1)
+    RAISERROR ('A reading of the batch is for no channel of its kind.', 16, 1)
     RETURN 1
   END
   BEGIN TRANSACTION
@@ -3020,7 +3257,7 @@ BEGIN
     )
   )
   BEGIN
-    RAISERROR ('A reading of the batch names no channel of its kind.', 16, 1)
+    RAISERROR ('A reading of the batch is for no channel of its kind.', 16, 1)
     RETURN 1
   END
   BEGIN TRANSACTION
@@ -3098,7 +3335,7 @@ BEGIN
     )
   )
   BEGIN
-    RAISERROR ('A reading of the batch names no channel of its kind.', 16, 1)
+    RAISERROR ('A reading of the batch is for no channel of its kind.', 16, 1)
     RETURN 1
   END
   BEGIN TRANSACTION
@@ -3140,7 +3377,9 @@ BEGIN
     state bit NOT NULL,
     counted_states int NOT NULL,
     states varbinary(16) NOT NULL,
-    interrupt bit NOT NULL
+    interrupt bit NOT NULL,
+    alarm_1 bit NOT NULL,
+    alarm_2 bit NOT NULL
   )
   SET @size = 26
   SET @len = CAST(ISNULL(DATALENGTH(@enc_data), 0) AS int)
@@ -3153,7 +3392,7 @@ BEGIN
   WHILE @i < @rows_cnt
   BEGIN
     SET @pos = @i * @size + 1
-    INSERT INTO @rows (rn, id_virtual_channel, date_time, id_rq_user_pin, state, counted_states, states, interrupt)
+    INSERT INTO @rows (rn, id_virtual_channel, date_time, id_rq_user_pin, state, counted_states, states, interrupt, alarm_1, alarm_2)
     VALUES (
       @i, dbo.fnQuorBlobInt32(@enc_data, @pos + 0),
       dbo.fnQuorBlobTime(@enc_data, @pos + 4),
@@ -3162,7 +3401,9 @@ BEGIN
       CASE WHEN SUBSTRING(@enc_data, @pos + 17, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END + 2 * CASE WHEN SUBSTRING(@enc_data, @pos + 18, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END + 4 * CASE WHEN SUBSTRING(@enc_data, @pos + 19, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END
         + 8 * CASE WHEN SUBSTRING(@enc_data, @pos + 20, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
       CAST(SUBSTRING(@enc_data, @pos + 22, 1) + SUBSTRING(@enc_data, @pos + 21, 1) + SUBSTRING(@enc_data, @pos + 24, 1) + SUBSTRING(@enc_data, @pos + 23, 1) AS varbinary(16)),
-      CASE WHEN SUBSTRING(@enc_data, @pos + 25, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END
+      CASE WHEN SUBSTRING(@enc_data, @pos + 25, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
+      CASE WHEN SUBSTRING(@enc_data, @pos + 22, 1) + SUBSTRING(@enc_data, @pos + 21, 1) = CAST(0 AS binary(2)) THEN 0 ELSE 1 END,
+      CASE WHEN SUBSTRING(@enc_data, @pos + 24, 1) + SUBSTRING(@enc_data, @pos + 23, 1) = CAST(0 AS binary(2)) THEN 0 ELSE 1 END
     )
     SET @i = @i + 1
   END
@@ -3179,12 +3420,13 @@ BEGIN
     )
   )
   BEGIN
-    RAISERROR ('A reading of the batch names no channel of its kind.', 16, 1)
+    RAISERROR ('A reading of the batch is for no channel of its kind.', 16, 1)
     RETURN 1
   END
   BEGIN TRANSACTION
-  INSERT INTO dbo.tabRqAlarms (id_virtual_channel, date_time, interrupt, state, states, counted_states, id_rq_user_pin)
-  SELECT r.id_virtual_channel, r.date_time, r.interrupt, r.state, r.states, r.counted_states, r.id_rq_user_pin
+  INSERT INTO dbo.tabRqAlarms (id_virtual_channel, date_time, interrupt, alarm_1, alarm_2, state, states, counted_states, id_rq_user_pin)
+  SELECT r.id_virtual_channel, r.date_time, r.interrupt, r.alarm_1, r.alarm_2, r.state, r.states, r.counted_states,
+    r.id_rq_user_pin
   FROM @rows AS r
   WHERE NOT EXISTS (
       SELECT 1 FROM @rows AS e
