@@ -83,6 +83,93 @@ public:
     void SelectNotesHistory(int AIdNote, std::vector<TNote> *AList) override;
     void InsertEvent(const QString &ADescription, int ALevel, int AType) override;
 
+    // ---- writing readings, devices, channels and sources (uQuorDMMSSQLWriter.cpp) ----
+    bool InsertRqDataAnalog(int AIdVirtualChannel, quint8 AIdRqAnalogRecordType, TDateTime ADateTime, int AIdSource,
+                            int AIdRqProcess, double AValue, bool AInterrupt, bool AAlarm1, bool AAlarm2) override;
+    bool InsertRqDataBinary(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, bool AState, bool AInterrupt,
+                            bool AAlarm1, bool AAlarm2) override;
+    bool InsertRqAlarm(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, int AIdRqUserPin, bool AState,
+                       bool ARecEnd, bool APwrDn, bool AKeyb, bool APc, quint16 AAlarms1, quint16 AAlarms2,
+                       bool AInterrupt) override;
+    bool InsertLogger(int ASerialNumber, const QString &AName, int ACode, int AIdSource) override;
+    bool InsertLoggerChannel(int ASerialNumber, int APhysChanNumber, const QString &ADescription,
+                             const QString &ADataUnit, int ADecimalPlaces, bool AComputed, const QString &ABinDesc0,
+                             const QString &ABinDesc1, int AChannelKind, int AIdSource, int &AIdVirtualChannel,
+                             int &AIdDataType) override;
+    bool InsertLoggerDataAnalog(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, double AValue,
+                                bool AInterrupt) override;
+    bool InsertLoggerDataBinary(int AIdVirtualChannel, TDateTime ADateTime, int AIdSource, bool AState,
+                                bool AInterrupt) override;
+    void InsertLoggerDataAnalogBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                     int &AOut2) override;
+    void InsertLoggerDataBinaryBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                     int &AOut2) override;
+    bool InsertSourceFile(int ASourceKind, const QString &AName, TDateTime AStart, TDateTime AEnd,
+                          int &AIdSource) override;
+    bool InsertRq(const TQuorRqDeviceRec &ADevice) override;
+    int InsertRqUserPIN(const QString &AUserName, quint16 APIN, int ASerialNumber, int &AIdRqUserPin) override;
+    bool InsertRqChannel(const TQuorRqChannelRec &AChannel, int &AIdVirtualChannel, int &AIdDataType) override;
+    bool InsertRqProcess(int ASerialNumber, const QString &AProcName, int &AIdRqProcess) override;
+    void InsertRqDataAnalogBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                 int &AOut2) override;
+    void InsertRqDataBinaryBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1,
+                                 int &AOut2) override;
+    void InsertRqAlarmBatch(int AIdSource, int ARowsCnt, const QByteArray &AEncData, int &AOut1, int &AOut2) override;
+    bool GetExistsSource(int ASourceKind, const QString &AName) override;
+    void DeleteByChannel(int AIdVirtualChannel, TDateTime AFrom, bool ADeleteAll) override;
+    void GetDevIdVirtChans(int ASerialNumber, std::vector<int> &AIds) override;
+    bool CompressDataChannel(TDataType ADataKind, int AIdVirtualChannel, bool AUseLimit, TDateTime ALimitTime,
+                             const TCompressProgressFunc &AProgress, void *AProgressData, int &ATotal, int &AProcessed,
+                             int &AErased) override;
+    void CompressDataPart(TDataType ADataKind, int AIdVirtualChannel, std::optional<TDateTime> AFrom,
+                          std::optional<TDateTime> AMaxTo, TDateTime &ALast, bool &ACompleted, int &AProcessed,
+                          int &AErased) override;
+    // ---- properties and configurations (uQuorDMMSSQLAdmin.cpp) ----
+    void GetDeviceProperties(TQuorDeviceProperties &AProps) override;
+    void SetDeviceProperties(const TQuorDeviceProperties &AProps) override;
+    void GetChannelProperties(TQuorChannelProperties &AProps) override;
+    void SetChannelProperties(const TQuorChannelProperties &AProps) override;
+    void SelectOacConf(std::vector<TOacConfListItem> &AList) override;
+    void GetOacConf(TQuorOacConf &AConf) override;
+    void SetOacConf(const TQuorOacConf &AConf) override;
+    void SetGlobalConf(int AOnlineAcqCompressEnabled, int ACompressStoreAllChansWhenOne, int AUserViewsEnabled) override;
+    TQuorRowSet GetEventLogQuery() override;
+    // ---- alarm notifications, user views, users and groups (uQuorDMMSSQLAdmin.cpp) ----
+    bool DANInsertConf(const TQuorDANConf &AConf, int &AIdConf) override;
+    bool DANUpdateConf(const TQuorDANConf &AConf) override;
+    void DANDeleteConf(int AIdConf) override;
+    void DANInsDelConfUserBind(int AIdConf, int AIdUser, int AOperation, bool AAll) override;
+    void DANInsDelConfGroupBind(int AIdConf, int AIdGroup, int AOperation, bool AAll) override;
+    void DANInsDelChanRestrict(int AIdConf, int AIdVirtualChannel, bool AInclude, int AOperation,
+                               bool ADeleteAll) override;
+    void GetDANChanRestricts(int AIdConf, bool AInclude, TQuorChannelInfoList *AChList) override;
+    TQuorRowSet GetDANConfsQuery() override;
+    TQuorRowSet GetDANConfUserBindsQuery(int AIdConf) override;
+    TQuorRowSet GetDANConfGrpBindsQuery(int AIdConf) override;
+    TQuorRowSet GetUVViewsQuery() override;
+    TQuorRowSet GetUVViewUsersBindsQuery(int AIdView) override;
+    TQuorRowSet GetUVViewGroupBindsQuery(int AIdView) override;
+    bool UVInsertView(const QString &AName, int &AIdView) override;
+    bool UVUpdateView(int AIdView, const QString &AName) override;
+    void UVDeleteView(int AIdView) override;
+    void UVInsDelViewUserBind(int AIdView, int AIdUser, int AOperation, bool AAll) override;
+    void GetUVViewDevsBinds(int AIdView, TQuorChannelInfoList *AChList) override;
+    void UVInsDelViewDevBind(int AIdView, int ASerialNumber, int AOperation, bool AAll) override;
+    void UVInsDelViewGroupBind(int AIdView, int AIdGroup, int AOperation, bool AAll) override;
+    void UVInsertPreDev(int AIdView, int ASerialNumber) override;
+    void UVDeleteAllPreDev(int AIdView) override;
+    TQuorRowSet GetUVViewPreDevsQuery(int AIdView) override;
+    TQuorRowSet GetUsersQuery() override;
+    TQuorRowSet GetUserGroupsQuery() override;
+    TQuorRowSet GetGroupUserBindsQuery(int AIdGroup) override;
+    bool InsertUser(const TQuorUserRec &AUser, int &AIdUser) override;
+    bool UpdateUser(const TQuorUserRec &AUser, bool AChangePassword) override;
+    void DeleteUser(int AIdUser) override;
+    void InsertUserGroup(const QString &AName, int &AIdGroup) override;
+    void UpdateUserGroup(int AIdGroup, const QString &AName) override;
+    void DeleteUserGroup(int AIdGroup) override;
+    void InsDelGroupUserBind(int AIdGroup, int AIdUser, int AOperation, bool AAll) override;
+
     // The same with a session of the caller's (the upgrade's and the creation's form).
     static quint32 ReadDbVersionOn(TQuorMssqlSession &ASession);
     static void ExecScriptOn(TQuorMssqlSession &ASession, const QString &AText);
@@ -126,6 +213,12 @@ private:
     void createObjectsOn(TQuorMssqlSession &ASession, const QStringList &ALines, const TProgressFunc &AProgressFunc,
                          void *AProgressData, bool &ACancelled);
     std::unique_ptr<TQuorMssqlSession> settingsSession(const TConnParams &AParams, bool AClearDatabase);
+    // A batch procedure's two counts; raises EQuorSrvFeed AFailure followed by the cause.
+    void runBatch(const char *AProc, const char *AFailure, int AIdSource, int ARowsCnt, const QByteArray &AEncData,
+                  int &AOut1, int &AOut2);
+    // A bind procedure's call; a failure goes to DoError as AFailure (Operation word, cause).
+    void runBind(const char *AProc, const char *AOwner, int AOwnerId, const char *AMember, int AMemberId,
+                 int AOperation, bool AAll, const char *AFailure);
 
     std::unique_ptr<TQuorMssqlSession> m_main;
     std::unique_ptr<TQuorMssqlSession> m_monitor;
