@@ -6,6 +6,7 @@
 #include "GraphFixture.h"
 
 #include <QDir>
+#include <QImage>
 #include <algorithm>
 #include <QLineEdit>
 #include <QTest>
@@ -205,6 +206,27 @@ TEST_F(SeriesListBox, TitlesThatWouldBreakTheStoredSectionsAreRefused)
         EXPECT_EQ(f->Chart().Series(3).Look.Title, before) << bad.toStdString();
     }
     EXPECT_TRUE(box->TitleAllowed(3, before));  // its own title is no duplicate
+}
+
+// The selected row's title stays readable when the list has no focus (the selection is then
+// drawn in the window colour, and white text on it could not be read).
+TEST_F(SeriesListBox, SelectedTitleIsReadableWithoutTheFocus)
+{
+    box->setCurrentRow(0);
+    auto darkestInTitle = [&] {
+        const QImage img = box->viewport()->grab().toImage();
+        const QRect r = box->visualItemRect(box->item(0));
+        int darkest = 255;
+        for (int x = box->ColumnLeft(Box::colTitle); x < std::min(img.width(), r.right()); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                darkest = std::min(darkest, qGray(img.pixel(x, y)));
+        const QColor back = box->palette().color(box->hasFocus() ? QPalette::Highlight : QPalette::Window);
+        return std::abs(qGray(back.rgb()) - darkest);
+    };
+    f->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(box->hasFocus());
+    EXPECT_GT(darkestInTitle(), 100);
 }
 
 TEST_F(SeriesListBox, Picture)

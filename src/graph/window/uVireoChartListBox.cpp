@@ -89,7 +89,8 @@ public:
                     check(col, look.Active && model->Info(series + k).AlarmVisible);
             }
         if (m_box->ColumnVisible(TVireoChartListBox::colTitle)) {
-            p->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            // Without the focus the selection is drawn in the window colour: the text stays dark.
+            p->setPen(opt.palette.color(selected && m_box->hasFocus() ? QPalette::HighlightedText : QPalette::Text));
             const QRect t(titleLeft, r.top(), r.right() - titleLeft, r.height());
             p->drawText(t, Qt::AlignVCenter | Qt::AlignLeft,
                         opt.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, t.width()));
