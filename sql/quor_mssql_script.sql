@@ -3048,6 +3048,15 @@ BEGIN
 END
 go
 
+-- A boolean byte at a place of a batch blob: 0 reads as false, any other value as true.
+CREATE FUNCTION dbo.fnQuorBlobBool (@blob varbinary(max), @pos int)
+RETURNS bit
+AS
+BEGIN
+  RETURN CASE WHEN SUBSTRING(@blob, @pos, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END
+END
+go
+
 -- A batch of readings of one source: @rows_cnt fixed little-endian records in @enc_data (the
 -- program's batch blob layout; here 21 bytes: channel int32, time float64 TDateTime days (UTC),
 -- value float64, interrupt uint8). A blob of another length, a reading without a valid time or
@@ -3086,7 +3095,7 @@ BEGIN
       @i, dbo.fnQuorBlobInt32(@enc_data, @pos + 0),
       dbo.fnQuorBlobTime(@enc_data, @pos + 4),
       dbo.fnQuorBlobFloat64(@enc_data, @pos + 12),
-      CASE WHEN SUBSTRING(@enc_data, @pos + 20, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END
+      dbo.fnQuorBlobBool(@enc_data, @pos + 20)
     )
     SET @i = @i + 1
   END
@@ -3158,8 +3167,8 @@ BEGIN
     VALUES (
       @i, dbo.fnQuorBlobInt32(@enc_data, @pos + 0),
       dbo.fnQuorBlobTime(@enc_data, @pos + 4),
-      CASE WHEN SUBSTRING(@enc_data, @pos + 12, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
-      CASE WHEN SUBSTRING(@enc_data, @pos + 13, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END
+      dbo.fnQuorBlobBool(@enc_data, @pos + 12),
+      dbo.fnQuorBlobBool(@enc_data, @pos + 13)
     )
     SET @i = @i + 1
   END
@@ -3238,9 +3247,9 @@ BEGIN
       dbo.fnQuorBlobTime(@enc_data, @pos + 5),
       NULLIF(dbo.fnQuorBlobInt32(@enc_data, @pos + 13), 0),
       dbo.fnQuorBlobFloat64(@enc_data, @pos + 17),
-      CASE WHEN SUBSTRING(@enc_data, @pos + 25, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
-      CASE WHEN SUBSTRING(@enc_data, @pos + 26, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
-      CASE WHEN SUBSTRING(@enc_data, @pos + 27, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END
+      dbo.fnQuorBlobBool(@enc_data, @pos + 25),
+      dbo.fnQuorBlobBool(@enc_data, @pos + 26),
+      dbo.fnQuorBlobBool(@enc_data, @pos + 27)
     )
     SET @i = @i + 1
   END
@@ -3315,10 +3324,10 @@ BEGIN
     VALUES (
       @i, dbo.fnQuorBlobInt32(@enc_data, @pos + 0),
       dbo.fnQuorBlobTime(@enc_data, @pos + 4),
-      CASE WHEN SUBSTRING(@enc_data, @pos + 12, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
-      CASE WHEN SUBSTRING(@enc_data, @pos + 13, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
-      CASE WHEN SUBSTRING(@enc_data, @pos + 14, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
-      CASE WHEN SUBSTRING(@enc_data, @pos + 15, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END
+      dbo.fnQuorBlobBool(@enc_data, @pos + 12),
+      dbo.fnQuorBlobBool(@enc_data, @pos + 13),
+      dbo.fnQuorBlobBool(@enc_data, @pos + 14),
+      dbo.fnQuorBlobBool(@enc_data, @pos + 15)
     )
     SET @i = @i + 1
   END
@@ -3397,11 +3406,11 @@ BEGIN
       @i, dbo.fnQuorBlobInt32(@enc_data, @pos + 0),
       dbo.fnQuorBlobTime(@enc_data, @pos + 4),
       NULLIF(dbo.fnQuorBlobInt32(@enc_data, @pos + 12), 0),
-      CASE WHEN SUBSTRING(@enc_data, @pos + 16, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
-      CASE WHEN SUBSTRING(@enc_data, @pos + 17, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END + 2 * CASE WHEN SUBSTRING(@enc_data, @pos + 18, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END + 4 * CASE WHEN SUBSTRING(@enc_data, @pos + 19, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END
-        + 8 * CASE WHEN SUBSTRING(@enc_data, @pos + 20, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
+      dbo.fnQuorBlobBool(@enc_data, @pos + 16),
+      dbo.fnQuorBlobBool(@enc_data, @pos + 17) + 2 * dbo.fnQuorBlobBool(@enc_data, @pos + 18) + 4 * dbo.fnQuorBlobBool(@enc_data, @pos + 19)
+        + 8 * dbo.fnQuorBlobBool(@enc_data, @pos + 20),
       CAST(SUBSTRING(@enc_data, @pos + 22, 1) + SUBSTRING(@enc_data, @pos + 21, 1) + SUBSTRING(@enc_data, @pos + 24, 1) + SUBSTRING(@enc_data, @pos + 23, 1) AS varbinary(16)),
-      CASE WHEN SUBSTRING(@enc_data, @pos + 25, 1) = CAST(0 AS binary(1)) THEN 0 ELSE 1 END,
+      dbo.fnQuorBlobBool(@enc_data, @pos + 25),
       CASE WHEN SUBSTRING(@enc_data, @pos + 22, 1) + SUBSTRING(@enc_data, @pos + 21, 1) = CAST(0 AS binary(2)) THEN 0 ELSE 1 END,
       CASE WHEN SUBSTRING(@enc_data, @pos + 24, 1) + SUBSTRING(@enc_data, @pos + 23, 1) = CAST(0 AS binary(2)) THEN 0 ELSE 1 END
     )

@@ -3,6 +3,7 @@
 // the server as a bound parameter of a procedure of db/uQuorDMMSSQLProcs.h.
 #include "db/uQuorDMMSSQL.h"
 
+#include "db/QuorCompression.h"
 #include "model/QuorExceptions.h"
 
 namespace {
@@ -20,31 +21,6 @@ QByteArray wordBytes(quint16 AWord)
     b[0] = char(AWord >> 8);
     b[1] = char(AWord & 0xFFu);
     return b;
-}
-
-// The part procedure and the data table of each kind that can be compressed.
-struct TCompressKind {
-    TDataType Kind;
-    const char *Proc;
-    const char *Table;
-};
-constexpr TCompressKind kCompressKinds[] = {
-    {dtRqAnlg, "procCompressRqDataAnalogPart", "tabRqDataAnalog"},
-    {dtRqBin, "procCompressRqDataBinaryPart", "tabRqDataBinary"},
-    {dtSensAnlg, "procCompressSensDataAnalogPart", "tabSensDataAnalog"},
-    {dtSensBin, "procCompressSensDataBinaryPart", "tabSensDataBinary"},
-    {dtMulAnlg, "procCompressMulDataAnalogPart", "tabMulDataAnalog"},
-    {dtMulBin, "procCompressMulDataBinaryPart", "tabMulDataBinary"},
-    {dtTarnAnlg, "procCompressTarnDataAnalogPart", "tabTarnDataAnalog"},
-    {dtTarnBin, "procCompressTarnDataBinaryPart", "tabTarnDataBinary"},
-    {dtWifiSensAnlg, "procCompressWifiSensDataAnalogPart", "tabWifiSensDataAnalog"},
-};
-const TCompressKind *compressKind(TDataType AKind)
-{
-    for (const TCompressKind &k : kCompressKinds)
-        if (k.Kind == AKind)
-            return &k;
-    return nullptr;
 }
 
 } // namespace
@@ -335,7 +311,7 @@ bool TQuorDMMSSQL::CompressDataChannel(TDataType ADataKind, int AIdVirtualChanne
                                        TDateTime ALimitTime, const TCompressProgressFunc &AProgress,
                                        void *AProgressData, int &ATotal, int &AProcessed, int &AErased)
 {
-    const TCompressKind *kind = compressKind(ADataKind);
+    const TCompressKind *kind = compressKindOf(ADataKind);
     if (!kind)
         throw EQuor(QStringLiteral("TQuorDMMSSQL.CompressDataChannel - DataType not supported."));
     // The table name comes from the fixed list above; the channel and the limit are bound.
@@ -351,32 +327,15 @@ bool TQuorDMMSSQL::CompressDataChannel(TDataType ADataKind, int AIdVirtualChanne
         throw EQuorBase(QStringLiteral("Internal: TQuorDMMSSQL.CompressDataChannel: - Get record count failed (IdVirtCh: %1)")
                             .arg(AIdVirtualChannel));
     ATotal = count.Value(0, 0).toInt();
-    AProcessed = 0;
-    AErased = 0;
-    if (ATotal == 0)
-        return false;
-    bool cancelled = false;
-    bool completed = false;
-    std::optional<TDateTime> from;
-    const std::optional<TDateTime> maxTo = AUseLimit ? std::optional<TDateTime>(ALimitTime) : std::nullopt;
-    while (!completed && !cancelled) {
-        TDateTime last = 0;
-        int processed = 0, erased = 0;
-        CompressDataPart(ADataKind, AIdVirtualChannel, from, maxTo, last, completed, processed, erased);
-        from = last;
-        AProcessed += processed;
-        AErased += erased;
-        if (AProgress)
-            cancelled = AProgress(AProgressData, ATotal, AProcessed, AErased);
-    }
-    return cancelled;
+    return RunCompressParts(*this, ADataKind, AIdVirtualChannel, AUseLimit, ALimitTime, AProgress, AProgressData, ATotal,
+                            AProcessed, AErased);
 }
 
 void TQuorDMMSSQL::CompressDataPart(TDataType ADataKind, int AIdVirtualChannel, std::optional<TDateTime> AFrom,
                                     std::optional<TDateTime> AMaxTo, TDateTime &ALast, bool &ACompleted,
                                     int &AProcessed, int &AErased)
 {
-    const TCompressKind *kind = compressKind(ADataKind);
+    const TCompressKind *kind = compressKindOf(ADataKind);
     if (!kind)
         throw EQuor(QStringLiteral("TQuorDMMSSQL.CompressDataPart - DataType not supported."));
     try {

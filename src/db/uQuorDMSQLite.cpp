@@ -1,6 +1,7 @@
 #include "db/uQuorDMSQLite.h"
 
 #include "db/QuorFlatDataFill.h"
+#include "db/QuorSqliteModuleUtil.h"
 #include "db/TQuorSelectDataThreadSqlite.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
@@ -23,13 +24,6 @@
 using namespace quorsqlite;
 
 namespace {
-
-QString causeOf(const std::exception &e)
-{
-    if (auto q = dynamic_cast<const EQuorBase *>(&e))
-        return q->message();
-    return QString::fromUtf8(e.what());
-}
 
 // A file counts as writable when its mode grants writing and the process may write it; a file
 // marked read-only stays read-only even for a superuser.

@@ -2,20 +2,12 @@
 // the writer side. Every value is a bound parameter; passwords are kept as salted hashes.
 #include "db/uQuorDMSQLite.h"
 
+#include "db/QuorSqliteModuleUtil.h"
 #include "model/QuorExceptions.h"
 
 using namespace quorsqlite;
 
 namespace {
-
-QString causeOf(const std::exception &e)
-{
-    if (auto q = dynamic_cast<const EQuorBase *>(&e))
-        return q->message();
-    return QString::fromUtf8(e.what());
-}
-
-QString opWord(int AOperation) { return AOperation == 1 ? QStringLiteral("Delete") : QStringLiteral("Insert"); }
 
 // A bind table of (owner, member): insert one member, delete one, or, with AAll, bind every
 // member of AAllMembersSql or remove every bind of the owner.

@@ -12,6 +12,8 @@
 // it has them, else the user's settings of its data type, else the data type's defaults.
 #include "db/uQuorDMSQLite.h"
 
+#include "db/QuorCompression.h"
+#include "db/QuorSqliteModuleUtil.h"
 #include "model/QuorExceptions.h"
 
 #include <QSqlError>
@@ -20,13 +22,6 @@
 using namespace quorsqlite;
 
 namespace {
-
-QString causeOf(const std::exception &e)
-{
-    if (auto q = dynamic_cast<const EQuorBase *>(&e))
-        return q->message();
-    return QString::fromUtf8(e.what());
-}
 
 // The data table of a compressible data kind and whether it holds analog values; empty for
 // the kinds that are not compressed.
@@ -37,18 +32,10 @@ struct TCompressTable {
 
 TCompressTable compressTableOf(TDataType AKind)
 {
-    switch (AKind) {
-    case dtRqAnlg: return {QStringLiteral("tabRqDataAnalog"), true};
-    case dtRqBin: return {QStringLiteral("tabRqDataBinary"), false};
-    case dtSensAnlg: return {QStringLiteral("tabSensDataAnalog"), true};
-    case dtSensBin: return {QStringLiteral("tabSensDataBinary"), false};
-    case dtMulAnlg: return {QStringLiteral("tabMulDataAnalog"), true};
-    case dtMulBin: return {QStringLiteral("tabMulDataBinary"), false};
-    case dtTarnAnlg: return {QStringLiteral("tabTarnDataAnalog"), true};
-    case dtTarnBin: return {QStringLiteral("tabTarnDataBinary"), false};
-    case dtWifiSensAnlg: return {QStringLiteral("tabWifiSensDataAnalog"), true};
-    default: return {};
-    }
+    const TCompressKind *k = compressKindOf(AKind);
+    if (!k)
+        return {};
+    return {QString::fromLatin1(k->Table), k->Analog};
 }
 
 struct TCompressParams {
@@ -195,22 +182,6 @@ bool TQuorDMSQLite::CompressDataChannel(TDataType ADataKind, int AIdVirtualChann
     if (count.RecordCount() != 1)
         throw EQuorBase(countFailed);
     ATotal = count.Value(0, 0).toInt();
-    AProcessed = 0;
-    AErased = 0;
-    if (ATotal == 0)
-        return false;
-    bool cancelled = false, completed = false;
-    std::optional<TDateTime> from;
-    const std::optional<TDateTime> maxTo = AUseLimit ? std::optional<TDateTime>(ALimitTime) : std::nullopt;
-    while (!completed && !cancelled) {
-        TDateTime last = 0;
-        int processed = 0, erased = 0;
-        CompressDataPart(ADataKind, AIdVirtualChannel, from, maxTo, last, completed, processed, erased);
-        AProcessed += processed;
-        AErased += erased;
-        if (AProgress)
-            cancelled = AProgress(AProgressData, ATotal, AProcessed, AErased);
-        from = last;
-    }
-    return cancelled;
+    return RunCompressParts(*this, ADataKind, AIdVirtualChannel, AUseLimit, ALimitTime, AProgress, AProgressData, ATotal,
+                            AProcessed, AErased);
 }

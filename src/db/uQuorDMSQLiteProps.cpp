@@ -8,6 +8,7 @@
 // sensor attribute 0 where there are some, else the data type's defaults.
 #include "db/uQuorDMSQLite.h"
 
+#include "db/QuorSqliteModuleUtil.h"
 #include "model/QuorExceptions.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
@@ -17,19 +18,6 @@
 using namespace quorsqlite;
 
 namespace {
-
-QString causeOf(const std::exception &e)
-{
-    if (auto q = dynamic_cast<const EQuorBase *>(&e))
-        return q->message();
-    return QString::fromUtf8(e.what());
-}
-
-QString opWord(int AOperation) { return AOperation == 1 ? QStringLiteral("Delete") : QStringLiteral("Insert"); }
-QVariant flag(bool v) { return int(v); }
-bool isTrue(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
-QVariant nullInt() { return QVariant(QMetaType(QMetaType::Int)); }
-QVariant nullReal() { return QVariant(QMetaType(QMetaType::Double)); }
 
 // The data type's settings for a channel or a configuration row: the user's where stored (for
 // sensor attribute ?), else the defaults of keyDataTypes. Columns: enabled, bias, gap.

@@ -6,6 +6,7 @@
 #include "db/uQuorDMSQLite.h"
 
 #include "db/QuorBatchBlob.h"
+#include "db/QuorSqliteModuleUtil.h"
 #include "model/QuorExceptions.h"
 
 #include <QSqlError>
@@ -15,16 +16,6 @@
 using namespace quorsqlite;
 
 namespace {
-
-QString causeOf(const std::exception &e)
-{
-    if (auto q = dynamic_cast<const EQuorBase *>(&e))
-        return q->message();
-    return QString::fromUtf8(e.what());
-}
-
-QVariant nullIfZero(int v) { return v == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(v); }
-QVariant flag(bool v) { return int(v); }
 
 // Where readings of one kind are stored: the table, its columns in the order of the values
 // given, the database data type of the channels it accepts, and the kind's name in errors.

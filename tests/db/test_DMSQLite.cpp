@@ -1,7 +1,7 @@
 // The SQLite data module on files made by the creation script: connection tests and
 // verification, the channel list, data bounds, the select-thread callbacks, online values,
 // notes, events, log-in and configuration.
-#include "DbFixture.h"
+#include "SqliteModuleFixture.h"
 #include "TestEnv.h"
 #include "db/QuorFlatDataFill.h"
 #include "db/QuorSqliteProcs.h"
@@ -20,21 +20,9 @@ using namespace quortest;
 
 namespace {
 
-class DMSQLite : public ::testing::Test {
+class DMSQLite : public SqliteModuleTest {
 protected:
-    void SetUp() override
-    {
-        file = dir.file("m.db");
-        createFixtureDb(file);
-        dm = sqliteModule(file);
-        errors.attach(*dm);
-    }
-    void exec(const QString &sql, const QVariantList &binds = {})
-    {
-        TQuorSqliteConn c;
-        ASSERT_TRUE(c.Open(file, false));
-        quorsqlite::execSql(c.Db(), sql, binds);
-    }
+    DMSQLite() : SqliteModuleTest("m.db") {}
     QList<int> ids(const TQuorChannelInfoList &l) const
     {
         QList<int> out;
@@ -42,10 +30,6 @@ protected:
             out << l[i]->GetDbIdChannel();
         return out;
     }
-    ScratchDir dir;
-    QString file;
-    std::unique_ptr<TQuorDMBase> dm;
-    ErrorSink errors;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // Users, groups, user views and their binds on a SQLite measurement file, through the module.
-#include "DbFixture.h"
+#include "SqliteModuleFixture.h"
 #include "TestEnv.h"
 #include "db/QuorSqliteProcs.h"
 #include "model/QuorExceptions.h"
@@ -10,21 +10,9 @@ using namespace quortest;
 
 namespace {
 
-class DMSQLiteAdmin : public ::testing::Test {
+class DMSQLiteAdmin : public SqliteModuleTest {
 protected:
-    void SetUp() override
-    {
-        file = dir.file("a.db");
-        createFixtureDb(file);
-        dm = sqliteModule(file);
-        errors.attach(*dm);
-    }
-    TQuorRowSet select(const QString &sql, const QVariantList &binds = {})
-    {
-        TQuorSqliteConn c;
-        EXPECT_TRUE(c.Open(file, true));
-        return quorsqlite::selectSql(c.Db(), sql, binds);
-    }
+    DMSQLiteAdmin() : SqliteModuleTest("a.db") {}
     QStringList column(const TQuorRowSet &r, const char *name)
     {
         QStringList out;
@@ -45,10 +33,6 @@ protected:
         EXPECT_TRUE(dm->InsertUser(u, id));
         return id;
     }
-    ScratchDir dir;
-    QString file;
-    std::unique_ptr<TQuorDMBase> dm;
-    ErrorSink errors;
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // Compression of stored readings by the SQLite module, on a real measurement file: which readings
 // stay, runs over several parts, limits, progress and a part that fails half way.
-#include "DbFixture.h"
+#include "SqliteModuleFixture.h"
 #include "TestEnv.h"
 #include "model/QuorExceptions.h"
 
@@ -20,28 +20,10 @@ struct TRow {
     bool Kept = true;
 };
 
-class DMSQLiteCompress : public ::testing::Test {
+class DMSQLiteCompress : public SqliteModuleTest {
 protected:
-    void SetUp() override
-    {
-        file = dir.file("c.db");
-        createFixtureDb(file);
-        dm = sqliteModule(file);
-        errors.attach(*dm);
-    }
+    DMSQLiteCompress() : SqliteModuleTest("c.db") {}
     static TDateTime at(int minutes) { return dt::incMinute(fixtureT0(), minutes); }
-    void exec(const QString &sql, const QVariantList &binds = {})
-    {
-        TQuorSqliteConn c;
-        ASSERT_TRUE(c.Open(file, false));
-        quorsqlite::execSql(c.Db(), sql, binds);
-    }
-    TQuorRowSet select(const QString &sql, const QVariantList &binds = {})
-    {
-        TQuorSqliteConn c;
-        EXPECT_TRUE(c.Open(file, true));
-        return quorsqlite::selectSql(c.Db(), sql, binds);
-    }
     void store(int channel, int dbType, const std::vector<TRow> &rows)
     {
         TQuorSqliteConn c;
@@ -91,10 +73,6 @@ protected:
                 out.push_back(r.Minute);
         return out;
     }
-    ScratchDir dir;
-    QString file;
-    std::unique_ptr<TQuorDMBase> dm;
-    ErrorSink errors;
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // Device, channel, compression and alarm-notification settings kept by the SQLite module: what is
 // set is read back, and failures reach OnError with the operation's text.
-#include "DbFixture.h"
+#include "SqliteModuleFixture.h"
 #include "TestEnv.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
@@ -11,25 +11,9 @@ using namespace quortest;
 
 namespace {
 
-class DMSQLiteProps : public ::testing::Test {
+class DMSQLiteProps : public SqliteModuleTest {
 protected:
-    void SetUp() override
-    {
-        file = dir.file("p.db");
-        createFixtureDb(file);
-        dm = sqliteModule(file);
-        errors.attach(*dm);
-    }
-    TQuorRowSet select(const QString &sql, const QVariantList &binds = {})
-    {
-        TQuorSqliteConn c;
-        EXPECT_TRUE(c.Open(file, true));
-        return quorsqlite::selectSql(c.Db(), sql, binds);
-    }
-    ScratchDir dir;
-    QString file;
-    std::unique_ptr<TQuorDMBase> dm;
-    ErrorSink errors;
+    DMSQLiteProps() : SqliteModuleTest("p.db") {}
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // Readings, devices and channels written through the SQLite module, singly and in batches, on a
 // real measurement file.
-#include "DbFixture.h"
+#include "SqliteModuleFixture.h"
 #include "TestEnv.h"
 #include "db/QuorBatchBlob.h"
 #include "model/QuorExceptions.h"
@@ -13,21 +13,9 @@ using namespace QuorBatchBlob;
 
 namespace {
 
-class DMSQLiteWriter : public ::testing::Test {
+class DMSQLiteWriter : public SqliteModuleTest {
 protected:
-    void SetUp() override
-    {
-        file = dir.file("w.db");
-        createFixtureDb(file);
-        dm = sqliteModule(file);
-        errors.attach(*dm);
-    }
-    TQuorRowSet select(const QString &sql, const QVariantList &binds = {})
-    {
-        TQuorSqliteConn c;
-        EXPECT_TRUE(c.Open(file, true));
-        return quorsqlite::selectSql(c.Db(), sql, binds);
-    }
+    DMSQLiteWriter() : SqliteModuleTest("w.db") {}
     int count(const char *table, int channel)
     {
         return select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_virtual_channel = ?").arg(QLatin1String(table)),
@@ -46,10 +34,6 @@ protected:
                                             QStringLiteral("on"), 1, 1, binary, type));
         EXPECT_EQ(type, 8);
     }
-    ScratchDir dir;
-    QString file;
-    std::unique_ptr<TQuorDMBase> dm;
-    ErrorSink errors;
 };
 
 } // namespace

@@ -18,6 +18,16 @@ using namespace quortest;
 namespace {
 QString demoExe() { return QStringLiteral(QUOR_BINARY_DIR "/tools/quor-demo/quor-demo"); }
 
+// One day of history at 15-minute steps, made by the demo tool in the folder AOut.
+void makeDemo(const QString &AOut)
+{
+    ASSERT_TRUE(QFileInfo::exists(demoExe())) << demoExe().toStdString();
+    QProcess make;
+    make.start(demoExe(), {"--out", AOut, "--days", "1", "--step-seconds", "900"});
+    ASSERT_TRUE(make.waitForFinished(120000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+}
+
 TDateTime newestOnline(TQuorDMBase &dm, int &freshRows)
 {
     TQuorProcDataset *ds = dm.GetOnlineValuesProc();
@@ -34,13 +44,9 @@ TDateTime newestOnline(TQuorDMBase &dm, int &freshRows)
 
 TEST(QuorDemo, CreatesAUsableDatabaseAndFollowsWithFreshSamples)
 {
-    ASSERT_TRUE(QFileInfo::exists(demoExe())) << demoExe().toStdString();
     ScratchDir dir;
     const QString out = dir.file("demo");
-    QProcess make;
-    make.start(demoExe(), {"--out", out, "--days", "1", "--step-seconds", "900"});
-    ASSERT_TRUE(make.waitForFinished(120000));
-    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeDemo(out));
 
     TQuorDBKernel k(true, true);
     k.ReadDbConnPars({"quorviewer", "read_db_conn_pars_from_file", out + "/quor-demo.ini"}, nullptr);
@@ -95,13 +101,9 @@ TEST(QuorDemo, CreatesAUsableDatabaseAndFollowsWithFreshSamples)
 
 TEST(QuorDemo, RqAndLoggerHistoryComesThroughTheWriterOperations)
 {
-    ASSERT_TRUE(QFileInfo::exists(demoExe())) << demoExe().toStdString();
     ScratchDir dir;
     const QString out = dir.file("demo");
-    QProcess make;
-    make.start(demoExe(), {"--out", out, "--days", "1", "--step-seconds", "900"});
-    ASSERT_TRUE(make.waitForFinished(120000));
-    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(makeDemo(out));
 
     TQuorSqliteConn c;
     ASSERT_TRUE(c.Open(out + "/quor-demo.db", true));
