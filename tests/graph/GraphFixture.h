@@ -3,6 +3,9 @@
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -23,5 +26,16 @@ struct Fixture {
 void FillEveryType(Fixture &f, int samples = 10);
 
 TDateTime BaseTime();
+
+// Two days of minute samples from BaseTime: analog channels (slow waves, one apart from the
+// next), then two-state ones (toggling at their own pace); a break in every line at sample
+// interruptAt when it is not negative.
+void FillTwoDays(Fixture &f, int analog, int binary, int interruptAt = -1);
+
+// A file in build/artifacts/, the folder made when missing.
+QString Artifact(const QString &name);
+
+// A tool's standard output; empty when it does not finish within 30 s.
+QString RunTool(const QString &tool, const QStringList &args);
 
 } // namespace graphtest

@@ -15,9 +15,9 @@
 #include "platform/ResourceStrings.h"
 #include "ui/TfrQuorInterval.h"
 
-#include "DemoViewerFixture.h"
+#include "GraphDemoFixture.h"
+#include "GraphFixture.h"
 
-#include <QDir>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPainter>
@@ -31,22 +31,14 @@
 
 namespace {
 
-struct ExecScope {
-    explicit ExecScope(std::function<int(TfGraphForm *)> f) { TfGraphForm::ExecHook = std::move(f); }
-    ~ExecScope() { TfGraphForm::ExecHook = nullptr; }
-};
+using graphtest::ExecScope;
 
 struct DialogScope {
     explicit DialogScope(std::function<bool(QDialog &)> f) { RunAnnotationDialog = std::move(f); }
     ~DialogScope() { RunAnnotationDialog = [](QDialog &d) { return d.exec() == QDialog::Accepted; }; }
 };
 
-struct GraphNotesDemo : ::testing::Test, quortest::DemoViewer {
-    void SetUp() override
-    {
-        ASSERT_TRUE(Start({"--days", "1"}, [](TfrQuorViewer &AFrame) { InstallViewerCharts(AFrame); }));
-    }
-
+struct GraphNotesDemo : graphtest::DemoGraph {
     // Rows of the database's notes of a channel with a text.
     int noteRows(int AChannelId, const QString &AText)
     {
@@ -94,9 +86,7 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
     TQuorViewerKernel &kk = k();
     kk.RefreshFirstLastDates();
     ASSERT_TRUE(kk.DataExist);
-    f->frInterval->RestoreInterval(nullptr, kk.LastDataDate - 6 * dt::OneHour, kk.LastDataDate);
-    f->bShow->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !kk.Busy && !f->HistoryLoading; }, quortest::DemoWait));
+    LoadHistory(kk.LastDataDate - 6 * dt::OneHour, kk.LastDataDate);
     const TFlatDataLists &lists = *f->DM()->HistFlatDataLists;
 
     QString nextText;
@@ -200,9 +190,7 @@ TEST_F(GraphNotesDemo, PictureOfTheHistoryGraphWithNotesAndTheAnnotationMenuOpen
     TQuorViewerKernel &kk = k();
     kk.RefreshFirstLastDates();
     ASSERT_TRUE(kk.DataExist);
-    f->frInterval->RestoreInterval(nullptr, kk.FirstDataDate, kk.LastDataDate);
-    f->bShow->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !kk.Busy && !f->HistoryLoading; }, quortest::DemoWait));
+    LoadHistory(kk.FirstDataDate, kk.LastDataDate);
 
     // Notes written from a first graph into the database are callouts of the next one.
     const TFlatDataLists &lists = *f->DM()->HistFlatDataLists;
@@ -259,9 +247,7 @@ TEST_F(GraphNotesDemo, PictureOfTheHistoryGraphWithNotesAndTheAnnotationMenuOpen
             QPainter p(&shot);
             p.drawPixmap(g->mapFromGlobal(menu->pos()), menu->grab());
         }
-        const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(shot.save(dir + "history_graph_notes_menu.png"));
+        EXPECT_TRUE(shot.save(graphtest::Artifact("history_graph_notes_menu.png")));
         menu->hide();
         return 0;
     });
