@@ -1,5 +1,6 @@
 #pragma once
 // Channels of every data type and their loaded samples, as the history load hands them over.
+#include "model/QuorAppFolders.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
@@ -31,6 +32,16 @@ TDateTime BaseTime();
 // next), then two-state ones (toggling at their own pace); a break in every line at sample
 // interruptAt when it is not negative.
 void FillTwoDays(Fixture &f, int analog, int binary, int interruptAt = -1);
+
+// The application's data folder moved to a folder while in scope.
+struct DataFolderScope {
+    explicit DataFolderScope(const QString &folder) : old(QuorAppFolders::AppDataFolder)
+    {
+        QuorAppFolders::AppDataFolder = folder + '/';
+    }
+    ~DataFolderScope() { QuorAppFolders::AppDataFolder = old; }
+    QString old;
+};
 
 // A file in build/artifacts/, the folder made when missing.
 QString Artifact(const QString &name);
