@@ -1,7 +1,11 @@
 #pragma once
 // Channels of every data type and their loaded samples, as the history load hands them over.
+#include "model/QuorAppFolders.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -23,5 +27,26 @@ struct Fixture {
 void FillEveryType(Fixture &f, int samples = 10);
 
 TDateTime BaseTime();
+
+// Two days of minute samples from BaseTime: analog channels (slow waves, one apart from the
+// next), then two-state ones (toggling at their own pace); a break in every line at sample
+// interruptAt when it is not negative.
+void FillTwoDays(Fixture &f, int analog, int binary, int interruptAt = -1);
+
+// The application's data folder moved to a folder while in scope.
+struct DataFolderScope {
+    explicit DataFolderScope(const QString &folder) : old(QuorAppFolders::AppDataFolder)
+    {
+        QuorAppFolders::AppDataFolder = folder + '/';
+    }
+    ~DataFolderScope() { QuorAppFolders::AppDataFolder = old; }
+    QString old;
+};
+
+// A file in build/artifacts/, the folder made when missing.
+QString Artifact(const QString &name);
+
+// A tool's standard output; empty when it does not finish within 30 s.
+QString RunTool(const QString &tool, const QStringList &args);
 
 } // namespace graphtest

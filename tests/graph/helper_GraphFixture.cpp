@@ -1,5 +1,9 @@
 #include "GraphFixture.h"
 
+#include <QDir>
+#include <QProcess>
+#include <cmath>
+
 namespace graphtest {
 
 TDateTime BaseTime() { return dt::encodeDateTime(2026, 3, 14, 10, 0, 0); }
@@ -66,6 +70,39 @@ void FillEveryType(Fixture &f, int samples)
         if (t == dtRqBin)
             fd.Items[2].Note = QStringLiteral("never shown on a band");
     }
+}
+
+void FillTwoDays(Fixture &f, int analog, int binary, int interruptAt)
+{
+    const int n = 2 * 1440;
+    for (int c = 0; c < analog + binary; ++c) {
+        TQuorChannelInfo &ch = f.AddChannel(c < analog ? dtRqAnlg : dtRqBin, 1);
+        TFlatData &fd = f.AddData(ch, n, BaseTime());
+        for (int i = 0; i < n; ++i) {
+            if (auto *a = fd.Items[i].As<TFlatItemAnlg>())
+                a->Value = 20 + 3 * c + 4 * std::sin(i / (200.0 + 30 * c));
+            if (auto *b = fd.Items[i].As<TFlatItemBin>())
+                b->State = (i / (90 + 13 * c)) % 2;
+            if (interruptAt >= 0)
+                fd.Items[i].Interrupt = i == interruptAt;
+        }
+    }
+}
+
+QString Artifact(const QString &name)
+{
+    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
+    QDir().mkpath(dir);
+    return dir + name;
+}
+
+QString RunTool(const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace graphtest

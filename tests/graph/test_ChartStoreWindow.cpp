@@ -16,11 +16,7 @@
 
 namespace {
 
-struct DataFolderScope {
-    explicit DataFolderScope(const QString &folder) : old(QuorAppFolders::AppDataFolder) { QuorAppFolders::AppDataFolder = folder + '/'; }
-    ~DataFolderScope() { QuorAppFolders::AppDataFolder = old; }
-    QString old;
-};
+using graphtest::DataFolderScope;
 
 void openOnline(TfGraphForm &form, graphtest::Fixture &fx, TQuorOnlineGraph &feeder)
 {

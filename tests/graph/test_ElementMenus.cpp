@@ -39,13 +39,6 @@
 
 namespace {
 
-QString artifact(const QString &name)
-{
-    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
-    QDir().mkpath(dir);
-    return dir + name;
-}
-
 // Counts the dialogs opened and answers them without blocking.
 struct DialogSpy {
     int colors = 0, pens = 0, fonts = 0, inputs = 0, refusals = 0, ranges = 0;
@@ -104,22 +97,6 @@ struct DialogSpy {
     }
 };
 
-// Two days of minute samples: analog channels, then two-state ones.
-void fillTwoDays(graphtest::Fixture &fx, int analog, int binary)
-{
-    const int n = 2 * 1440;
-    for (int c = 0; c < analog + binary; ++c) {
-        TQuorChannelInfo &ch = fx.AddChannel(c < analog ? dtRqAnlg : dtRqBin, 1);
-        TFlatData &fd = fx.AddData(ch, n, graphtest::BaseTime());
-        for (int i = 0; i < n; ++i) {
-            if (auto *a = fd.Items[i].As<TFlatItemAnlg>())
-                a->Value = 20 + 3 * c + 4 * std::sin(i / (200.0 + 30 * c));
-            if (auto *b = fd.Items[i].As<TFlatItemBin>())
-                b->State = (i / (90 + 13 * c)) % 2;
-        }
-    }
-}
-
 QStringList itemTexts(const QMenu &m)
 {
     QStringList out;
@@ -148,7 +125,7 @@ struct GraphWindow : ::testing::Test {
 
     void openHistory(int analog = 2, int binary = 1)
     {
-        fillTwoDays(fx, analog, binary);
+        graphtest::FillTwoDays(fx, analog, binary);
         form = std::make_unique<TfGraphForm>(nullptr);
         form->SetDisplayMode(gdmDatabase);
         TQUORViewerChart::BuildSeries(*form, fx.Lists);
@@ -890,7 +867,7 @@ TEST_F(GraphWindow, PictureOfTheHistoryGraphWithAnElementMenu)
             QPainter p(&shot);
             p.drawPixmap(form->mapFromGlobal(s.menu->pos()), s.menu->grab());
         }
-        EXPECT_TRUE(shot.save(artifact(QString::fromLatin1(s.file))));
+        EXPECT_TRUE(shot.save(graphtest::Artifact(QString::fromLatin1(s.file))));
         s.menu->hide();
     }
 }

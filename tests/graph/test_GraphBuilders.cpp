@@ -6,6 +6,7 @@
 #include "model/QuorExceptions.h"
 #include "platform/UiSeam.h"
 
+#include "GraphDemoFixture.h"
 #include "GraphFixture.h"
 #include "TestEnv.h"
 
@@ -17,19 +18,7 @@
 namespace {
 
 using graphtest::BaseTime;
-
-// Runs the window's modal part through a callback, so nothing blocks.
-struct ExecScope {
-    explicit ExecScope(std::function<int(TfGraphForm *)> f) { TfGraphForm::ExecHook = std::move(f); }
-    ~ExecScope() { TfGraphForm::ExecHook = nullptr; }
-};
-
-QString artifact(const QString &name)
-{
-    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
-    QDir().mkpath(dir);
-    return dir + name;
-}
+using graphtest::ExecScope;
 
 // Share of pixels that are not the background.
 double inkShare(const QImage &img)
@@ -124,7 +113,7 @@ TEST(HistoryGraph, EveryDataTypeSeriesTitlesNotesAndPicture)
         f->resize(1200, 800);
         f->show();
         f->RefreshChart();
-        const QString png = artifact("history_graph.png");
+        const QString png = graphtest::Artifact("history_graph.png");
         EXPECT_TRUE(f->chMainChart->SavePng(png, 1200, 800));
         const QImage img(png);
         EXPECT_EQ(img.width(), 1200);
@@ -359,7 +348,7 @@ TEST_F(Online, LiveGraphPicture)
     form.resize(1200, 800);
     form.show();
     form.RefreshChart();
-    const QString png = artifact("live_graph.png");
+    const QString png = graphtest::Artifact("live_graph.png");
     ASSERT_TRUE(form.chMainChart->SavePng(png, 1200, 800));
     EXPECT_GT(inkShare(QImage(png)), 0.01);
 }

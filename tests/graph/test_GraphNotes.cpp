@@ -34,13 +34,6 @@
 
 namespace {
 
-QString artifact(const QString &name)
-{
-    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
-    QDir().mkpath(dir);
-    return dir + name;
-}
-
 // What the dialogs of the annotation menu answer; restores the real ones afterwards.
 struct DialogScript {
     std::function<bool(QDialog &)> answer;
@@ -665,7 +658,7 @@ TEST_F(Notes, PictureOfTheHistoryGraphWithNotes)
     ann(second).YVal = 24;
     ann(second).Shadow = {true, clGray, 3, 3, 0, true};
     form->RefreshChart();
-    const QString png = artifact("history_graph_notes.png");
+    const QString png = graphtest::Artifact("history_graph_notes.png");
     EXPECT_TRUE(form->chMainChart->SavePng(png, 1000, 640));
     const QImage img(png);
     ASSERT_FALSE(img.isNull());
@@ -682,7 +675,7 @@ TEST_F(Notes, PictureOfTheHistoryGraphWithNotes)
     dialogs.answer = [](QDialog &d) {
         d.show();
         d.adjustSize();
-        EXPECT_TRUE(d.grab().save(artifact("annotation_editor_format.png")));
+        EXPECT_TRUE(d.grab().save(graphtest::Artifact("annotation_editor_format.png")));
         return false;
     };
     notes().Select(free);

@@ -1,6 +1,7 @@
 // Notes written from the history graph into the demo database: an annotation attached to a
 // sample in the graph becomes that sample's note and a row of the database, and a note the
-// database refuses changes neither the database, nor the sample, nor the callout.
+// database refuses changes neither the database, nor the sample, nor the callout; and a picture
+// of the demo's history graph with its notes as callouts and the annotation menu open.
 #include "db/QuorSqliteConn.h"
 #include "db/uQuorDMBase.h"
 #include "graph/chart/ChartView.h"
@@ -14,9 +15,12 @@
 #include "platform/ResourceStrings.h"
 #include "ui/TfrQuorInterval.h"
 
-#include "DemoViewerFixture.h"
+#include "GraphDemoFixture.h"
+#include "GraphFixture.h"
 
 #include <QInputDialog>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,22 +31,14 @@
 
 namespace {
 
-struct ExecScope {
-    explicit ExecScope(std::function<int(TfGraphForm *)> f) { TfGraphForm::ExecHook = std::move(f); }
-    ~ExecScope() { TfGraphForm::ExecHook = nullptr; }
-};
+using graphtest::ExecScope;
 
 struct DialogScope {
     explicit DialogScope(std::function<bool(QDialog &)> f) { RunAnnotationDialog = std::move(f); }
     ~DialogScope() { RunAnnotationDialog = [](QDialog &d) { return d.exec() == QDialog::Accepted; }; }
 };
 
-struct GraphNotesDemo : ::testing::Test, quortest::DemoViewer {
-    void SetUp() override
-    {
-        ASSERT_TRUE(Start({"--days", "1"}, [](TfrQuorViewer &AFrame) { InstallViewerCharts(AFrame); }));
-    }
-
+struct GraphNotesDemo : graphtest::DemoGraph {
     // Rows of the database's notes of a channel with a text.
     int noteRows(int AChannelId, const QString &AText)
     {
@@ -90,9 +86,7 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
     TQuorViewerKernel &kk = k();
     kk.RefreshFirstLastDates();
     ASSERT_TRUE(kk.DataExist);
-    f->frInterval->RestoreInterval(nullptr, kk.LastDataDate - 6 * dt::OneHour, kk.LastDataDate);
-    f->bShow->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !kk.Busy && !f->HistoryLoading; }, quortest::DemoWait));
+    LoadHistory(kk.LastDataDate - 6 * dt::OneHour, kk.LastDataDate);
     const TFlatDataLists &lists = *f->DM()->HistFlatDataLists;
 
     QString nextText;
@@ -188,6 +182,77 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
     EXPECT_EQ(text, "checked in the graph");
     ASSERT_TRUE(f->DM()->ReadNote(channelId, found, refused->DateTime2, text, inserted, user, idNote));
     EXPECT_FALSE(found);
+}
+
+TEST_F(GraphNotesDemo, PictureOfTheHistoryGraphWithNotesAndTheAnnotationMenuOpen)
+{
+    ASSERT_EQ(Choose(2, [](TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }), 2);
+    TQuorViewerKernel &kk = k();
+    kk.RefreshFirstLastDates();
+    ASSERT_TRUE(kk.DataExist);
+    LoadHistory(kk.FirstDataDate, kk.LastDataDate);
+
+    // Notes written from a first graph into the database are callouts of the next one.
+    const TFlatDataLists &lists = *f->DM()->HistFlatDataLists;
+    int channelId = 0;
+    {
+        ExecScope write([&](TfGraphForm *g) {
+            const int ch = g->SeriesModel().Info(g->SeriesModel().FirstPlainSeries()).ChannelIndex;
+            const TFlatData &fd = *lists.GetItem(ch);
+            channelId = fd.ChannelInfo->GetDbIdChannel();
+            const QString texts[] = {QStringLiteral("Door opened for loading"), QStringLiteral("Sensor cleaned")};
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE(g->DBNoteChanged(ch, texts[i], fd.Items[fd.Items.Count() * (1 + 2 * i) / 4].DateTime));
+            return 0;
+        });
+        f->sbGraph->click();
+    }
+    ASSERT_EQ(noteRows(channelId, "Sensor cleaned"), 1);
+
+    int opened = 0;
+    ExecScope exec([&](TfGraphForm *g) {
+        ++opened;
+        g->resize(1200, 800);
+        g->show();
+        g->RefreshChart();
+        QCoreApplication::processEvents();
+        // The demo's notes are callouts on their samples.
+        int callout = -1;
+        const std::vector<AnnotationLook> &boxes = g->Chart().Annotations;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i].DBObject && boxes[i].Active && boxes[i].CalloutArrow.Visible && callout < 0)
+                callout = int(i);
+        if (callout < 0) {
+            ADD_FAILURE() << "no note shown as a callout among " << boxes.size() << " annotations";
+            return 0;
+        }
+        // A right click on the note's box opens the annotation menu over the chart.
+        const AnnotationLook &a = boxes[std::size_t(callout)];
+        const QSize size = TChartView::AnnotationBoxSize(a);
+        const QPoint at(a.Left + size.width() / 2, a.Top + size.height() / 2);
+        QWidget *plot = g->chMainChart->childAt(at);
+        if (!plot) {
+            ADD_FAILURE() << "nothing under the note's box";
+            return 0;
+        }
+        QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, plot->mapFrom(g->chMainChart, at));
+        QMenu *menu = g->Notes->Menu();
+        EXPECT_EQ(g->ChartPopupMenu, menu);
+        EXPECT_TRUE(menu->isVisible());
+        QCoreApplication::processEvents();
+        // The menu is a window of its own: the window and the menu, composed as the screen
+        // shows them.
+        QPixmap shot = g->grab();
+        {
+            QPainter p(&shot);
+            p.drawPixmap(g->mapFromGlobal(menu->pos()), menu->grab());
+        }
+        EXPECT_TRUE(shot.save(graphtest::Artifact("history_graph_notes_menu.png")));
+        menu->hide();
+        return 0;
+    });
+    f->sbGraph->click();
+    EXPECT_EQ(opened, 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/UiSeam.h"
 #include "ui/report/QuorReportOutput.h"
 #include "ui/report/QuorReportPreview.h"
+#include "GraphFixture.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -26,15 +27,6 @@
 using namespace rsid;
 
 namespace {
-
-QString runTool(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 struct Chart : ::testing::Test {
     TChartModel model;
@@ -96,14 +88,14 @@ TEST_F(Chart, PdfIsVectorAndSuccessIsToldWithTheFile)
     EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Information);
     EXPECT_EQ(seam.boxes[0].text, rs(PdfExportDone) + "\n\n" + rs(PdfExportFile) + "\n" + written);
     // Vectors: the page is the chart's size and its axis labels are text, not a picture.
-    const QString info = runTool("pdfinfo", {written});
+    const QString info = graphtest::RunTool("pdfinfo", {written});
     EXPECT_TRUE(info.contains("800 x 500 pts")) << info.toStdString();
-    const QString images = runTool("pdfimages", {"-list", written});
+    const QString images = graphtest::RunTool("pdfimages", {"-list", written});
     EXPECT_LE(images.count('\n'), 2) << images.toStdString();  // the two header lines only
-    EXPECT_FALSE(runTool("pdftotext", {written, "-"}).trimmed().isEmpty());
+    EXPECT_FALSE(graphtest::RunTool("pdftotext", {written, "-"}).trimmed().isEmpty());
     QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
     const QString art = QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_pdf_export");
-    runTool("pdftoppm", {"-png", "-r", "72", "-singlefile", written, art});
+    graphtest::RunTool("pdftoppm", {"-png", "-r", "72", "-singlefile", written, art});
     // The drawing fills the page: ink reaches its right and bottom parts.
     const QImage page(art + ".png");
     ASSERT_EQ(page.size(), QSize(800, 500));
@@ -174,7 +166,7 @@ struct Report : ::testing::Test {
         const QString file = dir.filePath("r.pdf");
         QFile::remove(file);
         EXPECT_FALSE(WriteReportPdf(BuildGraphReport(s), file));
-        return runTool("pdftotext", {"-layout", file, "-"});
+        return graphtest::RunTool("pdftotext", {"-layout", file, "-"});
     }
 };
 
@@ -254,16 +246,16 @@ TEST_F(Report, PageShowsItsFieldsAndDates)
     settings.ChartBitmap = ChartImageOnWhite(view);
     const QString file = dir.filePath("report.pdf");
     ASSERT_FALSE(WriteReportPdf(BuildGraphReport(settings), file));
-    const QString text = runTool("pdftotext", {"-layout", file, "-"});
+    const QString text = graphtest::RunTool("pdftotext", {"-layout", file, "-"});
     for (const QString &want : {QString("Boiler room"), QString("Data"), QString("From:"), QString("To:"),
                                 QString("Created:"), QString("Approved:"), QString("08:00:00"),
                                 QString("12:30:00"), QString("14:15:16"), PublisherWebAddress("EN")})
         EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString();
-    const QString info = runTool("pdfinfo", {file});
+    const QString info = graphtest::RunTool("pdfinfo", {file});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages: +1\\n"))) << info.toStdString();
     const QString art = QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_report");
     QDir().mkpath(QFileInfo(art).path());
-    runTool("pdftoppm", {"-png", "-r", "60", "-singlefile", file, art});
+    graphtest::RunTool("pdftoppm", {"-png", "-r", "60", "-singlefile", file, art});
     EXPECT_TRUE(QFile::exists(art + ".png"));
 }
 
@@ -337,7 +329,7 @@ TEST(GraphWindowOutputs, ReportButtonWritesTheReportFromItsWindow)
     hook = previous;
     EXPECT_EQ(shown, 1);
     ASSERT_TRUE(QFile::exists(file)) << seam.boxes.size();
-    const QString text = runTool("pdftotext", {file, "-"});
+    const QString text = graphtest::RunTool("pdftotext", {file, "-"});
     EXPECT_TRUE(text.contains("Hall"));
     EXPECT_TRUE(text.contains("Approved:"));
 }

@@ -15,30 +15,6 @@
 
 namespace {
 
-QString artifact(const QString &name)
-{
-    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
-    QDir().mkpath(dir);
-    return dir + name;
-}
-
-// Two days of minute samples: analog channels and then two-state ones.
-void fillTwoDays(graphtest::Fixture &fx, int analog, int binary)
-{
-    const int n = 2 * 1440;
-    for (int c = 0; c < analog + binary; ++c) {
-        TQuorChannelInfo &ch = fx.AddChannel(c < analog ? dtRqAnlg : dtRqBin, 1);
-        TFlatData &fd = fx.AddData(ch, n, graphtest::BaseTime());
-        for (int i = 0; i < n; ++i) {
-            if (auto *a = fd.Items[i].As<TFlatItemAnlg>())
-                a->Value = 20 + 3 * c + 4 * std::sin(i / (200.0 + 30 * c));
-            if (auto *b = fd.Items[i].As<TFlatItemBin>())
-                b->State = (i / (90 + 13 * c)) % 2;
-            fd.Items[i].Interrupt = i == 1500;
-        }
-    }
-}
-
 struct Window : ::testing::Test {
     graphtest::Fixture fx;
     std::unique_ptr<TfGraphForm> form;
@@ -58,7 +34,7 @@ struct Window : ::testing::Test {
         form->show();
         form->RefreshChart();
     }
-    void save(const char *name) { EXPECT_TRUE(form->chMainChart->SavePng(artifact(name), 1000, 640)); }
+    void save(const char *name) { EXPECT_TRUE(form->chMainChart->SavePng(graphtest::Artifact(name), 1000, 640)); }
     // Ticks of the time axis lie inside what the plot shows.
     void expectTicksInside()
     {
@@ -74,7 +50,7 @@ struct Window : ::testing::Test {
 
 TEST_F(Window, HistoryAfterZoomUndoAndScroll)
 {
-    fillTwoDays(fx, 3, 4);
+    graphtest::FillTwoDays(fx, 3, 4, 1500);
     open();
     const double t0 = graphtest::BaseTime();
     form->ZoomToValues(t0 + 0.5, t0 + 0.5 + dt::OneHour * 3, 40, 10, true);
@@ -91,7 +67,7 @@ TEST_F(Window, HistoryAfterZoomUndoAndScroll)
 
 TEST_F(Window, HistorySingleModeKeepsValueLabels)
 {
-    fillTwoDays(fx, 3, 2);
+    graphtest::FillTwoDays(fx, 3, 2, 1500);
     open();
     form->Button("SbSeriesMode")->setChecked(true);
     const QVector<double> ticks = form->chMainChart->TickValues(axLeft);
@@ -104,7 +80,7 @@ TEST_F(Window, HistorySingleModeKeepsValueLabels)
 
 TEST_F(Window, HistoryWithManyTwoStateChannels)
 {
-    fillTwoDays(fx, 2, 16);
+    graphtest::FillTwoDays(fx, 2, 16, 1500);
     open();
     const std::vector<QRect> texts = form->chMainChart->BandLabelRects();
     EXPECT_GE(texts.size(), 8u);
@@ -115,7 +91,7 @@ TEST_F(Window, HistoryWithManyTwoStateChannels)
 
 TEST_F(Window, HoverReadOutGoesToTheStatusBar)
 {
-    fillTwoDays(fx, 1, 0);
+    graphtest::FillTwoDays(fx, 1, 0, 1500);
     open();
     TChartView &v = *form->chMainChart;
     const TChartSeries &s = form->Chart().Series(0);
@@ -177,7 +153,7 @@ TEST(LiveWindow, LegendWithManyChannelsLeavesThePlotFree)
     // Texts stay whole.
     for (int i = 0; i < form.Chart().SeriesCount(); ++i)
         EXPECT_FALSE(form.SeriesModel().LegendText(i).isEmpty());
-    EXPECT_TRUE(v.SavePng(artifact("live_graph_100_channels.png"), 1200, 800));
+    EXPECT_TRUE(v.SavePng(graphtest::Artifact("live_graph_100_channels.png"), 1200, 800));
     graph.Chart = nullptr;
 }
 

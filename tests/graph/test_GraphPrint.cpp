@@ -44,25 +44,16 @@ using namespace rsid;
 
 namespace {
 
-QString runTool(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 int pdfPages(const QString &file)
 {
     const QRegularExpressionMatch m =
-        QRegularExpression("Pages: +(\\d+)").match(runTool("pdfinfo", {file}));
+        QRegularExpression("Pages: +(\\d+)").match(graphtest::RunTool("pdfinfo", {file}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString pdfPageText(const QString &file, int page)
 {
-    return runTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), file, "-"});
+    return graphtest::RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), file, "-"});
 }
 
 const double T0 = 46000.0;  // a day, as TDateTime
@@ -529,7 +520,7 @@ TEST_F(PrintWindow, EachChannelByTheHourPrintsThePlannedPagesAndTheLookComesBack
 
     const QString art = QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_print_page");
     QDir().mkpath(QFileInfo(art).path());
-    runTool("pdftoppm", {"-png", "-r", "50", "-f", "2", "-l", "2", "-singlefile", printed(), art});
+    graphtest::RunTool("pdftoppm", {"-png", "-r", "50", "-f", "2", "-l", "2", "-singlefile", printed(), art});
     EXPECT_TRUE(QFile::exists(art + ".png"));
     ASSERT_FALSE(pageImages.empty());
     pageImages.front().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_print_preview.png"));

@@ -15,7 +15,8 @@
 #include "model/TFlatData.h"
 #include "ui/TfrQuorInterval.h"
 
-#include "DemoViewerFixture.h"
+#include "GraphDemoFixture.h"
+#include "GraphFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,42 +28,15 @@
 
 namespace {
 
-struct ExecScope {
-    explicit ExecScope(std::function<int(TfGraphForm *)> f) { TfGraphForm::ExecHook = std::move(f); }
-    ~ExecScope() { TfGraphForm::ExecHook = nullptr; }
-};
-
-QString artifact(const QString &name)
-{
-    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
-    QDir().mkpath(dir);
-    return dir + name;
-}
-
-struct TemplateDemo : ::testing::Test, quortest::DemoViewer {
-    void SetUp() override
-    {
-        ASSERT_TRUE(Start({"--days", "1"}, [](TfrQuorViewer &AFrame) { InstallViewerCharts(AFrame); }));
-    }
-    void loadHistory()
-    {
-        TQuorViewerKernel &k = *f->Kernel();
-        k.RefreshFirstLastDates();
-        ASSERT_TRUE(k.DataExist);
-        const TDateTime to = k.LastDataDate, from = to - 6 * dt::OneHour;
-        f->frInterval->RestoreInterval(nullptr, from, to);
-        f->bShow->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !k.Busy && !f->HistoryLoading; }, quortest::DemoWait));
-        ASSERT_TRUE(f->HistoryShown);
-    }
-};
+using graphtest::ExecScope;
+using TemplateDemo = graphtest::DemoGraph;
 
 } // namespace
 
 TEST_F(TemplateDemo, HistoryGraphOpensWithTheCurrentTemplatesLook)
 {
     ASSERT_EQ(Choose(2, [](TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }), 2);
-    loadHistory();
+    LoadLastHours();
 
     // The template, saved as the manager saves one, made current in the index.
     const TColor c0 = RGBToColor(0, 150, 0), c1 = RGBToColor(150, 0, 150);
@@ -145,7 +119,7 @@ TEST_F(TemplateDemo, HistoryGraphOpensWithTheCurrentTemplatesLook)
         g->show();
         g->RefreshChart();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(g->grab().save(artifact("demo_history_graph_template.png")));
+        EXPECT_TRUE(g->grab().save(graphtest::Artifact("demo_history_graph_template.png")));
 
         // Back to the built-in template through the combo box: the standard look.
         combo->setCurrentIndex(0);

@@ -37,14 +37,7 @@
 
 namespace {
 
-struct DataFolderScope {
-    explicit DataFolderScope(const QString &folder) : old(QuorAppFolders::AppDataFolder)
-    {
-        QuorAppFolders::AppDataFolder = folder + '/';
-    }
-    ~DataFolderScope() { QuorAppFolders::AppDataFolder = old; }
-    QString old;
-};
+using graphtest::DataFolderScope;
 
 // Answers the dialogs in turn: each step gets the dialog and returns its result.
 struct DialogScript {

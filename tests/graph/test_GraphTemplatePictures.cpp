@@ -24,13 +24,6 @@
 
 namespace {
 
-QString artifact(const QString &name)
-{
-    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
-    QDir().mkpath(dir);
-    return dir + name;
-}
-
 } // namespace
 
 TEST(TemplatePictures, TemplateEditorPages)
@@ -70,7 +63,7 @@ TEST(TemplatePictures, TemplateEditorPages)
     for (int page = 0; page < 4; ++page) {
         e.PageButtons[std::size_t(page)]->click();
         ASSERT_EQ(e.PcWizard->currentIndex(), page);
-        EXPECT_TRUE(e.grab().save(artifact(files[page])));
+        EXPECT_TRUE(e.grab().save(graphtest::Artifact(files[page])));
     }
     EXPECT_EQ(e.EdDays->value(), 1);
 }
@@ -128,8 +121,8 @@ TEST(TemplatePictures, HistoryGraphWithLimitLines)
         EXPECT_TRUE(chart.LimitLines[0].Active);
         EXPECT_TRUE(chart.LimitLines[2].Active);
         EXPECT_EQ(chart.Title.Text, QStringList{"Cold store with limits"});
-        EXPECT_TRUE(form.chMainChart->SavePng(artifact("history_graph_limit_lines.png"), 1000, 640));
-        EXPECT_TRUE(form.grab().save(artifact("history_window_limit_lines.png")));
+        EXPECT_TRUE(form.chMainChart->SavePng(graphtest::Artifact("history_graph_limit_lines.png"), 1000, 640));
+        EXPECT_TRUE(form.grab().save(graphtest::Artifact("history_window_limit_lines.png")));
     }
     QuorAppFolders::AppDataFolder = oldData;
 }

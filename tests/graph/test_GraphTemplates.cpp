@@ -22,14 +22,7 @@
 
 namespace {
 
-struct DataFolderScope {
-    explicit DataFolderScope(const QString &folder) : old(QuorAppFolders::AppDataFolder)
-    {
-        QuorAppFolders::AppDataFolder = folder + '/';
-    }
-    ~DataFolderScope() { QuorAppFolders::AppDataFolder = old; }
-    QString old;
-};
+using graphtest::DataFolderScope;
 
 void writeFile(const QString &path, const QStringList &lines)
 {

@@ -20,7 +20,8 @@
 #include "ui/TfrQuorOnlineValues.h"
 #include "ui/TfrQuorViewer.h"
 
-#include "DemoViewerFixture.h"
+#include "GraphDemoFixture.h"
+#include "GraphFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,29 +38,20 @@
 
 namespace {
 
+using graphtest::ExecScope;
+
 constexpr int Generous = quortest::DemoWait;
 
 using quortest::demoExe;
 
-QString artifact(const QString &name)
-{
-    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts/");
-    QDir().mkpath(dir);
-    return dir + name;
-}
-
-// Runs the graph window's modal part through a callback, so nothing blocks.
-struct ExecScope {
-    explicit ExecScope(std::function<int(TfGraphForm *)> f) { TfGraphForm::ExecHook = std::move(f); }
-    ~ExecScope() { TfGraphForm::ExecHook = nullptr; }
-};
-
 // The viewer frame on a fresh demo database with the graph windows installed, logged in and
 // viewing.
-struct ViewerCharts : ::testing::Test, quortest::DemoViewer {
+struct ViewerCharts : graphtest::DemoGraph {
     void SetUp() override
     {
-        ASSERT_TRUE(Start({"--days", "1"}, [](TfrQuorViewer &AFrame) { InstallViewerCharts(AFrame); }));
+        DemoGraph::SetUp();
+        if (HasFatalFailure())
+            return;
         f->resize(1200, 800);
     }
 
@@ -78,18 +70,6 @@ struct ViewerCharts : ::testing::Test, quortest::DemoViewer {
             << q.lastError().text().toStdString();
     }
 
-    // Loads the last six hours of the chosen channels into the history page.
-    void loadHistory()
-    {
-        TQuorViewerKernel &k = *f->Kernel();
-        k.RefreshFirstLastDates();
-        ASSERT_TRUE(k.DataExist);
-        const TDateTime to = k.LastDataDate, from = to - 6 * dt::OneHour;
-        f->frInterval->RestoreInterval(nullptr, from, to);
-        f->bShow->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !k.Busy && !f->HistoryLoading; }, Generous));
-        ASSERT_TRUE(f->HistoryShown);
-    }
 };
 
 TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
@@ -99,7 +79,7 @@ TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
     EXPECT_FALSE(f->sbGraph->isEnabled());  // nothing shown yet
     ASSERT_EQ(pick(2, [](TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }), 2);
     ASSERT_EQ(pick(1, [](TQuorChannelInfo &c) { return !c.IsOnline() && GraphSeriesKindOf(c.GetDataType(), false).IsBinary; }), 1);
-    loadHistory();
+    LoadLastHours();
     ASSERT_TRUE(f->sbGraph->isEnabled());
     const TFlatDataLists &lists = *dm->HistFlatDataLists;
     ASSERT_GE(lists.Count(), 3);
@@ -129,7 +109,7 @@ TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
         g->show();
         g->RefreshChart();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(g->grab().save(artifact("demo_history_graph.png")));
+        EXPECT_TRUE(g->grab().save(graphtest::Artifact("demo_history_graph.png")));
 
         // A note of a sample goes to the database through the kernel.
         const TSeriesInfo &first = sm.Info(sm.FirstPlainSeries());
@@ -248,7 +228,7 @@ TEST_F(ViewerCharts, OnlineGraphFedByTheMonitorWhileTheSimulatorFollows)
         g->RefreshChart();
         QCoreApplication::processEvents();
         EXPECT_EQ(g->width(), 1400) << "the live window keeps its size while it is fed";
-        EXPECT_TRUE(g->grab().save(artifact("demo_live_graph.png")));
+        EXPECT_TRUE(g->grab().save(graphtest::Artifact("demo_live_graph.png")));
 
         // A data-module error while the chart is open: the log-out waits until it has closed,
         // and the refreshes go on feeding it from channels that are still there.

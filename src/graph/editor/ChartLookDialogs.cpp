@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
 TColor FromQColor(const QColor &c) { return RGBToColor(c.red(), c.green(), c.blue()); }
@@ -21,7 +22,7 @@ TColorButton::TColorButton(const QString &text, QWidget *parent) : QToolButton(p
     SetColor(clBlack);
     connect(this, &QToolButton::clicked, this, [this] {
         TColor c = m_color;
-        if (PickChartColor(this, c)) {
+        if (m_pick ? m_pick(this, c) : PickChartColor(this, c)) {
             SetColor(c);
             Q_EMIT ColorChanged(c);
         }
@@ -98,49 +99,61 @@ const int kPenStyles[] = {0, 1, 2, 3, 4, 5, 6, 9};
 
 } // namespace
 
+TPenEditBox::TPenEditBox(const ChartPen &pen, bool showVisible, QWidget *parent)
+    : QWidget(parent), m_original(pen)
+{
+    auto *form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    Visible = new QCheckBox(tr("&Visible"), this);
+    Visible->setObjectName(QStringLiteral("penVisible"));
+    Visible->setChecked(pen.Visible);
+    Visible->setVisible(showVisible);
+    Color = new TColorButton(tr("&Color..."), this);
+    Color->setObjectName(QStringLiteral("penColor"));
+    Color->SetColor(pen.Color);
+    Width = spin(this, 1, 99, std::max(1, pen.Width), "penWidth");
+    Style = new QComboBox(this);
+    Style->setObjectName(QStringLiteral("penStyle"));
+    Style->addItems({tr("Solid"), tr("Dash"), tr("Dot"), tr("Dash Dot"), tr("Dash Dot Dot"), tr("Clear"),
+                     tr("Inside frame"), tr("Small dots")});
+    for (int i = 0; i < int(std::size(kPenStyles)); ++i)
+        if (kPenStyles[i] == pen.Style)
+            Style->setCurrentIndex(i);
+    End = new QComboBox(this);
+    End->setObjectName(QStringLiteral("penEnd"));
+    End->addItems({tr("Round"), tr("Square"), tr("Flat")});
+    End->setCurrentIndex(std::clamp(pen.EndStyle, 0, 2));
+    m_styleShown = Style->currentIndex();
+    m_endShown = End->currentIndex();
+    form->addRow(Visible);
+    form->addRow(Color);
+    form->addRow(tr("Width:"), Width);
+    form->addRow(tr("Style:"), Style);
+    form->addRow(tr("Ending:"), End);
+}
+
+ChartPen TPenEditBox::Pen() const
+{
+    ChartPen p = m_original;
+    p.Visible = Visible->isChecked();
+    p.Color = Color->Color();
+    p.Width = Width->value();
+    const bool styleOffered =
+        std::find(std::begin(kPenStyles), std::end(kPenStyles), m_original.Style) != std::end(kPenStyles);
+    if (styleOffered || Style->currentIndex() != m_styleShown)
+        p.Style = kPenStyles[std::clamp(Style->currentIndex(), 0, int(std::size(kPenStyles)) - 1)];
+    if (End->currentIndex() != m_endShown || (m_original.EndStyle >= 0 && m_original.EndStyle <= 2))
+        p.EndStyle = End->currentIndex();
+    return p;
+}
+
 TPenDialog::TPenDialog(const ChartPen &pen, bool showVisible, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("Border Editor"));
-    auto *form = new QFormLayout;
-    m_visible = new QCheckBox(tr("&Visible"), this);
-    m_visible->setObjectName(QStringLiteral("penVisible"));
-    m_visible->setChecked(pen.Visible);
-    m_visible->setVisible(showVisible);
-    m_color = new TColorButton(tr("&Color..."), this);
-    m_color->setObjectName(QStringLiteral("penColor"));
-    m_color->SetColor(pen.Color);
-    m_width = spin(this, 1, 99, std::max(1, pen.Width), "penWidth");
-    m_style = new QComboBox(this);
-    m_style->setObjectName(QStringLiteral("penStyle"));
-    m_style->addItems({tr("Solid"), tr("Dash"), tr("Dot"), tr("Dash Dot"), tr("Dash Dot Dot"), tr("Clear"),
-                       tr("Inside frame"), tr("Small dots")});
-    for (int i = 0; i < int(std::size(kPenStyles)); ++i)
-        if (kPenStyles[i] == pen.Style)
-            m_style->setCurrentIndex(i);
-    m_end = new QComboBox(this);
-    m_end->setObjectName(QStringLiteral("penEnd"));
-    m_end->addItems({tr("Round"), tr("Square"), tr("Flat")});
-    m_end->setCurrentIndex(std::clamp(pen.EndStyle, 0, 2));
-    form->addRow(m_visible);
-    form->addRow(m_color);
-    form->addRow(tr("Width:"), m_width);
-    form->addRow(tr("Style:"), m_style);
-    form->addRow(tr("Ending:"), m_end);
     auto *v = new QVBoxLayout(this);
-    v->addLayout(form);
+    m_box = new TPenEditBox(pen, showVisible, this);
+    v->addWidget(m_box);
     v->addWidget(okCancel(this));
-    m_original = pen;
-}
-
-ChartPen TPenDialog::Pen() const
-{
-    ChartPen p = m_original;
-    p.Visible = m_visible->isChecked();
-    p.Color = m_color->Color();
-    p.Width = m_width->value();
-    p.Style = kPenStyles[std::clamp(m_style->currentIndex(), 0, int(std::size(kPenStyles)) - 1)];
-    p.EndStyle = m_end->currentIndex();
-    return p;
 }
 
 bool EditChartPen(QWidget *parent, ChartPen &pen, bool showVisible)
@@ -155,45 +168,51 @@ bool EditChartPen(QWidget *parent, ChartPen &pen, bool showVisible)
     return true;
 }
 
+TGradientEditBox::TGradientEditBox(const ChartGradient &g, QWidget *parent) : QWidget(parent)
+{
+    auto *form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    Visible = new QCheckBox(tr("&Visible"), this);
+    Visible->setChecked(g.Visible);
+    Start = new TColorButton(tr("&Start..."), this);
+    Start->SetColor(g.StartColor);
+    Mid = new TColorButton(tr("&Middle..."), this);
+    Mid->SetColor(g.MidColor);
+    End = new TColorButton(tr("&End..."), this);
+    End->SetColor(g.EndColor);
+    Direction = new QComboBox(this);
+    Direction->addItems({tr("Top bottom"), tr("Bottom top"), tr("Left right"), tr("Right left"),
+                         tr("From center"), tr("From top left"), tr("From bottom left"), tr("Radial"),
+                         tr("Diagonal up"), tr("Diagonal down")});
+    Direction->setCurrentIndex(std::clamp(g.Direction, 0, Direction->count() - 1));
+    Balance = spin(this, 0, 100, std::clamp(g.Balance, 0, 100), "gradientBalance");
+    form->addRow(Visible);
+    form->addRow(Start);
+    form->addRow(Mid);
+    form->addRow(End);
+    form->addRow(tr("Direction:"), Direction);
+    form->addRow(tr("Balance:"), Balance);
+}
+
+ChartGradient TGradientEditBox::Gradient() const
+{
+    ChartGradient g;
+    g.Visible = Visible->isChecked();
+    g.StartColor = Start->Color();
+    g.MidColor = Mid->Color();
+    g.EndColor = End->Color();
+    g.Direction = Direction->currentIndex();
+    g.Balance = Balance->value();
+    return g;
+}
+
 TGradientDialog::TGradientDialog(const ChartGradient &g, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(tr("Gradient Editor"));
-    auto *form = new QFormLayout;
-    m_visible = new QCheckBox(tr("&Visible"), this);
-    m_visible->setChecked(g.Visible);
-    m_start = new TColorButton(tr("&Start..."), this);
-    m_start->SetColor(g.StartColor);
-    m_mid = new TColorButton(tr("&Middle..."), this);
-    m_mid->SetColor(g.MidColor);
-    m_end = new TColorButton(tr("&End..."), this);
-    m_end->SetColor(g.EndColor);
-    m_direction = new QComboBox(this);
-    m_direction->addItems({tr("Top bottom"), tr("Bottom top"), tr("Left right"), tr("Right left"),
-                           tr("From center"), tr("From top left"), tr("From bottom left"), tr("Radial"),
-                           tr("Diagonal up"), tr("Diagonal down")});
-    m_direction->setCurrentIndex(std::clamp(g.Direction, 0, m_direction->count() - 1));
-    m_balance = spin(this, 0, 100, std::clamp(g.Balance, 0, 100), "gradientBalance");
-    form->addRow(m_visible);
-    form->addRow(m_start);
-    form->addRow(m_mid);
-    form->addRow(m_end);
-    form->addRow(tr("Direction:"), m_direction);
-    form->addRow(tr("Balance:"), m_balance);
     auto *v = new QVBoxLayout(this);
-    v->addLayout(form);
+    m_box = new TGradientEditBox(g, this);
+    v->addWidget(m_box);
     v->addWidget(okCancel(this));
-}
-
-ChartGradient TGradientDialog::Gradient() const
-{
-    ChartGradient g;
-    g.Visible = m_visible->isChecked();
-    g.StartColor = m_start->Color();
-    g.MidColor = m_mid->Color();
-    g.EndColor = m_end->Color();
-    g.Direction = m_direction->currentIndex();
-    g.Balance = m_balance->value();
-    return g;
 }
 
 bool EditChartGradient(QWidget *parent, ChartGradient &gradient)

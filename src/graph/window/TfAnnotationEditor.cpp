@@ -1,5 +1,4 @@
 #include "graph/window/TfAnnotationEditor.h"
-#include "graph/editor/ChartLookDialogs.h"  // ToQColor, FromQColor
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -8,11 +7,9 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -47,84 +44,32 @@ void addButtons(QDialog &d, QVBoxLayout *layout)
     layout->addWidget(buttons);
 }
 
+// A colour button whose dialog runs through RunAnnotationDialog.
+TColorButton *colorOf(QWidget *parent, TColor c)
+{
+    auto *b = new TColorButton(QString(), parent);
+    b->SetColor(c);
+    return b;
+}
+
+// Routes every colour button under a dialog through RunAnnotationDialog.
+void pickColorsWithSeam(QWidget &root)
+{
+    for (TColorButton *b : root.findChildren<TColorButton *>())
+        b->SetPicker(ChooseAnnotationColor);
+}
+
+// A pen or gradient box under a title.
+QGroupBox *framed(QWidget *parent, const QString &title, QWidget *box)
+{
+    auto *group = new QGroupBox(title, parent);
+    auto *v = new QVBoxLayout(group);
+    box->setParent(group);
+    v->addWidget(box);
+    return group;
+}
+
 } // namespace
-
-TAnnotationColorButton::TAnnotationColorButton(QWidget *parent, TColor c) : QObject(parent), m_button(new QToolButton(parent))
-{
-    SetColor(c);
-    connect(m_button, &QToolButton::clicked, this, [this] {
-        TColor chosen = m_color;
-        if (ChooseAnnotationColor(m_button->window(), chosen))
-            SetColor(chosen);
-    });
-}
-
-void TAnnotationColorButton::SetColor(TColor c)
-{
-    m_color = c;
-    QPixmap p(24, 14);
-    p.fill(ToQColor(c));
-    m_button->setIcon(QIcon(p));
-}
-
-TPenEditBox::TPenEditBox(QWidget *parent, const QString &title, const ChartPen &pen) : m_pen(pen)
-{
-    auto *box = new QGroupBox(title, parent);
-    auto *f = new QFormLayout(box);
-    Visible = new QCheckBox(QObject::tr("Visible"), box);
-    Visible->setChecked(pen.Visible);
-    Color = new TAnnotationColorButton(box, pen.Color);
-    Width = spinOf(box, 1, 20, pen.Width);
-    Style = comboOf(box,
-                    {QObject::tr("Solid"), QObject::tr("Dash"), QObject::tr("Dot"), QObject::tr("Dash dot"),
-                     QObject::tr("Dash dot dot"), QObject::tr("Clear")},
-                    pen.Style);
-    f->addRow(Visible);
-    f->addRow(QObject::tr("Color"), Color->Button());
-    f->addRow(QObject::tr("Width"), Width);
-    f->addRow(QObject::tr("Style"), Style);
-    m_box = box;
-}
-
-ChartPen TPenEditBox::Pen() const
-{
-    ChartPen p = m_pen;
-    p.Visible = Visible->isChecked();
-    p.Color = Color->Color();
-    p.Width = Width->value();
-    // A stored style the list does not offer stays as it was.
-    if (m_pen.Style <= 5 || Style->currentIndex() != std::clamp(m_pen.Style, 0, 5))
-        p.Style = Style->currentIndex();
-    return p;
-}
-
-TGradientEditBox::TGradientEditBox(QWidget *parent, const ChartGradient &g)
-{
-    auto *box = new QGroupBox(QObject::tr("Gradient"), parent);
-    auto *f = new QFormLayout(box);
-    Visible = new QCheckBox(QObject::tr("Visible"), box);
-    Visible->setChecked(g.Visible);
-    Direction = comboOf(box, {QObject::tr("Top bottom"), QObject::tr("Bottom top"), QObject::tr("Left right"),
-                              QObject::tr("Right left")},
-                        g.Direction);
-    Start = new TAnnotationColorButton(box, g.StartColor);
-    Mid = new TAnnotationColorButton(box, g.MidColor);
-    End = new TAnnotationColorButton(box, g.EndColor);
-    Balance = spinOf(box, 0, 100, g.Balance);
-    f->addRow(Visible);
-    f->addRow(QObject::tr("Direction"), Direction);
-    f->addRow(QObject::tr("Start"), Start->Button());
-    f->addRow(QObject::tr("Middle"), Mid->Button());
-    f->addRow(QObject::tr("End"), End->Button());
-    f->addRow(QObject::tr("Balance"), Balance);
-    m_box = box;
-}
-
-ChartGradient TGradientEditBox::Gradient() const
-{
-    return {Visible->isChecked(), Start->Color(), Mid->Color(), End->Color(), Direction->currentIndex(),
-            Balance->value()};
-}
 
 TfAnnotationEditor::TfAnnotationEditor(const AnnotationLook &ALook, int APage, bool ATextEditable, QWidget *parent)
     : QDialog(parent), m_look(ALook)
@@ -140,6 +85,7 @@ TfAnnotationEditor::TfAnnotationEditor(const AnnotationLook &ALook, int APage, b
     Pages->addTab(BuildShadowPage(), tr("Shadow"));
     layout->addWidget(Pages);
     addButtons(*this, layout);
+    pickColorsWithSeam(*this);
     TextEdit->setReadOnly(!ATextEditable);
     const int tabs[] = {aepOptions, aepCallout, aepFormat, aepText, aepShadow};
     for (int i = 0; i < 5; ++i)
@@ -176,17 +122,17 @@ QWidget *TfAnnotationEditor::BuildCalloutPage()
     PointerVisible->setChecked(m_look.CalloutVisible);
     PointerStyle = comboOf(page, {tr("Rectangle"), tr("Circle")}, m_look.CalloutStyle);
     PointerSize = spinOf(page, 1, 50, m_look.CalloutSize);
-    PointerColor = new TAnnotationColorButton(page, m_look.CalloutColor);
+    PointerColor = colorOf(page, m_look.CalloutColor);
     ArrowHead = comboOf(page, {tr("None"), tr("Line"), tr("Solid")}, m_look.CalloutArrowHead);
-    Arrow = std::make_unique<TPenEditBox>(page, tr("Arrow"), m_look.CalloutArrow);
+    Arrow = new TPenEditBox(m_look.CalloutArrow, true, page);
     // The arrow is shown exactly while the annotation is attached: not the user's to switch.
     Arrow->Visible->setEnabled(false);
     f->addRow(PointerVisible);
     f->addRow(tr("Pointer style"), PointerStyle);
     f->addRow(tr("Pointer size"), PointerSize);
-    f->addRow(tr("Pointer color"), PointerColor->Button());
+    f->addRow(tr("Pointer color"), PointerColor);
     f->addRow(tr("Arrow head"), ArrowHead);
-    f->addRow(Arrow->Widget());
+    f->addRow(framed(page, tr("Arrow"), Arrow));
     return page;
 }
 
@@ -194,17 +140,17 @@ QWidget *TfAnnotationEditor::BuildFormatPage()
 {
     auto *page = new QWidget(this);
     auto *f = new QFormLayout(page);
-    BoxColor = new TAnnotationColorButton(page, m_look.Color);
+    BoxColor = colorOf(page, m_look.Color);
     Transparent = new QCheckBox(tr("Transparent"), page);
     Transparent->setChecked(m_look.Transparent);
     Transparency = spinOf(page, 0, 100, m_look.Transparency);
-    Border = std::make_unique<TPenEditBox>(page, tr("Border"), m_look.Frame);
-    BoxGradient = std::make_unique<TGradientEditBox>(page, m_look.Gradient);
-    f->addRow(tr("Color"), BoxColor->Button());
+    Border = new TPenEditBox(m_look.Frame, true, page);
+    BoxGradient = new TGradientEditBox(m_look.Gradient, page);
+    f->addRow(tr("Color"), BoxColor);
     f->addRow(Transparent);
     f->addRow(tr("Transparency %"), Transparency);
-    f->addRow(Border->Widget());
-    f->addRow(BoxGradient->Widget());
+    f->addRow(framed(page, tr("Border"), Border));
+    f->addRow(framed(page, tr("Gradient"), BoxGradient));
     return page;
 }
 
@@ -221,12 +167,12 @@ QWidget *TfAnnotationEditor::BuildTextPage()
     Bold->setChecked(m_look.Font.Bold);
     Italic = new QCheckBox(tr("Italic"), page);
     Italic->setChecked(m_look.Font.Italic);
-    FontColor = new TAnnotationColorButton(page, m_look.Font.Color);
+    FontColor = colorOf(page, m_look.Font.Color);
     f->addRow(tr("Font"), FontName);
     f->addRow(tr("Size"), FontSize);
     f->addRow(Bold);
     f->addRow(Italic);
-    f->addRow(tr("Color"), FontColor->Button());
+    f->addRow(tr("Color"), FontColor);
     return page;
 }
 
@@ -236,12 +182,12 @@ QWidget *TfAnnotationEditor::BuildShadowPage()
     auto *f = new QFormLayout(page);
     ShadowVisible = new QCheckBox(tr("Visible"), page);
     ShadowVisible->setChecked(m_look.Shadow.HorizSize != 0 || m_look.Shadow.VertSize != 0);
-    ShadowColor = new TAnnotationColorButton(page, m_look.Shadow.Color);
+    ShadowColor = colorOf(page, m_look.Shadow.Color);
     ShadowHoriz = spinOf(page, -50, 50, m_look.Shadow.HorizSize);
     ShadowVert = spinOf(page, -50, 50, m_look.Shadow.VertSize);
     ShadowTransparency = spinOf(page, 0, 100, m_look.Shadow.Transparency);
     f->addRow(ShadowVisible);
-    f->addRow(tr("Color"), ShadowColor->Button());
+    f->addRow(tr("Color"), ShadowColor);
     f->addRow(tr("Horizontal size"), ShadowHoriz);
     f->addRow(tr("Vertical size"), ShadowVert);
     f->addRow(tr("Transparency %"), ShadowTransparency);
@@ -293,30 +239,24 @@ bool ChooseAnnotationColor(QWidget *parent, TColor &c)
 
 bool EditAnnotationPen(QWidget *parent, ChartPen &pen)
 {
-    QDialog d(parent);
+    TPenDialog d(pen, true, parent);
     d.setObjectName(QStringLiteral("AnnotationPenDialog"));
     d.setWindowTitle(QObject::tr("Border"));
-    auto *layout = new QVBoxLayout(&d);
-    TPenEditBox box(&d, QObject::tr("Border"), pen);
-    layout->addWidget(box.Widget());
-    addButtons(d, layout);
+    pickColorsWithSeam(d);
     if (!RunAnnotationDialog(d))
         return false;
-    pen = box.Pen();
+    pen = d.Pen();
     return true;
 }
 
 bool EditAnnotationGradient(QWidget *parent, ChartGradient &g)
 {
-    QDialog d(parent);
+    TGradientDialog d(g, parent);
     d.setObjectName(QStringLiteral("AnnotationGradientDialog"));
     d.setWindowTitle(QObject::tr("Gradient"));
-    auto *layout = new QVBoxLayout(&d);
-    TGradientEditBox box(&d, g);
-    layout->addWidget(box.Widget());
-    addButtons(d, layout);
+    pickColorsWithSeam(d);
     if (!RunAnnotationDialog(d))
         return false;
-    g = box.Gradient();
+    g = d.Gradient();
     return true;
 }

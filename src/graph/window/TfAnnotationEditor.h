@@ -1,19 +1,20 @@
 #pragma once
 // The annotation editor: a tabbed dialog over a copy of one annotation's look (text, callout,
-// box format, text font, shadow), and the small border and gradient dialogs of the annotation
-// menu. The caller takes the edited look only when the dialog was accepted.
+// box format, text font, shadow), and the annotation menu's colour, border and gradient
+// dialogs. The pen, gradient and colour controls are the chart's own (graph/editor/
+// ChartLookDialogs.h); here every dialog runs through RunAnnotationDialog. The caller takes the
+// edited look only when the dialog was accepted.
 #include "graph/chart/ChartLook.h"
+#include "graph/editor/ChartLookDialogs.h"
 
 #include <QDialog>
 #include <functional>
-#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QSpinBox;
 class QTabWidget;
-class QToolButton;
 class QWidget;
 
 // Pages of the editor by the numbers the graph's menu items ask for.
@@ -23,40 +24,6 @@ enum TAnnotationEditorPage : int {
     aepFormat = 4,   // box colour, border, gradient, transparency
     aepText = 5,     // text font
     aepShadow = 7,   // box shadow
-};
-
-// A colour button: shows its colour and opens the colour dialog.
-class TAnnotationColorButton;
-
-// The controls of a pen (visible, colour, width, style) bound to a look's pen.
-class TPenEditBox {
-public:
-    TPenEditBox(QWidget *parent, const QString &title, const ChartPen &pen);
-    QWidget *Widget() const { return m_box; }
-    ChartPen Pen() const;
-    QCheckBox *Visible = nullptr;
-    TAnnotationColorButton *Color = nullptr;
-    QSpinBox *Width = nullptr;
-    QComboBox *Style = nullptr;
-
-private:
-    QWidget *m_box;
-    ChartPen m_pen;
-};
-
-// The controls of a gradient (visible, direction, three colours, balance).
-class TGradientEditBox {
-public:
-    TGradientEditBox(QWidget *parent, const ChartGradient &g);
-    QWidget *Widget() const { return m_box; }
-    ChartGradient Gradient() const;
-    QCheckBox *Visible = nullptr;
-    QComboBox *Direction = nullptr;
-    TAnnotationColorButton *Start = nullptr, *Mid = nullptr, *End = nullptr;
-    QSpinBox *Balance = nullptr;
-
-private:
-    QWidget *m_box;
 };
 
 class TfAnnotationEditor : public QDialog {
@@ -78,20 +45,20 @@ public:
     QCheckBox *PointerVisible = nullptr;
     QComboBox *PointerStyle = nullptr;
     QSpinBox *PointerSize = nullptr;
-    TAnnotationColorButton *PointerColor = nullptr;
+    TColorButton *PointerColor = nullptr;
     QComboBox *ArrowHead = nullptr;
-    TAnnotationColorButton *BoxColor = nullptr;
+    TColorButton *BoxColor = nullptr;
     QCheckBox *Transparent = nullptr;
     QSpinBox *Transparency = nullptr;
     QComboBox *FontName = nullptr;
     QSpinBox *FontSize = nullptr;
     QCheckBox *Bold = nullptr, *Italic = nullptr;
-    TAnnotationColorButton *FontColor = nullptr;
+    TColorButton *FontColor = nullptr;
     QCheckBox *ShadowVisible = nullptr;
-    TAnnotationColorButton *ShadowColor = nullptr;
+    TColorButton *ShadowColor = nullptr;
     QSpinBox *ShadowHoriz = nullptr, *ShadowVert = nullptr, *ShadowTransparency = nullptr;
-    std::unique_ptr<TPenEditBox> Arrow, Border;
-    std::unique_ptr<TGradientEditBox> BoxGradient;
+    TPenEditBox *Arrow = nullptr, *Border = nullptr;
+    TGradientEditBox *BoxGradient = nullptr;
 
 private:
     QWidget *BuildOptionsPage();
@@ -100,19 +67,6 @@ private:
     QWidget *BuildTextPage();
     QWidget *BuildShadowPage();
     AnnotationLook m_look;
-};
-
-class TAnnotationColorButton : public QObject {
-    Q_OBJECT
-public:
-    TAnnotationColorButton(QWidget *parent, TColor c);
-    QToolButton *Button() const { return m_button; }
-    TColor Color() const { return m_color; }
-    void SetColor(TColor c);
-
-private:
-    QToolButton *m_button;
-    TColor m_color;
 };
 
 // Runs a dialog modally; true when accepted. Tests replace it so that nothing blocks (they
