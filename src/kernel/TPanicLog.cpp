@@ -73,25 +73,33 @@ bool parseSignature(const QByteArray &hex, QByteArray &out)
 QByteArray localTime(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1(); }
 
 // A lock file that names no owner was left by a writer killed between creating it and writing
-// its owner (a live writer holds a native lock on it meanwhile, so it cannot be removed
-// under that writer's hands). Looked at twice, a moment apart, so that a writer that has just
-// created it is not mistaken for a dead one.
-bool breakOwnerlessLock(QLockFile &lock)
+// its owner. A live writer names itself a moment after creating the file, but a busy machine
+// can hold it between the two for many milliseconds, before it has even taken the native lock
+// that would keep the file from being removed under it. So only a file that has had no owner
+// for OwnerlessLockAgeMs is taken for a dead writer's; a younger one is waited for.
+constexpr int OwnerlessLockAgeMs = 500;
+
+bool breakOwnerlessLock(QLockFile &lock, const QString &lockPath)
 {
     qint64 pid = 0;
     QString host, app;
     if (lock.getLockInfo(&pid, &host, &app))
         return false;
-    QThread::msleep(10);
+    const QFileInfo file(lockPath);
+    if (!file.exists())
+        return true;  // gone meanwhile: try again
+    const qint64 age = file.lastModified().msecsTo(QDateTime::currentDateTime());
+    if (age >= 0 && age < OwnerlessLockAgeMs)
+        return false;
     if (lock.getLockInfo(&pid, &host, &app))
         return false;
     return lock.removeStaleLockFile();
 }
 
 // Takes the lock, waiting at most LockWaitMs for a live writer. A lock whose owner process is
-// gone is broken by QLockFile itself; one that names no owner is broken here; neither is
-// waited for.
-bool takeLock(QLockFile &lock)
+// gone is broken by QLockFile itself at once; one that names no owner is broken here once it
+// is old enough (see above).
+bool takeLock(QLockFile &lock, const QString &lockPath)
 {
     QDeadlineTimer deadline(LockWaitMs);
     int pauseMs = 5;
@@ -100,7 +108,7 @@ bool takeLock(QLockFile &lock)
             return true;
         if (lock.error() != QLockFile::LockFailedError)
             return false;
-        if (breakOwnerlessLock(lock))
+        if (breakOwnerlessLock(lock, lockPath))
             continue;
         if (deadline.hasExpired())
             return false;
@@ -338,8 +346,9 @@ void TPanicLog::WriteRec(QString &AError, const TWriteRecProc &AWriteRecProc, vo
     const QString path = CurrentFilePath();
 
     // Other instances of the program may write the same log; one append at a time.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!takeLock(lock)) {
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    if (!takeLock(lock, lockPath)) {
         AError = TextCreateOpenFailed.arg(lockErrorText(lock.error(), Folder));
         return;
     }

@@ -16,6 +16,7 @@
 
 #include <sys/file.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -227,7 +228,7 @@ qint64 pidOfEndedProcess()
 
 } // namespace
 
-TEST_F(PanicLog, LocksLeftByKilledWritersAreBrokenAtOnce)
+TEST_F(PanicLog, LocksLeftByKilledWritersAreBroken)
 {
     const QString lockPath = current() + ".lock";
     const struct {
@@ -244,7 +245,7 @@ TEST_F(PanicLog, LocksLeftByKilledWritersAreBrokenAtOnce)
     QByteArray expected = header();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        writeAll(lockPath, c.lock); // fresh: younger than any age rule
+        writeAll(lockPath, c.lock); // fresh: a dead owner is broken at once, no owner soon after
         QString err = "stale";
         log->WriteMessage(c.what, err);
         EXPECT_EQ(err, "");
@@ -432,6 +433,36 @@ TEST_F(PanicLog, WritersInThreadsDoNotInterleave)
         for (int r = 0; r < Records; ++r)
             EXPECT_TRUE(seen.contains(QString("thread %1 record %2 ").arg(t).arg(r).toUtf8() + QByteArray(300, 'z')));
     EXPECT_EQ(csvFiles(folder), QStringList{"alert_confirm_log_current.csv"});
+}
+
+// A writer on a busy machine that has created the lock file but not yet taken its native lock
+// nor named itself: its lock must not be broken under it, or two writers append at once and
+// the chain breaks.
+TEST_F(PanicLog, AJustCreatedLockIsNotTakenForADeadWritersOne)
+{
+    auto log = makeLog(folder);
+    QString err;
+    log->WriteMessage("before", err);
+    ASSERT_EQ(err, "");
+    const QString lockPath = current() + ".lock";
+    QFile creating(lockPath);
+    ASSERT_TRUE(creating.open(QIODevice::ReadWrite | QIODevice::NewOnly));
+    std::thread other([&] { log->WriteMessage("waited", err); });
+    // 100 ms later the creator takes its native lock and names itself, holds the lock a while,
+    // then removes the file as its unlock does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(::flock(creating.handle(), LOCK_EX | LOCK_NB), 0) << "the lock file was taken from its creator";
+    creating.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                   QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    creating.flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool stillOurs = QFileInfo::exists(lockPath);
+    creating.close();
+    QFile::remove(lockPath);
+    other.join();
+    EXPECT_TRUE(stillOurs);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(recordTexts(readAll(current())), (QByteArrayList{"before", "waited"}));
 }
 
 // Run as a child process by the next test.
