@@ -543,7 +543,10 @@ bool TQuorDMBase::IsAnyData(const QString &)
     return false;
 }
 
+// Operations a module does not offer raise "not supported", naming the operation.
 #define QUOR_NOT_SUPPORTED(sig, name) sig { NotSupported(name); }
+
+// Writing readings, devices, channels and sources; deleting and compressing readings.
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqDataAnalog(int, quint8, TDateTime, int, int, double, bool, bool, bool), "InsertRqDataAnalog")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqDataBinary(int, TDateTime, int, bool, bool, bool, bool), "InsertRqDataBinary")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqAlarm(int, TDateTime, int, int, bool, bool, bool, bool, bool, quint16, quint16, bool), "InsertRqAlarm")
@@ -553,14 +556,6 @@ QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLoggerDataAnalog(int, TDateTime, int,
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLoggerDataBinary(int, TDateTime, int, bool, bool), "InsertLoggerDataBinary")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertLoggerDataAnalogBatch(int, int, const QByteArray &, int &, int &), "InsertLoggerDataAnalogBatch")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertLoggerDataBinaryBatch(int, int, const QByteArray &, int &, int &), "InsertLoggerDataBinaryBatch")
-QUOR_NOT_SUPPORTED(QSqlDatabase TQuorDMBase::GetConn(), "GetConn")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectFlatData(const QString &, TDateTime, TDateTime), "PrepareSelectFlatData")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectOnlineFlatData(const QString &, int), "PrepareSelectOnlineFlatData")
-QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectFlatDataProc(), "GetSelectFlatDataProc")
-QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectOnlineFlatDataProc(), "GetSelectOnlineFlatDataProc")
-QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersion(const QSqlDatabase &), "ReadDbVersion")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::ExecScript(const QSqlDatabase &, const QString &), "ExecScript")
-QUOR_NOT_SUPPORTED(int TQuorDMBase::GetSpid(), "GetSpid")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertSourceFile(int, const QString &, TDateTime, TDateTime, int &), "InsertSourceFile")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRq(const TQuorRqDeviceRec &), "InsertRq")
 QUOR_NOT_SUPPORTED(int TQuorDMBase::InsertRqUserPIN(const QString &, quint16, int, int &), "InsertRqUserPIN")
@@ -569,13 +564,31 @@ QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqProcess(int, const QString &, int &
 QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqDataAnalogBatch(int, int, const QByteArray &, int &, int &), "InsertRqDataAnalogBatch")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqDataBinaryBatch(int, int, const QByteArray &, int &, int &), "InsertRqDataBinaryBatch")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqAlarmBatch(int, int, const QByteArray &, int &, int &), "InsertRqAlarmBatch")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::GetExistsSource(int, const QString &), "GetExistsSource")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteByChannel(int, TDateTime, bool), "DeleteByChannel")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDevIdVirtChans(int, std::vector<int> &), "GetDevIdVirtChans")
+QUOR_NOT_SUPPORTED(bool TQuorDMBase::CompressDataChannel(TDataType, int, bool, TDateTime, const TCompressProgressFunc &, void *, int &, int &, int &), "CompressDataChannel")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::CompressDataPart(TDataType, int, std::optional<TDateTime>, std::optional<TDateTime>, TDateTime &, bool &, int &, int &), "CompressDataPart")
+
+// Connections and selections.
+QUOR_NOT_SUPPORTED(QSqlDatabase TQuorDMBase::GetConn(), "GetConn")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectFlatData(const QString &, TDateTime, TDateTime), "PrepareSelectFlatData")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectOnlineFlatData(const QString &, int), "PrepareSelectOnlineFlatData")
+QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectFlatDataProc(), "GetSelectFlatDataProc")
+QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectOnlineFlatDataProc(), "GetSelectOnlineFlatDataProc")
+QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersion(const QSqlDatabase &), "ReadDbVersion")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::ExecScript(const QSqlDatabase &, const QString &), "ExecScript")
+QUOR_NOT_SUPPORTED(int TQuorDMBase::GetSpid(), "GetSpid")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectDevicesVirtChansDataBounds(TQuorChannelInfoList *, bool, int), "SelectDevicesVirtChansDataBounds")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::ReadLastSQLServerUTCTime(), "ReadLastSQLServerUTCTime")
 QUOR_NOT_SUPPORTED(int TQuorDMBase::GetDataCntForChannelInterval(int, TDateTime, TDateTime), "GetDataCntForChannelInterval")
 QUOR_NOT_SUPPORTED(int TQuorDMBase::GetDataCntForChannelOnlineHist(int, int), "GetDataCntForChannelOnlineHist")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::GetLastAlarmStates(const QString &, TFlatDataLists &, TDateTime), "GetLastAlarmStates")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectMarginSampleBinDateState(TFlatDataLists &, bool, TDateTime), "SelectMarginSampleBinDateState")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::GetExistsSource(int, const QString &), "GetExistsSource")
+QUOR_NOT_SUPPORTED(void TQuorDMBase::CloseMonitorConn(), "CloseMonitorConn")
+QUOR_NOT_SUPPORTED(TQuorProcDataset *TQuorDMBase::GetOnlineValuesProc(), "GetOnlineValuesProc")
+
+// Creating, checking and upgrading a database.
 QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDbGuid(QString &), "GetDbGuid")
 QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::TestServer(const TConnParams &), "TestServer")
 QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::TestDbAccess(const TConnParams &), "TestDbAccess")
@@ -589,10 +602,8 @@ QUOR_NOT_SUPPORTED(void TQuorDMBase::CreateDb(const TConnParams &), "CreateDb")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::CreateDbObjects(const TConnParams &, const TProgressFunc &, void *), "CreateDbObjects")
 QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersionOnSettingsConn(const TConnParams &), "ReadDbVersionOnSettingsConn")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::GetAlterScriptFileName(QString &), "GetAlterScriptFileName")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteByChannel(int, TDateTime, bool), "DeleteByChannel")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDevIdVirtChans(int, std::vector<int> &), "GetDevIdVirtChans")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::CompressDataChannel(TDataType, int, bool, TDateTime, const TCompressProgressFunc &, void *, int &, int &, int &), "CompressDataChannel")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::CompressDataPart(TDataType, int, std::optional<TDateTime>, std::optional<TDateTime>, TDateTime &, bool &, int &, int &), "CompressDataPart")
+
+// Device, channel, compression and global properties; the event log.
 QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDeviceProperties(TQuorDeviceProperties &), "GetDeviceProperties")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::SetDeviceProperties(const TQuorDeviceProperties &), "SetDeviceProperties")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::GetChannelProperties(TQuorChannelProperties &), "GetChannelProperties")
@@ -604,8 +615,8 @@ QUOR_NOT_SUPPORTED(bool TQuorDMBase::GetGlobalConf(bool &, bool &, bool &), "Get
 QUOR_NOT_SUPPORTED(void TQuorDMBase::SetGlobalConf(int, int, int), "SetGlobalConf")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::CloseSettingsConn(), "CloseSettingsConn")
 QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetEventLogQuery(), "GetEventLogQuery")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::CloseMonitorConn(), "CloseMonitorConn")
-QUOR_NOT_SUPPORTED(TQuorProcDataset *TQuorDMBase::GetOnlineValuesProc(), "GetOnlineValuesProc")
+
+// Alarm notifications.
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::DANInsertConf(const TQuorDANConf &, int &), "DANInsertConf")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::DANUpdateConf(const TQuorDANConf &), "DANUpdateConf")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::DANDeleteConf(int), "DANDeleteConf")
@@ -616,6 +627,8 @@ QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDANChanRestricts(int, bool, TQuorChannel
 QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfsQuery(), "GetDANConfsQuery")
 QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfUserBindsQuery(int), "GetDANConfUserBindsQuery")
 QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfGrpBindsQuery(int), "GetDANConfGrpBindsQuery")
+
+// User views, users and groups.
 QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewsQuery(), "GetUVViewsQuery")
 QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewUsersBindsQuery(int), "GetUVViewUsersBindsQuery")
 QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewGroupBindsQuery(int), "GetUVViewGroupBindsQuery")
@@ -640,6 +653,8 @@ QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertUserGroup(const QString &, int &), "I
 QUOR_NOT_SUPPORTED(void TQuorDMBase::UpdateUserGroup(int, const QString &), "UpdateUserGroup")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteUserGroup(int), "DeleteUserGroup")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::InsDelGroupUserBind(int, int, int, bool), "InsDelGroupUserBind")
+
+// Notes and events.
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsUpdNote(int, const QString &, TDateTime), "InsUpdNote")
 QUOR_NOT_SUPPORTED(void TQuorDMBase::SearchFlatItemInsUpdNote(int, const QString &, TDateTime), "SearchFlatItemInsUpdNote")
 QUOR_NOT_SUPPORTED(bool TQuorDMBase::ReadNote(int, bool &, TDateTime, QString &, TDateTime &, QString &, int &), "ReadNote")

@@ -62,33 +62,26 @@ std::vector<TMssqlProc> viewerProcedures()
 TMssqlParam in(const char *name, const char *type) { return {name, type, false}; }
 TMssqlParam out(const char *name, const char *type) { return {name, type, true}; }
 
-// The writing and administration procedures: readings, devices, channels, sources, batches,
-// deleting and compression, properties and configurations, alarm notifications, user views,
-// users and groups.
-std::vector<TMssqlProc> writerProcedures()
+constexpr const char *w = "quor_writer";
+
+TMssqlParam channelParam() { return in("id_virtual_channel", "int"); }
+
+// An owner's bind of a member: add or remove one, or all.
+std::vector<TMssqlParam> bindParams(const char *owner, const char *member)
 {
-    constexpr const char *w = "quor_writer";
-    const TMssqlParam ch = in("id_virtual_channel", "int"), at = in("date_time", kTime), src = in("id_source", "int"),
+    return {in(owner, "int"), in(member, "int"), in("delete", "bit"), in("all", "bit")};
+}
+
+// Writing readings, devices, channels and sources; batches, deleting and compression.
+std::vector<TMssqlProc> readingProcedures()
+{
+    const TMssqlParam ch = channelParam(), at = in("date_time", kTime), src = in("id_source", "int"),
                       intr = in("interrupt", "bit");
     const std::vector<TMssqlParam> batch{src, in("rows_cnt", "int"), in("enc_data", "varbinary(max)")};
     const std::vector<TMssqlParam> compress{ch, in("max_rec_cnt", "int"), in("from", kTime), in("max_to", kTime),
                                             out("last", kTime), out("completed", "bit"), out("processed", "int"),
                                             out("erased", "int")};
-    const std::vector<TMssqlParam> danFields{
-        in("name", "nvarchar(100)"), in("watch_all_chans", "bit"), in("notify_on_raise", "bit"),
-        in("notify_on_finish", "bit"), in("notify_periodicaly", "bit"), in("period_duration_in_minutes", "int"),
-        in("periodic_notif_when_no_alarm", "bit"), in("notify_by_email", "bit"), in("notify_by_sms", "bit"),
-        in("sms_hi_priority", "bit"), in("id_notif_by_email_type", "int"), in("id_notif_by_sms_type", "int"),
-        in("email_user_note", "nvarchar(255)"), in("sms_user_note", "nvarchar(255)"),
-        in("period_cron_expr", "nvarchar(100)"), in("cron_expr", "nvarchar(100)")};
-    auto plus = [](std::vector<TMssqlParam> a, const std::vector<TMssqlParam> &b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
-    auto bind = [](const char *owner, const char *member) {
-        return std::vector<TMssqlParam>{in(owner, "int"), in(member, "int"), in("delete", "bit"), in("all", "bit")};
-    };
-    std::vector<TMssqlProc> t = {
+    return {
         {w, "procInsertRQDataAnalog", false,
          {ch, in("id_rq_analog_record_type", "tinyint"), at, src, in("id_rq_process", "int"), in("value", "float"), intr,
           in("alarm_1", "bit"), in("alarm_2", "bit")}},
@@ -139,6 +132,26 @@ std::vector<TMssqlProc> writerProcedures()
         {w, "procCompressTarnDataAnalogPart", false, compress},
         {w, "procCompressTarnDataBinaryPart", false, compress},
         {w, "procCompressWifiSensDataAnalogPart", false, compress},
+    };
+}
+
+// Device, channel, compression and global properties; alarm notifications.
+std::vector<TMssqlProc> settingsProcedures()
+{
+    const TMssqlParam ch = channelParam();
+    const std::vector<TMssqlParam> danFields{
+        in("name", "nvarchar(100)"), in("watch_all_chans", "bit"), in("notify_on_raise", "bit"),
+        in("notify_on_finish", "bit"), in("notify_periodicaly", "bit"), in("period_duration_in_minutes", "int"),
+        in("periodic_notif_when_no_alarm", "bit"), in("notify_by_email", "bit"), in("notify_by_sms", "bit"),
+        in("sms_hi_priority", "bit"), in("id_notif_by_email_type", "int"), in("id_notif_by_sms_type", "int"),
+        in("email_user_note", "nvarchar(255)"), in("sms_user_note", "nvarchar(255)"),
+        in("period_cron_expr", "nvarchar(100)"), in("cron_expr", "nvarchar(100)")};
+    auto plus = [](std::vector<TMssqlParam> a, const std::vector<TMssqlParam> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    auto bind = bindParams;
+    return {
         {"dbo", "procGetDeviceProperties", false,
          {in("serial_number", "int"), out("enabled_for_viewer", "bit"), out("friendly_name", "nvarchar(100)"),
           out("description", "nvarchar(255)"), out("fresh_use_koef", "bit"), out("fresh_koef", "float"),
@@ -176,6 +189,14 @@ std::vector<TMssqlProc> writerProcedures()
         {w, "procDANInsDelConfGroupBind", false, bind("id_conf", "id_group")},
         {w, "procDANInsDelChanRestrict", false,
          {in("id_conf", "int"), ch, in("include", "bit"), in("delete", "bit"), in("delete_all", "bit")}},
+    };
+}
+
+// User views, users and groups with their binds.
+std::vector<TMssqlProc> accessProcedures()
+{
+    auto bind = bindParams;
+    return {
         {w, "procUVInsertView", false, {in("name", "nvarchar(100)"), out("id_view", "int")}},
         {w, "procUVUpdateView", false, {in("id_view", "int"), in("name", "nvarchar(100)")}},
         {w, "procUVDeleteView", false, {in("id_view", "int")}},
@@ -196,6 +217,15 @@ std::vector<TMssqlProc> writerProcedures()
         {w, "procDeleteUserGroup", false, {in("id_group", "int")}},
         {w, "procInsDelGroupUserBind", false, bind("id_group", "id_user")},
     };
+}
+
+// The writing and administration procedures, in the order the creation script lists them.
+std::vector<TMssqlProc> writerProcedures()
+{
+    std::vector<TMssqlProc> t = readingProcedures();
+    for (auto part : {settingsProcedures, accessProcedures})
+        for (TMssqlProc &p : part())
+            t.push_back(std::move(p));
     return t;
 }
 

@@ -442,9 +442,9 @@ TEST_F(GraphWindow, AnnotationSelectionUsesTheAnnotationsHooks)
 TEST(InspectorRows, RowsFollowTheMenuItems)
 {
     QMenu menu;
-    auto add = [&](const QString &text, int help) {
+    auto add = [&](const QString &text, int kind) {
         QAction *a = menu.addAction(text);
-        SetHelpContext(a, help);
+        SetRowKind(a, kind);
         return a;
     };
     add("&Visible", irTick)->setCheckable(true);

@@ -11,13 +11,13 @@
 
 namespace {
 
-QAction *addItem(QMenu *menu, const QString &name, const QString &text, int help, bool checkable,
+QAction *addItem(QMenu *menu, const QString &name, const QString &text, int kind, bool checkable,
                  std::function<void(QAction *)> handler)
 {
     QAction *a = menu->addAction(text);
     a->setObjectName(name);
     a->setCheckable(checkable);
-    SetHelpContext(a, help);
+    SetRowKind(a, kind);
     QObject::connect(a, &QAction::triggered, a, [a, handler] { handler(a); });
     return a;
 }

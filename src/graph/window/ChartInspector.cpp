@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-int HelpContextOf(const QAction *action)
+int RowKindOf(const QAction *action)
 {
-    const QVariant v = action->property("HelpContext");
+    const QVariant v = action->property("InspectorRowKind");
     return v.isValid() ? v.toInt() : irButton;
 }
 
-void SetHelpContext(QAction *action, int helpContext) { action->setProperty("HelpContext", helpContext); }
+void SetRowKind(QAction *action, int kind) { action->setProperty("InspectorRowKind", kind); }
 
 QString InspectorCaption(const QString &menuText)
 {
@@ -40,7 +40,7 @@ std::vector<TInspectorRow> InspectorRows(const QMenu &menu)
 {
     std::vector<TInspectorRow> rows;
     for (QAction *a : menu.actions()) {
-        if (a->isSeparator() || !a->isEnabled() || !a->isVisible() || HelpContextOf(a) == irSkipped)
+        if (a->isSeparator() || !a->isEnabled() || !a->isVisible() || RowKindOf(a) == irSkipped)
             continue;
         TInspectorRow r;
         r.Caption = InspectorCaption(a->text());
@@ -53,7 +53,7 @@ std::vector<TInspectorRow> InspectorRows(const QMenu &menu)
                     r.ChoiceCaptions << InspectorCaption(c->text());
                 }
         } else {
-            r.Kind = HelpContextOf(a);
+            r.Kind = RowKindOf(a);
         }
         rows.push_back(std::move(r));
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The element inspector under the series list: the items of the selected element's popup
-// menu as property rows. A row per shown, enabled item that is not a separator and not of
-// help context 5; the help context gives the row's kind, an item with sub-items becomes a
-// choice among them. The rows act through the menu's own items, so menu and inspector
+// menu as property rows. A row per shown, enabled item that is not a separator and not marked
+// irSkipped; the kind each item carries picks the row's editor, an item with sub-items becomes
+// a choice among them. The rows act through the menu's own items, so menu and inspector
 // always do the same.
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@ class QAction;
 class QMenu;
 class QTableWidget;
 
-// Row kinds (the help context of a menu item).
+// Row kinds, carried by each menu item.
 enum TInspectorRowKind : int {
     irButton = 0,  // opens an editor
     irTick = 1,
@@ -34,9 +34,9 @@ struct TInspectorRow {
     QStringList ChoiceCaptions;
 };
 
-// The help context of a menu item (its row kind).
-int HelpContextOf(const QAction *action);
-void SetHelpContext(QAction *action, int helpContext);
+// The row kind a menu item carries (irButton when it carries none).
+int RowKindOf(const QAction *action);
+void SetRowKind(QAction *action, int kind);
 // A menu caption as a row caption: without its hotkey mark and without trailing dots.
 QString InspectorCaption(const QString &menuText);
 // The rows of a menu, in menu order.
