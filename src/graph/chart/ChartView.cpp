@@ -1,4 +1,5 @@
 #include "graph/chart/ChartView.h"
+#include "graph/chart/ChartQt.h"
 
 #include <QPicture>
 
@@ -19,13 +20,11 @@
 
 namespace {
 
-QColor toQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
-
 QPen toQPen(const ChartPen &p, TColor colorOverride = -1)
 {
     if (!p.Visible || p.Style == 5)
         return QPen(Qt::NoPen);
-    QPen pen(toQColor(colorOverride >= 0 ? colorOverride : p.Color));
+    QPen pen(ToQColor(colorOverride >= 0 ? colorOverride : p.Color));
     // Thin lines are cosmetic: the raster engine draws them on its fast path.
     pen.setWidth(p.Width <= 1 ? 0 : p.Width);
     pen.setCosmetic(p.Width <= 1);
@@ -38,17 +37,6 @@ QPen toQPen(const ChartPen &p, TColor colorOverride = -1)
     default: pen.setStyle(Qt::SolidLine); break;
     }
     return pen;
-}
-
-QFont toQFont(const ChartFont &f)
-{
-    QFont font(f.Name);
-    font.setPointSize(std::max(1, f.Size));
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
-    font.setUnderline(f.Underline);
-    font.setStrikeOut(f.StrikeOut);
-    return font;
 }
 
 // The chart library turns tick labels clockwise by at most a quarter turn either way; a label
@@ -131,7 +119,7 @@ private:
             return;
         }
         QPixmap pm(size);
-        pm.fill(QColor(ColorRed(Panel->Color), ColorGreen(Panel->Color), ColorBlue(Panel->Color)));
+        pm.fill(ToQColor(Panel->Color));
         QPainter p(&pm);
         DrawPanelImage(p, QRect(QPoint(), size), img, *Panel);
         p.end();
@@ -666,8 +654,8 @@ void TChartView::Refresh()
         d->builtAnnotations != int(m.Annotations.size()))
         d->BuildElements(m);
     // Panel and plot background.
-    plot->setBackground(QBrush(toQColor(m.Panel.Color)));
-    plot->axisRect()->setBackground(QBrush(toQColor(m.Panel.BackWallColor)));
+    plot->setBackground(QBrush(ToQColor(m.Panel.Color)));
+    plot->axisRect()->setBackground(QBrush(ToQColor(m.Panel.BackWallColor)));
     // Titles: one text element above the plot, one below.
     d->ShowTitle(d->title, m.Title, m.SubTitle, true);
     d->ShowTitle(d->foot, m.SubFoot, m.Foot, false);
@@ -792,8 +780,8 @@ void TChartView::Impl::ShowTitle(QCPTextElement *&el, const TitleLook &a, const 
     }
     if (el) {
         el->setText(lines.join(QLatin1Char('\n')));
-        el->setFont(toQFont(a.Font));
-        el->setTextColor(toQColor(a.Font.Color));
+        el->setFont(ToQFont(a.Font));
+        el->setTextColor(ToQColor(a.Font.Color));
         el->setTextFlags(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
     }
 }
@@ -810,11 +798,11 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
         qa->setVisible(a.Visible && (i != axRight || m.AxisInUse(axRight)) && (i != axTop || m.AxisInUse(axTop)));
         qa->setRangeReversed(a.Inverted);
         qa->setLabel(a.TitleVisible ? a.TitleText : QString());
-        qa->setLabelFont(toQFont(a.TitleFont));
-        qa->setLabelColor(toQColor(a.TitleFont.Color));
+        qa->setLabelFont(ToQFont(a.TitleFont));
+        qa->setLabelColor(ToQColor(a.TitleFont.Color));
         qa->setTickLabels(a.LabelsVisible);
-        qa->setTickLabelFont(toQFont(a.LabelsFont));
-        qa->setTickLabelColor(toQColor(a.LabelsFont.Color));
+        qa->setTickLabelFont(ToQFont(a.LabelsFont));
+        qa->setTickLabelColor(ToQColor(a.LabelsFont.Color));
         qa->setTickLabelRotation(LabelRotation(a.LabelsAngle));
         const bool partial = a.StartPosition > 0 || a.EndPosition < 100;
         qa->setBasePen(partial ? QPen(Qt::NoPen) : toQPen(a.AxisPen));
@@ -854,8 +842,8 @@ void TChartView::Impl::ShowBandLabels(const TChartModel &m)
         t->setVisible(used && a.Visible && item.Visible);
         t->setProperty("wanted", t->visible());
         t->setText(item.Text);
-        t->setFont(toQFont(item.Font));
-        t->setColor(toQColor(item.Font.Color));
+        t->setFont(ToQFont(item.Font));
+        t->setColor(ToQColor(item.Font.Color));
         t->position->setCoords(0, item.Value);
     }
     // A band too thin for two lines shows both states in one ("[7] On/Off", see
@@ -921,7 +909,7 @@ namespace {
 
 QColor withTransparency(TColor c, int transparency)
 {
-    QColor q = toQColor(c);
+    QColor q = ToQColor(c);
     q.setAlpha(std::clamp(255 - transparency * 255 / 100, 0, 255));
     return q;
 }
@@ -953,7 +941,7 @@ const QMargins kAnnotationPadding(4, 2, 4, 2);
 
 QSize TChartView::AnnotationBoxSize(const AnnotationLook &a)
 {
-    const QFontMetrics fm(toQFont(a.Font));
+    const QFontMetrics fm(ToQFont(a.Font));
     const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextDontClip, a.Text.join(QLatin1Char('\n')));
     return QSize(r.width() + kAnnotationPadding.left() + kAnnotationPadding.right() + 1,
                  std::max(fm.height(), r.height()) + kAnnotationPadding.top() + kAnnotationPadding.bottom() + 1);
@@ -964,8 +952,8 @@ void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook
     QCPItemText *t = it.box;
     t->setVisible(a.Active);
     t->setText(a.Text.join(QLatin1Char('\n')));
-    t->setFont(toQFont(a.Font));
-    t->setColor(toQColor(a.Font.Color));
+    t->setFont(ToQFont(a.Font));
+    t->setColor(ToQColor(a.Font.Color));
     t->setTextAlignment(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
     t->setBrush(annotationBrush(a));
     t->setPen(a.Frame.Visible ? toQPen(a.Frame) : QPen(Qt::NoPen));
@@ -1032,7 +1020,7 @@ void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook
     it.arrow->setHead(QCPLineEnding(head, a.CalloutArrowHeadSize, a.CalloutArrowHeadSize * 0.6));
     const double r = std::max(1, a.CalloutSize);
     const QPen pointerPen = a.CalloutBorder.Visible ? toQPen(a.CalloutBorder) : QPen(Qt::NoPen);
-    const QBrush pointerBrush(toQColor(a.CalloutColor));
+    const QBrush pointerBrush(ToQColor(a.CalloutColor));
     const bool pointer = arrow && a.CalloutVisible;
     it.round->setVisible(pointer && a.CalloutStyle == 1);
     it.square->setVisible(pointer && a.CalloutStyle != 1);
@@ -1071,8 +1059,8 @@ void TChartView::Impl::ShowLegend(const TChartModel &m)
 {
     QCPLegend *lg = plot->legend;
     lg->setVisible(m.Legend.Visible);
-    lg->setFont(toQFont(m.Legend.Font));
-    lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(toQColor(m.Legend.Color)));
+    lg->setFont(ToQFont(m.Legend.Font));
+    lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(ToQColor(m.Legend.Color)));
     lg->setBorderPen(toQPen(m.Legend.Frame));
     lg->setIconSize(std::max(8, m.Legend.SymbolWidth), 10);
 }

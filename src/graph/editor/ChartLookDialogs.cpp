@@ -12,8 +12,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
-TColor FromQColor(const QColor &c) { return RGBToColor(c.red(), c.green(), c.blue()); }
 
 TColorButton::TColorButton(const QString &text, QWidget *parent) : QToolButton(parent)
 {
@@ -52,14 +50,8 @@ bool PickChartColor(QWidget *parent, TColor &color)
 
 bool EditChartFont(QWidget *parent, ChartFont &font)
 {
-    QFont f(font.Name);
-    f.setPointSize(std::max(1, font.Size));
-    f.setBold(font.Bold);
-    f.setItalic(font.Italic);
-    f.setUnderline(font.Underline);
-    f.setStrikeOut(font.StrikeOut);
     bool ok = false;
-    const QFont picked = QFontDialog::getFont(&ok, f, parent);
+    const QFont picked = QFontDialog::getFont(&ok, ToQFont(font), parent);
     if (!ok)
         return false;
     ChartFont out = font;

@@ -2,6 +2,7 @@
 // Small dialogs on the chart's look values: pen, font, colour, gradient and shadow. Each edits
 // the value in place and tells whether it changed; Cancel leaves it as it was.
 #include "graph/chart/ChartLook.h"
+#include "graph/chart/ChartQt.h"  // ToQColor, FromQColor, ToQFont
 
 #include <QDialog>
 #include <QToolButton>
@@ -11,8 +12,6 @@ class QCheckBox;
 class QComboBox;
 class QSpinBox;
 
-QColor ToQColor(TColor c);
-TColor FromQColor(const QColor &c);
 
 // A button that shows a colour swatch and picks a new colour when clicked.
 class TColorButton : public QToolButton {

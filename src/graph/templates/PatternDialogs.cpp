@@ -14,17 +14,13 @@ int ExecPatternDialog(QDialog *ADialog)
     return ADialog->exec();
 }
 
-QColor PatternQColor(TColor AColor) { return QColor(ColorRed(AColor), ColorGreen(AColor), ColorBlue(AColor)); }
-
-TColor PatternTColor(const QColor &AColor) { return RGBToColor(AColor.red(), AColor.green(), AColor.blue()); }
-
 bool ChoosePatternColor(QWidget *AParent, TColor &AColor)
 {
     if (PatternColorDialogHook)
         return PatternColorDialogHook(AColor);
-    const QColor c = QColorDialog::getColor(PatternQColor(AColor), AParent);
+    const QColor c = QColorDialog::getColor(ToQColor(AColor), AParent);
     if (!c.isValid())
         return false;
-    AColor = PatternTColor(c);
+    AColor = FromQColor(c);
     return true;
 }

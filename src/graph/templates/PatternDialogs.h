@@ -2,6 +2,7 @@
 // How the template dialogs are shown: modally, or through hooks that tests set so that
 // nothing blocks (the hook gets the dialog, may work its controls, and returns its result).
 #include "graph/chart/ChartLook.h"
+#include "graph/chart/ChartQt.h"
 
 #include <functional>
 
@@ -16,7 +17,3 @@ extern std::function<int(QDialog *)> PatternDialogExecHook;
 bool ChoosePatternColor(QWidget *AParent, TColor &AColor);
 extern std::function<bool(TColor &)> PatternColorDialogHook;
 
-// A colour of the settings files as the screen shows it, and back.
-class QColor;
-QColor PatternQColor(TColor AColor);
-TColor PatternTColor(const QColor &AColor);

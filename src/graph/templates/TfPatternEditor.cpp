@@ -39,7 +39,7 @@ QDoubleSpinBox *valueEdit(QWidget *parent, const char *name)
 
 void setSwatch(QPushButton *b, TColor c)
 {
-    b->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(PatternQColor(c).name()));
+    b->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(ToQColor(c).name()));
 }
 
 TDateTime pickedDateTime(const QDateEdit *d, const QTimeEdit *t) { return dt::fromQDateTime(d->date(), t->time()); }
@@ -328,7 +328,7 @@ void TfPatternEditor::FillColorGrid(int current)
     for (int n = 0; n < int(Colors.size()); ++n) {
         auto *label = new QTableWidgetItem(rs(rsid::TplColorGridSeries) + QString::number(n + 1));
         auto *swatch = new QTableWidgetItem;
-        swatch->setBackground(PatternQColor(Colors[std::size_t(n)]));
+        swatch->setBackground(ToQColor(Colors[std::size_t(n)]));
         // The highlight of the current row stays off the swatch, so its colour shows.
         swatch->setFlags(Qt::ItemIsEnabled);
         GridColors->setItem(n, 0, label);

@@ -1,5 +1,6 @@
 #include "graph/window/uLightGraphNotes.h"
 
+#include "graph/chart/ChartQt.h"
 #include "graph/chart/ChartView.h"
 #include "graph/window/TfAnnotationEditor.h"
 #include "graph/window/uLightGraph.h"
@@ -412,7 +413,7 @@ void TGraphNotes::PopupMenuAnnPopup()
     {
         QPainter p(&glyph);
         p.setPen(Qt::black);
-        p.setBrush(QColor(ColorRed(a->Color), ColorGreen(a->Color), ColorBlue(a->Color)));
+        p.setBrush(ToQColor(a->Color));
         p.drawRect(0, 0, 14, 14);
     }
     miColor->setIcon(QIcon(glyph));

@@ -11,13 +11,13 @@
 #include <QColorDialog>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include "graph/chart/ChartQt.h"
+
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 
 namespace {
-
-QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
 
 // Draws the seven columns of a row; the highlight covers only the title.
 class TRowDelegate : public QStyledItemDelegate {
