@@ -1,13 +1,13 @@
 // Opens the history grid on a final table of 1,500,000 rows and on one of 1,000 rows, paints
 // the first screen and scrolls through the table, and prints how much longer the large table
 // takes. A grid that reads only the rows on screen keeps both ratios near 1.
-#include "db/QuorFinalDataSet.h"
-#include "db/QuorFlatDataFill.h"
+#include "db/load/QuorFinalDataSet.h"
+#include "db/load/QuorFlatDataFill.h"
 #include "model/TFlatData.h"
 #include "model/TFlatItem.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
-#include "ui/TfrQuorHistoryGrid.h"
+#include "ui/grid/TfrQuorHistoryGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,12 +3,12 @@
 // select-data thread (record counts, the select procedure, the flat data and the final history
 // table) and reads the same rows with plain sqlite3 calls in the same run. Prints the ratio
 // load / plain read and the peak memory of the load per sample.
-#include "db/QuorSqliteConn.h"
-#include "db/QuorSqliteProcs.h"
-#include "db/QuorSqliteWriter.h"
-#include "db/TQuorSelectDataThread.h"
-#include "db/TQuorSelectDataThreadSqlite.h"
-#include "db/uQuorDMSQLite.h"
+#include "db/sqlite/QuorSqliteConn.h"
+#include "db/sqlite/QuorSqliteProcs.h"
+#include "db/sqlite/QuorSqliteWriter.h"
+#include "db/load/TQuorSelectDataThread.h"
+#include "db/load/TQuorSelectDataThreadSqlite.h"
+#include "db/sqlite/uQuorDMSQLite.h"
 #include "model/TQuorViewerSettings.h"
 
 #include <QCoreApplication>

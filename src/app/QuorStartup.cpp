@@ -1,7 +1,7 @@
 #include "QuorStartup.h"
 
 #include "db/uQuorDBKernel.h"
-#include "db/uQuorDMMSSQLEnum.h"
+#include "db/mssql/uQuorDMMSSQLEnum.h"
 #include "graph/window/QuorViewerChartLink.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
@@ -11,10 +11,10 @@
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
 #include "ui/QuorHintPause.h"
-#include "ui/TfNwMainForm.h"
-#include "ui/TfSplash.h"
-#include "ui/TfrQuorViewer.h"
-#include "ui/uQuorUiSettingsMSSQL.h"
+#include "ui/shell/TfNwMainForm.h"
+#include "ui/shell/TfSplash.h"
+#include "ui/viewer/TfrQuorViewer.h"
+#include "ui/settings/uQuorUiSettingsMSSQL.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "db/uQuorDBKernel.h"
 
-#include "db/uQuorDMMSSQL.h"
-#include "db/uQuorDMSQLite.h"
+#include "db/mssql/uQuorDMMSSQL.h"
+#include "db/sqlite/uQuorDMSQLite.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorUtils.h"
 #include "model/QuorVersioning.h"

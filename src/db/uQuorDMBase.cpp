@@ -1,6 +1,6 @@
 #include "db/uQuorDMBase.h"
-#include "db/TQuorSelectDataThread.h"
-#include "db/TQuorSelectDataThreadStarter.h"
+#include "db/load/TQuorSelectDataThread.h"
+#include "db/load/TQuorSelectDataThreadStarter.h"
 
 #include "model/QuorExceptions.h"
 #include "platform/OsHelpers.h"

@@ -8,7 +8,7 @@
 #include "db/QuorAlterScript.h"
 #include "db/QuorProcDataset.h"
 #include "db/QuorRowSet.h"
-#include "db/QuorSelectTypes.h"
+#include "db/load/QuorSelectTypes.h"
 #include "model/QuorEvents.h"
 #include "model/QuorTypes.h"
 #include "model/TDataType.h"

@@ -1,6 +1,6 @@
 #include "kernel/QuorSelectOutcome.h"
 
-#include "db/TQuorSelectDataThread.h"
+#include "db/load/TQuorSelectDataThread.h"
 
 namespace QuorSelectOutcome {
 

@@ -4,7 +4,7 @@
 // evaluator with its alert-confirmation log and the online monitor; it starts history and
 // online-chart selections and reports everything to the user interface through its events.
 // Everything here runs in the GUI thread.
-#include "db/QuorOnlineFlatData.h"
+#include "db/load/QuorOnlineFlatData.h"
 #include "db/uQuorDMBase.h"
 #include "kernel/QuorDisplayFormats.h"
 #include "kernel/TMonitorThread.h"

@@ -1,9 +1,9 @@
 #pragma once
 // A small measurement database made by the creation script, with a few devices and channels
 // whose ids and times the tests know.
-#include "db/QuorSqliteConn.h"
-#include "db/uQuorDMSQLite.h"
-#include "db/QuorSqliteWriter.h"
+#include "db/sqlite/QuorSqliteConn.h"
+#include "db/sqlite/uQuorDMSQLite.h"
+#include "db/sqlite/QuorSqliteWriter.h"
 #include "platform/TDateTime.h"
 #include "TestEnv.h" // sqliteScriptPath(), sqliteScriptLines()
 

@@ -1,6 +1,6 @@
 #include "DbFixture.h"
 
-#include "db/QuorSqliteProcs.h"
+#include "db/sqlite/QuorSqliteProcs.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -3,7 +3,7 @@
 #include "DbFixture.h"
 #include "TestEnv.h"
 #include "db/QuorAlterScript.h"
-#include "db/QuorSqliteProcs.h"
+#include "db/sqlite/QuorSqliteProcs.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
 

@@ -1,6 +1,6 @@
 // The data module's shared helpers: definition lines, error nesting, names, id maps, the
 // channel row reader and the date and version texts.
-#include "db/uQuorDMSQLite.h"
+#include "db/sqlite/uQuorDMSQLite.h"
 #include "model/QuorExceptions.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"

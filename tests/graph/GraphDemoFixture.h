@@ -4,7 +4,7 @@
 #include "graph/window/QuorViewerChartLink.h"
 #include "graph/window/uLightGraph.h"
 #include "kernel/TQuorViewerKernel.h"
-#include "ui/TfrQuorInterval.h"
+#include "ui/viewer/TfrQuorInterval.h"
 
 #include "DemoViewerFixture.h"
 

@@ -117,7 +117,7 @@ QStringList rowCaptions(const QTableWidget &t)
     return out;
 }
 
-struct GraphWindow : ::testing::Test {
+struct MenuWindow : ::testing::Test {
     DialogSpy spy;
     graphtest::Fixture fx;
     std::unique_ptr<TfGraphForm> form;
@@ -223,7 +223,7 @@ struct GraphWindow : ::testing::Test {
 
 // ---- what a click selects --------------------------------------------------------------
 
-TEST_F(GraphWindow, ClicksAtRealPositionsSelectTheElementAndItsMenu)
+TEST_F(MenuWindow, ClicksAtRealPositionsSelectTheElementAndItsMenu)
 {
     openHistory();
     form->Chart().Legend.Visible = true;
@@ -294,7 +294,7 @@ TEST_F(GraphWindow, ClicksAtRealPositionsSelectTheElementAndItsMenu)
 
 // Title and subtitle share the line above the plot, subfoot and foot the one below it: each
 // text line selects its own title, and the combo names a title or a foot.
-TEST_F(GraphWindow, TitlesAboveAndBelowThePlotAreTold)
+TEST_F(MenuWindow, TitlesAboveAndBelowThePlotAreTold)
 {
     openHistory();
     TChartModel &c = form->Chart();
@@ -328,7 +328,7 @@ TEST_F(GraphWindow, TitlesAboveAndBelowThePlotAreTold)
 
 // ---- menus per part and mode -----------------------------------------------------------
 
-TEST_F(GraphWindow, AxisMenuPerAxisAndDisplayMode)
+TEST_F(MenuWindow, AxisMenuPerAxisAndDisplayMode)
 {
     openHistory();
     struct Case {
@@ -349,7 +349,7 @@ TEST_F(GraphWindow, AxisMenuPerAxisAndDisplayMode)
     EXPECT_EQ(form->ComboBoxParts->itemText(6), rs(rsid::GrPartBottomAxis));
 }
 
-TEST_F(GraphWindow, OnlineGraphTimeAxisHasNoRange)
+TEST_F(MenuWindow, OnlineGraphTimeAxisHasNoRange)
 {
     openOnline();
     select(TChartPart::Axis, axBottom);
@@ -363,7 +363,7 @@ TEST_F(GraphWindow, OnlineGraphTimeAxisHasNoRange)
     EXPECT_FALSE(item("AxisRange")->isEnabled());
 }
 
-TEST_F(GraphWindow, HiddenItemsAreNeverBuilt)
+TEST_F(MenuWindow, HiddenItemsAreNeverBuilt)
 {
     openHistory();
     TChartElementMenus &m = *form->ElementMenus;
@@ -382,7 +382,7 @@ TEST_F(GraphWindow, HiddenItemsAreNeverBuilt)
         EXPECT_TRUE(all.contains(QString::fromLatin1(shown))) << shown;
 }
 
-TEST_F(GraphWindow, PartComboSelectsTheParts)
+TEST_F(MenuWindow, PartComboSelectsTheParts)
 {
     openHistory(2, 1);
     form->ComboBoxPartsChange(5);
@@ -410,7 +410,7 @@ TEST_F(GraphWindow, PartComboSelectsTheParts)
 
 // ---- an annotation selected: the annotations' own menu and editor ---------------------
 
-TEST_F(GraphWindow, AnnotationSelectionUsesTheAnnotationsHooks)
+TEST_F(MenuWindow, AnnotationSelectionUsesTheAnnotationsHooks)
 {
     openHistory();
     QMenu annotationMenu;
@@ -474,7 +474,7 @@ TEST(InspectorRows, RowsFollowTheMenuItems)
     EXPECT_EQ(rows[4].ChoiceCaptions, (QStringList{"Right", "Left"}));
 }
 
-TEST_F(GraphWindow, InspectorRowsActThroughTheMenu)
+TEST_F(MenuWindow, InspectorRowsActThroughTheMenu)
 {
     openHistory();
     select(TChartPart::Legend);
@@ -519,7 +519,7 @@ TEST_F(GraphWindow, InspectorRowsActThroughTheMenu)
 
 // ---- menu handlers ----------------------------------------------------------------------
 
-TEST_F(GraphWindow, TitleMenuHandlers)
+TEST_F(MenuWindow, TitleMenuHandlers)
 {
     openHistory();
     select(TChartPart::Title);
@@ -547,7 +547,7 @@ TEST_F(GraphWindow, TitleMenuHandlers)
     EXPECT_EQ(form->ChartPopupMenu, form->ElementMenus->PopupMenuPanel);
 }
 
-TEST_F(GraphWindow, LegendAxisPanelAndSeriesHandlers)
+TEST_F(MenuWindow, LegendAxisPanelAndSeriesHandlers)
 {
     openHistory(2, 2);
     select(TChartPart::Legend);
@@ -657,7 +657,7 @@ TEST(DoubleClick, ActionPerPartAndMode)
         EXPECT_EQ(DblClickActionFor(c.sel, c.mode), c.want) << int(c.sel.Part) << " " << c.sel.Axis << " " << int(c.mode);
 }
 
-TEST_F(GraphWindow, DoubleClickOnTheOnlineTimeAxisDoesNothing)
+TEST_F(MenuWindow, DoubleClickOnTheOnlineTimeAxisDoesNothing)
 {
     openOnline();
     spy.ArmEditor();
@@ -681,7 +681,7 @@ TEST_F(GraphWindow, DoubleClickOnTheOnlineTimeAxisDoesNothing)
 
 // ---- axis range -------------------------------------------------------------------------
 
-TEST_F(GraphWindow, OnlineValueAxisRangeKeepsTheTimeBarHidden)
+TEST_F(MenuWindow, OnlineValueAxisRangeKeepsTheTimeBarHidden)
 {
     openOnline(90);
     ASSERT_TRUE(form->BottomScrollBar->isHidden());
@@ -712,7 +712,7 @@ TEST_F(GraphWindow, OnlineValueAxisRangeKeepsTheTimeBarHidden)
     EXPECT_EQ(spy.ranges, 1);
 }
 
-TEST_F(GraphWindow, HistoryTimeAxisRangeSetsTheWidth)
+TEST_F(MenuWindow, HistoryTimeAxisRangeSetsTheWidth)
 {
     openHistory();
     select(TChartPart::Axis, axBottom);
@@ -745,7 +745,7 @@ TEST_F(GraphWindow, HistoryTimeAxisRangeSetsTheWidth)
 
 // ---- hover and the colour panel ----------------------------------------------------------
 
-TEST_F(GraphWindow, HoverTextsAndColourPanel)
+TEST_F(MenuWindow, HoverTextsAndColourPanel)
 {
     openHistory(1, 1);
     form->ShowHover(leftAxisPoint());
@@ -771,7 +771,7 @@ TEST_F(GraphWindow, HoverTextsAndColourPanel)
     EXPECT_FALSE(panel->autoFillBackground());
 }
 
-TEST_F(GraphWindow, ValueHintsButtonSetsSelectionMode)
+TEST_F(MenuWindow, ValueHintsButtonSetsSelectionMode)
 {
     openHistory();
     form->SetToolMode(false, 1);
@@ -799,7 +799,7 @@ TEST(SeriesTitles, TitlesThatWouldBreakTheStoreAreRefused)
         EXPECT_EQ(SeriesTitleAllowed(chart, 1, QString::fromLatin1(c.title)), c.allowed) << c.title;
 }
 
-TEST_F(GraphWindow, TitleInputBoxRefusesBadTitles)
+TEST_F(MenuWindow, TitleInputBoxRefusesBadTitles)
 {
     openHistory(2, 0);
     const int s = channelSeries(1);
@@ -821,7 +821,7 @@ TEST_F(GraphWindow, TitleInputBoxRefusesBadTitles)
     EXPECT_EQ(spy.inputs, 4);
 }
 
-TEST_F(GraphWindow, ListRenameRefusesADuplicateInAnotherCase)
+TEST_F(MenuWindow, ListRenameRefusesADuplicateInAnotherCase)
 {
     openHistory(2, 0);
     TVireoChartListBox &box = *form->bChartListBox;
@@ -842,7 +842,7 @@ TEST_F(GraphWindow, ListRenameRefusesADuplicateInAnotherCase)
 
 // ---- picture ------------------------------------------------------------------------------
 
-TEST_F(GraphWindow, PictureOfTheHistoryGraphWithAnElementMenu)
+TEST_F(MenuWindow, PictureOfTheHistoryGraphWithAnElementMenu)
 {
     openHistory(3, 2);
     form->Chart().Legend.Visible = true;

@@ -2,7 +2,7 @@
 // sample in the graph becomes that sample's note and a row of the database, and a note the
 // database refuses changes neither the database, nor the sample, nor the callout; and a picture
 // of the demo's history graph with its notes as callouts and the annotation menu open.
-#include "db/QuorSqliteConn.h"
+#include "db/sqlite/QuorSqliteConn.h"
 #include "db/uQuorDMBase.h"
 #include "graph/chart/ChartView.h"
 #include "graph/window/QuorViewerChartLink.h"
@@ -13,7 +13,7 @@
 #include "kernel/TQuorViewerKernel.h"
 #include "model/TFlatData.h"
 #include "platform/ResourceStrings.h"
-#include "ui/TfrQuorInterval.h"
+#include "ui/viewer/TfrQuorInterval.h"
 
 #include "GraphDemoFixture.h"
 #include "GraphFixture.h"

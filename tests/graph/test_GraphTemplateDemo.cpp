@@ -13,7 +13,7 @@
 #include "graph/window/uLightGraph.h"
 #include "graph/window/uQuorViewerChart.h"
 #include "model/TFlatData.h"
-#include "ui/TfrQuorInterval.h"
+#include "ui/viewer/TfrQuorInterval.h"
 
 #include "GraphDemoFixture.h"
 #include "GraphFixture.h"

@@ -373,7 +373,7 @@ TEST(TemplateNamePrompt, BlankNamesAreRefusedByTheButtonAndByEnter)
 
 namespace {
 
-struct Editor : ::testing::Test {
+struct PatternEditor : ::testing::Test {
     ScriptedUiSeam seam;
     TPatternAxesSettings axes;
     TPatternSeriesSettings series;
@@ -396,7 +396,7 @@ struct Editor : ::testing::Test {
 
 } // namespace
 
-TEST_F(Editor, ValidateRangesNamesEachFailingAxis)
+TEST_F(PatternEditor, ValidateRangesNamesEachFailingAxis)
 {
     EXPECT_TRUE(e.ValidateRanges().isEmpty());
     e.LeftAxis.Range->setChecked(true);
@@ -422,7 +422,7 @@ TEST_F(Editor, ValidateRangesNamesEachFailingAxis)
     EXPECT_DOUBLE_EQ(axes.LeftMax, 6);
 }
 
-TEST_F(Editor, VariableIntervalIsKeptInMinutesAndShownAsDaysHoursMinutes)
+TEST_F(PatternEditor, VariableIntervalIsKeptInMinutesAndShownAsDaysHoursMinutes)
 {
     e.CbBottomRange->setChecked(true);
     e.CbBottomAutomatic->setChecked(false);
@@ -457,7 +457,7 @@ TEST_F(Editor, VariableIntervalIsKeptInMinutesAndShownAsDaysHoursMinutes)
     EXPECT_TRUE(again.RbVariable->isChecked());
 }
 
-TEST_F(Editor, EnablingFollowsTheCheckBoxes)
+TEST_F(PatternEditor, EnablingFollowsTheCheckBoxes)
 {
     struct Case {
         bool range, automatic, variable;
@@ -488,7 +488,7 @@ TEST_F(Editor, EnablingFollowsTheCheckBoxes)
     EXPECT_EQ(e.LabInfo->text(), "Template is created on the basis of current graph settings. Specify next settings.");
 }
 
-TEST_F(Editor, ColourListAddRemoveEditAndOff)
+TEST_F(PatternEditor, ColourListAddRemoveEditAndOff)
 {
     PatternColorDialogHook = [](TColor &c) {
         c = RGBToColor(0, 200, 0);

@@ -3,7 +3,7 @@
 // the login may write them, and the live online graph started on the online page and fed by
 // the monitor's refreshes while the simulator appends samples. Pictures of both are kept for
 // people to look at.
-#include "db/QuorSqliteConn.h"
+#include "db/sqlite/QuorSqliteConn.h"
 #include "db/uQuorDBKernel.h"
 #include "db/uQuorDMBase.h"
 #include "graph/chart/ChartView.h"
@@ -15,10 +15,10 @@
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfoList.h"
 #include "platform/UiSeam.h"
-#include "ui/TfrQuorChannelTreeSelector.h"
-#include "ui/TfrQuorInterval.h"
-#include "ui/TfrQuorOnlineValues.h"
-#include "ui/TfrQuorViewer.h"
+#include "ui/viewer/TfrQuorChannelTreeSelector.h"
+#include "ui/viewer/TfrQuorInterval.h"
+#include "ui/online/TfrQuorOnlineValues.h"
+#include "ui/viewer/TfrQuorViewer.h"
 
 #include "GraphDemoFixture.h"
 #include "GraphFixture.h"

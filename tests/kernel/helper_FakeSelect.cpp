@@ -1,6 +1,6 @@
 #include "FakeSelect.h"
 
-#include "db/TQuorSelectDataThread.h"
+#include "db/load/TQuorSelectDataThread.h"
 
 namespace fakeselect {
 

@@ -1,10 +1,10 @@
 #include "KernelDb.h"
 #include "TestEnv.h"
 
-#include "db/QuorSqliteConn.h"
-#include "db/QuorSqliteProcs.h"
-#include "db/QuorSqliteWriter.h"
-#include "db/uQuorDMSQLite.h"
+#include "db/sqlite/QuorSqliteConn.h"
+#include "db/sqlite/QuorSqliteProcs.h"
+#include "db/sqlite/QuorSqliteWriter.h"
+#include "db/sqlite/uQuorDMSQLite.h"
 
 #include <QFile>
 #include <QSqlError>

@@ -5,11 +5,11 @@
 #include "KernelDb.h"
 #include "TestEnv.h"
 
-#include "db/QuorFinalDataSet.h"
+#include "db/load/QuorFinalDataSet.h"
 #include "db/QuorProcDataset.h"
-#include "db/QuorSqliteConn.h"
-#include "db/QuorSqliteProcs.h"
-#include "db/QuorSqliteWriter.h"
+#include "db/sqlite/QuorSqliteConn.h"
+#include "db/sqlite/QuorSqliteProcs.h"
+#include "db/sqlite/QuorSqliteWriter.h"
 #include "model/QuorAppFolders.h"
 #include "platform/UiSeam.h"
 

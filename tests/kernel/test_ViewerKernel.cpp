@@ -7,7 +7,7 @@
 #include "TestEnv.h"
 
 #include "db/QuorProcDataset.h"
-#include "db/QuorSqliteConn.h"
+#include "db/sqlite/QuorSqliteConn.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "model/TFlatData.h"

@@ -6,9 +6,9 @@
 #include "model/QuorAppFolders.h"
 #include "model/TQuorChannelInfoList.h"
 #include "platform/UiSeam.h"
-#include "ui/TfrQuorChannelTree.h"
-#include "ui/TfrQuorChannelTreeSelector.h"
-#include "ui/TfrQuorViewer.h"
+#include "ui/viewer/TfrQuorChannelTree.h"
+#include "ui/viewer/TfrQuorChannelTreeSelector.h"
+#include "ui/viewer/TfrQuorViewer.h"
 
 #include "TestEnv.h"
 

@@ -24,6 +24,10 @@ std::unique_ptr<QTemporaryDir> isolateTestProcess()
     qputenv("XDG_RUNTIME_DIR", (r + "/runtime").toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", (r + "/docs").toUtf8());
     qputenv("QUOR_TEST_SCRATCH", r.toUtf8());
+    // The data shared by all users goes to a folder of the test's own, never to the machine's
+    // (a test that starts the program or its kernel may still name another).
+    QDir(r).mkpath("common");
+    qputenv("QUOR_COMMON_DATA_DIR", (r + "/common").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(false);

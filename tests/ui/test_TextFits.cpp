@@ -2,9 +2,9 @@
 // column titles, the progress box and the viewer options' notes. Each case also leaves a
 // picture in build/artifacts to look at.
 #include "ui/TfQuorProgress.h"
-#include "ui/TfQuorViewerOptions.h"
-#include "ui/TfrQuorChannelTree.h"
-#include "ui/TfrQuorOnlineValues.h"
+#include "ui/settings/TfQuorViewerOptions.h"
+#include "ui/viewer/TfrQuorChannelTree.h"
+#include "ui/online/TfrQuorOnlineValues.h"
 
 #include <QApplication>
 #include <QComboBox>

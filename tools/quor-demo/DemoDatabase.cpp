@@ -2,9 +2,9 @@
 
 #include "DemoReadingWriter.h"
 
-#include "db/QuorSqliteConn.h"
-#include "db/QuorSqliteProcs.h"
-#include "db/uQuorDMSQLite.h"
+#include "db/sqlite/QuorSqliteConn.h"
+#include "db/sqlite/QuorSqliteProcs.h"
+#include "db/sqlite/uQuorDMSQLite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The demo measurement database: devices of every device type with channels of every data type,
 // a stretch of history, and the acquisition service's job of appending new samples.
-#include "db/QuorSqliteWriter.h"
+#include "db/sqlite/QuorSqliteWriter.h"
 #include "platform/TDateTime.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "DemoReadingWriter.h"
 
-#include "db/uQuorDMSQLite.h"
+#include "db/sqlite/uQuorDMSQLite.h"
 #include "model/QuorExceptions.h"
 
 using namespace QuorBatchBlob;

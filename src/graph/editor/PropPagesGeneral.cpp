@@ -5,7 +5,7 @@
 #include "graph/window/uLightGraphGlob.h"
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
-#include "ui/TfQuorViewerOptions.h"
+#include "ui/settings/TfQuorViewerOptions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -7,8 +7,8 @@
 #include "model/TFlatData.h"
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
-#include "ui/TfrQuorOnlineValues.h"
-#include "ui/TfrQuorViewer.h"
+#include "ui/online/TfrQuorOnlineValues.h"
+#include "ui/viewer/TfrQuorViewer.h"
 
 #include <memory>
 

@@ -1,0 +1,547 @@
+#include "db/load/TQuorSelectDataThreadSqlite.h"
+
+#include "db/sqlite/QuorSqliteProcs.h"
+#include "model/QuorExceptions.h"
+#include "db/load/QuorFlatDataFill.h"
+#include "model/TFlatData.h"
+#include "model/TQuorChannelInfo.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+using namespace quorsqlite;
+
+namespace {
+
+// Raw columns of a statement: 0 id, 1 date_time (ms), 2 interrupt, 3 alarm_1, 4 alarm_2,
+// 5 value, 6 value_min, 7 value_max, 8 text, 9 state, 10 states, 11 counted_states, 12 note,
+// 13 note exists. Result column k of the procedure maps to raw column kRaw[k].
+constexpr int kRaw[15] = {0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+
+void bindAll(sqlite3_stmt *s, const QVariantList &binds)
+{
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant &v = binds[i];
+        if (v.isNull())
+            sqlite3_bind_null(s, i + 1);
+        else if (v.metaType().id() == QMetaType::Double)
+            sqlite3_bind_double(s, i + 1, v.toDouble());
+        else if (v.metaType().id() == QMetaType::QString) {
+            const QByteArray u = v.toString().toUtf8();
+            sqlite3_bind_text(s, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        } else
+            sqlite3_bind_int64(s, i + 1, v.toLongLong());
+    }
+}
+
+// Called by SQLite every few hundred virtual machine steps of a running statement: a set
+// abort ends it. This also catches an abort that came just before a statement started, which
+// sqlite3_interrupt alone would miss.
+int abortCheck(void *ds)
+{
+    return static_cast<const TQuorSelectDataset *>(ds)->Aborted() ? 1 : 0;
+}
+
+} // namespace
+
+TQuorSqliteSelectDataset::TQuorSqliteSelectDataset(const QString &AFileName, bool AReadOnly)
+    : m_file(AFileName), m_readOnly(AReadOnly)
+{
+}
+
+// A part reader: the given statements of a parent, read on a handle of its own.
+TQuorSqliteSelectDataset::TQuorSqliteSelectDataset(const TQuorSqliteSelectDataset &AParent, std::vector<Stmt> AStmts)
+    : m_file(AParent.m_file), m_readOnly(AParent.m_readOnly)
+{
+    m_stmts = std::move(AStmts);
+    m_timeShift = AParent.m_timeShift;
+    m_shiftMs = AParent.m_shiftMs;
+    m_custom = true;
+    m_prepared = true;
+}
+
+std::unique_ptr<TQuorSelectDataset> TQuorSqliteSelectDataset::CreatePartReader(const std::vector<int> &AParts)
+{
+    std::vector<Stmt> stmts;
+    for (int i : AParts)
+        if (i >= 0 && i < int(m_stmts.size()))
+            stmts.push_back(m_stmts[std::size_t(i)]);
+    std::unique_ptr<TQuorSqliteSelectDataset> part(new TQuorSqliteSelectDataset(*this, std::move(stmts)));
+    part->m_parent = this;
+    std::lock_guard<std::mutex> l(m_handleLock);
+    m_parts.push_back(part.get());
+    if (Aborted())
+        part->AbortQuery();
+    return part;
+}
+
+TQuorSqliteSelectDataset::~TQuorSqliteSelectDataset()
+{
+    if (m_parent) {
+        std::lock_guard<std::mutex> l(m_parent->m_handleLock);
+        auto &v = m_parent->m_parts;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    finalizeCurrent();
+    std::lock_guard<std::mutex> l(m_handleLock);
+    m_db = nullptr;
+    if (m_raw)
+        sqlite3_close(m_raw);
+    m_raw = nullptr;
+}
+
+void TQuorSqliteSelectDataset::PrepareHistory(const QString &AIds, TDateTime AFrom, TDateTime ATo, int ATimeShift)
+{
+    m_ids = AIds;
+    m_from = AFrom;
+    m_to = ATo;
+    m_timeShift = ATimeShift;
+    m_shiftMs = qint64(ATimeShift) * 60000;
+    m_online = false;
+    m_custom = false;
+    m_prepared = true;
+    m_countsFetched = false;
+    ResetAbort();
+}
+
+void TQuorSqliteSelectDataset::PrepareOnline(const QString &AIds, int AHistLenInSec, int ATimeShift)
+{
+    m_ids = AIds;
+    m_histLen = AHistLenInSec;
+    m_timeShift = ATimeShift;
+    m_shiftMs = qint64(ATimeShift) * 60000;
+    m_online = true;
+    m_custom = false;
+    m_prepared = true;
+    ResetAbort();
+}
+
+void TQuorSqliteSelectDataset::PrepareCustom(const QString &ASql, const QVariantList &ABinds, int ATimeShift)
+{
+    m_stmts = {Stmt{ASql, ABinds}};
+    m_timeShift = ATimeShift;
+    m_shiftMs = qint64(ATimeShift) * 60000;
+    m_custom = true;
+    m_prepared = true;
+    ResetAbort();
+}
+
+void TQuorSqliteSelectDataset::BeginThread()
+{
+    // A part reader needs only the handle for its rows.
+    if (!m_parent && !m_conn.Open(m_file, m_readOnly))
+        throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + m_conn.LastError());
+    // The rows are read on a handle of this thread alone, opened without SQLite's per-call
+    // locking: each row costs a dozen column reads.
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &raw,
+                                   (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+        sqlite3_close(raw);
+        m_conn.Close();
+        throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + msg);
+    }
+    sqlite3_busy_timeout(raw, 5000);
+    std::lock_guard<std::mutex> l(m_handleLock);
+    m_db = m_conn.Handle();
+    m_raw = raw;
+    for (sqlite3 *h : {m_db, m_raw})
+        if (h)
+            sqlite3_progress_handler(h, 1000, abortCheck, static_cast<TQuorSelectDataset *>(this));
+}
+
+void TQuorSqliteSelectDataset::EndThread()
+{
+    Close();
+    sqlite3 *raw = nullptr;
+    {
+        std::lock_guard<std::mutex> l(m_handleLock);
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        m_db = nullptr;
+        raw = m_raw;
+        m_raw = nullptr;
+    }
+    sqlite3_close(raw);
+    m_conn.Close();
+}
+
+void TQuorSqliteSelectDataset::DoAbortQuery()
+{
+    std::lock_guard<std::mutex> l(m_handleLock);
+    for (sqlite3 *h : {m_db, m_raw})
+        if (h)
+            sqlite3_interrupt(h);
+    for (TQuorSelectDataset *p : m_parts)
+        p->AbortQuery();
+}
+
+void TQuorSqliteSelectDataset::checkAbort() const
+{
+    if (Aborted())
+        throw EQuorBase(QStringLiteral("interrupted"));
+}
+
+void TQuorSqliteSelectDataset::buildStatements()
+{
+    if (m_custom)
+        return;
+    m_stmts.clear();
+    qint64 from, to;
+    if (m_online) {
+        to = toDbTime(utcNow());
+        from = to - qint64(std::max(0, m_histLen)) * 1000;
+    } else {
+        from = toDbTime(m_from) - m_shiftMs;
+        to = toDbTime(m_to) - m_shiftMs;
+    }
+    QList<int> seen;
+    for (int id : parseIdsText(m_ids)) {
+        if (seen.contains(id))
+            continue;
+        seen << id;
+        const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {id});
+        if (r.IsEmpty())
+            continue;
+        const int dataType = r.Value(0, 0).toInt();
+        const TTableKind kind = tableKindOf(dataType);
+        if (kind == TTableKind::Unknown)
+            continue;
+        const QString sql = QStringLiteral(
+            "SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, n.note, "
+            "n.id_note IS NOT NULL FROM %2 t LEFT JOIN tabNotes n ON n.id_virtual_channel = t.id_virtual_channel "
+            "AND n.date_time = t.date_time WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? "
+            "ORDER BY t.date_time").arg(valueColumns(kind), dataTableOf(dataType));
+        m_stmts.push_back({sql, {id, from, to}});
+    }
+}
+
+void TQuorSqliteSelectDataset::fail(int ARc)
+{
+    const QString msg = m_raw ? QString::fromUtf8(sqlite3_errmsg(m_raw)) : QString::fromUtf8(sqlite3_errstr(ARc));
+    finalizeCurrent();
+    m_active = false;
+    throw EQuorBase(msg);
+}
+
+bool TQuorSqliteSelectDataset::startStatement(std::size_t AIndex)
+{
+    finalizeCurrent();
+    m_current = AIndex;
+    if (AIndex >= m_stmts.size())
+        return false;
+    const QByteArray sql = m_stmts[AIndex].Sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    bindAll(m_stmt, m_stmts[AIndex].Binds);
+    return true;
+}
+
+void TQuorSqliteSelectDataset::finalizeCurrent()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+void TQuorSqliteSelectDataset::Open()
+{
+    Close();
+    if (!m_prepared)
+        throw EQuorBase(QStringLiteral("The select procedure is not prepared."));
+    if (!m_raw)
+        throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
+    checkAbort();
+    buildStatements();
+    m_active = true;
+    m_atEnd = false;
+    m_pendingRow = false;
+    // The query runs now: step to the first row, so that a slow query fails or is interrupted
+    // here and not later in the row walk.
+    for (std::size_t i = 0; startStatement(i); ++i) {
+        checkAbort();
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            m_pendingRow = true;
+            return;
+        }
+        if (rc != SQLITE_DONE)
+            fail(rc);
+    }
+    finalizeCurrent();
+    m_atEnd = true;
+}
+
+void TQuorSqliteSelectDataset::Close()
+{
+    finalizeCurrent();
+    m_active = false;
+    m_pendingRow = false;
+    m_atEnd = false;
+}
+
+bool TQuorSqliteSelectDataset::Next()
+{
+    if (!m_active || m_atEnd)
+        return false;
+    if (m_pendingRow) {
+        m_pendingRow = false;
+        return true;
+    }
+    for (;;) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        checkAbort();
+        if (!startStatement(m_current + 1)) {
+            m_atEnd = true;
+            return false;
+        }
+    }
+}
+
+int TQuorSqliteSelectDataset::rawCol(int ACol) const { return ACol >= 0 && ACol < 15 ? kRaw[ACol] : -1; }
+
+TQuorColKind TQuorSqliteSelectDataset::Kind(int ACol) const
+{
+    const int c = rawCol(ACol);
+    if (!m_stmt || c < 0)
+        return TQuorColKind::Null;
+    const int t = sqlite3_column_type(m_stmt, c);
+    if (t == SQLITE_NULL)
+        return TQuorColKind::Null;
+    switch (ACol) {
+    case 1: case 2: return TQuorColKind::DateTime;
+    // The flags are delivered as booleans, as the procedure's bit columns are.
+    case 3: case 4: case 5: case 14: return TQuorColKind::Boolean;
+    default: break;
+    }
+    switch (t) {
+    case SQLITE_INTEGER: return TQuorColKind::Integer;
+    case SQLITE_FLOAT: return TQuorColKind::Float;
+    case SQLITE_BLOB: return TQuorColKind::Bytes;
+    default: return TQuorColKind::Text;
+    }
+}
+
+qint64 TQuorSqliteSelectDataset::AsInteger(int ACol) const
+{
+    const int c = rawCol(ACol);
+    return m_stmt && c >= 0 ? sqlite3_column_int64(m_stmt, c) : 0;
+}
+
+double TQuorSqliteSelectDataset::AsFloat(int ACol) const
+{
+    const int c = rawCol(ACol);
+    if (!m_stmt || c < 0)
+        return 0;
+    if (ACol == 1)
+        return fromDbTime(sqlite3_column_int64(m_stmt, c) + m_shiftMs);
+    if (ACol == 2)
+        return fromDbTime(sqlite3_column_int64(m_stmt, c));
+    return sqlite3_column_double(m_stmt, c);
+}
+
+QString TQuorSqliteSelectDataset::AsText(int ACol) const
+{
+    const int c = rawCol(ACol);
+    if (!m_stmt || c < 0)
+        return {};
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c)) : QString();
+}
+
+QByteArray TQuorSqliteSelectDataset::AsBytes(int ACol) const
+{
+    const int c = rawCol(ACol);
+    if (!m_stmt || c < 0)
+        return {};
+    const void *p = sqlite3_column_blob(m_stmt, c);
+    return p ? QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_stmt, c)) : QByteArray();
+}
+
+bool TQuorSqliteSelectDataset::AsBoolean(int ACol) const { return AsInteger(ACol) != 0; }
+
+bool TQuorSqliteSelectDataset::NextFlatRow(TQuorSelectRow &r)
+{
+    if (!Next())
+        return false;
+    sqlite3_stmt *s = m_stmt;
+    r.Id = sqlite3_column_int(s, 0);
+    const qint64 ms = sqlite3_column_int64(s, 1);
+    r.DateTime = fromDbTime(ms + m_shiftMs);
+    r.DateTime2 = m_shiftMs ? fromDbTime(ms) : r.DateTime;
+    r.Interrupt = sqlite3_column_int(s, 2) != 0;
+    r.Alarm1 = sqlite3_column_int(s, 3) != 0;
+    r.Alarm2 = sqlite3_column_int(s, 4) != 0;
+    r.Value = sqlite3_column_double(s, 5);
+    r.MinValue = sqlite3_column_double(s, 6);
+    r.MaxValue = sqlite3_column_double(s, 7);
+    const auto text = [s](int c) {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, c)) : QString();
+    };
+    r.Text = sqlite3_column_type(s, 8) == SQLITE_NULL ? QString() : text(8);
+    r.State = sqlite3_column_int64(s, 9) != 0;
+    r.States.clear();
+    r.StatesInt = 0;
+    switch (sqlite3_column_type(s, 10)) {
+    case SQLITE_NULL:
+        r.StatesKind = TQuorColKind::Null;
+        break;
+    case SQLITE_INTEGER: case SQLITE_FLOAT:
+        r.StatesKind = TQuorColKind::Integer;
+        r.StatesInt = quint32(sqlite3_column_int64(s, 10));
+        break;
+    default: {
+        r.StatesKind = TQuorColKind::Bytes;
+        const void *p = sqlite3_column_blob(s, 10);
+        r.States = p ? QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(s, 10)) : QByteArray();
+        break;
+    }
+    }
+    r.Counted = quint32(sqlite3_column_int64(s, 11));
+    r.Note = sqlite3_column_type(s, 12) == SQLITE_NULL ? QString() : text(12);
+    r.NoteExists = sqlite3_column_int(s, 13) != 0;
+    return true;
+}
+
+QString TQuorSqliteSelectDataset::tableOf(int AChannelId)
+{
+    const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
+    return r.IsEmpty() ? QString() : dataTableOf(r.Value(0, 0).toInt());
+}
+
+int TQuorSqliteSelectDataset::countOnRaw(int AChannelId, const QString &ATable, qint64 AFromMs, qint64 AToMs)
+{
+    if (!m_raw)
+        throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
+    checkAbort();
+    if (ATable.isEmpty())
+        return 0;
+    const QByteArray sql = QStringLiteral(
+        "SELECT COUNT(*) FROM %1 WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ?").arg(ATable).toUtf8();
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &s, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int(s, 1, AChannelId);
+        sqlite3_bind_int64(s, 2, AFromMs);
+        sqlite3_bind_int64(s, 3, AToMs);
+        rc = sqlite3_step(s);
+    }
+    const qint64 v = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    const QString err = rc == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(m_raw));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW)
+        throw EQuorBase(err);
+    return v > INT_MAX ? INT_MAX : int(v);
+}
+
+int TQuorSqliteSelectDataset::countRows(int AChannelId, qint64 AFromMs, qint64 AToMs)
+{
+    if (!m_raw)
+        throw EQuorBase(QStringLiteral("The select procedure has no connection in this thread."));
+    return countOnRaw(AChannelId, tableOf(AChannelId), AFromMs, AToMs);
+}
+
+void TQuorSqliteSelectDataset::prefetchCounts(qint64 AFromMs, qint64 AToMs)
+{
+    m_countsFetched = true;
+    m_countFrom = AFromMs;
+    m_countTo = AToMs;
+    m_counts.clear();
+    std::vector<std::pair<int, QString>> chans;
+    for (int id : parseIdsText(m_ids))
+        if (!m_counts.contains(id)) {
+            m_counts.insert(id, 0);
+            chans.emplace_back(id, tableOf(id));
+        }
+    const int threads = std::min<int>({int(chans.size()), 4, std::max(1, int(std::thread::hardware_concurrency()))});
+    if (threads < 2) {
+        for (const auto &c : chans)
+            m_counts[c.first] = countOnRaw(c.first, c.second, AFromMs, AToMs);
+        return;
+    }
+    // Each reader counts a share of the channels on a handle of its own; an abort reaches them.
+    std::vector<std::unique_ptr<TQuorSelectDataset>> parts;
+    for (int t = 0; t < threads; ++t)
+        parts.push_back(TQuorSqliteSelectDataset::CreatePartReader({}));
+    std::vector<int> result(chans.size(), 0);
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t]() {
+            auto *p = static_cast<TQuorSqliteSelectDataset *>(parts[std::size_t(t)].get());
+            try {
+                p->BeginThread();
+                for (std::size_t i = std::size_t(t); i < chans.size(); i += std::size_t(threads))
+                    result[i] = p->countOnRaw(chans[i].first, chans[i].second, AFromMs, AToMs);
+            } catch (...) {
+                errors[std::size_t(t)] = std::current_exception();
+                AbortQuery();
+            }
+            p->EndThread();
+        });
+    for (std::thread &w : workers)
+        w.join();
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    for (std::size_t i = 0; i < chans.size(); ++i)
+        m_counts[chans[i].first] = result[i];
+}
+
+int TQuorSqliteSelectDataset::CountRecordsInterval(int AChannelId, TDateTime AFrom, TDateTime ATo)
+{
+    const qint64 from = toDbTime(AFrom) - m_shiftMs, to = toDbTime(ATo) - m_shiftMs;
+    // The thread asks channel by channel; the prepared channels are counted together at the
+    // first question.
+    if (!m_custom && !m_online && (!m_countsFetched || from != m_countFrom || to != m_countTo))
+        prefetchCounts(from, to);
+    if (m_countsFetched && from == m_countFrom && to == m_countTo && m_counts.contains(AChannelId)) {
+        checkAbort();
+        return m_counts.value(AChannelId);
+    }
+    return countRows(AChannelId, from, to);
+}
+
+int TQuorSqliteSelectDataset::CountRecordsOnline(int AChannelId, int AHistLenInSec)
+{
+    const qint64 to = toDbTime(utcNow());
+    return countRows(AChannelId, to - qint64(std::max(0, AHistLenInSec)) * 1000, to);
+}
+
+void TQuorSqliteSelectDataset::GetLastAlarmStates(const QString &AIds, TFlatDataLists &ALists, TDateTime AFrom)
+{
+    try {
+        TQuorSqliteProcs procs(m_conn.Db());
+        quorflat::SetLastAlarmStates(ALists, procs.procSelectLastAlarmStates(AIds, AFrom, m_timeShift).Rows);
+    } catch (const EQuorBase &e) {
+        throw EQuorSrvView(QStringLiteral("[Cannot select last alarm states]") + e.message());
+    }
+}
+
+void TQuorSqliteSelectDataset::SelectMarginSampleBinDateState(TFlatDataLists &ALists, bool APreMargin, TDateTime AMarginTime)
+{
+    TQuorSqliteProcs procs(m_conn.Db());
+    for (int e = 0; e < ALists.Count(); ++e) {
+        checkAbort();
+        TFlatData *d = ALists.GetItem(e);
+        if (!d->ChannelInfo->IsBinary())
+            continue;
+        const TQuorProcResult r = procs.procSelectMarginSampleBinDateState(d->ChannelInfo->GetDbIdChannel(), AMarginTime,
+                                                                           m_timeShift, APreMargin);
+        const bool found = r.ReturnValue == 0;
+        d->SetMarginState(APreMargin, found, found && r.Out.value("state").toBool(),
+                          found ? r.Out.value("date_time").toDouble() : 0, found && r.Out.value("interrupt").toBool());
+    }
+}

@@ -1,0 +1,95 @@
+#include "ui/shell/TfNwMainForm.h"
+
+#include "db/uQuorDBKernel.h"
+#include "model/QuorUtils.h"
+#include "model/QuorVersioning.h"
+#include "platform/AppRegIni.h"
+#include "platform/ResourceStrings.h"
+#include "platform/SlotGuard.h"
+#include "ui/QuorGuiUtils.h"
+#include "ui/shell/TfNwAbout.h"
+#include "ui/viewer/TfrQuorViewer.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfNwMainForm::TfNwMainForm(AppRegIni *AIni, QWidget *AParent) : QWidget(AParent, Qt::Window), m_ini(AIni)
+{
+    setObjectName("fNwMainForm");
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    frQuorViewer = new TfrQuorViewer(this);
+    l->addWidget(frQuorViewer);
+    frQuorViewer->mProgram->menuAction()->setVisible(true);
+    frQuorViewer->mHelp->menuAction()->setVisible(true);
+
+    resize(800, 600);
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->geometry().center() - QPoint(400, 300));
+    if (m_ini)
+        LoadFormPlacement(this, QStringLiteral("MainForm"), *m_ini);
+    frQuorViewer->OnAbout = [this] { ShowAbout(); };
+}
+
+TfNwMainForm::~TfNwMainForm()
+{
+    if (m_ini)
+        SaveFormPlacement(this, QStringLiteral("MainForm"), *m_ini);
+}
+
+QString TfNwMainForm::AppTitle(const QString &ATitle)
+{
+    QString text;
+    TQuorMisc::SetAppTitle(ATitle, text);
+    return text;
+}
+
+void TfNwMainForm::ShowAbout()
+{
+    TfNwAbout dlg(this);
+    dlg.exec();
+}
+
+void TfNwMainForm::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    // A restore from minimised shows the window again: viewing starts only once.
+    if (m_shown)
+        return;
+    m_shown = true;
+    // After the window is on screen, so that the log-in dialog has it as its owner.
+    QTimer::singleShot(0, this, [this] { SlotGuard::run([this] { FormShow(); }); });
+}
+
+void TfNwMainForm::FormShow()
+{
+    setWindowTitle(AppTitle(rs(rsid::QuorscopeTitle)));
+    frQuorViewer->AlertLogStart();
+    if (OnAttach)
+        OnAttach();
+    frQuorViewer->LogInAndStart();
+}
+
+void TfNwMainForm::closeEvent(QCloseEvent *AEvent)
+{
+    if (frQuorViewer->Busy) {
+        AEvent->ignore();
+        return;
+    }
+    if (!m_closed) {
+        m_closed = true;
+        SlotGuard::run([this] {
+            frQuorViewer->LogOut();
+            if (OnDetach)
+                OnDetach();
+            frQuorViewer->AlertLogQuit();
+        });
+    }
+    AEvent->accept();
+}

@@ -1,0 +1,106 @@
+#pragma once
+// A SQL Server module whose sessions are scripted by the test: every statement, call and
+// transaction step is logged, and the answers come from the test's functions.
+#include "db/mssql/uQuorDMMSSQL.h"
+#include "model/QuorExceptions.h"
+
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+#include <functional>
+#include <memory>
+
+struct MssqlScript {
+    std::function<TQuorRowSet(const QString &sql, const QVariantList &binds)> onSelect;
+    std::function<TQuorProcResult(const QString &proc, const QVariantMap &in)> onCall;
+    std::function<void(const QString &sql)> onExec;
+    std::mutex lock;                       // a select thread's session logs from its worker
+    std::atomic<bool> cancelled{false};
+    QStringList log;                       // "SELECT …", "CALL name", "EXEC …", "BEGIN", …
+    std::vector<QVariantList> selectBinds;
+    std::vector<QVariantMap> callInputs;
+    std::vector<TConnParams> opened;       // parameters of every session opened
+    bool openFails = false;
+    // Log-in probe: true = the server answered.
+    bool probeOk = true;
+    std::vector<TQuorOdbcDiagRecord> probeRecords;
+};
+
+class MssqlFakeSession : public TQuorMssqlSession {
+public:
+    explicit MssqlFakeSession(std::shared_ptr<MssqlScript> s) : m(std::move(s)) {}
+    TQuorRowSet Select(const QString &sql, const QVariantList &binds) override
+    {
+        {
+            std::lock_guard<std::mutex> l(m->lock);
+            m->log << QStringLiteral("SELECT ") + sql;
+            m->selectBinds.push_back(binds);
+        }
+        return m->onSelect ? m->onSelect(sql, binds) : TQuorRowSet{};
+    }
+    TQuorProcResult Call(const char *proc, const QVariantMap &in) override
+    {
+        // Only what the module's procedure table holds may be sent.
+        quormssql::callBinds(quormssql::proc(proc), in);
+        {
+            std::lock_guard<std::mutex> l(m->lock);
+            m->log << QStringLiteral("CALL ") + QString::fromLatin1(proc);
+            m->callInputs.push_back(in);
+        }
+        return m->onCall ? m->onCall(QString::fromLatin1(proc), in) : TQuorProcResult{};
+    }
+    void ExecDirect(const QString &sql) override
+    {
+        m->log << QStringLiteral("EXEC ") + sql;
+        if (m->onExec)
+            m->onExec(sql);
+    }
+    void BeginTransaction() override { m->log << "BEGIN"; }
+    void Commit() override { m->log << "COMMIT"; }
+    void Rollback() override { m->log << "ROLLBACK"; }
+    void Cancel() override
+    {
+        std::lock_guard<std::mutex> l(m->lock);
+        m->cancelled = true;
+        m->log << "CANCEL";
+    }
+
+private:
+    std::shared_ptr<MssqlScript> m;
+};
+
+class MssqlFakeModule : public TQuorDMMSSQL {
+public:
+    MssqlFakeModule() : TQuorDMMSSQL(true), script(std::make_shared<MssqlScript>()) { InitModule(); }
+    std::shared_ptr<MssqlScript> script;
+
+protected:
+    TSessionMaker SessionMaker(const TConnParams &AParams) const override
+    {
+        auto s = script;
+        return [s, AParams]() -> std::unique_ptr<TQuorMssqlSession> {
+            {
+                std::lock_guard<std::mutex> l(s->lock);
+                s->opened.push_back(AParams);
+            }
+            if (s->openFails)
+                throw EQuorOdbc(QStringLiteral("[FreeTDS][SQL Server]Unable to connect to data source"));
+            return std::make_unique<MssqlFakeSession>(s);
+        };
+    }
+    bool ProbeServer(const TConnParams &AParams, std::vector<TQuorOdbcDiagRecord> *ARecords) override
+    {
+        quorodbc::connectionString(AParams); // raises as the real one does
+        if (ARecords)
+            *ARecords = script->probeRecords;
+        return script->probeOk;
+    }
+};
+
+inline TQuorRowSet mssqlRows(const QStringList &columns, const std::vector<QVariantList> &rows)
+{
+    TQuorRowSet r;
+    r.Columns = columns;
+    r.Rows = rows;
+    return r;
+}

@@ -1,0 +1,219 @@
+// The note dialog: its three states, the history navigation, writing on OK and a refused
+// write, the empty note and the length limit.
+#include "test_HistoryGridFixture.h"
+
+#include "model/QuorExceptions.h"
+#include "model/TFlatItem.h"
+#include "platform/UiSeam.h"
+#include "ui/grid/TfQuorNote.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace gridfix;
+
+namespace {
+
+struct Write {
+    int calls = 0;
+    int channel = 0;
+    QString note;
+    TDateTime time = 0;
+    bool refuse = false;
+    bool raise = false;
+    TNoteWriteFunc func()
+    {
+        return [this](int c, const QString &n, TDateTime t, QString &err) {
+            ++calls;
+            channel = c;
+            note = n;
+            time = t;
+            if (raise)
+                throw EQuorSrv("[Insert/Update note failed] Sample not found");
+            if (refuse) {
+                err = "[Insert/Update note failed] Channel not found";
+                return false;
+            }
+            return true;
+        };
+    }
+};
+
+struct Sample {
+    TQuorChannelInfoList chans;
+    TFlatItem item;
+    Sample()
+    {
+        item.ChannelInfo = addChannel(chans, {42, 1, dtSensAnlg, "D", "T"});
+        item.DateTime = dt::encodeDateTime(2026, 12, 16, 10, 0, 0);
+        item.DateTime2 = dt::encodeDateTime(2026, 12, 16, 9, 0, 0);
+    }
+};
+
+bool historyTabVisible(TfInsertNote &d) { return d.pcNote->isTabVisible(d.pcNote->indexOf(d.tsNotesHist)); }
+
+} // namespace
+
+TEST(Note, InsertOnASampleWithoutNote)
+{
+    Sample s;
+    Write w;
+    TfInsertNote d(true, nullptr, QString(), 0, false, &s.item, w.func());
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Insert note");
+    EXPECT_TRUE(d.eNote->toPlainText().isEmpty());
+    EXPECT_FALSE(d.eNote->isReadOnly());
+    EXPECT_TRUE(d.lUser->text().isEmpty());
+    EXPECT_TRUE(d.lDate->text().isEmpty());
+    EXPECT_FALSE(historyTabVisible(d));
+    EXPECT_TRUE(d.bOk->isVisible());
+
+    d.eNote->setPlainText("first");
+    d.bOk->click();
+    EXPECT_EQ(w.calls, 1);
+    EXPECT_EQ(w.channel, 42);
+    EXPECT_EQ(w.note, "first");
+    EXPECT_EQ(w.time, s.item.DateTime2);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(s.item.Note.toString(), "first");
+    EXPECT_TRUE(s.item.NoteExists);
+}
+
+TEST(Note, UpdateShowsTheNoteWithAuthorAndDate)
+{
+    Sample s;
+    s.item.Note = QString("old text");
+    s.item.NoteExists = true;
+    Write w;
+    const TDateTime ins = dt::encodeDateTime(2026, 1, 2, 3, 4, 5);
+    TfInsertNote d(true, nullptr, "alice", ins, true, &s.item, w.func());
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Update note");
+    EXPECT_EQ(d.eNote->toPlainText(), "old text");
+    EXPECT_EQ(d.lUser->text(), "alice");
+    EXPECT_EQ(d.lDate->text(), StdDateTimeText(ins));
+    EXPECT_TRUE(d.lDate->text().contains("05")) << d.lDate->text().toStdString();
+}
+
+TEST(Note, ShowIsReadOnlyWithoutOk)
+{
+    Sample s;
+    s.item.Note = QString("seen");
+    s.item.NoteExists = true;
+    TfInsertNote d(false, nullptr, "bob", dt::encodeDate(2026, 5, 5), true, &s.item, nullptr);
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Note");
+    EXPECT_TRUE(d.eNote->isReadOnly());
+    EXPECT_FALSE(d.bOk->isVisible());
+    EXPECT_EQ(d.eNote->toPlainText(), "seen");
+    EXPECT_EQ(d.lUser->text(), "bob");
+}
+
+TEST(Note, HistoryNavigationStaysWithinItsBounds)
+{
+    Sample s;
+    std::vector<TNote> hist = {{dt::encodeDate(2026, 3, 3), "u3", "third"},
+                               {dt::encodeDate(2026, 2, 2), "u2", "second"},
+                               {dt::encodeDate(2026, 1, 1), "u1", "first"}};
+    TfInsertNote d(false, &hist, "u", 0, true, &s.item, nullptr);
+    d.show();
+    EXPECT_TRUE(historyTabVisible(d));
+    struct Step { QPushButton *press; const char *text; const char *user; bool prev; bool next; };
+    const std::vector<Step> steps = {{nullptr, "third", "u3", false, true},
+                                     {d.bNotesHistNext, "second", "u2", true, true},
+                                     {d.bNotesHistNext, "first", "u1", true, false},
+                                     {d.bNotesHistNext, "first", "u1", true, false},
+                                     {d.bNotesHistPrev, "second", "u2", true, true},
+                                     {d.bNotesHistPrev, "third", "u3", false, true}};
+    for (const Step &st : steps) {
+        if (st.press)
+            emit st.press->clicked();  // also when disabled: the index must not leave the list
+        EXPECT_EQ(d.eNoteHist->toPlainText(), st.text);
+        EXPECT_EQ(d.lUserHist->text(), st.user);
+        EXPECT_EQ(d.bNotesHistPrev->isEnabled(), st.prev);
+        EXPECT_EQ(d.bNotesHistNext->isEnabled(), st.next);
+    }
+    EXPECT_TRUE(d.eNoteHist->isReadOnly());
+}
+
+TEST(Note, RefusedWriteShowsTheMessageKeepsTheDialogAndTheSample)
+{
+    for (bool raise : {false, true}) {
+        SCOPED_TRACE(raise);
+        ScriptedUiSeam seam;
+        Sample s;
+        s.item.Note = QString("kept");
+        s.item.NoteExists = true;
+        Write w;
+        w.refuse = !raise;
+        w.raise = raise;
+        TfInsertNote d(true, nullptr, "u", 1, true, &s.item, w.func());
+        d.show();
+        d.eNote->setPlainText("new text");
+        d.bOk->click();
+        EXPECT_EQ(w.calls, 1);
+        ASSERT_EQ(seam.boxes.size(), 1u);
+        EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Error);
+        EXPECT_EQ(seam.boxes[0].caption, "Error");
+        EXPECT_TRUE(seam.boxes[0].text.contains(raise ? "Sample not found" : "Channel not found"));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.eNote->toPlainText(), "new text");
+        EXPECT_EQ(s.item.Note.toString(), "kept");
+        EXPECT_TRUE(s.item.NoteExists);
+
+        // The user may retry.
+        w.refuse = w.raise = false;
+        d.bOk->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(s.item.Note.toString(), "new text");
+    }
+}
+
+TEST(Note, SavingAnEmptyNoteDeletesItAndClearsTheMark)
+{
+    Sample s;
+    s.item.Note = QString("to delete");
+    s.item.NoteExists = true;
+    Write w;
+    TfInsertNote d(true, nullptr, "u", 1, true, &s.item, w.func());
+    d.show();
+    d.eNote->clear();
+    d.bOk->click();
+    EXPECT_EQ(w.calls, 1);
+    EXPECT_TRUE(w.note.isEmpty());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(s.item.Note.isEmpty());
+    EXPECT_FALSE(s.item.NoteExists);
+}
+
+TEST(Note, NoteIsLimitedTo4000Characters)
+{
+    Sample s;
+    Write w;
+    TfInsertNote d(true, nullptr, QString(), 0, false, &s.item, w.func());
+    d.eNote->setPlainText(QString(3990, 'a'));
+    d.eNote->moveCursor(QTextCursor::End);
+    d.eNote->insertPlainText(QString(20, 'b'));  // a paste beyond the limit
+    const QString t = d.eNote->toPlainText();
+    EXPECT_EQ(t.length(), 4000);
+    EXPECT_EQ(t.right(10), QString(10, 'b'));
+    d.eNote->setPlainText(QString(5000, 'c'));
+    EXPECT_EQ(d.eNote->toPlainText().length(), 4000);
+    d.show();
+    d.bOk->click();
+    EXPECT_EQ(w.note.length(), 4000);
+}
+
+TEST(Note, OwnerOnlyConstructorIsRefused)
+{
+    try {
+        TfInsertNote d(nullptr);
+        FAIL();
+    } catch (const EQuorBase &e) {
+        EXPECT_EQ(e.message(), "TfInsertNote.Create(AOwner: TComponent) ..bad constructor called");
+    }
+}

@@ -1,0 +1,236 @@
+// The looping sound player: looping by replay, stop, no restart while playing, and a sound that
+// cannot play (a backend that fails, and the real library on a machine without audio) that
+// neither crashes nor blocks, is not tried again and is logged once.
+#include "ui/online/QuorAlertSound.h"
+#include "ui/online/QuorSoundPlayer.h"
+
+#include "SoundFixture.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+namespace {
+
+// What the scripted backend saw and how it answers; shared with the worker thread.
+struct FakeAudio {
+    std::mutex m;
+    std::vector<std::uint32_t> plays;
+    std::vector<QString> files;
+    std::vector<std::uint32_t> cancels;
+    QString openError;
+    QString playError;
+    ISoundBackend::FinishFn finish;
+
+    int playCount() { std::lock_guard<std::mutex> l(m); return int(plays.size()); }
+    std::uint32_t lastId() { std::lock_guard<std::mutex> l(m); return plays.empty() ? 0 : plays.back(); }
+    void end(std::uint32_t id, ISoundBackend::EEnd e, const QString &err = {})
+    {
+        ISoundBackend::FinishFn f;
+        { std::lock_guard<std::mutex> l(m); f = finish; }
+        f(id, e, err);
+    }
+};
+
+class FakeBackend : public ISoundBackend {
+public:
+    explicit FakeBackend(std::shared_ptr<FakeAudio> a) : m_a(std::move(a)) {}
+    QString Open(FinishFn f) override
+    {
+        std::lock_guard<std::mutex> l(m_a->m);
+        m_a->finish = std::move(f);
+        return m_a->openError;
+    }
+    QString Play(std::uint32_t id, const TSoundSource &s) override
+    {
+        std::lock_guard<std::mutex> l(m_a->m);
+        m_a->plays.push_back(id);
+        m_a->files.push_back(s.File);
+        return m_a->playError;
+    }
+    void Cancel(std::uint32_t id) override
+    {
+        FinishFn f;
+        {
+            std::lock_guard<std::mutex> l(m_a->m);
+            m_a->cancels.push_back(id);
+            f = m_a->finish;
+        }
+        f(id, EEnd::Cancelled, {});  // as the library does: the cancel is reported at once
+    }
+
+private:
+    std::shared_ptr<FakeAudio> m_a;
+};
+
+struct LogLines {
+    std::mutex m;
+    QStringList lines;
+    TQuorSoundPlayer::LogFn sink()
+    {
+        return [this](const QString &s) { std::lock_guard<std::mutex> l(m); lines << s; };
+    }
+    int count() { std::lock_guard<std::mutex> l(m); return int(lines.size()); }
+};
+
+bool waitFor(const std::function<bool()> &cond, int msecs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > msecs)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+TQuorSoundPlayer::BackendFactory fakeFactory(const std::shared_ptr<FakeAudio> &a)
+{
+    return [a] { return std::make_unique<FakeBackend>(a); };
+}
+
+} // namespace
+
+TEST(SoundPlayer, LoopsByReplayingUntilStoppedAndIsNotRestartedWhilePlaying)
+{
+    auto audio = std::make_shared<FakeAudio>();
+    LogLines log;
+    TQuorSoundPlayer player(fakeFactory(audio), log.sink());
+    EXPECT_FALSE(player.Playing());
+    player.Play({QStringLiteral("/a.wav"), {}});
+    player.Play({QStringLiteral("/b.wav"), {}});  // a sound already playing is not restarted
+    ASSERT_TRUE(player.WaitIdle());
+    EXPECT_TRUE(player.Playing());
+    ASSERT_EQ(audio->playCount(), 1);
+
+    // Each end of the sound plays it again.
+    for (int n = 2; n <= 3; ++n) {
+        audio->end(audio->lastId(), ISoundBackend::EEnd::Done);
+        ASSERT_TRUE(waitFor([&] { return audio->playCount() == n; })) << "replay " << n;
+    }
+    EXPECT_EQ(audio->files, (std::vector<QString>{"/a.wav", "/a.wav", "/a.wav"}));
+
+    const std::uint32_t last = audio->lastId();
+    player.Stop();
+    EXPECT_FALSE(player.Playing());
+    ASSERT_TRUE(player.WaitIdle());
+    EXPECT_EQ(audio->cancels, std::vector<std::uint32_t>{last});
+    // A late end of the stopped sound does not bring it back.
+    audio->end(last, ISoundBackend::EEnd::Done);
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(audio->playCount(), 3);
+
+    player.Play({QStringLiteral("/b.wav"), {}});
+    ASSERT_TRUE(player.WaitIdle());
+    EXPECT_EQ(audio->playCount(), 4);
+    EXPECT_EQ(audio->files.back(), QStringLiteral("/b.wav"));
+    EXPECT_EQ(log.count(), 0);
+}
+
+TEST(SoundPlayer, ASoundThatCannotPlayIsReportedNotRetriedAndLoggedOnce)
+{
+    struct Case {
+        const char *what;
+        bool openFails;
+        bool playFails;
+        bool failsLater;
+    };
+    const Case cases[] = {
+        {"no backend", true, false, false},
+        {"no device", false, true, false},
+        {"device lost while playing", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto audio = std::make_shared<FakeAudio>();
+        if (c.openFails)
+            audio->openError = QStringLiteral("Not available");
+        if (c.playFails)
+            audio->playError = QStringLiteral("File or data not found");
+        LogLines log;
+        TQuorSoundPlayer player(fakeFactory(audio), log.sink());
+        player.Play({QStringLiteral("/a.wav"), {}});
+        ASSERT_TRUE(player.WaitIdle());
+        if (c.failsLater) {
+            EXPECT_TRUE(player.Playing());
+            audio->end(audio->lastId(), ISoundBackend::EEnd::Failed, QStringLiteral("I/O error"));
+        }
+        ASSERT_TRUE(waitFor([&] { return player.CannotPlay(); }));
+        EXPECT_FALSE(player.Playing());
+        const int tried = audio->playCount();
+
+        // Every later evaluation asks again: the sound is not tried again, nothing more is logged.
+        for (int i = 0; i < 3; ++i) {
+            player.Play({QStringLiteral("/a.wav"), {}});
+            ASSERT_TRUE(player.WaitIdle());
+            EXPECT_FALSE(player.Playing());
+        }
+        EXPECT_EQ(audio->playCount(), tried);
+        // Another sound is tried once, and its failure is not logged again.
+        player.Play({QStringLiteral("/b.wav"), {}});
+        ASSERT_TRUE(player.WaitIdle());
+        EXPECT_EQ(log.count(), 1);
+        if (log.count() > 0) {
+            EXPECT_TRUE(log.lines.first().contains(QLatin1String("/a.wav")));
+        }
+        player.Stop();
+    }
+}
+
+TEST(SoundPlayer, RealLibraryWithoutAudioDeviceNeitherCrashesNorBlocks)
+{
+    if (soundfix::audioPresent())
+        GTEST_SKIP() << "this machine has audio; the case needs a machine without";
+    quortest::ScratchDir dir;
+    const QString wave = dir.file("tone.wav");
+    ASSERT_TRUE(soundfix::writeWave(wave));
+    const QString theme = soundfix::themeWarningSound();
+
+    LogLines log;
+    {
+        TQuorAlertSound out(nullptr, {}, log.sink());
+        // The GUI thread keeps turning while the library finds out it has nowhere to play.
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(1);
+        out.PlaySoundFile(wave);
+        EXPECT_TRUE(out.SoundPlaying()) << "the request is taken at once";
+        ASSERT_TRUE(waitFor([&] { return out.Player().CannotPlay(); }, 20000));
+        EXPECT_FALSE(out.SoundPlaying());
+        EXPECT_GT(ticks, 0);
+        if (!theme.isEmpty()) {
+            out.PlaySystemSound(QStringLiteral("SystemExclamation"));  // the compressed theme sound
+            ASSERT_TRUE(waitFor([&] { return out.Player().CannotPlay(); }, 20000));
+            EXPECT_FALSE(out.SoundPlaying());
+        }
+        out.PlaySoundFile(wave);
+        ASSERT_TRUE(out.Player().WaitIdle());
+        EXPECT_FALSE(out.SoundPlaying());
+        out.StopSound();
+    }
+    EXPECT_EQ(log.count(), 1) << log.lines.join('\n').toStdString();
+}
+
+TEST(SoundPlayer, ClosingWhilePlayingEndsCleanly)
+{
+    auto audio = std::make_shared<FakeAudio>();
+    {
+        TQuorSoundPlayer player(fakeFactory(audio));
+        player.Play({QStringLiteral("/a.wav"), {}});
+        ASSERT_TRUE(player.WaitIdle());
+    }
+    EXPECT_EQ(audio->playCount(), 1);
+    TQuorSoundPlayer never;  // a player that never played makes no thread
+    EXPECT_FALSE(never.Playing());
+    EXPECT_FALSE(never.CannotPlay());
+}
