@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # cmake -DMODE=snapshot|compare -DFOLDER=<machine-wide data folder> -DLIST=<file> -P MachineData.cmake
 # The program keeps data shared by all users under /var/lib when it runs as root; no test may
 # write there. "snapshot" records every file below FOLDER with its size and time before the
