@@ -126,7 +126,8 @@ QString messagesOf(const std::vector<TQuorOdbcDiagRecord> &records, const QStrin
 {
     std::vector<TQuorOdbcDiagRecord> records;
     readRecords(type, handle, &records);
-    throw EQuorOdbc(messagesOf(records, fallback), std::move(records));
+    const QString text = messagesOf(records, fallback);
+    throw EQuorOdbc(text, std::move(records));
 }
 
 // A statement handle that is closed and freed with the object, whatever happened on it.
@@ -443,10 +444,24 @@ void TQuorOdbcConn::Open(const QString &connString, int loginTimeoutSec)
         std::vector<TQuorOdbcDiagRecord> records;
         quorodbc::readRecords(SQL_HANDLE_DBC, dbc, &records);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        throw EQuorOdbc(quorodbc::messagesOf(records, QStringLiteral("Cannot connect.")), std::move(records));
+        const QString text = quorodbc::messagesOf(records, QStringLiteral("Cannot connect."));
+        throw EQuorOdbc(text, std::move(records));
     }
     m_dbc = dbc;
     m_inTransaction = false;
+}
+
+void TQuorOdbcConn::markDeadLink(std::vector<TQuorOdbcDiagRecord> &records) const
+{
+    for (const TQuorOdbcDiagRecord &r : records)
+        if (r.SqlState.startsWith(QLatin1String("08")))
+            return;
+    // The driver's first report of a link the server closed is not always of class 08; the
+    // connection itself knows that it is dead.
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (m_dbc && SQL_SUCCEEDED(SQLGetConnectAttr(static_cast<SQLHDBC>(m_dbc), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+        && dead == SQL_CD_TRUE)
+        records.push_back({QStringLiteral("08S01"), 0, QStringLiteral("Communication link failure")});
 }
 
 void TQuorOdbcConn::Close()
@@ -506,6 +521,7 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
             return;
         std::vector<TQuorOdbcDiagRecord> records;
         quorodbc::readRecords(SQL_HANDLE_STMT, st.h, &records);
+        markDeadLink(records);
         bool cancelled = false;
         {
             std::lock_guard<std::mutex> l(m_lock);
@@ -513,7 +529,8 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
         }
         if (cancelled)
             throw EQuorOdbc(QStringLiteral("interrupted"), std::move(records));
-        throw EQuorOdbc(quorodbc::messagesOf(records, QString::fromLatin1(what)), std::move(records));
+        const QString text = quorodbc::messagesOf(records, QString::fromLatin1(what));
+        throw EQuorOdbc(text, std::move(records));
     };
     std::u16string text = sql.toStdU16String();
     SQLRETURN rc = SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
@@ -523,8 +540,16 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
         SQLSMALLINT cols = 0;
         if (rc != SQL_NO_DATA) {
             check(SQLNumResultCols(st.h, &cols), "Cannot read the result.");
-            if (cols > 0)
-                sets.push_back(quorodbc::fetchAll(st.h, cols));
+            if (cols > 0) {
+                try {
+                    sets.push_back(quorodbc::fetchAll(st.h, cols));
+                } catch (const EQuorOdbc &e) {
+                    std::vector<TQuorOdbcDiagRecord> records = e.Records;
+                    markDeadLink(records);
+                    std::lock_guard<std::mutex> l(m_lock);
+                    throw EQuorOdbc(m_cancelled ? QStringLiteral("interrupted") : e.message(), std::move(records));
+                }
+            }
         }
         rc = SQLMoreResults(st.h);
         if (rc == SQL_NO_DATA)
@@ -576,10 +601,11 @@ void TQuorOdbcConn::endTransaction(bool commit)
     if (!SQL_SUCCEEDED(rc))
         quorodbc::readRecords(SQL_HANDLE_DBC, dbc, &records);
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    if (!SQL_SUCCEEDED(rc))
-        throw EQuorOdbc(quorodbc::messagesOf(records, commit ? QStringLiteral("Cannot commit the transaction.")
-                                                             : QStringLiteral("Cannot roll the transaction back.")),
-                        std::move(records));
+    if (!SQL_SUCCEEDED(rc)) {
+        const QString text = quorodbc::messagesOf(records, commit ? QStringLiteral("Cannot commit the transaction.")
+                                                                  : QStringLiteral("Cannot roll the transaction back."));
+        throw EQuorOdbc(text, std::move(records));
+    }
 }
 
 void TQuorOdbcConn::Commit() { endTransaction(true); }

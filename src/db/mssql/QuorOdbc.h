@@ -110,6 +110,8 @@ public:
 private:
     std::vector<TQuorRowSet> execute(const QString &sql, const QVariantList *binds);
     void endTransaction(bool commit);
+    // Adds a class-08 record when the connection is dead but the records do not say so.
+    void markDeadLink(std::vector<TQuorOdbcDiagRecord> &records) const;
 
     void *m_dbc = nullptr;
     bool m_inTransaction = false;
