@@ -28,6 +28,7 @@ QString causeOfError(const std::exception &e)
 TQuorDMBase::TSelectThreadStarter TQuorDMBase::SelectThreadStarter = QuorStartSelectDataThread;
 std::function<void(bool)> TQuorDMBase::WaitCursorHook;
 std::function<void(const QString &)> TQuorDMBase::ErrorBoxHook;
+std::function<void(bool)> TQuorDMBase::AcquiringDataHook;
 
 TQuorDMBase::TQuorDMBase(QObject *AOwner) : QObject(AOwner)
 {
@@ -127,6 +128,11 @@ int TQuorDMBase::ConnectAndVerify()
         Cursor() { if (WaitCursorHook) WaitCursorHook(true); }
         ~Cursor() { if (WaitCursorHook) WaitCursorHook(false); }
     } cursor;
+    struct Scope {
+        TQuorDMBase *m;
+        explicit Scope(TQuorDMBase *mm) : m(mm) { m->VerifyScope(true); }
+        ~Scope() { m->VerifyScope(false); }
+    } scope(this);
     ConnectRefusal.clear();
     TConnParams params;
     ReadConnDefParams(params);

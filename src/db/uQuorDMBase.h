@@ -352,6 +352,9 @@ public:
     // and the task-modal error box of VerifyAllObjects. Unset: nothing is shown.
     static std::function<void(bool)> WaitCursorHook;
     static std::function<void(const QString &)> ErrorBoxHook;
+    // The data-access layer's "Acquiring data..." indication while a statement of the main
+    // connection runs in the GUI thread (true on, false off). Unset: nothing is shown.
+    static std::function<void(bool)> AcquiringDataHook;
 
 protected:
     // A database script of the program: beside the executable or in the installed data folder;
@@ -402,6 +405,8 @@ public:
     virtual std::unique_ptr<IQuorUpgradeConnection> NewUpgradeConnection();
 
 private:
+    // Called when ConnectAndVerify starts (true) and when it ends (false), also after a failure.
+    virtual void VerifyScope(bool) {}
     // ConnectAndVerify's tests: 0 not usable, 1 viewing, 2 viewing and writing.
     int VerifiedAccess(const TConnParams &AParams);
     // What the history and the online selection requests share.

@@ -1,12 +1,10 @@
 #include "db/mssql/QuorOdbc.h"
 
-#include <QAtomicInteger>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlResult>
+#include <QDateTime>
+#include <cstring>
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlucode.h>
 
 namespace quorodbc {
 
@@ -65,7 +63,7 @@ QString connectionString(const TConnParams &params, const TQuorOdbcConnOptions &
 int classifyConnectFailure(const std::vector<TQuorOdbcDiagRecord> &records)
 {
     for (const TQuorOdbcDiagRecord &r : records)
-        if (r.NativeError == 18456 || r.SqlState == QLatin1String("28000"))
+        if (r.NativeError == 18456 || r.NativeError == 4060 || r.SqlState == QLatin1String("28000"))
             return 2;
     return 3;
 }
@@ -78,7 +76,24 @@ QString recordsText(const std::vector<TQuorOdbcDiagRecord> &records)
     return lines.join(QLatin1Char('\n'));
 }
 
+
 namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters are UTF-16");
+
+// One environment for the whole program: ODBC allows connections of several threads on it.
+SQLHENV environment()
+{
+    static SQLHENV env = [] {
+        SQLHENV e = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e)))
+            return SQLHENV(SQL_NULL_HENV);
+        SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return e;
+    }();
+    return env;
+}
+
 void readRecords(SQLSMALLINT type, SQLHANDLE handle, std::vector<TQuorOdbcDiagRecord> *out)
 {
     if (!out || !handle)
@@ -98,42 +113,312 @@ void readRecords(SQLSMALLINT type, SQLHANDLE handle, std::vector<TQuorOdbcDiagRe
         out->push_back(r);
     }
 }
+
+QString messagesOf(const std::vector<TQuorOdbcDiagRecord> &records, const QString &fallback)
+{
+    QStringList m;
+    for (const TQuorOdbcDiagRecord &r : records)
+        m << r.Message;
+    return m.isEmpty() ? fallback : m.join(QLatin1Char('\n'));
+}
+
+[[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE handle, const QString &fallback)
+{
+    std::vector<TQuorOdbcDiagRecord> records;
+    readRecords(type, handle, &records);
+    const QString text = messagesOf(records, fallback);
+    throw EQuorOdbc(text, std::move(records));
+}
+
+// A statement handle that is closed and freed with the object, whatever happened on it.
+struct TStmt {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    ~TStmt()
+    {
+        if (h) {
+            SQLFreeStmt(h, SQL_CLOSE);
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+        }
+    }
+};
+
+// One bound parameter with the buffer the driver reads at execution.
+struct TParam {
+    SQLSMALLINT CType = SQL_C_CHAR;
+    SQLSMALLINT SqlType = SQL_VARCHAR;
+    SQLULEN Size = 1;
+    SQLSMALLINT Digits = 0;
+    QByteArray Buf;
+    SQLLEN Ind = 0;
+};
+
+// The naive wall-clock fields of a time as the server keeps it, to the millisecond; the
+// fraction goes out in full (datetime2(7)).
+void setTimestamp(TParam &p, const QDate &d, const QTime &t)
+{
+    SQL_TIMESTAMP_STRUCT ts{};
+    ts.year = SQLSMALLINT(d.year());
+    ts.month = SQLUSMALLINT(d.month());
+    ts.day = SQLUSMALLINT(d.day());
+    if (t.isValid()) {
+        ts.hour = SQLUSMALLINT(t.hour());
+        ts.minute = SQLUSMALLINT(t.minute());
+        ts.second = SQLUSMALLINT(t.second());
+        ts.fraction = SQLUINTEGER(t.msec()) * 1000000u;
+    }
+    p.Buf = QByteArray(reinterpret_cast<const char *>(&ts), sizeof ts);
+    p.Ind = SQLLEN(sizeof ts);
+}
+
+TParam paramOf(const QVariant &v)
+{
+    TParam p;
+    const int type = v.metaType().id();
+    const bool null = v.isNull();
+    switch (type) {
+    case QMetaType::Bool: {
+        p.CType = SQL_C_BIT;
+        p.SqlType = SQL_BIT;
+        const char b = v.toBool() ? 1 : 0;
+        p.Buf = QByteArray(&b, 1);
+        p.Ind = 1;
+        break;
+    }
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: {
+        p.CType = SQL_C_SLONG;
+        p.SqlType = SQL_INTEGER;
+        const SQLINTEGER i = SQLINTEGER(v.toLongLong());
+        p.Buf = QByteArray(reinterpret_cast<const char *>(&i), sizeof i);
+        p.Ind = sizeof i;
+        break;
+    }
+    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong: {
+        p.CType = SQL_C_SBIGINT;
+        p.SqlType = SQL_BIGINT;
+        const SQLBIGINT i = SQLBIGINT(v.toLongLong());
+        p.Buf = QByteArray(reinterpret_cast<const char *>(&i), sizeof i);
+        p.Ind = sizeof i;
+        break;
+    }
+    case QMetaType::Double: case QMetaType::Float: {
+        p.CType = SQL_C_DOUBLE;
+        p.SqlType = SQL_DOUBLE;
+        const SQLDOUBLE d = v.toDouble();
+        p.Buf = QByteArray(reinterpret_cast<const char *>(&d), sizeof d);
+        p.Ind = sizeof d;
+        break;
+    }
+    case QMetaType::QString: {
+        // Unicode on the wire: the server's code page never decides what survives.
+        p.CType = SQL_C_WCHAR;
+        p.SqlType = SQL_WVARCHAR;
+        const QString s = v.toString();
+        p.Buf = QByteArray(reinterpret_cast<const char *>(s.utf16()), qsizetype(s.size() * 2));
+        p.Buf.append(2, '\0');
+        p.Ind = SQLLEN(s.size() * 2);
+        p.Size = SQLULEN(std::max<qsizetype>(1, s.size()));
+        break;
+    }
+    case QMetaType::QByteArray: {
+        p.CType = SQL_C_BINARY;
+        p.SqlType = SQL_VARBINARY;
+        p.Buf = v.toByteArray();
+        p.Ind = SQLLEN(p.Buf.size());
+        p.Size = SQLULEN(std::max<qsizetype>(1, p.Buf.size()));
+        break;
+    }
+    case QMetaType::QDateTime: case QMetaType::QDate: {
+        p.CType = SQL_C_TYPE_TIMESTAMP;
+        p.SqlType = SQL_TYPE_TIMESTAMP;
+        p.Size = 27;
+        p.Digits = 7;
+        if (type == QMetaType::QDateTime) {
+            const QDateTime d = v.toDateTime();
+            // The fields as they stand: never through the local zone, where a spring-forward
+            // hour does not exist.
+            setTimestamp(p, d.date(), d.time());
+        } else {
+            setTimestamp(p, v.toDate(), QTime(0, 0));
+        }
+        break;
+    }
+    default:
+        // A null of no known type: NULL converts to any parameter type.
+        if (!null)
+            throw EQuorOdbc(QStringLiteral("A parameter of type %1 cannot be sent.").arg(QString::fromLatin1(v.typeName())));
+        p.CType = SQL_C_CHAR;
+        p.SqlType = SQL_VARCHAR;
+        break;
+    }
+    if (null) {
+        p.Ind = SQL_NULL_DATA;
+        if (p.Buf.isEmpty())
+            p.Buf = QByteArray(8, '\0');
+    }
+    if (p.Buf.isEmpty())
+        p.Buf = QByteArray(2, '\0');
+    return p;
+}
+
+// What a column is read as.
+enum class TColKind { Int, BigInt, Bit, Double, Time, Binary, Text };
+
+TColKind kindOf(SQLSMALLINT sqlType, SQLSMALLINT digits)
+{
+    switch (sqlType) {
+    case SQL_BIT: return TColKind::Bit;
+    case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: return TColKind::Int;
+    case SQL_BIGINT: return TColKind::BigInt;
+    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: return TColKind::Double;
+    case SQL_DECIMAL: case SQL_NUMERIC: return digits == 0 ? TColKind::BigInt : TColKind::Double;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_DATE: return TColKind::Time;
+    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return TColKind::Binary;
+    default: return TColKind::Text;
+    }
+}
+
+// A long value in pieces: text or bytes until the driver has no more.
+QByteArray readLong(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT ctype, bool &null)
+{
+    const SQLLEN term = ctype == SQL_C_WCHAR ? 2 : 0;
+    QByteArray out;
+    char buf[8192];
+    null = false;
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(h, col, ctype, buf, sizeof buf, &ind);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot read a column."));
+        if (ind == SQL_NULL_DATA) {
+            null = true;
+            return {};
+        }
+        const SQLLEN room = SQLLEN(sizeof buf) - term;
+        const SQLLEN got = (ind == SQL_NO_TOTAL || ind > room) ? room : ind;
+        out.append(buf, qsizetype(got));
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    return out;
+}
+
+QVariant readValue(SQLHSTMT h, SQLUSMALLINT col, TColKind kind)
+{
+    SQLLEN ind = 0;
+    auto get = [&](SQLSMALLINT ctype, void *buf, SQLLEN size) {
+        const SQLRETURN rc = SQLGetData(h, col, ctype, buf, size, &ind);
+        if (!SQL_SUCCEEDED(rc))
+            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot read a column."));
+        return ind != SQL_NULL_DATA;
+    };
+    switch (kind) {
+    case TColKind::Bit: {
+        unsigned char b = 0;
+        return get(SQL_C_BIT, &b, 1) ? QVariant(b != 0) : QVariant(QMetaType::fromType<bool>());
+    }
+    case TColKind::Int: {
+        SQLINTEGER i = 0;
+        return get(SQL_C_SLONG, &i, sizeof i) ? QVariant(int(i)) : QVariant(QMetaType::fromType<int>());
+    }
+    case TColKind::BigInt: {
+        SQLBIGINT i = 0;
+        return get(SQL_C_SBIGINT, &i, sizeof i) ? QVariant(qlonglong(i)) : QVariant(QMetaType::fromType<qlonglong>());
+    }
+    case TColKind::Double: {
+        SQLDOUBLE d = 0;
+        return get(SQL_C_DOUBLE, &d, sizeof d) ? QVariant(double(d)) : QVariant(QMetaType::fromType<double>());
+    }
+    case TColKind::Time: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        if (!get(SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts))
+            return QVariant(QMetaType::fromType<QDateTime>());
+        // Wall-clock fields without a zone: UTC as the carrier has no gaps.
+        const QDateTime d(QDate(ts.year, ts.month, ts.day), QTime(ts.hour, ts.minute, ts.second), Qt::UTC);
+        return d.addMSecs(qint64((ts.fraction + 500000u) / 1000000u));
+    }
+    case TColKind::Binary: {
+        bool null = false;
+        const QByteArray b = readLong(h, col, SQL_C_BINARY, null);
+        return null ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(b);
+    }
+    case TColKind::Text: {
+        bool null = false;
+        const QByteArray b = readLong(h, col, SQL_C_WCHAR, null);
+        if (null)
+            return QVariant(QMetaType::fromType<QString>());
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData()), b.size() / 2);
+    }
+    }
+    return {};
+}
+
+TQuorRowSet fetchAll(SQLHSTMT h, SQLSMALLINT cols)
+{
+    TQuorRowSet set;
+    std::vector<TColKind> kinds;
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(h, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
+            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot describe a column."));
+        set.Columns << QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 255));
+        kinds.push_back(kindOf(type, digits));
+    }
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot fetch a row."));
+        QVariantList row;
+        row.reserve(cols);
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c)
+            row << readValue(h, c, kinds[c - 1]);
+        set.Rows.push_back(std::move(row));
+    }
+    return set;
+}
+
 } // namespace
 
 bool probeConnect(const QString &connString, int loginTimeoutSec, std::vector<TQuorOdbcDiagRecord> *records)
 {
     if (records)
         records->clear();
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+    TQuorOdbcConn c;
+    try {
+        c.Open(connString, loginTimeoutSec);
+    } catch (const EQuorOdbc &e) {
         if (records)
-            records->push_back({QStringLiteral("HY000"), 0, QStringLiteral("The ODBC driver manager is not available.")});
+            *records = e.Records;
         return false;
     }
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    bool ok = false;
-    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
-        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeoutSec)), 0);
-        QByteArray cs = connString.toUtf8();
-        const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(cs.data()), SQLSMALLINT(cs.size()),
-                                              nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-        // The connection string holds the password: it does not stay in memory longer than needed.
-        cs.fill('\0');
-        ok = SQL_SUCCEEDED(rc);
-        if (ok)
-            SQLDisconnect(dbc);
-        else
-            readRecords(SQL_HANDLE_DBC, dbc, records);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    } else {
-        readRecords(SQL_HANDLE_ENV, env, records);
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return ok;
+    return true;
 }
 
 } // namespace quorodbc
+
+// ---- EQuorOdbc ----
+
+bool EQuorOdbc::ConnectionLost() const
+{
+    for (const TQuorOdbcDiagRecord &r : Records)
+        if (r.SqlState.startsWith(QLatin1String("08")))
+            return true;
+    return false;
+}
+
+bool EQuorOdbc::Cancelled() const
+{
+    for (const TQuorOdbcDiagRecord &r : Records)
+        if (r.SqlState == QLatin1String("HY008"))
+            return true;
+    return false;
+}
 
 // ---- TQuorOdbcConn ----
 
@@ -142,92 +427,149 @@ TQuorOdbcConn::~TQuorOdbcConn() { Close(); }
 void TQuorOdbcConn::Open(const QString &connString, int loginTimeoutSec)
 {
     Close();
-    static QAtomicInteger<quint64> counter;
-    m_name = QStringLiteral("quor_odbc_%1").arg(counter.fetchAndAddRelaxed(1));
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    // A text with ";" is taken by the driver as a whole connection string.
-    m_db.setDatabaseName(connString);
-    m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeoutSec));
-    if (!m_db.open()) {
-        const QString text = m_db.lastError().text();
-        Close();
-        throw EQuorOdbc(text);
+    const SQLHENV env = quorodbc::environment();
+    if (!env)
+        throw EQuorOdbc(QStringLiteral("The ODBC driver manager is not available."),
+                        {{QStringLiteral("HY000"), 0, QStringLiteral("The ODBC driver manager is not available.")}});
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        quorodbc::fail(SQL_HANDLE_ENV, env, QStringLiteral("Cannot allocate a connection."));
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeoutSec)), 0);
+    QByteArray cs = connString.toUtf8();
+    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(cs.data()), SQLSMALLINT(cs.size()),
+                                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    // The connection string holds the password: it does not stay in memory longer than needed.
+    cs.fill('\0');
+    if (!SQL_SUCCEEDED(rc)) {
+        std::vector<TQuorOdbcDiagRecord> records;
+        quorodbc::readRecords(SQL_HANDLE_DBC, dbc, &records);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        const QString text = quorodbc::messagesOf(records, QStringLiteral("Cannot connect."));
+        throw EQuorOdbc(text, std::move(records));
     }
+    m_dbc = dbc;
+    m_inTransaction = false;
+}
+
+void TQuorOdbcConn::markDeadLink(std::vector<TQuorOdbcDiagRecord> &records) const
+{
+    for (const TQuorOdbcDiagRecord &r : records)
+        if (r.SqlState.startsWith(QLatin1String("08")))
+            return;
+    // The driver's first report of a link the server closed is not always of class 08; the
+    // connection itself knows that it is dead.
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (m_dbc && SQL_SUCCEEDED(SQLGetConnectAttr(static_cast<SQLHDBC>(m_dbc), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+        && dead == SQL_CD_TRUE)
+        records.push_back({QStringLiteral("08S01"), 0, QStringLiteral("Communication link failure")});
 }
 
 void TQuorOdbcConn::Close()
 {
-    if (m_name.isEmpty())
+    if (!m_dbc)
         return;
-    if (m_db.isValid())
-        m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
-    m_name.clear();
+    SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
+    if (m_inTransaction)
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    m_dbc = nullptr;
+    m_inTransaction = false;
 }
 
-void TQuorOdbcConn::setRunning(void *stmt)
+std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVariantList *binds)
 {
-    std::lock_guard<std::mutex> l(m_lock);
-    m_running = stmt;
-}
-
-std::vector<TQuorRowSet> TQuorOdbcConn::Run(const QString &sql, const QVariantList &binds)
-{
-    if (!IsOpen())
-        throw EQuorOdbc(QStringLiteral("The connection is not open."));
+    if (!m_dbc)
+        throw EQuorOdbc(QStringLiteral("The connection is not open."),
+                        {{QStringLiteral("08003"), 0, QStringLiteral("The connection is not open.")}});
+    quorodbc::TStmt st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(m_dbc), &st.h)))
+        quorodbc::fail(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Cannot allocate a statement."));
+    // A forward-only, read-only result: the driver sends the text itself, never a server cursor.
+    SQLSetStmtAttr(st.h, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
+    SQLSetStmtAttr(st.h, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0);
+    if (!binds)
+        SQLSetStmtAttr(st.h, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+    std::vector<quorodbc::TParam> params;
+    if (binds) {
+        params.reserve(std::size_t(binds->size()));
+        for (const QVariant &v : *binds)
+            params.push_back(quorodbc::paramOf(v));
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            quorodbc::TParam &p = params[i];
+            const SQLRETURN rc = SQLBindParameter(st.h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, p.CType, p.SqlType, p.Size,
+                                                  p.Digits, p.Buf.data(), SQLLEN(p.Buf.size()), &p.Ind);
+            if (!SQL_SUCCEEDED(rc))
+                quorodbc::fail(SQL_HANDLE_STMT, st.h, QStringLiteral("Cannot bind a parameter."));
+        }
+    }
     {
         std::lock_guard<std::mutex> l(m_lock);
         m_cancelled = false;
+        m_running = st.h;
     }
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw EQuorOdbc(q.lastError().text());
-    for (int i = 0; i < binds.size(); ++i) {
-        const QVariant &v = binds[i];
-        // An empty text stays an empty text; only a null variant is sent as NULL.
-        if (!v.isNull() && v.metaType().id() == QMetaType::QString && v.toString().isNull())
-            q.bindValue(i, QString(QLatin1String("")));
-        else
-            q.bindValue(i, v);
-    }
-    const QVariant h = q.result()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "SQLHANDLE") == 0)
-        setRunning(*static_cast<void *const *>(h.constData()));
     struct Clear {
         TQuorOdbcConn *c;
-        ~Clear() { c->setRunning(nullptr); }
+        ~Clear()
+        {
+            std::lock_guard<std::mutex> l(c->m_lock);
+            c->m_running = nullptr;
+        }
     } clear{this};
-    if (!q.exec())
-        throw EQuorOdbc(q.lastError().text());
+    auto check = [&](SQLRETURN rc, const char *what) {
+        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA)
+            return;
+        std::vector<TQuorOdbcDiagRecord> records;
+        quorodbc::readRecords(SQL_HANDLE_STMT, st.h, &records);
+        markDeadLink(records);
+        bool cancelled = false;
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            cancelled = m_cancelled;
+        }
+        if (cancelled)
+            throw EQuorOdbc(QStringLiteral("interrupted"), std::move(records));
+        const QString text = quorodbc::messagesOf(records, QString::fromLatin1(what));
+        throw EQuorOdbc(text, std::move(records));
+    };
+    std::u16string text = sql.toStdU16String();
+    SQLRETURN rc = SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    check(rc, "Cannot execute the statement.");
     std::vector<TQuorRowSet> sets;
-    do {
-        if (!q.isSelect())
-            continue;
-        TQuorRowSet set = TQuorRowSet::Fetch(q);
-        if (q.lastError().isValid())
-            throw EQuorOdbc(q.lastError().text());
-        sets.push_back(std::move(set));
-    } while (q.nextResult());
-    if (q.lastError().isValid())
-        throw EQuorOdbc(q.lastError().text());
+    for (;;) {
+        SQLSMALLINT cols = 0;
+        if (rc != SQL_NO_DATA) {
+            check(SQLNumResultCols(st.h, &cols), "Cannot read the result.");
+            if (cols > 0) {
+                try {
+                    sets.push_back(quorodbc::fetchAll(st.h, cols));
+                } catch (const EQuorOdbc &e) {
+                    std::vector<TQuorOdbcDiagRecord> records = e.Records;
+                    markDeadLink(records);
+                    std::lock_guard<std::mutex> l(m_lock);
+                    throw EQuorOdbc(m_cancelled ? QStringLiteral("interrupted") : e.message(), std::move(records));
+                }
+            }
+        }
+        rc = SQLMoreResults(st.h);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc, "Cannot read the next result.");
+    }
     {
         std::lock_guard<std::mutex> l(m_lock);
         if (m_cancelled)
-            throw EQuorOdbc(QStringLiteral("interrupted"));
+            throw EQuorOdbc(QStringLiteral("interrupted"), {{QStringLiteral("HY008"), 0, QStringLiteral("interrupted")}});
     }
     return sets;
 }
 
-void TQuorOdbcConn::ExecDirect(const QString &sql)
+std::vector<TQuorRowSet> TQuorOdbcConn::Run(const QString &sql, const QVariantList &binds)
 {
-    if (!IsOpen())
-        throw EQuorOdbc(QStringLiteral("The connection is not open."));
-    QSqlQuery q(m_db);
-    if (!q.exec(sql))
-        throw EQuorOdbc(q.lastError().text());
+    return execute(sql, &binds);
 }
+
+void TQuorOdbcConn::ExecDirect(const QString &sql) { execute(sql, nullptr); }
 
 void TQuorOdbcConn::Cancel()
 {
@@ -238,6 +580,33 @@ void TQuorOdbcConn::Cancel()
         SQLCancel(static_cast<SQLHSTMT>(m_running));
 }
 
-bool TQuorOdbcConn::BeginTransaction() { return m_db.transaction(); }
-bool TQuorOdbcConn::Commit() { return m_db.commit(); }
-bool TQuorOdbcConn::Rollback() { return m_db.rollback(); }
+void TQuorOdbcConn::BeginTransaction()
+{
+    if (!m_dbc)
+        throw EQuorOdbc(QStringLiteral("The connection is not open."));
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(static_cast<SQLHDBC>(m_dbc), SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        quorodbc::fail(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Cannot start a transaction."));
+    m_inTransaction = true;
+}
+
+void TQuorOdbcConn::endTransaction(bool commit)
+{
+    if (!m_dbc || !m_inTransaction)
+        return;
+    SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
+    m_inTransaction = false;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    std::vector<TQuorOdbcDiagRecord> records;
+    if (!SQL_SUCCEEDED(rc))
+        quorodbc::readRecords(SQL_HANDLE_DBC, dbc, &records);
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!SQL_SUCCEEDED(rc)) {
+        const QString text = quorodbc::messagesOf(records, commit ? QStringLiteral("Cannot commit the transaction.")
+                                                                  : QStringLiteral("Cannot roll the transaction back."));
+        throw EQuorOdbc(text, std::move(records));
+    }
+}
+
+void TQuorOdbcConn::Commit() { endTransaction(true); }
+void TQuorOdbcConn::Rollback() { endTransaction(false); }

@@ -1,28 +1,38 @@
 #pragma once
 // The ODBC side of the SQL Server module: the one connection-string builder, the reading of a
-// failed log-in's diagnostic records (refused or unreachable), a raw connection probe that
-// keeps those records, and one named QODBC connection of the calling thread.
+// failed log-in's diagnostic records (refused or unreachable), and one connection on the
+// driver manager's own calls. Statements go out as SQLExecDirect on a forward-only, read-only
+// statement: a text without parameters is a plain batch, one with parameters a single call
+// (no server cursor, no prepare). Text is bound as Unicode and date-times with their fraction.
 #include "db/QuorRowSet.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorTypes.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 #include <mutex>
 #include <vector>
-
-// A failure reported by the ODBC driver; the message is the driver's text.
-class EQuorOdbc : public EQuorBase {
-public:
-    using EQuorBase::EQuorBase;
-};
 
 // One diagnostic record of a failed ODBC call (SQLGetDiagRec).
 struct TQuorOdbcDiagRecord {
     QString SqlState;
     int NativeError = 0;
     QString Message;
+};
+
+// A failure reported by the ODBC driver; the message is the driver's text, the records say
+// what kind of failure it was.
+class EQuorOdbc : public EQuorBase {
+public:
+    using EQuorBase::EQuorBase;
+    EQuorOdbc(const QString &msg, std::vector<TQuorOdbcDiagRecord> records)
+        : EQuorBase(msg), Records(std::move(records))
+    {}
+    std::vector<TQuorOdbcDiagRecord> Records;
+    // The link to the server is gone (SQLSTATE class 08): the connection must be opened anew.
+    bool ConnectionLost() const;
+    // The statement was stopped by a cancel.
+    bool Cancelled() const;
 };
 
 // How the module talks to the driver. The driver name is the program's own (unixODBC's
@@ -50,14 +60,14 @@ QString serverOf(const QString &server);
 bool wantsOsAuthent(const TConnParams &params);
 
 // The connection string of the parameters: driver, server, database, login and password (each
-// brace-quoted), then the program's own TDS version, UTF-8 and encryption settings. Port is not used: the stored default "3306" is no SQL
-// Server port; a port is given as "host,port" in Server. A request for the operating system's
-// log-in raises EQuorOdbc with the reason.
+// brace-quoted), then the program's own TDS version, UTF-8 and encryption settings. Port is
+// not used: the stored default "3306" is no SQL Server port; a port is given as "host,port" in
+// Server. A request for the operating system's log-in raises EQuorOdbc with the reason.
 QString connectionString(const TConnParams &params, const TQuorOdbcConnOptions &options = {});
 
-// 2 when the records say the server refused the log-in (native error 18456 or SQLSTATE
-// 28000), else 3 (not reachable). The driver marks both kinds "[SQL Server]", so the text
-// tells nothing.
+// 2 when the records say the server refused the log-in (native error 18456, SQLSTATE 28000,
+// or 4060: the login's database cannot be opened), else 3 (not reachable). The driver marks
+// both kinds "[SQL Server]", so the text tells nothing.
 int classifyConnectFailure(const std::vector<TQuorOdbcDiagRecord> &records);
 
 // Connects with the driver manager's own calls and disconnects at once. False with the
@@ -69,9 +79,10 @@ QString recordsText(const std::vector<TQuorOdbcDiagRecord> &records);
 
 } // namespace quorodbc
 
-// One QODBC connection, opened in the calling thread and removed with the object (a Qt
-// connection belongs to the thread that opened it). Statements run one at a time; Cancel stops
-// the running one from any thread.
+// One ODBC connection. Statements run one at a time, each on a statement handle of its own
+// that is freed when the statement ends, also after a failure, so a failed statement never
+// leaves the connection with pending results. Cancel stops the running one from any thread
+// (SQLCancel sends the server an attention).
 class TQuorOdbcConn {
 public:
     TQuorOdbcConn() = default;
@@ -79,27 +90,31 @@ public:
     TQuorOdbcConn(const TQuorOdbcConn &) = delete;
     TQuorOdbcConn &operator=(const TQuorOdbcConn &) = delete;
 
-    // Raises EQuorOdbc with the driver's text when the connection cannot be opened.
+    // Raises EQuorOdbc with the driver's text and records when the connection cannot be opened.
     void Open(const QString &connString, int loginTimeoutSec);
     void Close();
-    bool IsOpen() const { return m_db.isValid() && m_db.isOpen(); }
-    QSqlDatabase Db() const { return m_db; }
+    bool IsOpen() const { return m_dbc != nullptr; }
 
     // Runs a statement with positional binds ("?") and returns every result set it produced.
+    // A null QVariant of a known type is sent as NULL of that type.
     std::vector<TQuorRowSet> Run(const QString &sql, const QVariantList &binds);
-    // Sends a text as it stands (no placeholders are looked for): scripts.
+    // Sends a text as it stands, as one plain batch (no placeholders are looked for).
     void ExecDirect(const QString &sql);
     void Cancel();
 
-    bool BeginTransaction();
-    bool Commit();
-    bool Rollback();
+    void BeginTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
 
 private:
-    void setRunning(void *stmt);
+    std::vector<TQuorRowSet> execute(const QString &sql, const QVariantList *binds);
+    void endTransaction(bool commit);
+    // Adds a class-08 record when the connection is dead but the records do not say so.
+    void markDeadLink(std::vector<TQuorOdbcDiagRecord> &records) const;
 
-    QSqlDatabase m_db;
-    QString m_name;
+    void *m_dbc = nullptr;
+    bool m_inTransaction = false;
     std::mutex m_lock;        // guards m_running against a Cancel from another thread
     void *m_running = nullptr;
     bool m_cancelled = false;

@@ -14,6 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <chrono>
+#include <future>
 #include <QtDebug>
 
 namespace {
@@ -89,6 +91,57 @@ private:
     TQuorMssqlSession *m_running = nullptr;
 };
 
+// ---- the main session: its statements run in the GUI thread under the busy indication ----
+
+namespace {
+
+// The statement runs on a helper thread while the GUI thread waits without handling events
+// (nothing re-enters the module); only a statement that takes longer than a moment shows the
+// indication, so the quick ones of every refresh do not flash it.
+class TIndicatedSession : public TQuorMssqlSession {
+public:
+    explicit TIndicatedSession(std::unique_ptr<TQuorMssqlSession> s) : m(std::move(s)) {}
+    TQuorRowSet Select(const QString &sql, const QVariantList &binds) override
+    {
+        return indicated([&] { return m->Select(sql, binds); });
+    }
+    TQuorProcResult Call(const char *procName, const QVariantMap &inputs) override
+    {
+        return indicated([&] { return m->Call(procName, inputs); });
+    }
+    void ExecDirect(const QString &sql) override
+    {
+        indicated([&] {
+            m->ExecDirect(sql);
+            return 0;
+        });
+    }
+    void BeginTransaction() override { m->BeginTransaction(); }
+    void Commit() override { m->Commit(); }
+    void Rollback() override { m->Rollback(); }
+    void Cancel() override { m->Cancel(); }
+
+    static constexpr std::chrono::milliseconds ShowDelay{250};
+
+private:
+    template <class F> std::invoke_result_t<F> indicated(F &&f)
+    {
+        const auto hook = TQuorDMBase::AcquiringDataHook;
+        if (!hook)
+            return f();
+        auto done = std::async(std::launch::async, std::forward<F>(f));
+        if (done.wait_for(ShowDelay) != std::future_status::ready) {
+            hook(true);
+            done.wait();
+            hook(false);
+        }
+        return done.get();
+    }
+    std::unique_ptr<TQuorMssqlSession> m;
+};
+
+} // namespace
+
 // ---- construction and sessions ----
 
 std::unique_ptr<TQuorDMBase> TQuorDMMSSQL::Create(bool AApplyUvFilter)
@@ -146,11 +199,6 @@ TQuorDMMSSQL::TSessionMaker TQuorDMMSSQL::MainSessionMaker() const
     return SessionMaker(p);
 }
 
-bool TQuorDMMSSQL::ProbeServer(const TConnParams &AParams, std::vector<TQuorOdbcDiagRecord> *ARecords)
-{
-    return quorodbc::probeConnect(quorodbc::connectionString(AParams, Options), Options.LoginTimeoutSec, ARecords);
-}
-
 bool TQuorDMMSSQL::mainThread() const { return QThread::currentThread() == m_ownerThread; }
 
 TQuorMssqlSession &TQuorDMMSSQL::MainSession()
@@ -160,7 +208,7 @@ TQuorMssqlSession &TQuorDMMSSQL::MainSession()
     if (!m_main) {
         TConnParams p;
         ReadConnDefParams(p);
-        m_main = NewSession(p);
+        m_main = std::make_unique<TIndicatedSession>(NewSession(p));
     }
     return *m_main;
 }
@@ -175,23 +223,8 @@ template <class F> auto TQuorDMMSSQL::WithSession(F &&f)
     return f(*s);
 }
 
-std::unique_ptr<TQuorMssqlSession> TQuorDMMSSQL::settingsSession(const TConnParams &AParams, bool AClearDatabase)
-{
-    TConnParams p = AParams;
-    if (AClearDatabase)
-        p.Database.clear();
-    return NewSession(p);
-}
-
-QSqlDatabase TQuorDMMSSQL::GetConn()
-{
-    try {
-        if (auto *s = dynamic_cast<TQuorMssqlOdbcSession *>(&MainSession()))
-            return s->Db();
-    } catch (const std::exception &) {
-    }
-    return {};
-}
+// The module talks to the driver manager itself: there is no Qt connection to hand out.
+QSqlDatabase TQuorDMMSSQL::GetConn() { return {}; }
 
 void TQuorDMMSSQL::CloseConn()
 {
@@ -216,7 +249,12 @@ int TQuorDMMSSQL::GetSpid()
 
 // ---- times ----
 
-QVariant TQuorDMMSSQL::SqlTime(TDateTime ATime) { return dt::toQDateTime(ATime); }
+// The database keeps naive wall-clock times: the fields go as they stand, carried in UTC so
+// that no local zone (where a spring-forward hour does not exist) touches them.
+QVariant TQuorDMMSSQL::SqlTime(TDateTime ATime)
+{
+    return QDateTime(dt::toQDate(ATime), dt::toQTime(ATime), Qt::UTC);
+}
 
 TDateTime TQuorDMMSSQL::FromSqlTime(const QVariant &AValue)
 {

@@ -175,8 +175,11 @@ public:
     static void ExecScriptOn(TQuorMssqlSession &ASession, const QString &AText);
 
     // ---- the mappings of the server's answers ----
+    // The oldest server the creation script runs on: SQL Server 2012 (11.0), for HASHBYTES
+    // with SHA2_256 in the user-view log-in.
+    static constexpr int MinServerMajor = 11;
     // "execute xp_msver ProductVersion": exactly one row whose fourth column reads "<major>.…"
-    // with major 10 or more gives 0, anything else 1.
+    // with major MinServerMajor or more gives 0, anything else 1.
     static quint8 ServerVersionResult(const TQuorRowSet &ARows);
     // The sys.databases row: 1 a system database, 2 accessible, else 0.
     static quint8 DbAccessCaseResult(const TQuorRowSet &ARows);
@@ -195,8 +198,9 @@ protected:
 
     virtual TSessionMaker SessionMaker(const TConnParams &AParams) const;
     std::unique_ptr<TQuorMssqlSession> NewSession(const TConnParams &AParams) const { return SessionMaker(AParams)(); }
-    // A log-in attempt that keeps the driver's diagnostic records; true when it succeeded.
-    virtual bool ProbeServer(const TConnParams &AParams, std::vector<TQuorOdbcDiagRecord> *ARecords);
+    // ConnectAndVerify's checks share one log-in: the server, the access and the objects are
+    // asked on the same session, which moves to the database when a check needs it.
+    void VerifyScope(bool AEnter) override;
 
     // The main session, opened on first use from the definition lines.
     TQuorMssqlSession &MainSession();
@@ -213,6 +217,8 @@ private:
     void createObjectsOn(TQuorMssqlSession &ASession, const QStringList &ALines, const TProgressFunc &AProgressFunc,
                          void *AProgressData, bool &ACancelled);
     std::unique_ptr<TQuorMssqlSession> settingsSession(const TConnParams &AParams, bool AClearDatabase);
+    // Makes the named database the session's current one (the name as a delimited identifier).
+    void useDatabase(TQuorMssqlSession &ASession, const QString &AName);
     // A batch procedure's two counts; raises EQuorSrvFeed AFailure followed by the cause.
     void runBatch(const char *AProc, const char *AFailure, int AIdSource, int ARowsCnt, const QByteArray &AEncData,
                   int &AOut1, int &AOut2);
@@ -222,6 +228,11 @@ private:
 
     std::unique_ptr<TQuorMssqlSession> m_main;
     std::unique_ptr<TQuorMssqlSession> m_monitor;
+    // ConnectAndVerify's shared session, its log-in's parameters and its current database.
+    bool m_verifyScope = false;
+    std::unique_ptr<TQuorMssqlSession> m_verifySession;
+    TConnParams m_verifyParams;
+    QString m_verifyDb;
     std::unique_ptr<TSelectProc> m_selectFlat;
     std::unique_ptr<TSelectProc> m_selectOnline;
     TQuorProcDataset m_onlineValues;

@@ -84,7 +84,7 @@ quint8 TQuorDMMSSQL::ServerVersionResult(const TQuorRowSet &ARows)
         return 1;
     bool ok = false;
     const int major = text.left(dot).toInt(&ok);
-    return ok && major >= 10 ? 0 : 1;
+    return ok && major >= MinServerMajor ? 0 : 1;
 }
 
 quint8 TQuorDMMSSQL::DbAccessCaseResult(const TQuorRowSet &ARows)
@@ -117,6 +117,69 @@ quint8 TQuorDMMSSQL::VerifyResult(bool AOk, bool AAllExists, bool AKeysOk, int A
 
 // ---- connection tests ----
 
+namespace {
+
+// ConnectAndVerify's shared session lent to one check; the module keeps it.
+class TBorrowedSession : public TQuorMssqlSession {
+public:
+    explicit TBorrowedSession(TQuorMssqlSession &s) : m(s) {}
+    TQuorRowSet Select(const QString &sql, const QVariantList &binds) override { return m.Select(sql, binds); }
+    TQuorProcResult Call(const char *procName, const QVariantMap &inputs) override { return m.Call(procName, inputs); }
+    void ExecDirect(const QString &sql) override { m.ExecDirect(sql); }
+    void BeginTransaction() override { m.BeginTransaction(); }
+    void Commit() override { m.Commit(); }
+    void Rollback() override { m.Rollback(); }
+    void Cancel() override { m.Cancel(); }
+
+private:
+    TQuorMssqlSession &m;
+};
+
+bool sameLogIn(const TConnParams &a, const TConnParams &b)
+{
+    return a.Server == b.Server && a.Port == b.Port && a.OSAuthent == b.OSAuthent && a.User_Name == b.User_Name
+        && a.Password == b.Password;
+}
+
+} // namespace
+
+void TQuorDMMSSQL::VerifyScope(bool AEnter)
+{
+    m_verifyScope = AEnter;
+    m_verifySession.reset();
+    m_verifyDb.clear();
+}
+
+std::unique_ptr<TQuorMssqlSession> TQuorDMMSSQL::settingsSession(const TConnParams &AParams, bool AClearDatabase)
+{
+    TConnParams p = AParams;
+    if (AClearDatabase)
+        p.Database.clear();
+    if (!m_verifyScope || !mainThread())
+        return NewSession(p);
+    if (m_verifySession && !sameLogIn(m_verifyParams, p))
+        m_verifySession.reset();
+    if (!m_verifySession) {
+        // The shared log-in goes to the login's default database; a check that needs the
+        // named one moves the session there.
+        TConnParams login = p;
+        login.Database.clear();
+        m_verifySession = NewSession(login);
+        m_verifyParams = login;
+        m_verifyDb.clear();
+    }
+    if (!p.Database.isEmpty() && p.Database != m_verifyDb)
+        useDatabase(*m_verifySession, p.Database);
+    return std::make_unique<TBorrowedSession>(*m_verifySession);
+}
+
+void TQuorDMMSSQL::useDatabase(TQuorMssqlSession &ASession, const QString &AName)
+{
+    ASession.ExecDirect(QStringLiteral("USE ") + quormssql::quoteIdent(AName));
+    if (m_verifyScope && m_verifySession)
+        m_verifyDb = AName;
+}
+
 quint8 TQuorDMMSSQL::TestServer(const TConnParams &AParams)
 {
     TConnParams p = AParams;
@@ -124,18 +187,25 @@ quint8 TQuorDMMSSQL::TestServer(const TConnParams &AParams)
     // Without a server name FreeTDS would look up a default one; there is nothing to reach.
     if (quorodbc::serverOf(p.Server).isEmpty())
         return 3;
-    std::vector<TQuorOdbcDiagRecord> records;
-    try {
-        if (!ProbeServer(p, &records))
-            return quint8(quorodbc::classifyConnectFailure(records));
-    } catch (const std::exception &e) {
+    if (quorodbc::wantsOsAuthent(p)) {
         // The log-in cannot be made at all (the operating system's log-in): refused, with why.
-        qWarning("%s", qPrintable(causeOf(e)));
-        DoError(causeOf(e));
+        try {
+            quorodbc::connectionString(p, Options);
+        } catch (const std::exception &e) {
+            qWarning("%s", qPrintable(causeOf(e)));
+            DoError(causeOf(e));
+        }
         return 2;
     }
+    std::unique_ptr<TQuorMssqlSession> s;
     try {
-        const std::unique_ptr<TQuorMssqlSession> s = NewSession(p);
+        s = settingsSession(p, true);
+    } catch (const EQuorOdbc &e) {
+        return quint8(quorodbc::classifyConnectFailure(e.Records));
+    } catch (const std::exception &) {
+        return 3;
+    }
+    try {
         return ServerVersionResult(s->Select(QStringLiteral("execute xp_msver ProductVersion")));
     } catch (const std::exception &) {
         return 1;
@@ -150,7 +220,7 @@ quint8 TQuorDMMSSQL::TestDbAccess(const TConnParams &AParams)
         const quint8 r = DbAccessCaseResult(s->Select(QString::fromLatin1(kSqlDbAccess), {name, name}));
         if (r != 2)
             return r;
-        s->ExecDirect(QStringLiteral("USE ") + quormssql::quoteIdent(name));
+        useDatabase(*s, name);
         return DbRolesResult(s->Select(QString::fromLatin1(kSqlRoles)));
     } catch (const std::exception &e) {
         throw EQuorSrvView(QStringLiteral("[Error occured when verifying database is accesible]") + causeOf(e));
@@ -180,8 +250,7 @@ quint8 TQuorDMMSSQL::VerifyAllObjects(const TConnParams &AParams)
     } catch (const std::exception &e) {
         if (ErrorBoxHook)
             ErrorBoxHook(QStringLiteral("Error occured when verifying if it is possible to use the database\r\rError message:\r") + causeOf(e));
-        // The check failed: the box has told why. Not "a database of another kind" (4).
-        return 3;
+        return 4;
     }
 }
 

@@ -274,6 +274,24 @@ QString callBatch(const TMssqlProc &p)
     return s;
 }
 
+QVariant typedNull(const char *tsqlType)
+{
+    const QByteArray t = QByteArray(tsqlType).toLower();
+    if (t == "bit")
+        return QVariant(QMetaType::fromType<bool>());
+    if (t == "int" || t == "tinyint" || t == "smallint")
+        return QVariant(QMetaType::fromType<int>());
+    if (t == "bigint")
+        return QVariant(QMetaType::fromType<qlonglong>());
+    if (t == "float" || t == "real")
+        return QVariant(QMetaType::fromType<double>());
+    if (t.startsWith("datetime") || t == "date")
+        return QVariant(QMetaType::fromType<QDateTime>());
+    if (t.contains("binary"))
+        return QVariant(QMetaType::fromType<QByteArray>());
+    return QVariant(QMetaType::fromType<QString>());
+}
+
 QVariantList callBinds(const TMssqlProc &p, const QVariantMap &inputs)
 {
     QVariantList binds;
@@ -284,7 +302,8 @@ QVariantList callBinds(const TMssqlProc &p, const QVariantMap &inputs)
         const QString n = QString::fromLatin1(a.Name);
         if (!inputs.contains(n))
             throw EQuor(QStringLiteral("Internal error - TQuorDMMSSQL - %1: input @%2 not set").arg(p.FullName(), n));
-        binds << inputs.value(n);
+        const QVariant v = inputs.value(n);
+        binds << (v.isNull() ? typedNull(a.Type) : v);
         ++used;
     }
     if (used != inputs.size())
@@ -314,6 +333,8 @@ QString causeOf(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+bool isReader(const TMssqlProc &p) { return std::strcmp(p.Schema, "dbo") == 0; }
+
 QString quoteIdent(const QString &name)
 {
     QString n = name;
@@ -326,34 +347,74 @@ QString quoteIdent(const QString &name)
 // ---- the ODBC session ----
 
 TQuorMssqlOdbcSession::TQuorMssqlOdbcSession(const QString &connString, int loginTimeoutSec)
+    : m_connString(connString), m_timeout(loginTimeoutSec)
 {
-    m_conn.Open(connString, loginTimeoutSec);
+    m_conn.Open(m_connString, m_timeout);
+}
+
+template <class F> auto TQuorMssqlOdbcSession::guarded(bool retry, F &&f)
+{
+    // A connection lost earlier is opened again by the next call.
+    if (!m_conn.IsOpen())
+        m_conn.Open(m_connString, m_timeout);
+    const bool inTransaction = m_conn.InTransaction();
+    try {
+        return f();
+    } catch (const EQuorOdbc &e) {
+        if (!e.ConnectionLost())
+            throw;
+        // The link is gone: one new log-in. A read is sent again on it; a write or a
+        // transaction's step is not, since what the server did with it is unknown.
+        m_conn.Close();
+        try {
+            m_conn.Open(m_connString, m_timeout);
+        } catch (const EQuorOdbc &) {
+            throw e;
+        }
+        if (!retry || inTransaction)
+            throw;
+        return f();
+    }
 }
 
 TQuorRowSet TQuorMssqlOdbcSession::Select(const QString &sql, const QVariantList &binds)
 {
-    std::vector<TQuorRowSet> sets = m_conn.Run(sql, binds);
-    return sets.empty() ? TQuorRowSet{} : std::move(sets.front());
+    return guarded(true, [&] {
+        std::vector<TQuorRowSet> sets = m_conn.Run(sql, binds);
+        return sets.empty() ? TQuorRowSet{} : std::move(sets.front());
+    });
 }
 
 TQuorProcResult TQuorMssqlOdbcSession::Call(const char *procName, const QVariantMap &inputs)
 {
     const TMssqlProc &p = quormssql::proc(procName);
-    return quormssql::splitResults(p, m_conn.Run(quormssql::callBatch(p), quormssql::callBinds(p, inputs)));
+    const QString batch = quormssql::callBatch(p);
+    const QVariantList binds = quormssql::callBinds(p, inputs);
+    return guarded(quormssql::isReader(p), [&] { return quormssql::splitResults(p, m_conn.Run(batch, binds)); });
 }
 
-void TQuorMssqlOdbcSession::ExecDirect(const QString &sql) { m_conn.ExecDirect(sql); }
+void TQuorMssqlOdbcSession::ExecDirect(const QString &sql)
+{
+    guarded(false, [&] {
+        m_conn.ExecDirect(sql);
+        return 0;
+    });
+}
 
 void TQuorMssqlOdbcSession::BeginTransaction()
 {
-    if (!m_conn.BeginTransaction())
-        throw EQuorOdbc(QStringLiteral("Cannot start a transaction."));
+    if (!m_conn.IsOpen())
+        m_conn.Open(m_connString, m_timeout);
+    m_conn.BeginTransaction();
 }
 
-void TQuorMssqlOdbcSession::Commit()
+void TQuorMssqlOdbcSession::Commit() { m_conn.Commit(); }
+
+void TQuorMssqlOdbcSession::Rollback()
 {
-    if (!m_conn.Commit())
-        throw EQuorOdbc(QStringLiteral("Cannot commit the transaction."));
+    try {
+        m_conn.Rollback();
+    } catch (const EQuorOdbc &) {
+        // The server may have ended the transaction itself.
+    }
 }
-
-void TQuorMssqlOdbcSession::Rollback() { m_conn.Rollback(); }

@@ -43,6 +43,11 @@ QVariantList callBinds(const TMssqlProc &p, const QVariantMap &inputs);
 // ("RETURN_VALUE") and the outputs; rows are the first one when the procedure returns rows.
 TQuorProcResult splitResults(const TMssqlProc &p, std::vector<TQuorRowSet> sets);
 
+// True for a procedure that only reads (schema dbo): sending it again changes nothing.
+bool isReader(const TMssqlProc &p);
+// A NULL of the parameter's declared T-SQL type.
+QVariant typedNull(const char *tsqlType);
+
 // The text of a caught failure: the program's own message, or the library's.
 QString causeOf(const std::exception &e);
 
@@ -66,6 +71,9 @@ public:
     virtual void Cancel() = 0;
 };
 
+// A session on the driver manager's calls. When the link to the server is lost it logs in
+// once more and sends a read again; a write is not repeated (its failure is reported), but
+// the next call finds the session open again.
 class TQuorMssqlOdbcSession : public TQuorMssqlSession {
 public:
     // Opens in the calling thread; raises EQuorOdbc.
@@ -78,8 +86,11 @@ public:
     void Commit() override;
     void Rollback() override;
     void Cancel() override { m_conn.Cancel(); }
-    QSqlDatabase Db() const { return m_conn.Db(); }
 
 private:
+    template <class F> auto guarded(bool retry, F &&f);
+
+    QString m_connString;
+    int m_timeout;
     TQuorOdbcConn m_conn;
 };

@@ -21,7 +21,7 @@ struct MssqlScript {
     std::vector<QVariantMap> callInputs;
     std::vector<TConnParams> opened;       // parameters of every session opened
     bool openFails = false;
-    // Log-in probe: true = the server answered.
+    // false: a log-in fails with probeRecords as the driver's records.
     bool probeOk = true;
     std::vector<TQuorOdbcDiagRecord> probeRecords;
 };
@@ -77,23 +77,17 @@ public:
 protected:
     TSessionMaker SessionMaker(const TConnParams &AParams) const override
     {
+        quorodbc::connectionString(AParams); // raises as the real one does
         auto s = script;
         return [s, AParams]() -> std::unique_ptr<TQuorMssqlSession> {
-            {
-                std::lock_guard<std::mutex> l(s->lock);
-                s->opened.push_back(AParams);
-            }
+            std::lock_guard<std::mutex> l(s->lock);
             if (s->openFails)
                 throw EQuorOdbc(QStringLiteral("[FreeTDS][SQL Server]Unable to connect to data source"));
+            if (!s->probeOk)
+                throw EQuorOdbc(QStringLiteral("[FreeTDS][SQL Server]Log-in failed"), s->probeRecords);
+            s->opened.push_back(AParams);
             return std::make_unique<MssqlFakeSession>(s);
         };
-    }
-    bool ProbeServer(const TConnParams &AParams, std::vector<TQuorOdbcDiagRecord> *ARecords) override
-    {
-        quorodbc::connectionString(AParams); // raises as the real one does
-        if (ARecords)
-            *ARecords = script->probeRecords;
-        return script->probeOk;
     }
 };
 

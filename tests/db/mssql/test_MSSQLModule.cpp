@@ -8,6 +8,7 @@
 #include "model/TQuorChannelInfoList.h"
 
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,7 +43,8 @@ TEST(MSSQLModule, ServerVersionRows)
         int want;
     } cases[] = {
         {{{1, "ProductVersion", 589824, "9.0.5000"}}, 1},
-        {{{1, "ProductVersion", 655410, "10.50.1600"}}, 0},
+        {{{1, "ProductVersion", 655410, "10.50.1600"}}, 1},
+        {{{1, "ProductVersion", 720896, "11.0.2100.60"}}, 0},
         {{{1, "ProductVersion", 983040, "15.0.2000.5"}}, 0},
         {{{1, "ProductVersion", 0, "10"}}, 1},
         {{{1, "ProductVersion", 0, "x.1"}}, 1},
@@ -59,11 +61,22 @@ TEST(MSSQLModule, TestServerRefusedUnreachableAndVersions)
     MssqlFakeModule m;
     auto &s = *m.script;
     s.probeOk = false;
-    s.probeRecords = {{"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'viewer'."}};
-    EXPECT_EQ(m.TestServer(serverParams()), 2);
-    s.probeRecords = {{"08S01", 20009, "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable"}};
-    EXPECT_EQ(m.TestServer(serverParams()), 3);
-    EXPECT_TRUE(s.opened.empty()) << "nothing but the probe when the log-in fails";
+    // What the driver says of a failed log-in decides, not its text (both are "[SQL Server]").
+    const struct {
+        TQuorOdbcDiagRecord record;
+        int want;
+    } refusals[] = {
+        {{"42000", 18456, "[FreeTDS][SQL Server]Login failed for user 'viewer'."}, 2},
+        {{"28000", 0, "[FreeTDS][SQL Server]Login failed."}, 2},
+        {{"42000", 4060, "[FreeTDS][SQL Server]Cannot open database \"Gone\" requested by the login. The login failed."}, 2},
+        {{"08S01", 20009, "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable"}, 3},
+        {{"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source"}, 3},
+    };
+    for (const auto &c : refusals) {
+        s.probeRecords = {{"01000", 5701, "[FreeTDS][SQL Server]Changed database context to 'master'."}, c.record};
+        EXPECT_EQ(m.TestServer(serverParams()), c.want) << c.record.Message.toStdString();
+    }
+    EXPECT_TRUE(s.opened.empty());
 
     s.probeOk = true;
     s.onSelect = [](const QString &sql, const QVariantList &) {
@@ -76,7 +89,7 @@ TEST(MSSQLModule, TestServerRefusedUnreachableAndVersions)
     s.onSelect = [](const QString &, const QVariantList &) -> TQuorRowSet { throw EQuorOdbc("permission denied"); };
     EXPECT_EQ(m.TestServer(serverParams()), 1);
     s.openFails = true;
-    EXPECT_EQ(m.TestServer(serverParams()), 1);
+    EXPECT_EQ(m.TestServer(serverParams()), 3) << "a log-in without the driver's records: not reachable";
 
     // The operating system's log-in cannot be made here: refused, and the reason is told.
     QString reported;
@@ -153,8 +166,8 @@ TEST(MSSQLModule, VerifyAllObjectsCodes)
         {1, 0, false, true, 0, {{20, 2}}, false, 3, 0},
         {1, 0, true, true, 0, {}, false, 3, 0},
         {1, 0, true, true, 0, {{20, 2}, {20, 2}}, false, 3, 0},
-        // A server or permission failure is a failed check, told in the box, not "another kind".
-        {1, 0, true, true, 0, {{20, 2}}, true, 3, 1},
+        // A failure of the check is told in the box and gives the failure's own code.
+        {1, 0, true, true, 0, {{20, 2}}, true, 4, 1},
     };
     for (const VerifyCase &c : cases) {
         MssqlFakeModule m;
@@ -209,6 +222,15 @@ TEST(MSSQLModule, ConnectAndVerifyOverTheThreeTests)
             return procResult(0, {{"all_exists", c.verifyOk}, {"keys_ok", true}, {"version_check_result", 0}});
         };
         EXPECT_EQ(m.ConnectAndVerify(), c.want);
+        // The three checks share one log-in to the login's default database, which moves to
+        // the named one for the roles and the objects; the main connection is the second.
+        ASSERT_EQ(m.script->opened.size(), 1u);
+        EXPECT_TRUE(m.script->opened[0].Database.isEmpty());
+        EXPECT_EQ(m.script->log.count("EXEC USE [Quor]"), 1) << m.script->log.join(" | ").toStdString();
+        QString guid;
+        m.GetDbGuid(guid);
+        EXPECT_EQ(m.script->opened.size(), 2u);
+        EXPECT_EQ(m.script->opened.back().Database, "Quor");
     }
     // A raise of the access test goes through, and the wait cursor is back.
     MssqlFakeModule m;
@@ -432,4 +454,44 @@ TEST(MSSQLModule, NotesLogInAndReadingCalls)
     bool a = true, b = true, views = false;
     EXPECT_FALSE(m.GetGlobalConf(a, b, views));
     EXPECT_TRUE(views);
+}
+
+// A statement of the main connection shows the busy indication only when it takes longer than
+// a moment; the quick ones of every refresh show nothing.
+TEST(MSSQLModule, OnlyASlowMainStatementShowsTheBusyIndication)
+{
+    MssqlFakeModule m;
+    m.ApplyConnParams(serverParams());
+    QStringList seen;
+    TQuorDMBase::AcquiringDataHook = [&](bool on) { seen << (on ? "on" : "off"); };
+    const struct {
+        int sleepMs;
+        QStringList want;
+    } cases[] = {{0, {}}, {600, {"on", "off"}}};
+    for (const auto &c : cases) {
+        seen.clear();
+        m.script->onCall = [&](const QString &, const QVariantMap &) {
+            QThread::msleep(c.sleepMs);
+            TQuorProcResult r;
+            r.Rows = mssqlRows({"db_guid"}, {{"{A}"}});
+            return r;
+        };
+        QString guid;
+        m.GetDbGuid(guid);
+        EXPECT_EQ(guid, "{A}");
+        EXPECT_EQ(seen, c.want) << c.sleepMs;
+    }
+    // A failure still comes through, with the indication ended.
+    seen.clear();
+    m.script->onCall = [&](const QString &, const QVariantMap &) -> TQuorProcResult {
+        QThread::msleep(600);
+        throw EQuorOdbc("gone");
+    };
+    QString err;
+    m.OnError = [&](QObject *, const QString &t) { err = t; };
+    QString guid;
+    m.GetDbGuid(guid);
+    EXPECT_EQ(err, "[Cannot select database GUID]gone");
+    EXPECT_EQ(seen, QStringList({"on", "off"}));
+    TQuorDMBase::AcquiringDataHook = nullptr;
 }

@@ -1,0 +1,326 @@
+// The SQL Server module itself through unixODBC and FreeTDS against the TDS test server: what
+// its parameters carry, how its statements travel, a cancel, a lost connection, the log-in
+// checks and how many log-ins a start costs.
+#include "TdsFixture.h"
+
+#include "db/mssql/uQuorDMMSSQL.h"
+#include "db/mssql/uQuorDMMSSQLProcs.h"
+#include "platform/TDateTime.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+using namespace quortest;
+
+namespace {
+
+class MssqlWire : public TdsFixture {
+protected:
+    void SetUp() override
+    {
+        TdsFixture::SetUp();
+        module = makeModule();
+    }
+    void TearDown() override
+    {
+        module.reset();
+        TdsFixture::TearDown();
+    }
+    std::unique_ptr<TQuorDMMSSQL> makeModule()
+    {
+        std::unique_ptr<TQuorDMBase> b = TQuorDMMSSQL::Create(true);
+        std::unique_ptr<TQuorDMMSSQL> m(static_cast<TQuorDMMSSQL *>(b.release()));
+        m->Options.LoginTimeoutSec = 5;
+        m->ApplyConnParams(params());
+        m->OnError = [this](QObject *, const QString &t) { errors << t; };
+        return m;
+    }
+    std::unique_ptr<TQuorMssqlOdbcSession> session() { return std::make_unique<TQuorMssqlOdbcSession>(connString(), 5); }
+    // Samples of the record channel at the given times, written into the database behind the server.
+    void addSamples(const std::vector<TDateTime> &times)
+    {
+        std::unique_ptr<TQuorDMBase> sq = sqliteModule(dbFile);
+        for (TDateTime t : times)
+            ASSERT_TRUE(sq->InsertRqDataAnalog(chRec, 1, t, 1, 0, 7.5, false, false, false)) << dt::toMSecs(t);
+    }
+    int requests(const QString &kind) const { return int(received(kind).size()); }
+
+    std::unique_ptr<TQuorDMMSSQL> module;
+    QStringList errors;
+};
+
+// Sets TZ for the scope, so that the local zone has a spring-forward gap.
+struct ZoneScope {
+    explicit ZoneScope(const char *tz)
+    {
+        const char *old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    bool m_had = false;
+    std::string m_old;
+};
+
+} // namespace
+
+// A note reaches the sample it belongs to: the time keeps its milliseconds and a wall-clock
+// time in the local spring-forward hour is a time like any other.
+TEST_F(MssqlWire, TimesKeepTheirFractionAndTheSpringForwardHour)
+{
+    ZoneScope berlin("Europe/Berlin");
+    const TDateTime t0 = fixtureT0();
+    const struct {
+        const char *what;
+        TDateTime at;
+    } cases[] = {
+        {"7 ms", dt::incMilliSecond(t0, 10 * 60000 + 7)},
+        {"8 ms, same second", dt::incMilliSecond(t0, 10 * 60000 + 8)},
+        {"999 ms", dt::incMilliSecond(t0, 11 * 60000 + 999)},
+        {"spring-forward hour", dt::encodeDateTime(2024, 3, 31, 2, 30, 0, 250)},
+    };
+    std::vector<TDateTime> times;
+    for (const auto &c : cases)
+        times.push_back(c.at);
+    addSamples(times);
+    for (const auto &c : cases) {
+        const QString text = QStringLiteral("note at ") + QLatin1String(c.what);
+        EXPECT_TRUE(module->InsUpdNote(chRec, text, c.at)) << c.what << " " << errors.join("|").toStdString();
+        bool found = false;
+        QString note, user;
+        TDateTime inserted = 0;
+        int id = -1;
+        ASSERT_TRUE(module->ReadNote(chRec, found, c.at, note, inserted, user, id)) << c.what;
+        EXPECT_TRUE(found) << c.what;
+        EXPECT_EQ(note, text) << c.what;
+    }
+    // The neighbour in the same second kept its own note.
+    bool found = false;
+    QString note, user;
+    TDateTime inserted = 0;
+    int id = -1;
+    ASSERT_TRUE(module->ReadNote(chRec, found, cases[0].at, note, inserted, user, id));
+    EXPECT_EQ(note, "note at 7 ms");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+// Text goes out as Unicode: what the server's code page cannot hold survives too.
+TEST_F(MssqlWire, TextParametersTravelAsUnicode)
+{
+    const TDateTime at = dt::incMilliSecond(fixtureT0(), 20 * 60000);
+    addSamples({at});
+    const QString texts[] = {QStringLiteral("Δ 中"), QStringLiteral("ř"), QStringLiteral("plain"),
+                             QString(4000, QChar(0x4E2D))};
+    for (const QString &text : texts) {
+        EXPECT_TRUE(module->InsUpdNote(chRec, text, at)) << errors.join("|").toStdString();
+        bool found = false;
+        QString note, user;
+        TDateTime inserted = 0;
+        int id = -1;
+        ASSERT_TRUE(module->ReadNote(chRec, found, at, note, inserted, user, id));
+        EXPECT_EQ(note, text) << text.left(20).toStdString();
+    }
+    const std::vector<tds::Received> calls = received("rpc");
+    ASSERT_FALSE(calls.empty());
+}
+
+// A statement the server refuses leaves the session as usable as before.
+TEST_F(MssqlWire, AFailedStatementLeavesTheSessionUsable)
+{
+    auto s = session();
+    const QString failing[] = {
+        QStringLiteral("SELECT * FROM tabNoSuchTable"),
+        QStringLiteral("EXEC dbo.procNoSuchProcedure"),
+    };
+    for (const QString &sql : failing) {
+        EXPECT_THROW(s->Select(sql), EQuorOdbc) << sql.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            const TQuorRowSet r = s->Call("procSelectDbGuid").Rows;
+            ASSERT_EQ(r.RecordCount(), 1) << sql.toStdString();
+            EXPECT_TRUE(r.Value(0, 0).toString().startsWith('{'));
+        }
+    }
+    // The module's own session likewise: a failed call, then the viewer goes on.
+    EXPECT_FALSE(module->InsUpdNote(chRec, QStringLiteral("x"), dt::encodeDateTime(1999, 1, 1)));
+    QString guid;
+    module->GetDbGuid(guid);
+    EXPECT_TRUE(guid.startsWith('{')) << errors.join("|").toStdString();
+}
+
+// Every call is one request (a direct call, never prepare, execute and unprepare); texts
+// without parameters go as plain batches, never through a server cursor.
+TEST_F(MssqlWire, ACallIsOneRequestAndStatementsArePlainBatches)
+{
+    QString guid;
+    module->GetDbGuid(guid); // logs in
+    const struct {
+        const char *what;
+        std::function<void()> run;
+    } calls[] = {
+        {"GetDbGuid", [&] { module->GetDbGuid(guid); }},
+        {"IsAnyData", [&] { module->IsAnyData(QStringLiteral("10, 12")); }},
+        {"GetFirstLastDataDate", [&] { TDateTime a, b; module->GetFirstLastDataDate(QStringLiteral("10"), a, b); }},
+        {"IsRestrictedWriteAvail", [&] { module->IsRestrictedWriteAvail(); }},
+        {"ReadLastSQLServerUTCTime", [&] { module->ReadLastSQLServerUTCTime(); }},
+    };
+    for (const auto &c : calls) {
+        server->clearReceived();
+        c.run();
+        const std::vector<tds::Received> all = server->received();
+        ASSERT_EQ(all.size(), 1u) << c.what;
+        EXPECT_FALSE(all[0].name.startsWith("sp_prep") || all[0].name.startsWith("sp_cursor")) << c.what;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+
+    server->clearReceived();
+    EXPECT_EQ(module->TestDbAccess(params()), 4);
+    bool usedDb = false;
+    for (const tds::Received &r : server->received()) {
+        EXPECT_FALSE(r.name.startsWith("sp_cursor") || r.name.startsWith("sp_prep")) << r.name.toStdString();
+        if (r.kind == "batch" && r.name.trimmed() == "USE [QuorTest]")
+            usedDb = true;
+    }
+    EXPECT_TRUE(usedDb);
+
+    // The creation script's batches arrive whole, in order, each as one plain batch.
+    TConnParams created = params("NewQuor");
+    ASSERT_EQ(module->DbExists(created), 2);
+    server->clearReceived();
+    module->CreateDb(created);
+    std::vector<tds::Received> create;
+    for (const tds::Received &r : server->received())
+        if (r.kind != "login")
+            create.push_back(r);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0].kind, "batch");
+    EXPECT_EQ(create[0].name.trimmed(), "CREATE DATABASE [NewQuor]");
+}
+
+// A cancel reaches the server: the running statement stops at once, not when the server
+// would have answered.
+TEST_F(MssqlWire, ACancelStopsTheRunningSelectAtOnce)
+{
+    tds::Behaviour b = server->behaviour();
+    b.delayPattern = QStringLiteral("procSelectFlatData");
+    b.delayMs = 8000;
+    server->setBehaviour(b);
+    module->PrepareSelectFlatData(QStringLiteral("10"), fixtureT0(), dt::incMinute(fixtureT0(), 10));
+    TQuorSelectProc *proc = module->GetSelectFlatDataProc();
+    QString failure;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread worker([&] {
+        try {
+            proc->Open();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    proc->Cancel();
+    worker.join();
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_EQ(failure, "interrupted");
+    EXPECT_GE(requests("attention"), 1);
+}
+
+// A lost connection is opened again once; a read is sent again on it, a write is not (its
+// failure is reported) and the next call goes through.
+TEST_F(MssqlWire, ALostConnectionIsReopenedOnce)
+{
+    QString guid;
+    module->GetDbGuid(guid);
+    ASSERT_TRUE(guid.startsWith('{'));
+    const TDateTime at = dt::incMilliSecond(fixtureT0(), 30 * 60000);
+    addSamples({at});
+    for (const char *how : {"restart", "drop"}) {
+        if (QByteArray(how) == "restart")
+            ASSERT_TRUE(server->restart());
+        else
+            server->dropConnections();
+        const int logins = server->logins();
+        QString again;
+        module->GetDbGuid(again);
+        EXPECT_EQ(again, guid) << how << errors.join("|").toStdString();
+        EXPECT_EQ(server->logins(), logins + 1) << how;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+
+    server->dropConnections();
+    EXPECT_FALSE(module->InsUpdNote(chRec, QStringLiteral("after the drop"), at));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(module->InsUpdNote(chRec, QStringLiteral("after the drop"), at)) << errors.join("|").toStdString();
+}
+
+// The log-in checks on the wire: versions, refusals (also of the default database) and a
+// server that is gone.
+TEST_F(MssqlWire, TestServerReadsVersionsAndRefusals)
+{
+    server->state().setDefaultDatabase(QString::fromLatin1(TdsDbName));
+    const struct {
+        const char *version;
+        bool refuse;
+        const char *refusedDb;
+        int want;
+    } cases[] = {
+        {"16.0.1000.6", false, "", 0},
+        {"11.0.2100.60", false, "", 0},
+        {"10.50.1600.1", false, "", 1},
+        {"9.0.5000.0", false, "", 1},
+        {"16.0.1000.6", true, "", 2},
+        {"16.0.1000.6", false, TdsDbName, 2},
+    };
+    for (const auto &c : cases) {
+        tds::Behaviour b = server->behaviour();
+        b.version = QString::fromLatin1(c.version);
+        b.refuseLogins = c.refuse;
+        b.refusedDatabase = QString::fromLatin1(c.refusedDb);
+        server->setBehaviour(b);
+        EXPECT_EQ(module->TestServer(params()), c.want) << c.version << " " << c.refuse << " " << c.refusedDb;
+    }
+    server->stop();
+    EXPECT_EQ(module->TestServer(params()), 3);
+}
+
+// A start costs two log-ins: one for the checks, one for the main connection.
+TEST_F(MssqlWire, AStartCostsTwoLogIns)
+{
+    const int before = server->logins();
+    EXPECT_EQ(module->ConnectAndVerify(), 2) << module->ConnectRefusal.toStdString();
+    QString guid;
+    module->GetDbGuid(guid);
+    module->IsRestrictedWriteAvail();
+    bool a = false, b = false, c = false;
+    module->GetGlobalConf(a, b, c);
+    EXPECT_TRUE(guid.startsWith('{'));
+    EXPECT_LE(server->logins() - before, 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+// A check that fails on the way shows its box and gives 4.
+TEST_F(MssqlWire, AFailingObjectsCheckShowsItsBoxAndGivesFour)
+{
+    QStringList boxes;
+    TQuorDMBase::ErrorBoxHook = [&](const QString &t) { boxes << t; };
+    tds::Behaviour b = server->behaviour();
+    b.dropPattern = QStringLiteral("procVerifyAllObjects");
+    server->setBehaviour(b);
+    EXPECT_EQ(module->VerifyAllObjects(params()), 4);
+    TQuorDMBase::ErrorBoxHook = nullptr;
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Error occured when verifying if it is possible to use the database\r\rError message:\r"));
+}

@@ -1,0 +1,88 @@
+#include "TdsServerState.h"
+
+namespace tds {
+
+void ServerState::addDatabase(const QString &name, const QString &file)
+{
+    QMutexLocker l(&m_lock);
+    m_dbs.insert(name.toLower(), DbEntry{name, file});
+    if (m_default.isEmpty())
+        m_default = name;
+}
+
+bool ServerState::hasDatabase(const QString &name) const
+{
+    QMutexLocker l(&m_lock);
+    return m_dbs.contains(name.toLower());
+}
+
+DbEntry ServerState::database(const QString &name) const
+{
+    QMutexLocker l(&m_lock);
+    return m_dbs.value(name.toLower());
+}
+
+QStringList ServerState::databaseNames() const
+{
+    QMutexLocker l(&m_lock);
+    QStringList out;
+    for (const DbEntry &d : m_dbs)
+        out << d.name;
+    return out;
+}
+
+QString ServerState::defaultDatabase() const
+{
+    QMutexLocker l(&m_lock);
+    return m_default;
+}
+
+void ServerState::setDefaultDatabase(const QString &name)
+{
+    QMutexLocker l(&m_lock);
+    m_default = name;
+}
+
+Behaviour ServerState::behaviour() const
+{
+    QMutexLocker l(&m_lock);
+    return m_behaviour;
+}
+
+void ServerState::setBehaviour(const Behaviour &b)
+{
+    QMutexLocker l(&m_lock);
+    m_behaviour = b;
+}
+
+void ServerState::record(const Received &r)
+{
+    QMutexLocker l(&m_lock);
+    m_received.push_back(r);
+}
+
+std::vector<Received> ServerState::received() const
+{
+    QMutexLocker l(&m_lock);
+    return m_received;
+}
+
+void ServerState::clearReceived()
+{
+    QMutexLocker l(&m_lock);
+    m_received.clear();
+}
+
+int ServerState::logins() const
+{
+    QMutexLocker l(&m_lock);
+    return m_logins;
+}
+
+void ServerState::countLogin()
+{
+    QMutexLocker l(&m_lock);
+    ++m_logins;
+}
+
+} // namespace tds

@@ -1,0 +1,75 @@
+#pragma once
+// The state every connection of one server shares: its databases, the objects of the creation
+// script, its behaviour as a test chooses it (version, refusals, delays, drops) and the record
+// of every request it received. Lives in the server's thread; the settings and the record are
+// guarded for the test thread.
+#include "TdsCatalog.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <vector>
+
+namespace tds {
+
+// One request as it arrived.
+struct Received {
+    int session = 0;
+    QString kind;       // "batch", "rpc", "attention", "login", "transaction"
+    QString name;       // the batch text, the procedure's name (or "sp_executesql", "sp_prepexec"...)
+    QString statement;  // for sp_executesql / sp_prepare / sp_prepexec: the statement text
+    QVariantList params;
+    QString database;
+};
+
+struct DbEntry {
+    QString name;
+    QString file;       // the SQLite database behind it
+};
+
+struct Behaviour {
+    QString version = QStringLiteral("16.0.1000.6");  // major.minor.build[.revision]
+    QString login;              // empty: any log-in name is accepted
+    QString password;
+    bool refuseLogins = false;
+    QString refusedDatabase;    // the log-in to this database fails with 4060
+    bool sysadmin = true;       // the log-in's rights: sysadmin, else reader only
+    QString delayPattern;       // requests whose text holds this (case-insensitive) wait
+    int delayMs = 0;
+    QString dropPattern;        // the connection is closed when such a request arrives
+};
+
+class ServerState {
+public:
+    Catalog catalog;
+    QString sqliteScript;       // the SQLite schema script, for databases made by CREATE DATABASE
+    QString dataDir;            // where such databases go
+
+    void addDatabase(const QString &name, const QString &file);
+    bool hasDatabase(const QString &name) const;
+    DbEntry database(const QString &name) const;
+    QStringList databaseNames() const;
+    QString defaultDatabase() const;
+    void setDefaultDatabase(const QString &name);
+
+    Behaviour behaviour() const;
+    void setBehaviour(const Behaviour &b);
+
+    void record(const Received &r);
+    std::vector<Received> received() const;
+    void clearReceived();
+    int logins() const;
+    void countLogin();
+
+private:
+    mutable QMutex m_lock;
+    QMap<QString, DbEntry> m_dbs;   // by lower-case name
+    QString m_default;
+    Behaviour m_behaviour;
+    std::vector<Received> m_received;
+    int m_logins = 0;
+};
+
+} // namespace tds

@@ -1,0 +1,69 @@
+#pragma once
+// One client connection: packets in and out, pre-login, LOGIN7, SQL batches, RPC requests
+// (by name, sp_executesql, sp_prepare/sp_execute/sp_prepexec/sp_unprepare), transaction
+// manager requests and attention. Runs in the server's thread.
+#include "TdsEngine.h"
+#include "TdsReply.h"
+#include "TdsServerState.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+
+namespace tds {
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    Session(QTcpSocket *socket, ServerState &state, int spid, QObject *parent = nullptr);
+    ~Session() override;
+    void drop();
+
+signals:
+    void finished(Session *self);
+
+private:
+    void onReadyRead();
+    void onMessage(quint8 type, const QByteArray &payload);
+    void onPrelogin(const QByteArray &payload);
+    void onLogin(const QByteArray &payload);
+    void onBatch(const QByteArray &payload);
+    void onRpc(const QByteArray &payload);
+    void onTransaction(const QByteArray &payload);
+    void onAttention();
+
+    struct Prepared {
+        QString statement;
+        QStringList names;
+    };
+    Reply rpcSpecial(int procId, std::vector<Value> params, Received &rec, std::vector<OutParam> &extraOuts);
+    Reply runPrepared(const Prepared &p, const std::vector<Value> &values);
+
+    // Sends the reply now or, when the request matches the delay, later (an attention in
+    // between cancels it).
+    void answer(const Received &rec, const QByteArray &tokens);
+    bool dropsOn(const Received &rec) const;
+    void send(const QByteArray &tokens);
+    QByteArray tokensOf(const Reply &r, bool rpc) const;
+    QByteArray messageTokens(const Reply &r) const;
+
+    QTcpSocket *m_socket;
+    ServerState &m_state;
+    std::unique_ptr<Engine> m_engine;
+    QByteArray m_in;
+    QByteArray m_message;
+    int m_packetSize = 4096;
+    bool m_loggedIn = false;
+    QHash<int, Prepared> m_prepared;
+    int m_nextHandle = 1;
+    quint64 m_transaction = 0;
+    bool m_implicit = false;
+    QTimer m_delay;
+    QByteArray m_delayed;
+    QString m_login;
+};
+
+} // namespace tds

@@ -1,0 +1,66 @@
+// quor-tdsd: a TDS test server on 127.0.0.1 that plays SQL Server for the FreeTDS driver,
+// answering the viewer's procedures from SQLite databases (the demo database made by
+// quor-demo). For the demo and the benchmarks; tests use the library in their own process.
+#include "TdsServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quor-tdsd"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("TDS test server on 127.0.0.1 over SQLite databases."));
+    p.addHelpOption();
+    const QCommandLineOption db("db", "A database: NAME=SQLITE_FILE (repeatable; the first is the default).", "NAME=FILE");
+    const QCommandLineOption port("port", "Port on 127.0.0.1 (0: any free one).", "N", "0");
+    const QCommandLineOption script("script", "The SQL Server creation script.", "FILE", QStringLiteral(QUOR_SQL_DIR "/quor_mssql_script.sql"));
+    const QCommandLineOption sqliteScript("sqlite-script", "The SQLite schema script.", "FILE", QStringLiteral(QUOR_SQL_DIR "/quor_sqlite_script.sql"));
+    const QCommandLineOption dataDir("data-dir", "Folder of databases made by CREATE DATABASE.", "DIR");
+    const QCommandLineOption version("server-version", "Product version to report.", "V", "16.0.1000.6");
+    const QCommandLineOption login("login", "Accept only this log-in: USER:PASSWORD.", "USER:PASSWORD");
+    const QCommandLineOption portFile("port-file", "Write the port into this file once listening.", "FILE");
+    p.addOptions({db, port, script, sqliteScript, dataDir, version, login, portFile});
+    p.process(app);
+
+    tds::ServerOptions o;
+    o.mssqlScript = p.value(script);
+    o.sqliteScript = p.value(sqliteScript);
+    o.dataDir = p.value(dataDir);
+    o.port = quint16(p.value(port).toUInt());
+    tds::TdsServer server(o);
+    for (const QString &d : p.values(db)) {
+        const int eq = d.indexOf(QLatin1Char('='));
+        if (eq <= 0 || !QFileInfo::exists(d.mid(eq + 1))) {
+            std::fprintf(stderr, "Not a database NAME=FILE: %s\n", qPrintable(d));
+            return 2;
+        }
+        server.addDatabase(d.left(eq), d.mid(eq + 1));
+    }
+    tds::Behaviour b;
+    b.version = p.value(version);
+    if (p.isSet(login)) {
+        b.login = p.value(login).section(QLatin1Char(':'), 0, 0);
+        b.password = p.value(login).section(QLatin1Char(':'), 1);
+    }
+    server.setBehaviour(b);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    if (p.isSet(portFile)) {
+        QFile f(p.value(portFile));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray::number(server.port()) + '\n');
+    }
+    std::printf("Listening on 127.0.0.1:%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    return app.exec();
+}
