@@ -10,9 +10,28 @@
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
+// Names are matched without regard to letter case: the tables are keyed by the folded name.
+QString folded(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
+}
+
+// True when bytes holding more than plain ASCII decode as UTF-8 without error: a file holding
+// them is read as UTF-8.
+bool readsAsUtf8(const QByteArray &bytes)
+{
+    bool ascii = true;
+    for (char c : bytes)
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return false;
+    QStringDecoder dec(QStringConverter::Utf8);
+    const QString text = dec(bytes);
+    Q_UNUSED(text);
+    return !dec.hasError();
 }
 
 // A line break inside a name or value would split it into further lines of the file, so the
@@ -28,14 +47,32 @@ QString oneLine(const QString &s)
     return r;
 }
 
+bool startsWithByteOrderMark(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// UTF-8 that reads back as the text: a text that begins with U+FEFF keeps it behind a byte-order
+// mark, which the next read takes off.
+QByteArray utf8Of(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return text.startsWith(QChar(0xFEFF)) ? QByteArray("\xEF\xBB\xBF") + bytes : bytes;
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
 {
-    load();
+    load(-1);
 }
 
-void TIniFile::load()
+TIniFile::TIniFile(const QString &fileName, qint64 AMaxBytes) : m_fileName(fileName)
+{
+    load(AMaxBytes);
+}
+
+void TIniFile::load(qint64 AMaxBytes)
 {
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         return;
@@ -43,6 +80,9 @@ void TIniFile::load()
     if (!QFileInfo(m_fileName).isFile() || !f.open(QIODevice::ReadOnly))
         throw EIniFileException(QStringLiteral("Cannot read the file \"%1\": %2")
                                     .arg(m_fileName, f.errorString()));
+    if (AMaxBytes >= 0 && f.size() > AMaxBytes)
+        throw EIniFileException(QStringLiteral("The file \"%1\" is too large to be read (%2 bytes; at most %3).")
+                                    .arg(m_fileName).arg(f.size()).arg(AMaxBytes));
     const QByteArray data = f.readAll();
     QString text;
     if (data.startsWith("\xEF\xBB\xBF")) {
@@ -51,7 +91,9 @@ void TIniFile::load()
     } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
         const bool le = data.startsWith("\xFF\xFE");
         m_encoding = le ? Encoding::Utf16LE : Encoding::Utf16BE;
-        QStringDecoder dec(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        // The mark is taken off here; a second one belongs to the text.
+        QStringDecoder dec(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::ConvertInitialBom);
         text = dec.decode(data.mid(2));
     } else {
         QStringDecoder dec(QStringConverter::Utf8);
@@ -74,6 +116,7 @@ void TIniFile::SetStrings(const QStringList &lines)
 {
     m_preamble.clear();
     m_sections.clear();
+    m_index.clear();
     Section *cur = nullptr;
     for (const QString &raw : lines) {
         const QString s = raw.trimmed();
@@ -84,13 +127,8 @@ void TIniFile::SetStrings(const QStringList &lines)
             continue;
         }
         if (s.startsWith(u'[') && s.endsWith(u']')) {
-            const QString name = s.mid(1, s.size() - 2).trimmed();
             // A repeated section continues the first one, where lookups find its keys.
-            cur = find(name);
-            if (!cur) {
-                m_sections.push_back(Section{name, {}});
-                cur = &m_sections.back();
-            }
+            cur = &findOrAdd(s.mid(1, s.size() - 2).trimmed());
             continue;
         }
         const qsizetype eq = s.indexOf(u'=');
@@ -105,7 +143,7 @@ void TIniFile::SetStrings(const QStringList &lines)
             cur->lines.push_back(Line{{}, s, false});
             continue;
         }
-        cur->lines.push_back(Line{key, s.mid(eq + 1).trimmed(), true});
+        addKey(*cur, key, s.mid(eq + 1).trimmed());
     }
     m_modified = true;
 }
@@ -126,10 +164,8 @@ QStringList TIniFile::GetStrings() const
 
 TIniFile::Section *TIniFile::find(const QString &name)
 {
-    for (Section &s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto it = m_index.constFind(folded(name));
+    return it == m_index.cend() ? nullptr : &*it.value();
 }
 
 const TIniFile::Section *TIniFile::find(const QString &name) const
@@ -141,21 +177,26 @@ TIniFile::Section &TIniFile::findOrAdd(const QString &name)
 {
     if (Section *s = find(name))
         return *s;
-    m_sections.push_back(Section{name, {}});
+    m_sections.push_back(Section{name, {}, {}});
+    m_index.insert(folded(name), std::prev(m_sections.end()));
     return m_sections.back();
 }
 
 TIniFile::Line *TIniFile::findKey(Section &s, const QString &ident)
 {
-    for (Line &l : s.lines)
-        if (l.isKey && sameName(l.key, ident))
-            return &l;
-    return nullptr;
+    const auto it = s.keys.constFind(folded(ident));
+    return it == s.keys.cend() ? nullptr : &*it.value();
 }
 
 const TIniFile::Line *TIniFile::findKey(const Section &s, const QString &ident)
 {
     return findKey(const_cast<Section &>(s), ident);
+}
+
+void TIniFile::addKey(Section &s, const QString &key, const QString &value)
+{
+    s.lines.push_back(Line{key, value, true});
+    s.keys.insert(folded(key), std::prev(s.lines.end()));
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &def) const
@@ -173,7 +214,7 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
     if (Line *l = findKey(s, key))
         l->value = oneLine(value);
     else
-        s.lines.push_back(Line{key, oneLine(value), true});
+        addKey(s, key, oneLine(value));
     m_modified = true;
 }
 
@@ -289,12 +330,12 @@ bool TIniFile::ValueExists(const QString &section, const QString &ident) const
 
 void TIniFile::EraseSection(const QString &section)
 {
-    for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
-        if (sameName(it->name, section)) {
-            m_sections.erase(it);
-            m_modified = true;
-            return;
-        }
+    const auto it = m_index.find(folded(section));
+    if (it == m_index.end())
+        return;
+    m_sections.erase(it.value());
+    m_index.erase(it);
+    m_modified = true;
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident)
@@ -302,18 +343,19 @@ void TIniFile::DeleteKey(const QString &section, const QString &ident)
     Section *s = find(section);
     if (!s)
         return;
-    for (auto it = s->lines.begin(); it != s->lines.end(); ++it)
-        if (it->isKey && sameName(it->key, ident)) {
-            s->lines.erase(it);
-            m_modified = true;
-            return;
-        }
+    const auto it = s->keys.find(folded(ident));
+    if (it == s->keys.end())
+        return;
+    s->lines.erase(it.value());
+    s->keys.erase(it);
+    m_modified = true;
 }
 
 void TIniFile::Clear()
 {
     m_preamble.clear();
     m_sections.clear();
+    m_index.clear();
     m_modified = true;
 }
 
@@ -329,16 +371,20 @@ QByteArray TIniFile::encode(const QString &text) const
         return QByteArray(le ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(enc.encode(text));
     }
     case Encoding::Latin1: {
-        // Keep the file's code page while every character fits in it.
+        // The file keeps its single-byte code page while every character fits in it and the
+        // bytes cannot be taken for UTF-8 (or a byte-order mark) when the file is read again:
+        // "Ã©" written as two single bytes would read back as "é". Otherwise UTF-8 is the one
+        // form that keeps the text as it stands.
         for (QChar c : text)
             if (c.unicode() > 0xFF)
-                return text.toUtf8();
-        return text.toLatin1();
+                return utf8Of(text);
+        QByteArray bytes = text.toLatin1();
+        return readsAsUtf8(bytes) || startsWithByteOrderMark(bytes) ? utf8Of(text) : bytes;
     }
     case Encoding::Utf8:
         break;
     }
-    return text.toUtf8();
+    return utf8Of(text);
 }
 
 void TIniFile::UpdateFile()

@@ -3,16 +3,19 @@
 // files, chart settings, templates, views, preset files): section and key names match without
 // regard to letter case, a value is the text after the first "=" (trimmed), the order of
 // sections and keys is kept, the whole file is read into memory at construction, and changes
-// reach the disk only through UpdateFile, which replaces the file atomically.
+// reach the disk only through UpdateFile, which replaces the file atomically. Sections and keys
+// are found through hash tables, so reading, looking up and writing take time in proportion to
+// the size of the file, not to its square.
 //
 // QSettings::IniFormat is deliberately not used: it is case-sensitive on Linux and rewrites
 // values containing ",", "\\", quotes or "@Variant".
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <list>
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 // Raised when an existing file cannot be read, or the document cannot be written.
 class EIniFileException : public std::runtime_error {
@@ -30,10 +33,16 @@ public:
     // exists but cannot be read raises EIniFileException (so it is never overwritten by a
     // document that does not hold its contents).
     explicit TIniFile(const QString &fileName);
+    // The same, refusing a file of more than AMaxBytes bytes with an EIniFileException that
+    // names it (for files that cannot sensibly be that large).
+    TIniFile(const QString &fileName, qint64 AMaxBytes);
     // An empty document that UpdateFile writes to fileName; the file is not read (a caller
     // that found it unusable starts afresh without loading it).
     struct EmptyTag {};
     TIniFile(const QString &fileName, EmptyTag) : m_fileName(fileName) {}
+    // The lookup tables point into the document's own lists.
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
 
     const QString &FileName() const { return m_fileName; }
 
@@ -55,6 +64,7 @@ public:
     // "key=value" lines of a section, in file order.
     QStringList ReadSectionValues(const QString &section) const;
     QStringList ReadSections() const;
+    int SectionCount() const { return int(m_sections.size()); }
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &ident) const;
     void EraseSection(const QString &section);
@@ -79,23 +89,28 @@ private:
         QString value; // the raw text for a non-key line
         bool isKey = false;
     };
+    using LineList = std::list<Line>;
     struct Section {
         QString name;
-        std::vector<Line> lines;
+        LineList lines;
+        QHash<QString, LineList::iterator> keys; // folded key name -> its line
     };
+    using SectionList = std::list<Section>;
     enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Latin1 };
 
-    void load();
+    void load(qint64 AMaxBytes);
     Section *find(const QString &name);
     const Section *find(const QString &name) const;
     Section &findOrAdd(const QString &name);
     static Line *findKey(Section &s, const QString &ident);
     static const Line *findKey(const Section &s, const QString &ident);
+    static void addKey(Section &s, const QString &key, const QString &value);
     QByteArray encode(const QString &text) const;
 
     QString m_fileName;
-    std::vector<Line> m_preamble;    // lines before the first section header, kept as they are
-    std::vector<Section> m_sections;
+    LineList m_preamble;             // lines before the first section header, kept as they are
+    SectionList m_sections;          // in file order
+    QHash<QString, SectionList::iterator> m_index; // folded section name -> its section
     Encoding m_encoding = Encoding::Utf8;
     QString m_eol = QStringLiteral("\r\n");
     std::optional<QLocale> m_locale;

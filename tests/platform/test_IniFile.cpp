@@ -157,3 +157,120 @@ TEST(IniFile, UnreadableAndUnwritablePathsRaise)
     EXPECT_THROW(ini.UpdateFile(), EIniFileException);
     EXPECT_TRUE(ini.Modified());
 }
+
+TEST(IniFile, LargeDocumentsKeepTheirOrderAndFindNamesInAnyCase)
+{
+    // Many sections and keys, written in an order that is neither sorted nor hashed.
+    constexpr int sections = 5000;
+    QStringList lines;
+    QStringList order;
+    for (int i = 0; i < sections; ++i) {
+        const int n = (i * 7919) % sections;
+        const QString name = QStringLiteral("Sec%1%2").arg(n).arg(i % 2 ? "a" : "B");
+        order << name;
+        lines << u'[' + name + u']' << QStringLiteral("Zeta=%1").arg(n) << QStringLiteral("alpha=x=%1").arg(n)
+              << QStringLiteral("ZETA=shadowed");
+    }
+    lines << QStringLiteral("[%1]").arg(order[10].toUpper()) << QStringLiteral("late=continues the first");
+    TIniFile ini(QString{});
+    ini.SetStrings(lines);
+    EXPECT_EQ(ini.ReadSections(), order);
+    EXPECT_EQ(ini.SectionCount(), sections);
+    for (int i : {0, 10, 2500, sections - 1}) {
+        const QString n = order[i].mid(3).chopped(1);
+        EXPECT_EQ(ini.ReadString(order[i].toLower(), "zeta"), n) << i;
+        EXPECT_EQ(ini.ReadString(order[i].toUpper(), "ALPHA"), "x=" + n) << i;  // first "=" splits
+    }
+    EXPECT_EQ(ini.ReadSection(order[10]), (QStringList{"Zeta", "alpha", "late"}));
+
+    // Erasing and deleting in the middle keeps the rest in place; a name used again comes last.
+    ini.EraseSection(order[1].toUpper());
+    ini.DeleteKey(order[2], "ZETA");
+    EXPECT_FALSE(ini.SectionExists(order[1]));
+    EXPECT_EQ(ini.ReadSection(order[2]), QStringList{"alpha"});
+    ini.WriteString(order[1], "k", "v");
+    ini.WriteString(order[2], "zeta", "again");
+    QStringList expected = order;
+    expected.move(1, expected.size() - 1);
+    EXPECT_EQ(ini.ReadSections(), expected);
+    EXPECT_EQ(ini.ReadSection(order[2]), (QStringList{"alpha", "zeta"}));
+    const QStringList text = ini.GetStrings();
+    const qsizetype at = text.indexOf(u'[' + order[2] + u']');
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(text.mid(at, 5), (QStringList{u'[' + order[2] + u']', "alpha=x=" + order[2].mid(3).chopped(1),
+                                             "ZETA=shadowed", "zeta=again", ""}));
+}
+
+TEST(IniFile, TheTextReadsBackAsItWasWritten)
+{
+    // A file read in a single-byte code page (it holds bytes that are not UTF-8) is written back
+    // in it while that keeps its text; the text read again is always the text written.
+    struct Case {
+        const char *what;
+        QByteArray file;
+        std::vector<std::pair<QString, QString>> writes;  // key, value in section [T]
+        std::vector<std::pair<QString, QString>> reads;   // after writing and reading again
+        QByteArray bytes;                                 // the file written, when it is known
+    };
+    const Case cases[] = {
+        {"a name that looks like UTF-8, once the only other byte is gone",
+         "[T]\r\nOld=caf\xE9\r\n",
+         {{"Old", "cafe"}, {"Name", QStringLiteral("Ã©tÃ©")}},
+         {{"Old", "cafe"}, {"Name", QStringLiteral("Ã©tÃ©")}},
+         {}},
+        {"a name that looks like UTF-8 beside a byte that is not",
+         "[T]\r\nOld=caf\xE9\r\n",
+         {{"Name", QStringLiteral("Ã©tÃ©")}},
+         {{"Old", QStringLiteral("café")}, {"Name", QStringLiteral("Ã©tÃ©")}},
+         {}},
+        {"letters of the code page stay in it",
+         "[T]\r\nOld=caf\xE9\r\n",
+         {{"Name", QStringLiteral("Müller")}},
+         {{"Old", QStringLiteral("café")}, {"Name", QStringLiteral("Müller")}},
+         "[T]\r\nOld=caf\xE9\r\nName=M\xFCller\r\n\r\n"},
+        {"a letter beyond the code page",
+         "[T]\r\nOld=caf\xE9\r\n",
+         {{"Name", QStringLiteral("Dvořák")}},
+         {{"Old", QStringLiteral("café")}, {"Name", QStringLiteral("Dvořák")}},
+         {}},
+        {"a UTF-8 file",
+         "[T]\nName=\xC3\xA9t\xC3\xA9\n",
+         {{"Other", QStringLiteral("Ã©tÃ©")}},
+         {{"Name", QStringLiteral("été")}, {"Other", QStringLiteral("Ã©tÃ©")}},
+         "[T]\nName=\xC3\xA9t\xC3\xA9\nOther=\xC3\x83\xC2\xA9t\xC3\x83\xC2\xA9\n\n"},
+    };
+    quortest::ScratchDir dir;
+    for (const Case &c : cases) {
+        const QString path = dir.file("enc.ini");
+        writeFile(path, c.file);
+        {
+            TIniFile ini(path);
+            for (const auto &[key, value] : c.writes)
+                ini.WriteString("T", key, value);
+            ini.UpdateFile();
+        }
+        const TIniFile again(path);
+        for (const auto &[key, value] : c.reads)
+            EXPECT_EQ(again.ReadString("T", key), value) << c.what << ": " << key.toStdString();
+        if (!c.bytes.isEmpty()) {
+            EXPECT_EQ(readFile(path), c.bytes) << c.what;
+        }
+    }
+}
+
+TEST(IniFile, AFileBeyondItsLimitIsRefusedByName)
+{
+    quortest::ScratchDir dir;
+    const QString path = dir.file("conn.ini");
+    writeFile(path, QByteArray("[Quor]\r\nServer=") + QByteArray(2000, 'x') + "\r\n");
+    try {
+        TIniFile ini(path, 1000);
+        FAIL() << "read";
+    } catch (const EIniFileException &e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+    }
+    const TIniFile within(path, 4000);
+    EXPECT_EQ(within.ReadString("quor", "server").size(), 2000);
+    const TIniFile missing(dir.file("none.ini"), 10);  // a missing file is still an empty one
+    EXPECT_TRUE(missing.ReadSections().isEmpty());
+}
