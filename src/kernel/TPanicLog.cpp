@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -37,14 +39,15 @@ constexpr bool isHex32(const char *s)
 static_assert(isHex32(QUOR_PANIC_LOG_SEED),
               "QUOR_PANIC_LOG_SEED must be 32 hexadecimal digits (16 bytes)");
 
-// How long a write waits for another writer to finish. An append takes milliseconds, and the
-// writes run on the GUI thread, so a lock held longer than this is not waited for.
+// How long one append waits for another writer to finish. An append takes milliseconds; a lock
+// held longer makes the append fail, and the record writer tries it again later.
 constexpr int LockWaitMs = 1000;
 
 const QString TextCreateOpenFailed = QStringLiteral("Unable to create/open log file. Message: %1\r\n");
 const QString TextTestFailed =
     QStringLiteral("Consistency test of log file failed. New log file created.\r\n");
 const QString TextRecreateFailed = QStringLiteral("Recreating new log file failed.\r\n");
+const QString TextWriteFailed = QStringLiteral("Unable to write the record to the log file. Message: %1\r\n");
 
 // The log writes upper-case digits only; anything else is not its signature.
 int hexValue(char c)
@@ -209,13 +212,13 @@ void TPanicLog::SetLogFolder(const QString &AFolder)
         Folder = DefaultFolder;
 }
 
-QString TPanicLog::setAsideName(const QString &AStem) const
+QString TPanicLog::setAsideName(const TTarget &ATarget, const QString &AStem)
 {
     // Two set-asides within one millisecond would otherwise collide and lose the record.
-    QDateTime t = Now();
+    QDateTime t = ATarget.Now();
     QString path;
     for (int i = 0; i < 1000; ++i, t = t.addMSecs(1)) {
-        path = Folder + AStem + u'_' + t.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss_zzz")) +
+        path = ATarget.Folder + AStem + u'_' + t.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss_zzz")) +
                QStringLiteral(".csv");
         if (!QFileInfo::exists(path))
             break;
@@ -223,7 +226,7 @@ QString TPanicLog::setAsideName(const QString &AStem) const
     return path;
 }
 
-bool TPanicLog::composeRecord(const TWriteRecProc &AWriteRecProc, void *AData, QByteArray &ARecord,
+bool TPanicLog::ComposeRecord(const TWriteRecProc &AWriteRecProc, void *AData, QByteArray &ARecord,
                               QString &AError) const
 {
     // The record is put together before the file is touched, so that a failing writer cannot
@@ -251,16 +254,16 @@ bool TPanicLog::composeRecord(const TWriteRecProc &AWriteRecProc, void *AData, Q
     return true;
 }
 
-bool TPanicLog::verifyFile(QFile &AFile, TChainPoint &AChain)
+bool TPanicLog::verifyFile(QFile &AFile, TChainPoint &AChain, QString &AFailure)
 {
     const qint64 size = AFile.size();
     const QByteArray all = AFile.readAll();
     if (all.size() != size) {
-        LastTestFailure = AFile.errorString();
+        AFailure = AFile.errorString();
         return false;
     }
     if (size <= TrailerSize) {
-        LastTestFailure = QStringLiteral("[internal] Log file is empty");
+        AFailure = QStringLiteral("[internal] Log file is empty");
         return false;
     }
     // The chain is run once: up to the last whole block (where an append continues from), then
@@ -270,112 +273,153 @@ bool TPanicLog::verifyFile(QFile &AFile, TChainPoint &AChain)
     TChainPoint chain{ChainBlocks(StartValue(), content.left(whole)), content.mid(whole)};
     QByteArray stored;
     if (!parseSignature(all.right(32), stored)) {
-        LastTestFailure = QStringLiteral("[internal] Unable to read signature from log file");
+        AFailure = QStringLiteral("[internal] Unable to read signature from log file");
         return false;
     }
     if (stored != ChainBlocks(chain.State, chain.Tail) ||
         all.mid(size - TrailerSize, TrailerHead.size()) != TrailerHead) {
         // The whole trailer is the log's own text; only the digits vary.
-        LastTestFailure = QStringLiteral("[internal] Log file was corrupted!");
+        AFailure = QStringLiteral("[internal] Log file was corrupted!");
         return false;
     }
     AChain = std::move(chain);
     return true;
 }
 
-bool TPanicLog::setAside(QFile &AFile, bool AConsistent, QString &AError) const
+bool TPanicLog::setAside(const TTarget &ATarget, QFile &AFile, bool AConsistent, QString &AError)
 {
     const QString path = AFile.fileName();
     AFile.close();
-    const QString aside = setAsideName(AConsistent ? QStringLiteral("alert_confirm_log_archive")
+    const QString aside = setAsideName(ATarget, AConsistent ? QStringLiteral("alert_confirm_log_archive")
                                                    : QStringLiteral("alert_confirm_log_inconsistent"));
     if (!QFile::rename(path, aside)) {
         AError += TextRecreateFailed + QStringLiteral("Unable to rename original log file.") + QStringLiteral("\r\n");
         return false;
     }
     AFile.setFileName(path);
-    if (!AFile.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+    if (!AFile.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         AError += TextRecreateFailed + AFile.errorString() + QStringLiteral("\r\n");
         return false;
     }
     return true;
 }
 
-void TPanicLog::writeRecord(QFile &AFile, const TChainPoint &AChain, bool AFresh, const QByteArray &ARecord,
-                            QString &AError) const
+bool TPanicLog::writeRecord(const TTarget &ATarget, QFile &AFile, const TChainPoint &AChain, bool AFresh,
+                            const QByteArray &ARecord, QString &AError)
 {
     // A kept file: the record overwrites the old trailer and only the tail after the last whole
     // block is chained again. A new file starts with its header.
     QByteArray toWrite;
     qint64 writePos = 0;
-    if (AFresh)
-        toWrite = "Log file was created at " + localTime(Now()) + "\r\n!!!Do not edit this file!!!\r\n";
-    else
+    QByteArray oldTrailer;
+    if (AFresh) {
+        toWrite = "Log file was created at " + localTime(ATarget.Now()) + "\r\n!!!Do not edit this file!!!\r\n";
+    } else {
         writePos = AFile.size() - TrailerSize;
+        if (!AFile.seek(writePos) || (oldTrailer = AFile.read(TrailerSize)).size() != TrailerSize) {
+            AError = TextWriteFailed.arg(AFile.errorString());
+            return false;
+        }
+    }
     toWrite += ARecord;
     const QByteArray sig = ChainBlocks(AChain.State, AChain.Tail + toWrite);
     toWrite += TrailerHead + sig.toHex().toUpper();
 
-    if (!AFile.seek(writePos) || AFile.write(toWrite) != toWrite.size() || !AFile.resize(writePos + toWrite.size()) ||
-        !AFile.flush()) {
-        AError = AFile.errorString();
-        return;
+    // The data must be on the disk before the append counts as done: a disk that fills up may
+    // only say so when the data is written back.
+    const bool written = AFile.seek(writePos) && AFile.write(toWrite) == toWrite.size() &&
+                         AFile.resize(writePos + toWrite.size()) && ::fsync(AFile.handle()) == 0;
+    if (!written) {
+        AError = TextWriteFailed.arg(AFile.errorString());
+        undoAppend(AFile, writePos, oldTrailer);
+        return false;
     }
     AFile.close();
-    if (AFile.error() != QFileDevice::NoError)
-        AError = AFile.errorString();
+    return true;
+}
+
+void TPanicLog::undoAppend(QFile &AFile, qint64 AWritePos, const QByteArray &AOldTrailer)
+{
+    // A short write (a full disk) must not leave a file without its trailer: that file would be
+    // taken for a tampered one at the next append. Cutting back and putting the old trailer
+    // where it was needs no new space. A new file is removed: it holds nothing signed.
+    AFile.unsetError();
+    if (AOldTrailer.isEmpty()) {
+        AFile.close();
+        AFile.remove();
+        return;
+    }
+    if (!AFile.resize(AWritePos + AOldTrailer.size()) || !AFile.seek(AWritePos) ||
+        AFile.write(AOldTrailer) != AOldTrailer.size())
+        qWarning("alert log: the old trailer could not be put back: %s", qPrintable(AFile.errorString()));
+    ::fsync(AFile.handle());
+    AFile.close();
 }
 
 void TPanicLog::WriteRec(QString &AError, const TWriteRecProc &AWriteRecProc, void *AData)
 {
     AError.clear();
     LastTestFailure.clear();
-
     QByteArray record;
-    if (!composeRecord(AWriteRecProc, AData, record, AError))
+    if (!ComposeRecord(AWriteRecProc, AData, record, AError))
         return;
+    AppendRecord(Target(), record, AError, &LastTestFailure);
+}
+
+bool TPanicLog::AppendRecord(const TTarget &ATarget, const QByteArray &ARecord, QString &AError,
+                             QString *ATestFailure, bool *ALockBusy)
+{
+    AError.clear();
+    if (ALockBusy)
+        *ALockBusy = false;
     if (StartValue().size() != 16) {
         AError = QStringLiteral("[internal] TPanicLog.WriteRec - no signature start value in this "
                                 "build (QUOR_PANIC_LOG_SEED)");
-        return;
+        return false;
     }
-    if (Folder.isEmpty()) {
+    if (ATarget.Folder.isEmpty()) {
         AError = TextCreateOpenFailed.arg(QStringLiteral("no log folder"));
-        return;
+        return false;
     }
-    const QString path = CurrentFilePath();
+    const QString path = ATarget.Folder + CurrentFileName;
 
     // Other instances of the program may write the same log; one append at a time.
     const QString lockPath = path + QStringLiteral(".lock");
     QLockFile lock(lockPath);
     if (!takeLock(lock, lockPath)) {
-        AError = TextCreateOpenFailed.arg(lockErrorText(lock.error(), Folder));
-        return;
+        if (ALockBusy)
+            *ALockBusy = lock.error() == QLockFile::LockFailedError;
+        AError = TextCreateOpenFailed.arg(lockErrorText(lock.error(), ATarget.Folder));
+        return false;
     }
 
     QFile f(path);
     // An empty file is what a writer killed while starting a new log leaves: nothing was ever
     // signed in it, so it is a new log rather than a tampered one.
     const bool existed = f.exists() && QFileInfo(path).size() > 0;
-    if (!f.open(QIODevice::ReadWrite)) {
+    // Unbuffered: a write that fails must fail here, where it can still be undone.
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         AError = TextCreateOpenFailed.arg(f.errorString());
-        return;
+        return false;
     }
 
     TChainPoint chain{StartValue(), {}};
     bool fresh = !existed;
     if (existed) {
-        const bool consistent = verifyFile(f, chain);
+        QString failure;
+        const bool consistent = verifyFile(f, chain, failure);
+        if (ATestFailure)
+            *ATestFailure = failure;
         if (!consistent)
             AError += TextTestFailed;
         if (!consistent || f.size() > ArchiveSize) {
             chain = TChainPoint{StartValue(), {}};
-            if (!setAside(f, consistent, AError))
-                return;
+            if (!setAside(ATarget, f, consistent, AError))
+                return false;
             fresh = true;
         }
     }
-    writeRecord(f, chain, fresh, record, AError);
+    return writeRecord(ATarget, f, chain, fresh, ARecord, AError);
 }
 
 void TPanicLog::WriteMessage(const QString &AMsg, QString &AError)

@@ -54,6 +54,23 @@ public:
     // Full path of the current file.
     QString CurrentFilePath() const;
 
+    // What an append needs of the log's settings, taken at one moment so that the append can
+    // run on another thread while the settings change.
+    struct TTarget {
+        QString Folder;
+        std::function<QDateTime()> Now;
+    };
+    TTarget Target() const { return {Folder, Now}; }
+
+    // The two halves of WriteRec. The record (head lines and text) is put together first, on the
+    // caller's thread; the append locks, verifies and extends the file. AppendRecord returns
+    // whether the record is in the log (AError may then still hold a warning, e.g. that a new
+    // file was started); a record that was not written leaves the file as it was. ALockBusy
+    // tells that it was not written because another writer held the log all the while.
+    bool ComposeRecord(const TWriteRecProc &AWriteRecProc, void *AData, QByteArray &ARecord, QString &AError) const;
+    static bool AppendRecord(const TTarget &ATarget, const QByteArray &ARecord, QString &AError,
+                             QString *ATestFailure = nullptr, bool *ALockBusy = nullptr);
+
 private:
     // Where an append continues the signature chain: the state after the last whole block of the
     // kept bytes, and the kept bytes after it.
@@ -62,14 +79,14 @@ private:
         QByteArray Tail;
     };
 
-    // The steps of one append: the record's text, the check of the file there is, moving a file
-    // that is not kept out of the way, and the append with its new trailer.
-    bool composeRecord(const TWriteRecProc &AWriteRecProc, void *AData, QByteArray &ARecord, QString &AError) const;
-    bool verifyFile(QFile &AFile, TChainPoint &AChain);
-    bool setAside(QFile &AFile, bool AConsistent, QString &AError) const;
-    void writeRecord(QFile &AFile, const TChainPoint &AChain, bool AFresh, const QByteArray &ARecord,
-                     QString &AError) const;
-    QString setAsideName(const QString &AStem) const;
+    // The steps of one append: the check of the file there is, moving a file that is not kept
+    // out of the way, and the append with its new trailer.
+    static bool verifyFile(QFile &AFile, TChainPoint &AChain, QString &AFailure);
+    static bool setAside(const TTarget &ATarget, QFile &AFile, bool AConsistent, QString &AError);
+    static bool writeRecord(const TTarget &ATarget, QFile &AFile, const TChainPoint &AChain, bool AFresh,
+                            const QByteArray &ARecord, QString &AError);
+    static void undoAppend(QFile &AFile, qint64 AWritePos, const QByteArray &AOldTrailer);
+    static QString setAsideName(const TTarget &ATarget, const QString &AStem);
     static QString withSlash(const QString &AFolder);
     static bool probeFolder(const QString &AFolder);
 };

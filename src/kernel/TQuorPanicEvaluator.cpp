@@ -76,7 +76,7 @@ TPanicsOfChan *TPanicsOfChanList::Insert(int AIndex, std::unique_ptr<TPanicsOfCh
 // ---- TQuorPanicEvaluator ----
 
 TQuorPanicEvaluator::TQuorPanicEvaluator(const QString &ALogFolder)
-    : Log(std::make_unique<TPanicLog>(ALogFolder))
+    : Log(std::make_unique<TPanicLog>(ALogFolder)), Writer(std::make_unique<TPanicLogWriter>(*Log))
 {
     Reset();
 }
@@ -216,6 +216,12 @@ void TQuorPanicEvaluator::WriteConfirmationRecord(QString &AError)
 {
     Log->WriteRec(
         AError, [this](void *, QIODevice &AStream) { WriteLog(&AStream); }, nullptr);
+}
+
+bool TQuorPanicEvaluator::PostConfirmationRecord(QString &AError, TPanicLogWriter::TTroubleEvent AOnTrouble)
+{
+    return Writer->Post([this](void *, QIODevice &AStream) { WriteLog(&AStream); }, nullptr, AError,
+                        std::move(AOnTrouble));
 }
 
 void TQuorPanicEvaluator::WriteLog(QIODevice *AStream) const

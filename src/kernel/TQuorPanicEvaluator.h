@@ -4,6 +4,7 @@
 // online refresh itself. The alert strip reads AllConfirmed and Alerting; a confirmation is
 // written into the signed alert-confirmation log before it is applied.
 #include "kernel/TPanicLog.h"
+#include "kernel/TPanicLogWriter.h"
 
 #include <QString>
 #include <functional>
@@ -84,6 +85,8 @@ public:
     bool MonitorError = false;
     bool MonitorErrorConfirmed = true;
     std::unique_ptr<TPanicLog> Log;
+    // Writes the records of Log off the window's thread (after Log: it goes first).
+    std::unique_ptr<TPanicLogWriter> Writer;
     // Asked when a row names a channel missing from the channel list (the kernel reloads).
     TNotifyEvent OnReloadChannels;
     // Told once about a row whose channel is still missing after the reload (or while the
@@ -101,6 +104,9 @@ public:
     void RelinkChannels(const TQuorChannelInfoList &AChannels);
     void ConfirmAll();
     void WriteConfirmationRecord(QString &AError);
+    // The same record, composed now and written by Writer; AOnTrouble hears of a record that
+    // could not be written yet. False (with AError) when the record cannot be composed.
+    bool PostConfirmationRecord(QString &AError, TPanicLogWriter::TTroubleEvent AOnTrouble);
     // The text of the confirmation record (a null stream raises).
     void WriteLog(QIODevice *AStream) const;
     // Runs the online refresh, tracking whether it failed; its exception passes on.

@@ -120,8 +120,7 @@ void TQuorViewerKernel::StartViewing()
     } catch (const EQuorBase &e) {
         text += e.message();
     }
-    QString ignored;
-    PanicEvaluator->Log->WriteMessage(text, ignored);
+    PanicEvaluator->Writer->PostMessage(text);
 }
 
 void TQuorViewerKernel::StopViewing()
@@ -714,11 +713,9 @@ void TQuorViewerKernel::SetMonitoring(bool AOn)
         if (DM)
             DM->CloseMonitorConn();
     }
-    QString ignored;
-    PanicEvaluator->Log->WriteMessage(
+    PanicEvaluator->Writer->PostMessage(
         QStringLiteral("Online monitoring %1.").arg(MonitorThread->Suspended() ? QStringLiteral("stopped")
-                                                                                : QStringLiteral("started")),
-        ignored);
+                                                                                : QStringLiteral("started")));
 }
 
 bool TQuorViewerKernel::Monitoring() const
@@ -781,11 +778,16 @@ void TQuorViewerKernel::EvaluatePanics()
 
 void TQuorViewerKernel::ConfirmAlarms()
 {
+    // The record is written off the window's thread: a busy or full log neither holds the window
+    // nor loses the record. What goes wrong with it is shown when the writer hears of it.
+    const auto warn = [](const QString &AText) {
+        uiSeam().information(nullptr, QStringLiteral("Writing to log warning"), AText);
+    };
     QString error;
-    PanicEvaluator->WriteConfirmationRecord(error);
+    PanicEvaluator->PostConfirmationRecord(error, warn);
     PanicEvaluator->ConfirmAll();
     if (!error.isEmpty())
-        uiSeam().information(nullptr, QStringLiteral("Writing to log warning"), error);
+        warn(error);
     if (DM)
         DM->InsertEvent(QStringLiteral("Alarm(s) confirmed."), 1, 3);
     EvaluatePanics();

@@ -135,6 +135,7 @@ TEST(KernelDemo, ViewLoadMonitorConfirm)
     EXPECT_TRUE(seam.boxes.empty());
     k.StopViewing();
 
+    ASSERT_TRUE(k.PanicEvaluator->Writer->Flush(Generous));
     QFile f(k.PanicEvaluator->Log->CurrentFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray log = f.readAll();

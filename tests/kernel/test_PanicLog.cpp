@@ -1,4 +1,5 @@
 #include "kernel/TPanicLog.h"
+#include "FileSizeCap.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -503,4 +504,54 @@ TEST_F(PanicLog, TwoProcessesAppendWithoutInterleaving)
     for (const char *tag : {"A", "B"})
         for (int r = 0; r < 40; ++r)
             EXPECT_TRUE(seen.contains(tag + QByteArray::number(r)));
+}
+
+// A disk that fills up during an append must not cost the log its trailer: the file stays as it
+// was (and verifies at the next append), and the failure is reported.
+TEST_F(PanicLog, AnAppendCutShortByAFullDiskLeavesTheLogAsItWas)
+{
+    const QByteArray big = QByteArray(900, 'r');
+    const qint64 recordSize = record(big).size();
+    struct Case {
+        const char *name;
+        bool existing;      // a signed log is there before the append
+        qint64 capFromEnd;  // the cap, from the end of the kept content (the lock file must fit)
+    };
+    const Case cases[] = {
+        {"cut just past the old end", true, 80},
+        {"cut across a block boundary", true, 600},
+        {"cut in the new trailer", true, recordSize + 20},
+        {"new file cut in its record", false, 300},
+        {"new file cut in its trailer", false, 75 + recordSize + 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        auto log = makeLog(folder);
+        QString err;
+        if (c.existing) {
+            log->WriteMessage("kept", err);
+            ASSERT_EQ(err, "");
+        }
+        const QByteArray before = readAll(current());
+        const qint64 keptContent = c.existing ? before.size() - 75 : 0;
+        {
+            quortest::FileSizeCap cap(rlim_t(keptContent + c.capFromEnd));
+            ASSERT_TRUE(cap.Ok());
+            log->WriteMessage(big, err);
+        }
+        EXPECT_NE(err, "");
+        if (c.existing)
+            EXPECT_EQ(readAll(current()), before);
+        else
+            EXPECT_FALSE(QFileInfo::exists(current()));
+
+        // Space is back: the next append finds a sound log and continues it.
+        log->WriteMessage("after", err);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(csvFiles(folder), QStringList{"alert_confirm_log_current.csv"});
+        EXPECT_EQ(recordTexts(readAll(current())),
+                  c.existing ? (QByteArrayList{"kept", "after"}) : (QByteArrayList{"after"}));
+    }
 }

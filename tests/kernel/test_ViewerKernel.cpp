@@ -17,13 +17,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
 #include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -186,10 +190,16 @@ protected:
             ids << c->GetDbIdChannel();
         return ids;
     }
-    QByteArray logText() { return readFile(k->PanicEvaluator->Log->CurrentFilePath()); }
+    // The log as written so far (the records are written off the test's thread).
+    QByteArray logText()
+    {
+        EXPECT_TRUE(k->PanicEvaluator->Writer->Flush(Generous));
+        return readFile(k->PanicEvaluator->Log->CurrentFilePath());
+    }
     // The log verifies when another writer appends to it without setting it aside.
     void expectLogVerifies()
     {
+        EXPECT_TRUE(k->PanicEvaluator->Writer->Flush(Generous));
         TPanicLog other(k->PanicEvaluator->Log->Folder);
         QString err;
         other.WriteMessage("check", err);
@@ -409,12 +419,46 @@ TEST_F(ViewerKernel, ConfirmationStillHappensWhenTheLogCannotBeWritten)
     QFile blocker(dir.file("plainfile"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    k->PanicEvaluator->Log->Folder = dir.file("plainfile") + "/logs/";
+    const QString logs = dir.file("plainfile") + "/logs/";
+    k->PanicEvaluator->Log->Folder = logs;
     k->ConfirmAlarms();
     EXPECT_TRUE(k->PanicEvaluator->AllConfirmed);
+    // The warning comes when the writer has tried; the record is kept meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seam.boxes.empty(); }, Generous));
     ASSERT_EQ(seam.boxes.size(), 1u);
     EXPECT_EQ(seam.boxes[0].caption, "Writing to log warning");
-    EXPECT_TRUE(seam.boxes[0].text.startsWith("Unable to create/open log file."));
+    EXPECT_TRUE(seam.boxes[0].text.contains("could not be written to the log yet")) << seam.boxes[0].text.toStdString();
+    EXPECT_TRUE(seam.boxes[0].text.contains("Unable to create/open log file."));
+    EXPECT_EQ(k->PanicEvaluator->Writer->Pending(), 1);
+
+    // Once the folder can be made, the kept record is written there.
+    ASSERT_TRUE(QFile::remove(dir.file("plainfile")));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    ASSERT_TRUE(k->PanicEvaluator->Writer->Flush(Generous));
+    EXPECT_TRUE(readFile(logs + "alert_confirm_log_current.csv").contains("Accoustic/visual alarming was confirmed."));
+    EXPECT_EQ(seam.boxes.size(), 1u);
+    k->StopViewing();
+}
+
+// Another writer (a second instance, a backup tool) holding the log's lock longer than a
+// writer waits for it: the confirmation is neither lost nor does it hold the window.
+TEST_F(ViewerKernel, AConfirmationWhileTheLogIsHeldIsWrittenOnceItIsFree)
+{
+    k->StartViewing();
+    const QString path = k->PanicEvaluator->Log->CurrentFilePath();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path).contains("Online monitoring started."); }, Generous));
+    QLockFile other(path + ".lock");
+    ASSERT_TRUE(other.tryLock(0));
+    k->ConfirmAlarms();
+    EXPECT_TRUE(k->PanicEvaluator->AllConfirmed);
+    QTest::qWait(1500);
+    EXPECT_FALSE(readFile(path).contains("Accoustic/visual alarming was confirmed."));
+    other.unlock();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(path).contains("Accoustic/visual alarming was confirmed."); },
+                                Generous));
+    // A lock held for a moment is not worth a box.
+    EXPECT_TRUE(seam.boxes.empty());
+    expectLogVerifies();
     k->StopViewing();
 }
 

@@ -331,11 +331,23 @@ bool TQuorHistoryCsvExport::ExportToFile(const QString &AFileName, const TWorkPr
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw EQuorAppView(QStringLiteral("[TfrQuorViewer.sbExportCsvClick]cannot create the file \"%1\": %2")
                                .arg(AFileName, file.errorString()));
-    const bool cancelled = ExportCsvRows(file, AProgressFunc);
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw EQuorAppView(QStringLiteral("[TfrQuorViewer.sbExportCsvClick]writing the file failed: ") + file.errorString());
-    file.close();
-    return cancelled;
+    // A file that could not be written whole is removed (it was created here): left behind, it
+    // would refuse the next export to the same name. A cancelled export keeps its rows.
+    try {
+        const bool cancelled = ExportCsvRows(file, AProgressFunc);
+        if (!file.flush() || file.error() != QFileDevice::NoError)
+            throw EQuorAppView(QStringLiteral("[TfrQuorViewer.sbExportCsvClick]writing the file failed: ") +
+                               file.errorString());
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw EQuorAppView(QStringLiteral("[TfrQuorViewer.sbExportCsvClick]writing the file failed: ") +
+                               file.errorString());
+        return cancelled;
+    } catch (...) {
+        file.close();
+        file.remove();
+        throw;
+    }
 }
 
 namespace {

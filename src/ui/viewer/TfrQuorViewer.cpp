@@ -290,12 +290,12 @@ TQuorViewerSession TfrQuorViewer::KernelSession()
         frQuorAlerting->HideAlert();
         k->LoadViewerSettings();
         k->PanicEvaluator->Log->SetLogFolder(k->Settings->AlertLogFolder);
-        QString ignored;
-        k->PanicEvaluator->Log->WriteMessage(QStringLiteral("Quorscope started..."), ignored);
+        k->PanicEvaluator->Writer->PostMessage(QStringLiteral("Quorscope started..."));
     };
     s.AlertLogQuit = [k] {
-        QString ignored;
-        k->PanicEvaluator->Log->WriteMessage(QStringLiteral("Quorscope quit..."), ignored);
+        // The last record: the writer is given a bounded time to write what is queued.
+        k->PanicEvaluator->Writer->PostMessage(QStringLiteral("Quorscope quit..."));
+        k->PanicEvaluator->Writer->Flush(k->PanicEvaluator->Writer->ShutdownWaitMs);
     };
     return s;
 }

@@ -2,6 +2,7 @@
 // separator rule, never overwriting, and the run under the progress dialog with cancel.
 #include "test_HistoryGridFixture.h"
 
+#include "FileSizeCap.h"
 #include "TestEnv.h"
 #include "kernel/QuorDisplayFormats.h"
 #include "model/QuorAppFolders.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPushButton>
 
@@ -268,6 +270,32 @@ TEST(CsvExport, WholeRunOutcomes)
         EXPECT_EQ(seam.boxes[0].caption, "Information");
         EXPECT_TRUE(seam.boxes[0].text.startsWith("Error: ")) << seam.boxes[0].text.toStdString();
     }
+}
+
+// A disk that fills up during the export: the half-written file is removed, so that the same
+// name can be used again once there is room.
+TEST(CsvExport, AnExportCutShortByAFullDiskLeavesNoFileBehind)
+{
+    UsLocale us;
+    CsvFixture fx;
+    quortest::ScratchDir dir;
+    const QString out = dir.file("history.csv");
+    {
+        ScriptedUiSeam seam;
+        seam.queueFileName(out);
+        quortest::FileSizeCap cap(100);
+        ASSERT_TRUE(cap.Ok());
+        RunHistoryCsvExport(nullptr, fx.table, &fx.f.chans, fx.options());
+        ASSERT_EQ(seam.boxes.size(), 1u);
+        EXPECT_TRUE(seam.boxes[0].text.startsWith("Error: ")) << seam.boxes[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    ScriptedUiSeam seam;
+    seam.queueFileName(out);
+    RunHistoryCsvExport(nullptr, fx.table, &fx.f.chans, fx.options());
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].text, "Process finished completely.");
+    EXPECT_EQ(readAll(out), readAll(quortest::dataDir() + "/csv-history-golden.csv"));
 }
 
 TEST(CsvExport, TheExportOutlivesTheChannelsAndTheLoad)
