@@ -6,6 +6,7 @@
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
+#include "platform/AppRegIni.h"
 #include "platform/OsHelpers.h"
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
@@ -48,13 +49,29 @@ void LoadChosenLanguage()
 {
     // Read before the settings store of the run exists: the choice must be in force before
     // the message table is checked and before any text is shown.
-    const AppRegIni store;
+    AppRegIni store;
     const QString code = readLanguageOverride(store);
     if (code.isEmpty())
         return;
     const QString module = findLanguageModule(code, languageModuleDirs());
-    if (module.isEmpty() || !loadLanguageModule(module))
-        qWarning().noquote() << "Language module" << code << "not loaded; built-in texts are used";
+    QString failure = module.isEmpty()
+        ? QCoreApplication::translate("QuorStartup", "The language module is missing.")
+        : LanguageModuleFailure(module);
+    if (failure.isEmpty() && !loadLanguageModule(module))
+        failure = QCoreApplication::translate("QuorStartup", "The language module cannot be read.");
+    if (failure.isEmpty())
+        return;
+    // A choice that cannot serve would stop or cripple every start: this run uses the
+    // built-in language and the choice is dropped, so that the user can simply choose again.
+    writeLanguageOverride(store, QString());
+    store.UpdateFile();
+    qWarning().noquote() << "Language module" << code << "not loaded:" << failure;
+    uiSeam().warning(nullptr, rs(rsid::Warning),
+                     QCoreApplication::translate("QuorStartup",
+                                                 "The chosen language (%1) cannot be used: %2\n"
+                                                 "The built-in language is used instead; the choice "
+                                                 "was cleared.")
+                         .arg(code, failure));
 }
 
 bool CheckMessageTable()

@@ -48,3 +48,9 @@ bool VerifyApiVersion()
     // built-in one and pass, whatever build it was made for.
     return VerifyApiVersion(rsOfActiveModule(rsid::ApiMarker));
 }
+
+QString LanguageModuleFailure(const QString &AModuleFile)
+{
+    const QString failure = ApiMarkerFailure(rsOwnFromModule(AModuleFile, rsid::ApiMarker));
+    return failure.isEmpty() ? QString() : QStringLiteral("DBAPI verification failed: ") + failure;
+}

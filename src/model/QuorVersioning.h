@@ -39,3 +39,6 @@ bool VerifyApiVersion(const QString &AMarkerText);
 // The same on the marker the active message table carries itself (a language module that
 // lacks one fails).
 bool VerifyApiVersion();
+// Why a language module (a .qm file) cannot serve this build, as the start-up check would say
+// it ("DBAPI verification failed: ..."); empty when its own marker is this build's.
+QString LanguageModuleFailure(const QString &AModuleFile);

@@ -139,6 +139,15 @@ QString rsFromModule(const QString &qmPath, int id)
     return QString::fromUtf8(e->text);
 }
 
+QString rsOwnFromModule(const QString &qmPath, int id)
+{
+    const auto *e = findEntry(id);
+    LanguageModule module;
+    if (!e || !openModule(qmPath, module))
+        return {};
+    return module.translator.translate(kContext, e->text, QByteArray::number(id).constData());
+}
+
 QString rsOfActiveModule(int id)
 {
     const auto *e = findEntry(id);

@@ -460,6 +460,9 @@ bool loadLanguageModule(const QString &qmPath);
 // the module cannot be read or does not translate the id; "" for an unknown id). Lets the
 // language menu speak the chosen language, and the start-up check read a module's marker.
 QString rsFromModule(const QString &qmPath, int id);
+// Text of an id as the given module itself carries it: "" when the module cannot be read or
+// lacks the id. Tells whether a module was made for this build before it is offered or used.
+QString rsOwnFromModule(const QString &qmPath, int id);
 // Text of an id as the installed module itself carries it: "" when the module lacks the id
 // (where rs() would give the English text instead), the built-in text when no module is
 // installed. The start-up check reads the API marker this way, so that a module is accepted

@@ -129,6 +129,36 @@ void LoadFormPlacement(QWidget *AForm, const QString &ASection, const AppRegIni 
     AForm->setWindowState(status == 3 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
+QRect FitToScreen(const QSize &AWanted, const QRect &AAvailable)
+{
+    // Title bar and borders are the window manager's and not known before the window is
+    // shown: room is left for common ones.
+    static const QSize frameRoom(16, 40);
+    const QSize room = (AAvailable.size() - frameRoom).expandedTo(QSize(1, 1));
+    QRect r(QPoint(0, 0), AWanted.boundedTo(room));
+    r.moveCenter(AAvailable.center());
+    return r;
+}
+
+QRect MainWindowFirstPlacement(const QSize &ADesign, const QSize &AContent, const QRect &AAvailable)
+{
+    const QSize share(AAvailable.width() * 4 / 5, AAvailable.height() * 4 / 5);
+    return FitToScreen(ADesign.expandedTo(AContent).expandedTo(share), AAvailable);
+}
+
+void PlaceFittingScreen(QWidget *AWindow, const QSize &AWanted)
+{
+    if (!AWindow)
+        return;
+    const QWidget *parent = AWindow->parentWidget();
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        AWindow->resize(AWanted);
+        return;
+    }
+    AWindow->setGeometry(FitToScreen(AWanted, screen->availableGeometry()));
+}
+
 QToolButton *MakeToolButton(QWidget *AParent, const char *AName, const QString &AText, const QString &AHint, bool AFlat)
 {
     QToolButton *b = newToolButton(AParent, AName, AHint, AFlat);

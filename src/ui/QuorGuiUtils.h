@@ -40,6 +40,16 @@ void SaveFormPlacement(const QWidget *AForm, const QString &ASection, AppRegIni 
 // normal. A stored position that lies on no present screen is centred on the primary screen.
 void LoadFormPlacement(QWidget *AForm, const QString &ASection, const AppRegIni &AIni);
 
+// Where a window of the wanted size opens on a screen's available area: no larger than the
+// area less room for the window's own frame, centred on it.
+QRect FitToScreen(const QSize &AWanted, const QRect &AAvailable);
+// The same for a window about to be shown, on the screen of its parent or the primary screen.
+void PlaceFittingScreen(QWidget *AWindow, const QSize &AWanted);
+// Where the main window opens when no placement is stored: the design size, grown to what its
+// content asks for and to four fifths of the screen (the data shown has no size of its own to
+// ask for), within the screen.
+QRect MainWindowFirstPlacement(const QSize &ADesign, const QSize &AContent, const QRect &AAvailable);
+
 // A tool button of a frame's tool strip that shows its text alone, found by its object name.
 // Flat until pointed at, unless AFlat is false.
 QToolButton *MakeToolButton(QWidget *AParent, const char *AName, const QString &AText, const QString &AHint,

@@ -4,6 +4,8 @@
 #include "platform/OsHelpers.h"
 #include "platform/ResourceStrings.h"
 #include "TestEnv.h"
+#include "ui/QuorGuiUtils.h"
+#include "ui/shell/TfNwMainForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,37 +173,41 @@ TEST(Startup, AFreshInstallWritesTheStartIntoTheDefaultAlertLog)
     EXPECT_TRUE(all.contains("Quorscope started...")) << all.toStdString();
 }
 
-TEST(Startup, ALanguageModuleOfAnotherApiVersionStopsTheProgram)
+TEST(Startup, AnUnusableLanguageChoiceFallsBackToTheBuiltInLanguageAndIsCleared)
 {
-    UserEnv user;
-    const QString program = user.copyOfProgram();
     const QString english = rs(rsid::ApiMarker);
     ASSERT_TRUE(english.endsWith("DBAPI=20.2"));
-    makeLanguageModule(program, "xx", english.left(english.size() - 4) + "20.3");
-    chooseLanguage(user, program, "xx");
+    // Table: the module's marker (null: no module file at all; empty marker: none in it).
+    const struct {
+        const char *what;
+        bool module;
+        QString marker;
+        const char *reason;
+    } cases[] = {
+        {"another API version", true, english.left(english.size() - 4) + "20.3",
+         "DBAPI verification failed: DBAPI not synchronized."},
+        {"no marker", true, QString(), "DBAPI verification failed: DBAPI not synchronized."},
+        {"no module", false, QString(), "The language module is missing."},
+    };
+    for (const auto &c : cases) {
+        UserEnv user;
+        const QString program = user.copyOfProgram();
+        if (c.module)
+            makeLanguageModule(program, "xx", c.marker);
+        chooseLanguage(user, program, "xx");
 
-    const ProgramRun r = user.run(program);
-    ASSERT_TRUE(r.finished);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains("Error: DBAPI verification failed: DBAPI not synchronized."))
-        << r.err.toStdString();
-    // Stopped before anything else ran: no folders were set up, so no window could exist.
-    EXPECT_FALSE(user.dataFoldersExist());
-}
-
-TEST(Startup, ALanguageModuleWithoutTheApiMarkerStopsTheProgram)
-{
-    UserEnv user;
-    const QString program = user.copyOfProgram();
-    makeLanguageModule(program, "xx", QString());
-    chooseLanguage(user, program, "xx");
-
-    const ProgramRun r = user.run(program);
-    ASSERT_TRUE(r.finished);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains("Error: DBAPI verification failed: DBAPI not synchronized."))
-        << r.err.toStdString();
-    EXPECT_FALSE(user.dataFoldersExist());
+        // The failure persists from start to start unless the choice goes: two starts.
+        for (int start = 0; start < 2; ++start) {
+            const ProgramRun r = user.run(program);
+            ASSERT_TRUE(r.finished) << c.what;
+            EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
+            EXPECT_TRUE(user.dataFoldersExist()) << c.what;
+            // Said once, on the first start, in the window's words and with the reason.
+            EXPECT_EQ(r.err.contains("The chosen language (xx) cannot be used: " + QString(c.reason)), start == 0)
+                << c.what << ": " << r.err.toStdString();
+            EXPECT_EQ(readLanguageOverride(AppRegIni(user.settingsFile()), program), "") << c.what;
+        }
+    }
 }
 
 TEST(Startup, ALanguageModuleOfThisApiVersionIsAccepted)
@@ -228,4 +234,33 @@ TEST(Startup, AFolderFailureEndsTheStartWithItsCause)
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("Error: Error occured in SetAppFolders: Cannot create the folder"))
         << r.err.toStdString();
+}
+
+TEST(Startup, TheFirstStartOpensTheMainWindowAtASizeThatFitsContentAndScreen)
+{
+    // The content's own size, as this build lays it out (fonts and style as in the program).
+    const QSize content = [] {
+        TfNwMainForm form(nullptr);
+        return form.sizeHint();
+    }();
+    // Table: the screen the program starts on.
+    for (const QSize screen : {QSize(1280, 1024), QSize(1024, 700)}) {
+        UserEnv user;
+        const QString config = user.file("screen.json");
+        writeFile(config, QStringLiteral("{\"screens\": [{\"name\": \"main\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                                         "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                              .arg(screen.width())
+                              .arg(screen.height())
+                              .toUtf8());
+        user.env().insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+        const ProgramRun r = user.run(kProgram);
+        ASSERT_TRUE(r.finished);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const AppRegIni store(user.settingsFile());
+        const QRect placed(store.ReadInteger("MainForm", "Left"), store.ReadInteger("MainForm", "Top"),
+                           store.ReadInteger("MainForm", "Width"), store.ReadInteger("MainForm", "Height"));
+        EXPECT_EQ(placed.size(), MainWindowFirstPlacement(QSize(800, 600), content, QRect(QPoint(0, 0), screen)).size())
+            << screen.width() << "x" << screen.height() << ": " << placed.width() << "x" << placed.height();
+        EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(placed)) << placed.x() << "," << placed.y();
+    }
 }

@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include "model/QuorAppFolders.h"
 #include <gtest/gtest.h>
 
 using namespace rsid;
@@ -332,6 +335,40 @@ TEST(GraphWindowOutputs, ReportButtonWritesTheReportFromItsWindow)
     const QString text = graphtest::RunTool("pdftotext", {file, "-"});
     EXPECT_TRUE(text.contains("Hall"));
     EXPECT_TRUE(text.contains("Approved:"));
+}
+
+TEST(GraphWindowOutputs, TheReportsFileNameIsShownWhole)
+{
+    ScriptedUiSeam seam;
+    // A documents folder as deep as real ones get.
+    const QString docs = QuorAppFolders::DocumentsFolder;
+    QuorAppFolders::DocumentsFolder = "/home/a.person.with.a.long.name/Documents/Measurements/Cold store/";
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    f.ArrangeToolbar();
+    auto &hook = ReportDialogExec();
+    const auto previous = hook;
+    int room = 0, needed = 0;
+    hook = [&](QDialog &dlg) {
+        dlg.show();
+        QCoreApplication::processEvents();
+        auto *edit = dlg.findChild<QLineEdit *>("EdFileName");
+        needed = edit->fontMetrics().horizontalAdvance(edit->text());
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->rect();
+        room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() -
+               edit->textMargins().left() - edit->textMargins().right() - 4;  // the edit's own side margins
+        QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+        const QString tag = qEnvironmentVariable("QUOR_PICTURE_TAG");
+        dlg.grab().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/graph_report_dialog") + (tag.isEmpty() ? "" : "_" + tag) + ".png");
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(f.Button("SbReport"), Qt::LeftButton);
+    hook = previous;
+    QuorAppFolders::DocumentsFolder = docs;
+    EXPECT_GT(needed, 0);
+    EXPECT_LE(needed, room);
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
+#include <QStyleOptionFrame>
+#include <QStyle>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -172,6 +175,15 @@ void ShowGraphReport(QWidget *AParent, const TChartReportSettings &ASettings)
     dlg.setWindowTitle(QObject::tr("Report"));
     auto *edit = new QLineEdit(QDir(QuorAppFolders::DocumentsFolder).filePath("chartReport.pdf"), &dlg);
     edit->setObjectName("EdFileName");
+    // The offered path is shown whole (the documents folder can be deep), up to a width that
+    // still leaves the dialog on an ordinary screen.
+    {
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        const int text = edit->fontMetrics().horizontalAdvance(edit->text() + QStringLiteral("  "));
+        const QSize need = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, edit->fontMetrics().height()), edit);
+        edit->setMinimumWidth(std::min(need.width(), 900));
+    }
     auto *browse = new QPushButton("...", &dlg);
     browse->setObjectName("SbBrowse");
     auto *toPdf = new QPushButton(QObject::tr("Report to PDF"), &dlg);

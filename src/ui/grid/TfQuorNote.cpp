@@ -1,5 +1,6 @@
 #include "ui/grid/TfQuorNote.h"
 
+#include "kernel/QuorDisplayFormats.h"
 #include "model/QuorExceptions.h"
 #include "model/TFlatItem.h"
 #include "model/TQuorChannelInfo.h"
@@ -50,6 +51,16 @@ TfInsertNote::TfInsertNote(bool ACanEdit, const std::vector<TNote> *AHistory, co
         Item = AItem;
     }
     eNote->setPlainText(AItem ? AItem->Note.toString() : QString());
+    if (AItem && AItem->ChannelInfo) {
+        lNoteFor->setText(tr("%1, %2\nSample of %3").arg(AItem->ChannelInfo->GetDeviceText(),
+                                                          AItem->ChannelInfo->GetChannelCaption(),
+                                                          dt::toQDateTime(AItem->DateTime).toString(::DateTimeDisplayFormat)));
+    }
+    // Typing goes into the note at once; the buttons come after it.
+    eNote->setFocus();
+    eNote->moveCursor(QTextCursor::End);
+    setTabOrder(eNote, bOk);
+    setTabOrder(bOk, bCancel);
     if (ANoteExists) {
         lUser->setText(AUserStr);
         lDate->setText(StdDateTimeText(AInsertDate));
@@ -70,6 +81,11 @@ void TfInsertNote::BuildForm()
 
     auto *body = new QVBoxLayout(pBody);
     body->setContentsMargins(0, 0, 0, 0);
+    lNoteFor = new QLabel(pBody);
+    lNoteFor->setObjectName(QStringLiteral("lNoteFor"));
+    lNoteFor->setWordWrap(true);
+    lNoteFor->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->addWidget(lNoteFor);
     pcNote = new QTabWidget(pBody);
     pcNote->setObjectName(QStringLiteral("pcNote"));
     body->addWidget(pcNote);

@@ -41,6 +41,8 @@ public:
     TfInsertNote(bool ACanEdit, const std::vector<TNote> *AHistory, const QString &AUserStr,
                  TDateTime AInsertDate, bool ANoteExists, TFlatItem *AItem, TNoteWriteFunc AWrite);
 
+    // Which sample the note belongs to: device, channel and the sample's time.
+    QLabel *lNoteFor = nullptr;
     QTabWidget *pcNote = nullptr;
     QWidget *tsNote = nullptr;
     QWidget *tsNotesHist = nullptr;

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -88,6 +89,72 @@ void TfrQuorDataGrid::BuildTable(QVBoxLayout *ARoot)
     m_header->setStretchLastSection(false);
     dbgData->viewport()->installEventFilter(this);
     ARoot->addWidget(dbgData, 1);
+    BuildFrozenColumn();
+}
+
+void TfrQuorDataGrid::BuildFrozenColumn()
+{
+    dbgFrozen = new QTableView(dbgData);
+    dbgFrozen->setObjectName(QStringLiteral("dbgFrozen"));
+    dbgFrozen->setHorizontalHeader(new QuorGridHeaderView(dbgFrozen));
+    dbgFrozen->setItemDelegate(new QuorHistoryCellDelegate(dbgFrozen));
+    dbgFrozen->setModel(m_model);
+    dbgFrozen->setSelectionModel(dbgData->selectionModel());
+    dbgFrozen->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgFrozen->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgFrozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgFrozen->setWordWrap(false);
+    dbgFrozen->setFocusPolicy(Qt::NoFocus);
+    dbgFrozen->setFrameShape(QFrame::NoFrame);
+    dbgFrozen->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    dbgFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbgFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dbgFrozen->verticalHeader()->hide();
+    dbgFrozen->verticalHeader()->setMinimumSectionSize(5);
+    dbgFrozen->verticalHeader()->setDefaultSectionSize(dbgData->verticalHeader()->defaultSectionSize());
+    dbgFrozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows move together, whichever of the two is scrolled.
+    connect(dbgData->verticalScrollBar(), &QAbstractSlider::valueChanged, dbgFrozen->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(dbgFrozen->verticalScrollBar(), &QAbstractSlider::valueChanged, dbgData->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int ALogical, int, int) {
+        if (ALogical == 0)
+            UpdateFrozenColumn();
+    });
+    connect(m_header, &QHeaderView::geometriesChanged, this, [this] { PlaceFrozenColumn(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { UpdateFrozenColumn(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { UpdateFrozenColumn(); });
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, [this] { UpdateFrozenColumn(); });
+    dbgData->installEventFilter(this);
+    dbgData->viewport()->stackUnder(dbgFrozen);
+    dbgFrozen->hide();
+}
+
+void TfrQuorDataGrid::UpdateFrozenColumn()
+{
+    const int columns = m_model->columnCount();
+    for (int c = 1; c < columns; ++c)
+        dbgFrozen->setColumnHidden(c, true);
+    if (columns > 0) {
+        dbgFrozen->setColumnHidden(0, false);
+        dbgFrozen->setColumnWidth(0, dbgData->columnWidth(0));
+    }
+    // Only while something lies to the right of it: a grid that shows every column needs none.
+    dbgFrozen->setVisible(columns > 1);
+    PlaceFrozenColumn();
+}
+
+void TfrQuorDataGrid::PlaceFrozenColumn()
+{
+    if (!dbgFrozen->isVisible())
+        return;
+    const int frame = dbgData->frameWidth();
+    const int header = dbgData->horizontalHeader()->height();
+    dbgFrozen->horizontalHeader()->setFixedHeight(header);
+    dbgFrozen->setGeometry(frame + dbgData->verticalHeader()->width(), frame, dbgData->columnWidth(0),
+                           header + dbgData->viewport()->height());
+    dbgFrozen->verticalScrollBar()->setValue(dbgData->verticalScrollBar()->value());
 }
 
 void TfrQuorDataGrid::BuildStatusBar(QVBoxLayout *ARoot)
@@ -329,6 +396,8 @@ void TfrQuorDataGrid::bCancelSelectDataClick()
 
 bool TfrQuorDataGrid::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (AWatched == dbgData && AEvent->type() == QEvent::Resize)
+        PlaceFrozenColumn();
     if (AWatched == dbgData->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(AEvent);
         const Qt::MouseButton button = me->button();

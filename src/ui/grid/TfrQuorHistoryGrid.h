@@ -53,6 +53,9 @@ public:
 
     // Controls of the frame.
     QTableView *dbgData = nullptr;
+    // The date and time column drawn again over the grid's left edge, so that it stays in
+    // sight when the grid scrolls right; it follows the grid's rows, selection and width.
+    QTableView *dbgFrozen = nullptr;
     QStatusBar *sbStatus = nullptr;
     QLabel *lStatus = nullptr;        // the status bar's right-aligned panel
     QLabel *pNoDataInfo = nullptr;
@@ -103,6 +106,9 @@ protected:
 private:
     // Steps of the constructor, in the order the controls are created.
     void BuildTable(QVBoxLayout *ARoot);
+    void BuildFrozenColumn();
+    void UpdateFrozenColumn();
+    void PlaceFrozenColumn();
     void BuildStatusBar(QVBoxLayout *ARoot);
     void BuildNoDataInfo();
     void BuildProgressPanel();

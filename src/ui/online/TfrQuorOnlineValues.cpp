@@ -200,7 +200,28 @@ QWidget *TfrQuorOnlineValues::BuildGrid(QWidget *AParent)
     dbgOnlineValues->horizontalHeader()->setSectionsClickable(true);
     dbgOnlineValues->horizontalHeader()->setSortIndicatorShown(true);
     dbgOnlineValues->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    const auto widen = [this] {
+        if (m_widenQueued)
+            return;
+        m_widenQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_widenQueued = false;
+            WidenColumnsToTexts();
+        });
+    };
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, widen);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, widen);
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this, widen);
     return dbgOnlineValues;
+}
+
+void TfrQuorOnlineValues::WidenColumnsToTexts()
+{
+    for (int c = 0; c < m_proxy->columnCount(); ++c) {
+        const int need = static_cast<const QAbstractItemView *>(dbgOnlineValues)->sizeHintForColumn(c);
+        if (need > dbgOnlineValues->columnWidth(c))
+            dbgOnlineValues->setColumnWidth(c, need);
+    }
 }
 
 QWidget *TfrQuorOnlineValues::BuildErrorPanel(QWidget *AParent)
@@ -250,10 +271,11 @@ QWidget *TfrQuorOnlineValues::BuildStatusBar()
 {
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
+    // The panels are at least their design width and grow to their texts.
     StatusPanel1 = new QLabel(StatusBar);
-    StatusPanel1->setFixedWidth(250);
+    StatusPanel1->setMinimumWidth(250);
     StatusPanel0 = new QLabel(StatusBar);
-    StatusPanel0->setFixedWidth(250);
+    StatusPanel0->setMinimumWidth(250);
     StatusPanel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar->addPermanentWidget(StatusPanel0);
     StatusBar->addPermanentWidget(StatusPanel1);

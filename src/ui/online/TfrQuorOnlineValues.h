@@ -150,6 +150,8 @@ private:
     // The builders of the constructor, one per area.
     QWidget *BuildToolStrip();
     QWidget *BuildGrid(QWidget *AParent);
+    // Columns grow (never shrink, so that nothing jumps at each refresh) to the texts shown.
+    void WidenColumnsToTexts();
     QWidget *BuildErrorPanel(QWidget *AParent);
     QWidget *BuildProgressPanel(QWidget *AParent);
     QWidget *BuildStatusBar();
@@ -167,6 +169,7 @@ private:
     TQuorOnlineKernelLink m_kernel;
     TQuorOnlineValuesModel *m_model = nullptr;
     TQuorOnlineValuesProxy *m_proxy = nullptr;
+    bool m_widenQueued = false;
     QString m_orderFields;
     mutable bool m_reloadQueued = false;
     bool m_chartSelecting = false;

@@ -1,6 +1,7 @@
 #include "ui/report/QuorReportPreview.h"
 
 #include "platform/SlotGuard.h"
+#include "ui/QuorGuiUtils.h"
 #include "ui/report/QuorReport.h"
 #include "ui/report/QuorReportOutput.h"
 
@@ -79,9 +80,9 @@ TQuorReportPreview::TQuorReportPreview(const TQuorReport &AReport, QWidget *APar
     connect(bPrint, &QToolButton::clicked, this, [this] { SlotGuard::run([this] { PrintReportWithDialog(this, m_report); }); });
     connect(bPdf, &QToolButton::clicked, this, [this] { SlotGuard::run([this] { ExportReportPdf(this, m_report); }); });
 
-    if (const QScreen *s = QGuiApplication::primaryScreen())
-        resize(std::min(1000, s->availableSize().width()), std::min(1100, s->availableSize().height()));
     ShowPage(0);
+    // The whole page where the screen has room for it, never more than the screen.
+    PlaceFittingScreen(this, QSize(1000, 1100));
 }
 
 void TQuorReportPreview::ShowPage(int APage)

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -117,7 +118,14 @@ QGroupBox *TfQuorViewerSettings::BuildAlertingGroup(QWidget *APage)
     al->addWidget(rbSoundFile, r, 0);
     al->addWidget(eSoundFile, r, 1);
     al->addWidget(bOpenSoundFile, r++, 2);
-    al->addWidget(bSoundTest, r++, 1);
+    al->addWidget(bSoundTest, r, 1);
+    lSoundTestInfo = new QLabel(gAlert);
+    lSoundTestInfo->setObjectName("lSoundTestInfo");
+    lSoundTestInfo->setWordWrap(true);
+    QPalette warn = lSoundTestInfo->palette();
+    warn.setColor(QPalette::WindowText, Qt::darkRed);
+    lSoundTestInfo->setPalette(warn);
+    al->addWidget(lSoundTestInfo, r++, 2, 1, 2);
     al->addWidget(cbVisualAlerting, r++, 0, 1, 4);
     al->addWidget(cbPanelBlink, r++, 0, 1, 4);
     al->addWidget(cbTrayIconBlink, r++, 0, 1, 4);
@@ -166,6 +174,11 @@ QGroupBox *TfQuorViewerSettings::BuildOtherGroup(QWidget *APage)
     gl->addWidget(cbShowThousandthsSecs);
     gl->addWidget(note(trv("If enabled, thousandths of seconds will be showed in the date time column in history table."),
                        gOther));
+    // The interval is remembered at every change; whether it comes back at the next start is
+    // the user's choice.
+    cbLoadLastInterval = new QCheckBox(tr("Restore the last chosen interval when the viewer starts"), gOther);
+    cbLoadLastInterval->setObjectName("cbLoadLastInterval");
+    gl->addWidget(cbLoadLastInterval);
     return gOther;
 }
 
@@ -263,6 +276,21 @@ void TfQuorViewerSettings::ConnectControls()
     connect(bOK, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bOKClick(); }); });
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(bSoundTest, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bSoundTestClick(); }); });
+    // The sound starts in the background; one that turns out not to play ends the test and
+    // says so here, not only in the log.
+    tmrSoundTest = new QTimer(this);
+    tmrSoundTest->setInterval(100);
+    connect(tmrSoundTest, &QTimer::timeout, this, [this] {
+        if (!SoundTestRunning) {
+            tmrSoundTest->stop();
+            return;
+        }
+        if (alertOutput().SoundPlaying())
+            return;
+        StopSoundTest();
+        lSoundTestInfo->setText(tr("The sound cannot be played: no audio device or sound server is "
+                                   "available, or the sound cannot be read."));
+    });
     connect(bOpenSoundFile, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bOpenSoundFileClick(); }); });
 }
 
@@ -393,6 +421,7 @@ void TfQuorViewerSettings::LoadSettings(const TQuorViewerSettings &s)
     cbMktMeasInFahrenheit->setChecked(s.MktMeasInFahrenheit);
     cbOnlineChecksNewDevChansFromHistory->setChecked(s.OnlineCheckNewDevChansFromHistory);
     cbShowThousandthsSecs->setChecked(s.ShowThousandthsSecs);
+    cbLoadLastInterval->setChecked(s.LoadLastIntervalOnFullRefresh);
     UpdateEnabling();
 }
 
@@ -419,6 +448,7 @@ void TfQuorViewerSettings::FillSettings(TQuorViewerSettings &s) const
     s.MktMeasInFahrenheit = cbMktMeasInFahrenheit->isChecked();
     s.OnlineCheckNewDevChansFromHistory = cbOnlineChecksNewDevChansFromHistory->isChecked();
     s.ShowThousandthsSecs = cbShowThousandthsSecs->isChecked();
+    s.LoadLastIntervalOnFullRefresh = cbLoadLastInterval->isChecked();
 }
 
 void TfQuorViewerSettings::UpdateEnabling()
@@ -470,6 +500,8 @@ void TfQuorViewerSettings::bSoundTestClick()
         alertOutput().PlaySoundFile(eSoundFile->text());
     SoundTestRunning = true;
     bSoundTest->setText(rs(rsid::SoundTestStop));
+    lSoundTestInfo->clear();
+    tmrSoundTest->start();
 }
 
 void TfQuorViewerSettings::bOpenSoundFileClick()

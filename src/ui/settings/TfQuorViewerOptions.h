@@ -15,6 +15,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -44,6 +45,8 @@ public:
     std::function<void(QObject *Sender, const TQuorViewerSettings &ASettings)> OnApply;
     QStringList SoundAliases;
     bool SoundTestRunning = false;
+    // Says when the test sound cannot play (no audio device, no sound server, a bad file).
+    QLabel *lSoundTestInfo = nullptr;
 
     QTabWidget *pgSettings = nullptr;
     QWidget *tsOnlineAcq = nullptr;
@@ -52,6 +55,7 @@ public:
     QRadioButton *rbManual = nullptr;
     QDoubleSpinBox *eManualShift = nullptr;
     QLabel *lAlertingBehaviour = nullptr;
+    QTimer *tmrSoundTest = nullptr;  // watches a running test sound
     QRadioButton *rbAlertDuringAnyPanic = nullptr;
     QRadioButton *rbAlertUntilUserConfirm = nullptr;
     QCheckBox *cbAccousticAlerting = nullptr;
@@ -75,6 +79,7 @@ public:
     QCheckBox *cbLowInkPrint = nullptr;
     QCheckBox *cbOnlineChecksNewDevChansFromHistory = nullptr;
     QCheckBox *cbShowThousandthsSecs = nullptr;
+    QCheckBox *cbLoadLastInterval = nullptr;
     QCheckBox *cbCsvDateTomeTo2Cols = nullptr;
     QDoubleSpinBox *eMktActivationEnergy = nullptr;
     QCheckBox *cbMktMeasInFahrenheit = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/SlotGuard.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,6 +38,13 @@ TfQuorSettings::TfQuorSettings(QWidget *AOwner, TConnSettingsMode AMode, TQuorDB
     connect(bOK, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bOKClick(); }); });
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(420);
+    // The dialog takes the room the shown type's parameters need, also when they need less
+    // than those shown before.
+    frQuorSettings->OnTypeShown = [this] {
+        if (QLayout *l = layout())
+            l->activate();
+        adjustSize();
+    };
     adjustSize();
     if (AOwner)
         move(AOwner->window()->geometry().center() - rect().center());

@@ -87,6 +87,8 @@ void TfrQuorSettings::cbServerTypeSelect()
     } else {
         pEdits->setCurrentWidget(lChooseType);
     }
+    if (OnTypeShown)
+        OnTypeShown();
 }
 
 void TfrQuorSettings::ApplyAndConnect(bool AWarn, QWidget *AOwner)

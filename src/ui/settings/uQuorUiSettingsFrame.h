@@ -38,6 +38,8 @@ public:
     std::array<TfrQuorSettingsBase *, TypeCount> EditFrames{};
     TConnParams ParamsBuffer;
     std::function<void(QObject *)> OnChange;
+    // After another type's parameters are shown (their room may differ from the last ones').
+    std::function<void()> OnTypeShown;
     TConnSettingsMode SettingsMode = csmView;
 
     QLabel *lServerType = nullptr;

@@ -7,17 +7,26 @@
 #include "platform/UiSeam.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QThread>
+
+#include <memory>
 
 std::function<QStringList(TQuorDMBase *)> TfrQuorSettingsMSSQL::ServerListProvider;
 
 void TQuorDropDownCombo::showPopup()
 {
+    PopupDeferred = false;
     if (OnDropDown)
         SlotGuard::run([this] { OnDropDown(); });
-    QComboBox::showPopup();
+    if (!PopupDeferred)
+        QComboBox::showPopup();
 }
 
 void QuorFillDatabaseList(TfrQuorSettingsBase &AFrame, QComboBox &AList)
@@ -66,6 +75,21 @@ TfrQuorSettingsMSSQL::TfrQuorSettingsMSSQL(TQuorDMBase *ADM, QWidget *AParent) :
     cbDatabase->setObjectName("cbDatabase");
     cbDatabase->setEditable(true);
     form->addRow(lServer, cbServer);
+    pServerSearch = new QWidget(pEdits);
+    pServerSearch->setObjectName("pServerSearch");
+    auto *busy = new QHBoxLayout(pServerSearch);
+    busy->setContentsMargins(0, 0, 0, 0);
+    busy->addWidget(new QLabel(tr("Searching for servers..."), pServerSearch));
+    pbServerSearch = new QProgressBar(pServerSearch);
+    pbServerSearch->setRange(0, 0);  // busy, no percentage
+    pbServerSearch->setTextVisible(false);
+    busy->addWidget(pbServerSearch, 1);
+    // The row keeps its room while hidden, so that the rows below do not jump.
+    QSizePolicy keep = pServerSearch->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    pServerSearch->setSizePolicy(keep);
+    pServerSearch->hide();
+    form->addRow(QString(), pServerSearch);
     form->addRow(lAuthType, cbAuthType);
     form->addRow(lUser, eUser);
     form->addRow(lPassword, ePassword);
@@ -75,7 +99,10 @@ TfrQuorSettingsMSSQL::TfrQuorSettingsMSSQL(TQuorDMBase *ADM, QWidget *AParent) :
 
     if (ServerListProvider)
         EnumSqlServers = [ADM] { return ServerListProvider(ADM); };
-    cbServer->OnDropDown = [this] { cbServerDropDown(); };
+    cbServer->OnDropDown = [this] {
+        m_popupWanted = true;
+        cbServerDropDown();
+    };
     cbDatabase->OnDropDown = [this] { cbDatabaseDropDown(); };
     connect(cbAuthType, qOverload<int>(&QComboBox::activated), this, [this] { cbAuthTypeSelect(); });
     connect(cbDatabase, qOverload<int>(&QComboBox::activated), this, [this] {
@@ -134,19 +161,42 @@ void TfrQuorSettingsMSSQL::cbServerDropDown()
 {
     if (!EnumSqlServers)
         return;
-    QApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    repaint();
+    // The list opens when the answers are in, not with the entries of before.
+    cbServer->PopupDeferred = true;
+    if (m_searching)
+        return;
+    m_searching = true;
+    pServerSearch->show();
+    cbServer->setCursor(Qt::BusyCursor);
+    auto servers = std::make_shared<QStringList>();
+    QThread *worker = QThread::create([search = EnumSqlServers, servers] {
+        try {
+            *servers = search();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "The search for SQL Server instances failed:" << e.what();
+        }
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, servers] { ServerSearchDone(*servers); });
+    worker->start();
+}
+
+void TfrQuorSettingsMSSQL::ServerSearchDone(const QStringList &AServers)
+{
+    m_searching = false;
+    pServerSearch->hide();
+    cbServer->unsetCursor();
     // One entry per instance: a name holding "," or ";" stays whole.
-    const QStringList servers = EnumSqlServers();
     const QString typed = cbServer->currentText();
-    const QSignalBlocker block(cbServer);
-    cbServer->clear();
-    cbServer->addItems(servers);
-    cbServer->setEditText(typed);
+    {
+        const QSignalBlocker block(cbServer);
+        cbServer->clear();
+        cbServer->addItems(AServers);
+        cbServer->setEditText(typed);
+    }
+    if (m_popupWanted && cbServer->isVisible())
+        cbServer->ShowPopupNow();
+    m_popupWanted = false;
 }
 
 void TfrQuorSettingsMSSQL::cbDatabaseDropDown()

@@ -8,14 +8,18 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 
-// An editable list that asks for its items just before it opens.
+// An editable list that asks for its items just before it opens. A handler that fetches them
+// in the background sets PopupDeferred and opens the list with ShowPopupNow when they are in.
 class TQuorDropDownCombo : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
     std::function<void()> OnDropDown;
+    bool PopupDeferred = false;
     void showPopup() override;
+    void ShowPopupNow() { QComboBox::showPopup(); }
 };
 
 class TfrQuorSettingsMSSQL : public TfrQuorSettingsBase {
@@ -32,6 +36,9 @@ public:
     std::function<QStringList()> EnumSqlServers;
     // The provider every new frame starts with (the SQL Server module's list of servers).
     static std::function<QStringList(TQuorDMBase *ADM)> ServerListProvider;
+    // The search waits for answers from the network: it runs in the background while the
+    // busy row shows, and the window stays usable.
+    bool ServerSearchRunning() const { return m_searching; }
 
     QLabel *lServer = nullptr;
     QLabel *lAuthType = nullptr;
@@ -43,11 +50,18 @@ public:
     QLineEdit *eUser = nullptr;
     QLineEdit *ePassword = nullptr;
     TQuorDropDownCombo *cbDatabase = nullptr;
+    QWidget *pServerSearch = nullptr;  // "Searching..." with a busy bar, while the search runs
+    QProgressBar *pbServerSearch = nullptr;
 
 public Q_SLOTS:
     void cbAuthTypeSelect();
     void cbServerDropDown();
     void cbDatabaseDropDown();
+
+private:
+    void ServerSearchDone(const QStringList &AServers);
+    bool m_searching = false;
+    bool m_popupWanted = false;
 };
 
 // The database list of a frame's server: filled when the server answers, else emptied with the

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,18 +30,51 @@ TfNwMainForm::TfNwMainForm(AppRegIni *AIni, QWidget *AParent) : QWidget(AParent,
     frQuorViewer->mProgram->menuAction()->setVisible(true);
     frQuorViewer->mHelp->menuAction()->setVisible(true);
 
-    resize(800, 600);
+    // Without a stored placement: room for the content and the data, within the screen.
     if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - QPoint(400, 300));
-    if (m_ini)
+        setGeometry(MainWindowFirstPlacement(QSize(800, 600), sizeHint(), s->availableGeometry()));
+    else
+        resize(QSize(800, 600).expandedTo(sizeHint()));
+    if (m_ini) {
         LoadFormPlacement(this, QStringLiteral("MainForm"), *m_ini);
+        LoadSplitterSizes();
+    }
     frQuorViewer->OnAbout = [this] { ShowAbout(); };
 }
 
 TfNwMainForm::~TfNwMainForm()
 {
-    if (m_ini)
+    if (m_ini) {
         SaveFormPlacement(this, QStringLiteral("MainForm"), *m_ini);
+        SaveSplitterSizes();
+    }
+}
+
+namespace {
+const QString kSplitter = QStringLiteral("Splitter");
+} // namespace
+
+void TfNwMainForm::SaveSplitterSizes()
+{
+    QStringList sizes;
+    for (int w : frQuorViewer->splMain->sizes())
+        sizes << QString::number(w);
+    m_ini->WriteString(QStringLiteral("MainForm"), kSplitter, sizes.join(u','));
+}
+
+void TfNwMainForm::LoadSplitterSizes()
+{
+    const QStringList parts = m_ini->ReadString(QStringLiteral("MainForm"), kSplitter).split(u',');
+    QList<int> sizes;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int w = p.toInt(&ok);
+        if (!ok || w < 0)
+            return;  // nothing stored, or not ours: the splitter keeps its own division
+        sizes << w;
+    }
+    if (sizes.size() == frQuorViewer->splMain->count())
+        frQuorViewer->splMain->setSizes(sizes);
 }
 
 QString TfNwMainForm::AppTitle(const QString &ATitle)

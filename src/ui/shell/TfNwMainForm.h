@@ -1,6 +1,7 @@
 #pragma once
 // The main window: holds the viewer frame, starts viewing when first shown and stops it when
-// closed, and keeps its placement in the settings section "MainForm".
+// closed, and keeps its placement and its splitter's division in the settings section
+// "MainForm".
 #include <QWidget>
 #include <functional>
 
@@ -29,6 +30,9 @@ protected:
 
 private:
     void FormShow();
+    // The division between the channel column and the data pages, kept with the placement.
+    void SaveSplitterSizes();
+    void LoadSplitterSizes();
     AppRegIni *m_ini;
     bool m_shown = false;
     bool m_closed = false;

@@ -1,6 +1,7 @@
 #include "ui/shell/uLang.h"
 
 #include "model/QuorAppFolders.h"
+#include "model/QuorVersioning.h"
 #include "platform/AppRegIni.h"
 #include "platform/OsHelpers.h"
 #include "platform/ResourceStrings.h"
@@ -19,6 +20,9 @@ TLang::TLang(QMenu *AMenu, AppRegIni *AStore, const QStringList &AFolders, QObje
 {
     const QString sample = languageModuleFileName(QStringLiteral("en"));
     BaseName = sample.left(sample.size() - int(QStringLiteral("_en.qm").size()));
+    const QString loaded = QFileInfo(languageModulePath()).completeBaseName();
+    if (loaded.startsWith(BaseName + u'_'))
+        InUse = loaded.mid(BaseName.size() + 1);
     if (AMenu)
         BuildMenu(AMenu);
 }
@@ -48,8 +52,12 @@ QStringList TLang::ModuleCodes() const
             const QString code = f.mid(prefix.size(), f.size() - prefix.size() - 3);
             // Only files named after a language the system knows are language modules.
             const QLocale::Language language = QLocale(code).language();
-            if (isValidLanguageCode(code) && language != QLocale::C && language != QLocale::AnyLanguage &&
-                !codes.contains(code, Qt::CaseInsensitive))
+            if (!isValidLanguageCode(code) || language == QLocale::C || language == QLocale::AnyLanguage ||
+                codes.contains(code, Qt::CaseInsensitive))
+                continue;
+            // A module the start-up check would refuse is not offered: once chosen it could
+            // not be used. The copy the program would load is the one judged.
+            if (LanguageModuleFailure(findLanguageModule(code, Folders)).isEmpty())
                 codes << code;
         }
     }
@@ -88,8 +96,9 @@ void TLang::LangClick(QAction *AEntry)
     QString module;
     if (!code.isEmpty()) {
         module = findLanguageModule(code, Folders);
-        // A module removed since the menu was built: nothing to switch to.
-        if (module.isEmpty()) {
+        // A module removed or replaced by an unusable one since the menu was built: nothing
+        // to switch to.
+        if (module.isEmpty() || !LanguageModuleFailure(module).isEmpty()) {
             if (m_menu)
                 BuildMenu(m_menu);
             return;
@@ -97,6 +106,13 @@ void TLang::LangClick(QAction *AEntry)
     }
     writeLanguageOverride(*m_store, code);
     m_store->UpdateFile();
+    if (code.compare(InUse, Qt::CaseInsensitive) == 0) {
+        // The language of this run: nothing changes at the next start, so no restart is due
+        // (a choice made before and not yet in force is undone by the write above).
+        if (m_menu)
+            BuildMenu(m_menu);
+        return;
+    }
     const QString caption = module.isEmpty() ? rsEnglish(rsid::LanguageRestartCaption)
                                              : LoadModuleText(module, rsid::LanguageRestartCaption);
     const QString text = module.isEmpty() ? rsEnglish(rsid::LanguageRestartNotice)

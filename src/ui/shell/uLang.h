@@ -1,8 +1,9 @@
 #pragma once
 // The language submenu: one entry per language module found in the program's module folders
-// (captioned with the language's own name), plus the built-in language. A choice is stored
-// for this executable and takes effect at the next start; the notice about the restart is
-// shown in the chosen language.
+// that was made for this build (captioned with the language's own name), plus the built-in
+// language. A choice is stored for this executable and takes effect at the next start; the
+// notice about the restart is shown in the chosen language, and only when the choice differs
+// from the language the program runs in.
 #include <QObject>
 #include <QStringList>
 
@@ -21,10 +22,12 @@ public:
     // The module folders searched, in order, and the modules' base name ("<program>").
     QStringList Folders;
     QString BaseName;
+    // The code of the language this run uses ("" the built-in one); from the loaded module.
+    QString InUse;
 
     void BuildMenu(QMenu *AMenu);
     void LangClick(QAction *AEntry);
-    // The language codes with a module, each once, in code order.
+    // The language codes with a usable module, each once, in code order.
     QStringList ModuleCodes() const;
     // A resource text from a module, the program's own when the module cannot be read.
     static QString LoadModuleText(const QString &AModuleFile, int AId);

@@ -24,6 +24,11 @@ TfNwUVLogIn::TfNwUVLogIn(QWidget *AParent) : TfGuiBaseOkCancel(AParent)
     form->addRow(new QLabel(tr("Login:"), pBody), eNick);
     form->addRow(new QLabel(tr("Password:"), pBody), ePassword);
     connect(bOk, &QPushButton::clicked, this, &TfNwUVLogIn::bOkClick);
+    // Typing starts in the name, and Tab goes through the edits before the buttons.
+    setTabOrder(eNick, ePassword);
+    setTabOrder(ePassword, bOk);
+    setTabOrder(bOk, bCancel);
+    eNick->setFocus();
 }
 
 bool TfNwUVLogIn::CanLogIn(const TUVLogInCheck &ADM, QWidget *AParent)
@@ -51,5 +56,9 @@ void TfNwUVLogIn::bOkClick()
             return;
         }
         uiSeam().information(this, rs(rsid::Information), rs(rsid::LoginFailed));
+        // A refused password is not kept on screen; the name stays for the next try, and
+        // typing goes on where the next try needs it.
+        ePassword->clear();
+        (eNick->text().isEmpty() ? eNick : ePassword)->setFocus();
     });
 }

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -263,8 +264,16 @@ void TfQuorStatistics::fillGrid(QTableWidget *AGrid, int ARows, bool AAnalog)
         for (int c = 0; c < 8; ++c) {
             auto *it = new QTableWidgetItem(AAnalog ? GetAnalogText(c, r) : GetBinaryText(c, r));
             it->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+            if (c == 0)
+                it->setToolTip(it->text());  // the whole caption, also where the column cuts it
             AGrid->setItem(r, c, it);
         }
+    // The design widths are the least; a title or a text that needs more gets it, so that
+    // neither "Count of samples" nor the end of a caption (" [join]", " [online]") is cut.
+    QHeaderView *header = AGrid->horizontalHeader();
+    for (int c = 0; c < 8; ++c)
+        AGrid->setColumnWidth(c, std::max({widths[std::size_t(c)], header->sectionSizeHint(c),
+                                           ARows > 0 ? static_cast<const QAbstractItemView *>(AGrid)->sizeHintForColumn(c) : 0}));
 }
 
 void TfQuorStatistics::FormShow()

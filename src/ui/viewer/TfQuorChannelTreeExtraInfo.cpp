@@ -51,6 +51,12 @@ TfQuorChannelTreeExtraInfo::TfQuorChannelTreeExtraInfo(TQuorChannelInfo *AChanIn
     bGoToWeb = new QPushButton(tr("Go to WEB"), this);
     bGoToWeb->setObjectName("bGoToWeb");
     g->addWidget(bGoToWeb, 0, 3, 3, 1);
+    lWebInfo = new QLabel(this);
+    lWebInfo->setObjectName("lWebInfo");
+    lWebInfo->setWordWrap(true);
+    lWebInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lWebInfo->hide();
+    g->addWidget(lWebInfo, 3, 0, 1, 4);
 
     const TDeviceChannel &dc = AChanInfo->DeviceChannel;
     if (!dc.LastSampleFromIpIsNull)
@@ -103,8 +109,17 @@ QUrl TfQuorChannelTreeExtraInfo::WebAddress(const QString &AIpText)
 void TfQuorChannelTreeExtraInfo::bGoToWebClick()
 {
     const QUrl url = WebAddress(lIp->text());
-    if (url.isValid() && UrlOpener)
-        UrlOpener(url);
+    if (!url.isValid() || !UrlOpener)
+        return;
+    if (UrlOpener(url)) {
+        lWebInfo->hide();
+        return;
+    }
+    // Without a browser the click would seem to do nothing: the window says so, and the
+    // address can be copied from it.
+    lWebInfo->setText(tr("No web browser could be opened. The device's page is at %1").arg(url.toString()));
+    lWebInfo->show();
+    adjustSize();
 }
 
 QPoint TfQuorChannelTreeExtraInfo::PlaceNear(const QPoint &APos, const QSize &ASize, const QRect &ADesktop)

@@ -32,6 +32,8 @@ public:
     QLabel *lSampleRate = nullptr;
     QLabel *lMaxFreshness = nullptr;
     QPushButton *bGoToWeb = nullptr;
+    // Says when no browser could be opened, with the address to open by hand.
+    QLabel *lWebInfo = nullptr;
 
 public Q_SLOTS:
     void bGoToWebClick();

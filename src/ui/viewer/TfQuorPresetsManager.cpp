@@ -1,5 +1,7 @@
 #include "ui/viewer/TfQuorPresetsManager.h"
 
+#include "ui/QuorUiImages.h"
+
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
 #include "model/TQuorChanPresetList.h"
@@ -83,6 +85,9 @@ void TfQuorPresetsManager::BuildControls()
     lt->setContentsMargins(0, 0, 0, 0);
     sbRename = makeButton(leftTools, "sbRename", tr("Rename selected preset"), QStyle::SP_FileDialogDetailedView);
     sbDelete = makeButton(leftTools, "sbDelete", tr("Delete selected preset"), QStyle::SP_TrashIcon);
+    // The style's trash can is drawn in greys that read as disabled; a coloured one of our own
+    // shows plainly whether deleting is possible (Qt greys it out when disabled).
+    sbDelete->setIcon(QuorUiImages::Glyph(QStringLiteral("delete")));
     lt->addWidget(sbRename);
     lt->addWidget(sbDelete);
     lt->addStretch(1);

@@ -7,6 +7,7 @@
 #include "ui/QuorUiImages.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -68,7 +69,9 @@ TfrQuorChannelTree::TfrQuorChannelTree(QWidget *AParent) : QWidget(AParent)
     // As wide as its longest item (a translation may be longer still), never narrower than
     // the list's usual width.
     cbTreeOrder->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cbTreeOrder->setMinimumWidth(133);
+    // The least width is what the longest item needs, so that a narrow column or window
+    // cannot squeeze it into "order by serial nu".
+    cbTreeOrder->setMinimumWidth(std::max(133, cbTreeOrder->sizeHint().width()));
     tl->addWidget(sbRefresh);
     tl->addWidget(sbExpand);
     tl->addWidget(sbCollapse);

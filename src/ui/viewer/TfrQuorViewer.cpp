@@ -104,12 +104,13 @@ void TfrQuorViewer::BuildViewingPanel()
     pAll->setObjectName("pAll");
     auto *al = new QHBoxLayout(pAll);
     al->setContentsMargins(2, 2, 2, 2);
-    auto *split = new QSplitter(Qt::Horizontal, pAll);
-    al->addWidget(split);
-    BuildSelectionColumn(split);
-    BuildDataColumn(split);
+    splMain = new QSplitter(Qt::Horizontal, pAll);
+    splMain->setObjectName("splMain");
+    al->addWidget(splMain);
+    BuildSelectionColumn(splMain);
+    BuildDataColumn(splMain);
     pStack->addWidget(pAll);
-    split->setStretchFactor(1, 1);
+    splMain->setStretchFactor(1, 1);
 }
 
 void TfrQuorViewer::BuildSelectionColumn(QSplitter *ASplit)
@@ -138,10 +139,18 @@ void TfrQuorViewer::BuildDataColumn(QSplitter *ASplit)
     auto *right = new QWidget(ASplit);
     auto *rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
-    frQuorAlerting = new TfrQuorAlerting(right);
+    // The strip's row keeps its height whether the strip shows or not: an alarm that comes or
+    // goes must not move the pages below, or a click aimed at a button would land elsewhere.
+    auto *alertRow = new QWidget(right);
+    alertRow->setObjectName("pAlertRow");
+    alertRow->setFixedHeight(TfrQuorAlerting::ShownHeight);
+    auto *arl = new QVBoxLayout(alertRow);
+    arl->setContentsMargins(0, 0, 0, 0);
+    frQuorAlerting = new TfrQuorAlerting(alertRow);
     frQuorAlerting->setObjectName("frQuorAlerting");
     frQuorAlerting->HideAlert();  // height 0 until an evaluation shows it
-    rl->addWidget(frQuorAlerting);
+    arl->addWidget(frQuorAlerting, 0, Qt::AlignTop);
+    rl->addWidget(alertRow);
     pgViewerData = new QTabWidget(right);
     pgViewerData->setObjectName("pgViewerData");
     rl->addWidget(pgViewerData, 1);
@@ -257,6 +266,11 @@ void TfrQuorViewer::CreateKernel()
         d.LoadSettings(*m_kernel->Settings);
         d.OnApply = [this](QObject *Sender, const TQuorViewerSettings &ASettings) {
             m_kernel->ApplyViewerSettings(Sender, ASettings);
+            // The settings' copy leaves this choice out; it is the one place the user makes it.
+            if (m_kernel->Settings->LoadLastIntervalOnFullRefresh != ASettings.LoadLastIntervalOnFullRefresh) {
+                m_kernel->Settings->LoadLastIntervalOnFullRefresh = ASettings.LoadLastIntervalOnFullRefresh;
+                m_kernel->SaveViewerSettings();
+            }
         };
         if (ExecOptionsDialog)
             ExecOptionsDialog(d);

@@ -150,6 +150,7 @@ public:
     QWidget *pNotInService = nullptr;
     QLabel *lNotInService = nullptr;
     QWidget *pAll = nullptr;
+    QSplitter *splMain = nullptr;  // channel column | data pages
     TfrQuorChannelTreeSelector *frChannelTree = nullptr;
     TfrQuorInterval *frInterval = nullptr;
     QWidget *pShowButton = nullptr;

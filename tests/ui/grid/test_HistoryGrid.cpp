@@ -23,6 +23,9 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QScrollBar>
+#include <QHeaderView>
+#include "UiPictures.h"
 
 using namespace gridfix;
 using namespace gridcolors;
@@ -467,4 +470,58 @@ TEST(HistoryGrid, FailedNoteReadShowsNothingAndLeavesTheSample)
     n.g.miInsertNote->trigger();
     EXPECT_TRUE(n.dialogs.empty());
     EXPECT_EQ(n.noted->Note.toString(), "cached");
+}
+
+TEST(HistoryGrid, TheDateAndTimeColumnStaysWhenTheGridScrollsRight)
+{
+    TableFixture f;
+    for (int i = 0; i < 12; ++i)
+        addChannel(f.chans, {20 + i, 500 + i, dtSensAnlg, QString("Device %1").arg(i), "T"});
+    f.prepare();
+    for (int r = 0; r < 60; ++r)
+        for (int i = 0; i < 12; ++i)
+            f.add<TFlatItemSensAnlg>(i, at(r)).Value = r + i / 10.0;
+    TfrQuorDataGrid g;
+    g.resize(600, 400);
+    g.show();
+    QEventLoop loop;
+    g.OnColumnsBuilt = [&](bool) { loop.quit(); };
+    g.HandleSelectData(&f.chans, f.finish(), sdrDone, 1);
+    loop.exec();
+    QApplication::processEvents();
+    QTableView &grid = *g.dbgData;
+    ASSERT_GT(grid.horizontalScrollBar()->maximum(), 0) << "the columns must not fit";
+    // The left strip of the grid as the user sees it: the date and time column's place.
+    const int left = grid.frameWidth() + grid.verticalHeader()->width();
+    const QRect strip(left, grid.frameWidth(), grid.columnWidth(0), grid.height() - 2 * grid.frameWidth() - 20);
+    const auto stripImage = [&] {
+        QApplication::processEvents();
+        return grid.grab(strip).toImage();
+    };
+    const QImage unscrolled = stripImage();
+    uipics::savePictureOf(g, "history_grid_unscrolled");
+
+    // Table: horizontal positions; the strip must read the same at each.
+    for (const int x : {grid.horizontalScrollBar()->maximum() / 2, grid.horizontalScrollBar()->maximum()}) {
+        grid.horizontalScrollBar()->setValue(x);
+        ASSERT_LT(grid.columnViewportPosition(0), 0) << "the grid itself has scrolled";
+        EXPECT_EQ(stripImage(), unscrolled) << "at " << x;
+    }
+    uipics::savePictureOf(g, "history_grid_scrolled_right");
+
+    // Scrolled down as well, the fixed column shows the rows the grid shows.
+    grid.verticalScrollBar()->setValue(10);
+    const QImage down = stripImage();
+    EXPECT_NE(down, unscrolled);
+    grid.horizontalScrollBar()->setValue(0);
+    EXPECT_EQ(stripImage(), down) << "the fixed column follows the rows of the grid";
+    // A wider date column: the fixed one follows.
+    g.Header()->resizeSection(0, grid.columnWidth(0) + 40);
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    const QRect wider(left, grid.frameWidth(), grid.columnWidth(0), strip.height());
+    QApplication::processEvents();
+    const QImage w = grid.grab(wider).toImage();
+    grid.horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.grab(wider).toImage(), w);
 }

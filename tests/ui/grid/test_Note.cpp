@@ -5,7 +5,9 @@
 #include "model/QuorExceptions.h"
 #include "model/TFlatItem.h"
 #include "platform/UiSeam.h"
+#include "kernel/QuorDisplayFormats.h"
 #include "ui/grid/TfQuorNote.h"
+#include "UiPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QtTest/QTest>
 
 using namespace gridfix;
 
@@ -215,5 +218,34 @@ TEST(Note, OwnerOnlyConstructorIsRefused)
         FAIL();
     } catch (const EQuorBase &e) {
         EXPECT_EQ(e.message(), "TfInsertNote.Create(AOwner: TComponent) ..bad constructor called");
+    }
+}
+
+TEST(Note, TypingStartsInTheNoteAndTheDialogNamesItsSample)
+{
+    // Table: editable or not, an existing note or none.
+    for (const bool canEdit : {true, false}) {
+        Sample s;
+        s.item.Note = QString("old");
+        s.item.NoteExists = true;
+        Write w;
+        TfInsertNote d(canEdit, nullptr, "alice", 0, true, &s.item, w.func());
+        d.show();
+        QApplication::setActiveWindow(&d);
+        EXPECT_EQ(d.focusWidget(), d.eNote) << canEdit;
+        // Which channel and which time: device, channel caption and the sample's own time.
+        const QString sampleTime = dt::toQDateTime(s.item.DateTime).toString(::DateTimeDisplayFormat);
+        EXPECT_TRUE(d.lNoteFor->isVisible());
+        EXPECT_TRUE(d.lNoteFor->text().contains(s.item.ChannelInfo->GetChannelCaption())) << d.lNoteFor->text().toStdString();
+        EXPECT_TRUE(d.lNoteFor->text().contains(s.item.ChannelInfo->GetDeviceText()));
+        EXPECT_TRUE(d.lNoteFor->text().contains(sampleTime)) << d.lNoteFor->text().toStdString();
+        if (!canEdit)
+            continue;
+        // A space is text, not a click on a button: the dialog stays and nothing is written.
+        QTest::keyClicks(d.focusWidget(), " more");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(w.calls, 0);
+        EXPECT_EQ(d.eNote->toPlainText(), "old more");
+        uipics::savePictureOf(d, "note_dialog");
     }
 }

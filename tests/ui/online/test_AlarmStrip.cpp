@@ -11,10 +11,13 @@
 
 #include "SoundFixture.h"
 #include "TestEnv.h"
+#include "UiPictures.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTabWidget>
+#include <QStackedWidget>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -334,4 +337,32 @@ TEST(AlertStrip, AnAlarmWithASoundThatCannotPlayStillShowsAndBlinks)
     if (!soundfix::audioPresent() && !soundfix::themeWarningSound().isEmpty()) {
         EXPECT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
     }
+}
+
+TEST(AlertStrip, ComingAndGoingMovesNothingBelowIt)
+{
+    TRecordingAlertOutput out;
+    Evaluator e;
+    TfrQuorViewer viewer;
+    viewer.resize(1000, 700);
+    viewer.pStack->setCurrentWidget(viewer.pAll);
+    viewer.show();
+    QCoreApplication::processEvents();
+    const auto pagesAt = [&viewer] {
+        QCoreApplication::processEvents();
+        return viewer.pgViewerData->mapTo(&viewer, QPoint(0, 0));
+    };
+    const QPoint hidden = pagesAt();
+    e.ev.AllConfirmed = false;
+    e.ev.Alerting = true;
+    const TQuorViewerSettings s = alertSettings(0);
+    viewer.frQuorAlerting->HandlePanicEvaluated(&e.ev, &s);
+    ASSERT_TRUE(viewer.frQuorAlerting->IsShown());
+    EXPECT_EQ(pagesAt(), hidden);
+    // The shown strip has its full height and lies above the pages, not over them.
+    EXPECT_EQ(viewer.frQuorAlerting->height(), TfrQuorAlerting::ShownHeight);
+    EXPECT_LE(viewer.frQuorAlerting->mapTo(&viewer, QPoint(0, TfrQuorAlerting::ShownHeight)).y(), hidden.y());
+    uipics::savePictureOf(viewer, "alert_strip_shown");
+    viewer.frQuorAlerting->HideAlert();
+    EXPECT_EQ(pagesAt(), hidden);
 }

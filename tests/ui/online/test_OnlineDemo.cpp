@@ -14,6 +14,9 @@
 #include "ui/online/TfrQuorOnlineValues.h"
 
 #include "DemoViewerFixture.h"
+#include "UiPictures.h"
+#include "ui/QuorGuiUtils.h"
+#include "ui/shell/TfNwMainForm.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -153,4 +156,39 @@ TEST(OnlineDemo, ASimulatedAlarmReachesGridTableAndStripAndConfirmIsRecorded)
     EXPECT_TRUE(eventFound);
     EXPECT_TRUE(f.IsInService());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST(OnlineDemo, TheTableShowsItsTextsWholeAtTheWindowsFirstSize)
+{
+    TRecordingAlertOutput sound;
+    DemoViewer v;
+    ASSERT_TRUE(v.Start({"--days", "1", "--step-seconds", "3600"}));
+    TfrQuorViewer &f = *v.f;
+    TQuorViewerKernel &k = v.k();
+    // The frame at the size the main window opens at on a 1280 x 1024 screen.
+    {
+        TfNwMainForm form(nullptr);
+        f.resize(MainWindowFirstPlacement(QSize(800, 600), form.sizeHint(), QRect(0, 0, 1280, 1024)).size());
+    }
+    f.HandleStartViewing();
+    f.pgViewerData->setCurrentWidget(f.tsOnlineData);
+    SlotGuard::run([&] { k.HandleMonitorRefresh(); });
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QTableView &grid = *f.frOnlineValues->dbgOnlineValues;
+    const QAbstractItemModel &m = *grid.model();
+    ASSERT_GT(m.rowCount(), 0);
+    int checked = 0;
+    for (int r = 0; r < m.rowCount(); ++r)
+        for (int c = 0; c < m.columnCount(); ++c) {
+            const QString text = m.index(r, c).data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            ++checked;
+            // The cell's text with the delegate's margin of three pixels at each side.
+            EXPECT_LE(grid.fontMetrics().horizontalAdvance(text) + 6, grid.columnWidth(c))
+                << "row " << r << " column " << c << ": " << text.toStdString();
+        }
+    EXPECT_GT(checked, 0);
+    uipics::savePictureOf(f, "online_table_first_size");
 }

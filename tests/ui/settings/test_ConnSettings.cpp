@@ -23,6 +23,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QSemaphore>
+#include <QProgressBar>
+#include <atomic>
+#include "UiPictures.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -239,6 +243,7 @@ TEST(ConnSettingsFrames, AuthenticationServersAndDatabases)
     // Instance names keep their "," and ";".
     frame.EnumSqlServers = [] { return QStringList{"host\\a,b", "host2\\c;d", "127.0.0.1,1433"}; };
     frame.cbServerDropDown();
+    ASSERT_TRUE(QTest::qWaitFor([&frame] { return !frame.ServerSearchRunning(); }, 20000));
     ASSERT_EQ(frame.cbServer->count(), 3);
     EXPECT_EQ(frame.cbServer->itemText(0), "host\\a,b");
     EXPECT_EQ(frame.cbServer->itemText(1), "host2\\c;d");
@@ -417,4 +422,63 @@ TEST(ConnSettingsDialog, CreatesAnEmbeddedDatabaseAndConnectsToIt)
     EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Warning);
     TQuorDBKernel::ReadStoredConnPars(env.store, stored);
     EXPECT_EQ(stored.Database, "missing.sqlite");
+}
+
+TEST(ConnSettingsFrames, TheServerSearchRunsInTheBackgroundWithABusyRow)
+{
+    FakeDM dm;
+    TfrQuorSettingsMSSQL frame(&dm);
+    frame.show();
+    frame.cbServer->setEditText("typed");
+    // A search that answers only when the test lets it (or after a long wait): while it
+    // waits, the window must go on working.
+    QSemaphore answer;
+    std::atomic<int> searches{0};
+    std::atomic<bool> answered{false};
+    frame.EnumSqlServers = [&] {
+        ++searches;
+        answer.tryAcquire(1, 15000);
+        answered = true;
+        return QStringList{"127.0.0.1\\A", "127.0.0.1\\B"};
+    };
+    frame.cbServer->showPopup();
+    // Back in the window before the answer: busy row shown, list not open, nothing stale.
+    EXPECT_FALSE(answered.load());
+    EXPECT_TRUE(frame.ServerSearchRunning());
+    EXPECT_TRUE(frame.pServerSearch->isVisible());
+    EXPECT_EQ(frame.pbServerSearch->maximum(), 0);  // a busy bar, not a percentage
+    uipics::savePictureOf(frame, "connection_settings_server_search");
+    // Asking again while it runs starts no second search.
+    frame.cbServer->showPopup();
+    QCoreApplication::processEvents();
+    answer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&frame] { return !frame.ServerSearchRunning(); }, 20000));
+    EXPECT_EQ(searches.load(), 1);
+    EXPECT_FALSE(frame.pServerSearch->isVisible());
+    ASSERT_EQ(frame.cbServer->count(), 2);
+    EXPECT_EQ(frame.cbServer->itemText(1), "127.0.0.1\\B");
+    EXPECT_EQ(frame.cbServer->currentText(), "typed");
+    frame.cbServer->hidePopup();
+}
+
+TEST(ConnSettingsDialog, TheDialogShrinksBackWhenTheTypeNeedsLessRoom)
+{
+    SettingsEnv env;
+    env.kernel.DMMSSQL = std::make_unique<FakeDM>();
+    TfQuorSettings dlg(nullptr, csmView, &env.kernel, &env.store);
+    dlg.show();
+    TfrQuorSettings &fr = *dlg.frQuorSettings;
+    const auto showType = [&](int AType) {
+        fr.SetServerType(AType);
+        fr.cbServerTypeSelect();
+        QCoreApplication::processEvents();
+        return dlg.size();
+    };
+    const QSize sqlite = showType(TQuorDBKernel::dmkSQLite);
+    uipics::savePictureOf(dlg, "connection_settings_sqlite_first");
+    const QSize mssql = showType(TQuorDBKernel::dmkMSSQL);
+    EXPECT_GT(mssql.height(), sqlite.height());
+    const QSize back = showType(TQuorDBKernel::dmkSQLite);
+    uipics::savePictureOf(dlg, "connection_settings_sqlite_after_mssql");
+    EXPECT_EQ(back, sqlite);
 }

@@ -21,7 +21,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include "UiPictures.h"
 
 #include <memory>
 
@@ -248,7 +250,8 @@ TEST(ViewerOptions, TestSoundWithTheRealOutputNeitherCrashesNorHangs)
                 QCoreApplication::processEvents();
                 QThread::msleep(5);
             }
-            dlg.bSoundTest->click();
+            if (dlg.SoundTestRunning)  // a sound that cannot play has ended the test itself
+                dlg.bSoundTest->click();
             EXPECT_EQ(dlg.bSoundTest->text(), QStringLiteral("Test sound"));
             EXPECT_FALSE(sound->SoundPlaying());
         }
@@ -280,4 +283,34 @@ TEST(ViewerOptions, OnlyWaveFilesAreAccepted)
     dlg.bOpenSoundFileClick();
     EXPECT_EQ(dlg.eSoundFile->text(), QStringLiteral("/sounds/ALARM.WAV"));
     EXPECT_EQ(seam.boxes.size(), 1u);
+}
+
+TEST(ViewerOptions, ATestSoundThatCannotPlayEndsTheTestAndSaysSo)
+{
+    if (soundfix::audioPresent())
+        GTEST_SKIP() << "this machine can play sound";
+    quortest::ScratchDir dir;
+    auto sound = std::make_unique<TQuorAlertSound>(nullptr, TQuorSoundPlayer::BackendFactory{},
+                                                   [](const QString &) {});
+    IAlertOutput *prev = setAlertOutput(sound.get());
+    {
+        TfQuorViewerSettings dlg;
+        TQuorViewerSettings s;
+        s.AccAlert = true;
+        s.AccSysSnd = QStringLiteral("dialog-warning");
+        dlg.LoadSettings(s);
+        dlg.show();
+        // The failure persists: the second try fails as the first did, and says so again.
+        for (int round = 0; round < 2; ++round) {
+            dlg.bSoundTest->click();
+            EXPECT_TRUE(dlg.lSoundTestInfo->text().isEmpty()) << "a new test starts without the old notice";
+            EXPECT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.SoundTestRunning; }, 20000));
+            EXPECT_EQ(dlg.bSoundTest->text(), QStringLiteral("Test sound"));
+            EXPECT_TRUE(dlg.lSoundTestInfo->isVisible());
+            EXPECT_TRUE(dlg.lSoundTestInfo->text().contains("cannot be played")) << dlg.lSoundTestInfo->text().toStdString();
+        }
+        uipics::savePictureOf(dlg, "viewer_options_sound_test_failed");
+        dlg.reject();
+    }
+    setAlertOutput(prev);
 }

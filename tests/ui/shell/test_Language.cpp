@@ -30,8 +30,10 @@ QString lreleasePath()
     return p.isEmpty() ? QStringLiteral("/usr/lib/qt6/bin/lrelease") : p;
 }
 
-// A language module "<program>_<code>.qm" in AFolder translating the restart notice.
-QString makeModule(const QString &AFolder, const QString &ACode, const QString &ACaption, const QString &ANotice)
+// A language module "<program>_<code>.qm" in AFolder translating the restart notice, with
+// this build's API marker unless another one (a null text: none at all) is given.
+QString makeModule(const QString &AFolder, const QString &ACode, const QString &ACaption, const QString &ANotice,
+                   const QString &AMarker = rsEnglish(rsid::ApiMarker))
 {
     QString ts = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\">\n<context>\n<name>Quor</name>\n";
     const auto msg = [&ts](int id, const QString &tr) {
@@ -40,6 +42,8 @@ QString makeModule(const QString &AFolder, const QString &ACode, const QString &
     };
     msg(rsid::LanguageRestartCaption, ACaption);
     msg(rsid::LanguageRestartNotice, ANotice);
+    if (!AMarker.isNull())
+        msg(rsid::ApiMarker, AMarker);
     ts += "</context>\n</TS>\n";
     const QString base = AFolder + "/" + QFileInfo(languageModuleFileName(ACode)).completeBaseName();
     QFile f(base + ".ts");
@@ -134,11 +138,14 @@ TEST(LanguageMenu, ListsEachLanguageOnceAndStoresTheChoice)
     lang.LangClick(entry(env.menu, "de"));
     EXPECT_EQ(seam.boxes.back().text, "Starten Sie das Programm neu.");
 
-    // Back to the built-in language: the choice is removed, the notice is the program's own.
+    // Back to the built-in language from a run in German: the choice is removed, the notice
+    // is the program's own.
+    lang.InUse = "de";
     lang.LangClick(entry(env.menu, ""));
     EXPECT_EQ(readLanguageOverride(env.store), "");
     EXPECT_EQ(seam.boxes.back().text, rsEnglish(rsid::LanguageRestartNotice));
     EXPECT_EQ(checkedCode(env.menu), "<built-in>");
+    lang.InUse.clear();
 
     // A module deleted after the menu was built: its entry changes nothing.
     QAction *czech = entry(env.menu, "cs");
@@ -159,4 +166,71 @@ TEST(LanguageMenu, TheChoiceBelongsToOneExecutablePath)
     // A module that cannot be read leaves the program's own text.
     EXPECT_EQ(TLang::LoadModuleText(env.dir.file("missing.qm"), rsid::LanguageRestartNotice),
               rsEnglish(rsid::LanguageRestartNotice));
+}
+
+TEST(LanguageMenu, OnlyModulesMadeForThisBuildAreOffered)
+{
+    LangEnv env;
+    const QString english = rsEnglish(rsid::ApiMarker);
+    ASSERT_TRUE(english.endsWith("DBAPI=20.2"));
+    makeModule(env.first, "de", "Information", "Neu starten.");
+    const struct {
+        const char *code;
+        QString marker;
+    } refused[] = {
+        {"cs", english.left(english.size() - 4) + "20.3"},   // another API version
+        {"fr", english.left(english.size() - 4) + "20.21"},  // not this version, only its prefix
+        {"it", QString()},                                   // no marker of its own
+    };
+    for (const auto &r : refused)
+        makeModule(env.first, r.code, "Info", "Restart", r.marker);
+    // Not a module at all, under a module's name.
+    QFile junk(env.first + "/" + languageModuleFileName("pl"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a module");
+    junk.close();
+
+    TLang lang(&env.menu, &env.store, {env.first, env.second});
+    EXPECT_EQ(lang.ModuleCodes(), QStringList({"de"}));
+    EXPECT_EQ(captions(env.menu), QStringList({"English (built-in)", "Deutsch"}));
+
+    // A usable module replaced by an unusable one after the menu was built: its entry
+    // stores nothing and asks for no restart.
+    QAction *german = entry(env.menu, "de");
+    ASSERT_NE(german, nullptr);
+    makeModule(env.first, "de", "Information", "Neu starten.", QString());
+    ScriptedUiSeam seam;
+    lang.LangClick(german);
+    EXPECT_TRUE(seam.boxes.empty());
+    EXPECT_EQ(readLanguageOverride(env.store), "");
+    EXPECT_EQ(captions(env.menu), QStringList({"English (built-in)"}));
+}
+
+TEST(LanguageMenu, ChoosingTheLanguageInUseAsksForNoRestart)
+{
+    LangEnv env;
+    makeModule(env.first, "de", "Information", "Neu starten.");
+    TLang lang(&env.menu, &env.store, {env.first, env.second});
+    ASSERT_EQ(lang.InUse, "");  // no module loaded in this test
+    ScriptedUiSeam seam;
+    // Table: the language this run uses, the entry chosen, whether a restart notice follows.
+    const struct {
+        const char *inUse;
+        const char *chosen;
+        bool notice;
+    } cases[] = {
+        {"", "", false},      // built-in while running built-in
+        {"de", "de", false},  // German while running German
+        {"", "de", true},
+        {"de", "", true},
+    };
+    for (const auto &c : cases) {
+        writeLanguageOverride(env.store, "de");  // a pending choice of before, to be replaced
+        lang.InUse = c.inUse;
+        const size_t before = seam.boxes.size();
+        lang.LangClick(entry(env.menu, c.chosen));
+        EXPECT_EQ(seam.boxes.size() - before, c.notice ? 1u : 0u) << c.inUse << " -> " << c.chosen;
+        EXPECT_EQ(readLanguageOverride(env.store), c.chosen);
+        EXPECT_EQ(checkedCode(env.menu), *c.chosen ? QString(c.chosen) : QString("<built-in>"));
+    }
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,7 +52,9 @@ TEST(LogIn, WrongPasswordKeepsDialogOpenThenRightOneAccepts)
         dlg->bOk->click();
         EXPECT_TRUE(dlg->isVisible());
         EXPECT_EQ(dlg->eNick->text(), "anna");
-        EXPECT_EQ(dlg->ePassword->text(), "wrong");
+        // The refused password is gone; the next one is typed into an empty field.
+        EXPECT_EQ(dlg->ePassword->text(), "");
+        EXPECT_EQ(dlg->focusWidget(), dlg->ePassword);
         ASSERT_EQ(seam.boxes.size(), 1u);
         EXPECT_EQ(seam.boxes[0].caption, "Information");
         EXPECT_EQ(seam.boxes[0].text, "Bad login or password. Can not log in.");
@@ -88,4 +91,34 @@ TEST(LogIn, MissingDataModuleRaises)
     } catch (const EQuor &e) {
         EXPECT_EQ(e.message(), "[Quor]TfNwUVLogIn.CanLogIn: parameter ADM is not assigned.");
     }
+}
+
+TEST(LogIn, TypingAndEnterWorkFromTheKeyboardAlone)
+{
+    ScriptedUiSeam seam;
+    FakeDM dm;
+    bool stillOpen = false;
+    QString typedNick;
+    whenShown([&](TfNwUVLogIn *dlg) {
+        // Typed text lands in the name field at once.
+        EXPECT_EQ(dlg->focusWidget(), dlg->eNick);
+        // Enter on empty fields is a try like any other: refused, said, the dialog stays.
+        QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);
+        stillOpen = dlg->isVisible();
+        QTest::keyClicks(dlg->focusWidget(), "anna");
+        typedNick = dlg->eNick->text();
+        QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(dlg->focusWidget(), " secret ");
+        QTest::keyClick(dlg->focusWidget(), Qt::Key_Enter);
+        if (dlg->isVisible())
+            dlg->reject();  // a fault must not leave the modal dialog waiting
+    });
+    EXPECT_TRUE(TfNwUVLogIn::CanLogIn([&](const QString &n, const QString &p) { return dm.check(n, p); }));
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(dm.tries.size(), 2u);
+    EXPECT_EQ(dm.tries[0], std::make_pair(QString(), QString()));
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].text, "Bad login or password. Can not log in.");
+    EXPECT_EQ(typedNick, "anna");
+    EXPECT_EQ(dm.currentUser, 7);
 }

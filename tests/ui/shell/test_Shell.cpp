@@ -8,6 +8,10 @@
 #include "model/QuorAppFolders.h"
 #include "platform/AppRegIni.h"
 #include "TestEnv.h"
+#include "UiPictures.h"
+#include "ui/QuorGuiUtils.h"
+#include "ui/online/TfrQuorOnlineValues.h"
+#include "ui/viewer/TfrQuorChannelTreeForViewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +19,13 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QGuiApplication>
+#include <QComboBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,4 +128,132 @@ TEST(MainForm, StartsOnceRefusesCloseWhileBusyAndExitsThroughClose)
     EXPECT_EQ(ini.ReadInteger("MainForm", "Width"), 900);
     TfNwMainForm again(&ini);
     EXPECT_EQ(again.geometry(), QRect(30, 40, 900, 700));
+}
+
+namespace {
+
+// A viewer frame in service without a database: the steps of viewing recorded, nothing more.
+void putInService(TfNwMainForm &AForm)
+{
+    TQuorViewerSession s;
+    s.HasDataModule = [] { return true; };
+    s.StartViewing = [] {};
+    s.StopViewing = [] {};
+    s.InsertViewerEvent = [](const QString &) {};
+    s.AlertLogStart = [] {};
+    s.AlertLogQuit = [] {};
+    AForm.frQuorViewer->SetSession(s);
+}
+
+// The room a combo box gives its text, as the style lays it out.
+int comboTextRoom(const QComboBox &ACombo)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(&ACombo);
+    opt.rect = ACombo.rect();
+    opt.editable = ACombo.isEditable();
+    opt.frame = ACombo.hasFrame();
+    return ACombo.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &ACombo).width();
+}
+
+} // namespace
+
+TEST(MainForm, AtFirstStartTheWindowFitsItsContentAndTheScreen)
+{
+    quortest::ScratchDir dir;
+    AppRegIni ini(dir.file("reg.ini"));
+    TfNwMainForm f(&ini);  // nothing stored: a first start
+    const QSize content = f.sizeHint();
+    const QRect avail = f.screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(f.geometry())) << avail.width() << "x" << avail.height();
+    EXPECT_EQ(f.geometry(), MainWindowFirstPlacement(QSize(800, 600), content, avail));
+
+    // The rule on screens of several sizes: at least the content and four fifths of the
+    // screen, never more than the screen less the window's frame, centred.
+    for (const QRect screen : {QRect(0, 0, 1280, 1024), QRect(0, 0, 1920, 1080), QRect(0, 0, 800, 600),
+                               QRect(1280, 0, 1024, 768)}) {
+        const QRect r = MainWindowFirstPlacement(QSize(800, 600), content, screen);
+        EXPECT_TRUE(screen.contains(r));
+        EXPECT_EQ(r.center(), screen.center());
+        const QSize wanted = content.expandedTo(QSize(800, 600)).expandedTo(QSize(screen.width() * 4 / 5, screen.height() * 4 / 5));
+        EXPECT_EQ(r.width(), std::min(wanted.width(), screen.width() - 16)) << screen.width();
+        EXPECT_EQ(r.height(), std::min(wanted.height(), screen.height() - 40)) << screen.height();
+    }
+    // On the screen of the report: larger than the content asks, well inside the screen.
+    const QRect onReported = MainWindowFirstPlacement(QSize(800, 600), content, QRect(0, 0, 1280, 1024));
+    EXPECT_GE(onReported.width(), std::max(content.width(), 1024));
+    EXPECT_GE(onReported.height(), std::max(content.height(), 819));
+}
+
+TEST(MainForm, AtItsFirstStartSizeNoTextIsCut)
+{
+    quortest::ScratchDir dir;
+    AppRegIni ini(dir.file("reg.ini"));
+    TfNwMainForm f(&ini);
+    putInService(f);
+    // The size of a first start on a 1280 x 1024 screen.
+    f.resize(MainWindowFirstPlacement(QSize(800, 600), f.sizeHint(), QRect(0, 0, 1280, 1024)).size());
+    f.show();
+    drainEvents();
+    drainEvents();
+    TfrQuorViewer &v = *f.frQuorViewer;
+    ASSERT_TRUE(v.pAll->isVisible());
+    uipics::savePictureOf(f, "main_window_first_start");
+
+    // The tree's order list shows its longest item whole.
+    QComboBox &order = *v.frChannelTree->cbTreeOrder;
+    for (int i = 0; i < order.count(); ++i)
+        EXPECT_LE(order.fontMetrics().horizontalAdvance(order.itemText(i)), comboTextRoom(order))
+            << order.itemText(i).toStdString();
+    uipics::savePictureOf(*v.frChannelTree, "channel_tree_order_at_first_start");
+
+    // The status panels of both pages show their texts whole.
+    v.frOnlineValues->ShowRefreshAge(nullptr, 86400);
+    for (QWidget *page : {static_cast<QWidget *>(v.tsHistoryData), static_cast<QWidget *>(v.tsOnlineData)}) {
+        v.pgViewerData->setCurrentWidget(page);
+        drainEvents();
+        for (QStatusBar *bar : page->findChildren<QStatusBar *>())
+            for (QLabel *l : bar->findChildren<QLabel *>()) {
+                if (!l->isVisible() || l->text().isEmpty())
+                    continue;
+                // Trailing blanks of a text draw nothing.
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text().trimmed()), l->contentsRect().width())
+                    << l->text().toStdString();
+            }
+    }
+    uipics::savePictureOf(f, "main_window_online_page");
+}
+
+TEST(MainForm, TheSplitterDivisionComesBackAtTheNextStart)
+{
+    quortest::ScratchDir dir;
+    AppRegIni ini(dir.file("reg.ini"));
+    QList<int> chosen;
+    {
+        TfNwMainForm f(&ini);
+        putInService(f);
+        f.show();
+        drainEvents();
+        QSplitter &s = *f.frQuorViewer->splMain;
+        const int total = s.sizes().value(0) + s.sizes().value(1);
+        s.setSizes({total / 2, total - total / 2});
+        drainEvents();
+        chosen = s.sizes();
+        ASSERT_NE(chosen.value(0), 0);
+    }
+    // Twice: what is restored is also what is stored again.
+    for (int start = 0; start < 2; ++start) {
+        TfNwMainForm again(&ini);
+        putInService(again);
+        again.show();
+        drainEvents();
+        EXPECT_EQ(again.frQuorViewer->splMain->sizes(), chosen) << "start " << start;
+    }
+    // A stored text that is not a division leaves the splitter's own.
+    ini.WriteString("MainForm", "Splitter", "wide,narrow");
+    TfNwMainForm other(&ini);
+    putInService(other);
+    other.show();
+    drainEvents();
+    EXPECT_GT(other.frQuorViewer->splMain->sizes().value(1), 0);
 }

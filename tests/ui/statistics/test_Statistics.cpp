@@ -26,6 +26,10 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include "UiPictures.h"
 
 namespace {
 
@@ -251,3 +255,49 @@ TEST_F(Statistics, PreviewOfALongReportPaintsOnlyThePageShown)
 }
 
 } // namespace
+
+namespace {
+
+// The width a header section gives its title, as the style lays it out.
+int headerTextRoom(QHeaderView &AHeader, int ASection)
+{
+    QStyleOptionHeader opt;
+    opt.initFrom(&AHeader);
+    opt.section = ASection;
+    opt.rect = QRect(0, 0, AHeader.sectionSize(ASection), AHeader.height());
+    opt.text = AHeader.model()->headerData(ASection, Qt::Horizontal).toString();
+    return AHeader.style()->subElementRect(QStyle::SE_HeaderLabel, &opt, &AHeader).width();
+}
+
+} // namespace
+
+TEST_F(Statistics, TitlesAndCaptionsAreNotCutAtTheDialogsSize)
+{
+    Load l;
+    l.analog("Cold store room with a long name", "Temperature of the upper shelf", {2, 8});
+    TFlatData *online = l.analog("Cold store room with a long name", "Temperature of the upper shelf", {3, 4});
+    const_cast<TQuorChannelInfo *>(online->ChannelInfo)->DeviceChannel.IsOnline = true;
+    l.binary("Lab", "Door", 0.25, 3);
+    TfQuorStatistics d(l.lists, {}, 46000, 46001);
+    d.show();
+    for (QTableWidget *grid : {d.dgStatistics, d.dgStatisticsBin}) {
+        d.pgMain->setCurrentWidget(grid == d.dgStatistics ? d.pgAnalog : d.pgBinary);
+        QCoreApplication::processEvents();
+        uipics::savePictureOf(d, grid == d.dgStatistics ? "statistics_analog" : "statistics_binary");
+        QHeaderView &h = *grid->horizontalHeader();
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QString title = grid->horizontalHeaderItem(c)->text();
+            EXPECT_LE(h.fontMetrics().horizontalAdvance(title), headerTextRoom(h, c)) << title.toStdString();
+        }
+        // The captions whole, each with its tooltip: the two rows of a pair differ visibly.
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QTableWidgetItem *it = grid->item(r, 0);
+            ASSERT_NE(it, nullptr);
+            EXPECT_EQ(it->toolTip(), it->text());
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(it->text()) + 2 * margin, grid->columnWidth(0))
+                << it->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(d.dgStatistics->item(1, 0)->text().endsWith("[online]"));
+}

@@ -1,6 +1,7 @@
 // The channel selector: toggles and their flags, the 100-selection limit, check all, mouse
 // and keyboard, and the device information window.
 #include "ui/viewer/TfQuorChannelTreeExtraInfo.h"
+#include "UiPictures.h"
 #include "ui/viewer/TfrQuorChannelTreeSelector.h"
 
 #include "ChanFixture.h"
@@ -329,9 +330,35 @@ TEST(DeviceInfo, WindowValuesAndGoToWeb)
         EXPECT_EQ(w.lIp->text(), "10.0.0.5");
         EXPECT_EQ(w.lSampleRate->text(), "60");
         ASSERT_TRUE(w.bGoToWeb->isEnabled());
+        w.show();
         w.bGoToWeb->click();
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].toString(), "http://10.0.0.5");
+        EXPECT_FALSE(w.lWebInfo->isVisible());
+    }
+    {
+        // No browser on this machine: the window says so, every time, with the address.
+        TfQuorChannelTreeExtraInfo::UrlOpener = [&](const QUrl &u) {
+            opened.push_back(u);
+            return false;
+        };
+        TQuorChannelInfo ch(d);
+        TfQuorChannelTreeExtraInfo w(&ch);
+        w.show();
+        for (int round = 0; round < 2; ++round) {
+            w.bGoToWeb->click();
+            EXPECT_TRUE(w.lWebInfo->isVisible());
+            EXPECT_TRUE(w.lWebInfo->text().contains("http://10.0.0.5")) << w.lWebInfo->text().toStdString();
+            EXPECT_TRUE(w.lWebInfo->text().contains("No web browser")) << w.lWebInfo->text().toStdString();
+        }
+        EXPECT_EQ(opened.size(), 3u);
+        uipics::savePictureOf(w, "device_info_no_browser");
+        opened.pop_back();
+        opened.pop_back();
+        TfQuorChannelTreeExtraInfo::UrlOpener = [&](const QUrl &u) {
+            opened.push_back(u);
+            return true;
+        };
     }
     d.DevType = 11;
     {

@@ -24,7 +24,11 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QCoreApplication>
+#include <QImage>
+#include <cmath>
 #include <gtest/gtest.h>
+#include "UiPictures.h"
 
 using namespace uitest;
 
@@ -503,4 +507,39 @@ TEST(PresetsManager, RenameAndDelete)
     reread.LoadFromRegistry();
     ASSERT_EQ(reread.Count(), 1);
     EXPECT_EQ(reread.GetItem(0)->Name(), "b");
+}
+
+namespace {
+
+// How plainly a tool button's picture stands out: the pixels that differ clearly from the
+// button's own background, in brightness or in colour.
+int inkOf(QToolButton &AButton)
+{
+    const QImage img = AButton.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor bg = img.pixelColor(1, 1);
+    int ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.lightness() - bg.lightness()) > 90 || c.hsvSaturation() > 120)
+                ++ink;
+        }
+    return ink;
+}
+
+} // namespace
+
+TEST(PresetsManager, TheDeleteButtonLooksEnabledWhenItIs)
+{
+    Manager g({"a"});
+    g.m->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(g.m->sbDelete->isEnabled());
+    uipics::savePictureOf(*g.m, "presets_manager");
+    const int enabled = inkOf(*g.m->sbDelete);
+    g.m->sbDelete->setEnabled(false);
+    const int disabled = inkOf(*g.m->sbDelete);
+    // Enabled, it carries clearly more ink than disabled, and as much as the other buttons' pictures.
+    EXPECT_GT(enabled, 2 * std::max(disabled, 10)) << enabled << " " << disabled;
+    EXPECT_GE(enabled, inkOf(*g.m->sbRename) / 2) << enabled << " rename " << inkOf(*g.m->sbRename);
 }
