@@ -1,7 +1,8 @@
 // Opens a history graph of 1,500,000 samples over 100 channels offscreen and replots it, scrolls
 // it in scroll bar steps and in jumps, zooms it in and out, and does the same with 10,000
-// samples; prints the times and their ratios. GRAPH_DRAW_ROUNDS sets the number of replots per
-// figure (default 20).
+// samples; prints the times and their ratios against the targets. Times are CPU time of the
+// whole process (the helper threads that build lines included), so that a busy machine does not
+// count other programs' work. GRAPH_DRAW_ROUNDS sets the number of replots per figure (default 20).
 //   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
 #include "graph/chart/ChartView.h"
 #include "graph/window/uQuorViewerChart.h"
@@ -9,15 +10,32 @@
 #include "model/TQuorChannelInfo.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// CPU time of the process (every thread), in the way of QElapsedTimer.
+class CpuTimer {
+public:
+    void start() { m_t0 = now(); }
+    void restart() { m_t0 = now(); }
+    double nsecsElapsed() const { return now() - m_t0; }
+
+private:
+    static double now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    }
+    double m_t0 = 0;
+};
 
 struct Data {
     std::vector<std::unique_ptr<TQuorChannelInfo>> channels;
@@ -67,7 +85,7 @@ Times measure(int samples, int channels)
     Data d;
     fill(d, samples, channels);
     Times t;
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     auto form = std::make_unique<TfGraphForm>();
     form->SetDisplayMode(gdmDatabase);
@@ -159,5 +177,26 @@ int main(int argc, char **argv)
                 small.zoom, large.zoom / small.zoom, large.zoomMax);
     std::printf("  scroll / replot %5.2f   jump / replot %5.2f   zoom / replot %5.2f\n", large.scroll / large.replot,
                 large.jump / large.replot, large.zoom / large.replot);
-    return 0;
+    // The targets, each figure on its own.
+    struct Target {
+        const char *what;
+        double value, limit;
+    };
+    const Target targets[] = {
+        {"replot (ms)", large.replot, 4.0},
+        {"replot / replot of 10000 samples", large.replot / small.replot, 1.5},
+        {"slowest scroll (ms)", large.scrollMax, 10.0},
+        {"slowest jump (ms)", large.jumpMax, 10.0},
+        {"slowest zoom (ms)", large.zoomMax, 10.0},
+        {"open (ms)", large.open, 250.0},
+    };
+    bool allMet = true;
+    std::printf("  targets (CPU time):\n");
+    for (const Target &t : targets) {
+        const bool met = t.value <= t.limit;
+        allMet = allMet && met;
+        std::printf("    %-34s %8.2f  <= %6.1f  %s\n", t.what, t.value, t.limit, met ? "met" : "MISSED");
+    }
+    std::printf("  %s\n", allMet ? "[targets met]" : "[TARGET MISSED]");
+    return allMet ? 0 : 1;
 }

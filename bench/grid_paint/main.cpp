@@ -1,6 +1,7 @@
 // Opens the history grid on a final table of 1,500,000 rows and on one of 1,000 rows, paints
 // the first screen and scrolls through the table, and prints how much longer the large table
-// takes. A grid that reads only the rows on screen keeps both ratios near 1.
+// takes (CPU time of the process, so that a busy machine does not count other programs' work).
+// A grid that reads only the rows on screen keeps both ratios near 1.
 #include "db/load/QuorFinalDataSet.h"
 #include "db/load/QuorFlatDataFill.h"
 #include "model/TFlatData.h"
@@ -10,15 +11,32 @@
 #include "ui/grid/TfrQuorHistoryGrid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScrollBar>
 #include <QTableView>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
+
+// CPU time of the process (every thread), in the way of QElapsedTimer.
+class CpuTimer {
+public:
+    void start() { m_t0 = now(); }
+    void restart() { m_t0 = now(); }
+    double nsecsElapsed() const { return now() - m_t0; }
+
+private:
+    static double now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    }
+    double m_t0 = 0;
+};
 
 struct Load {
     TQuorChannelInfoList chans;
@@ -91,7 +109,7 @@ Times measure(const Load &ALoad)
     grid.show();
     QCoreApplication::processEvents();
     Times t;
-    QElapsedTimer clock;
+    CpuTimer clock;
     clock.start();
     QEventLoop loop;
     grid.OnColumnsBuilt = [&](bool) { loop.quit(); };
@@ -126,8 +144,11 @@ int main(int argc, char **argv)
     measure(*small);  // warm up fonts and styles
     const Times s = measure(*small);
     const Times b = measure(*big);
-    std::printf("first paint: %.1f ms (1,000 rows) / %.1f ms (%d rows): ratio %.2f\n", s.firstPaintMs,
-                b.firstPaintMs, big->table->RowCount(), b.firstPaintMs / s.firstPaintMs);
+    const double ratio = b.firstPaintMs / s.firstPaintMs;
+    std::printf("first paint (CPU time): %.1f ms (1,000 rows) / %.1f ms (%d rows): ratio %.2f (target <= 1.5)\n",
+                s.firstPaintMs, b.firstPaintMs, big->table->RowCount(), ratio);
     std::printf("scroll of 200 pages: %.1f ms / %.1f ms: ratio %.2f\n", s.scrollMs, b.scrollMs, b.scrollMs / s.scrollMs);
-    return 0;
+    const bool met = ratio <= 1.5;
+    std::printf("%s\n", met ? "[targets met]" : "[TARGET MISSED]");
+    return met ? 0 : 1;
 }

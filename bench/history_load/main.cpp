@@ -1,8 +1,10 @@
 // History load benchmark. Makes a measurement database of N samples over C channels (time
 // stamps aligned across the channels, and not aligned), loads it through the data module and its
 // select-data thread (record counts, the select procedure, the flat data and the final history
-// table) and reads the same rows with plain sqlite3 calls in the same run. Prints the ratio
-// load / plain read and the peak memory of the load per sample.
+// table) and reads the same rows with plain sqlite3 calls in the same run. Prints the ratios
+// load / plain read (CPU time of every thread, so that a busy machine does not count other
+// programs' work; wall times beside them) and the peak memory of the load per sample, each
+// against its target.
 #include "db/sqlite/QuorSqliteConn.h"
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "db/sqlite/QuorSqliteWriter.h"
@@ -275,19 +277,25 @@ int main(int argc, char **argv)
             }
         }
         const double ratio = bestLoad / bestPlain;
+        const double cpuRatio = bestLoadCpu / bestPlainCpu;
+        const double firstCpuRatio = first.cpu / bestPlainCpu;
         const double bytesPerSample = double(first.peakKb - first.baseKb) * 1024.0 / double(std::max<qint64>(1, first.samples));
-        const bool met = ratio <= 2.0 && bytesPerSample <= 80.0;
-        allMet = allMet && met;
+        const auto mark = [&](bool met) {
+            allMet = allMet && met;
+            return met ? "met" : "MISSED";
+        };
         std::printf("%-10s rows read %lld, samples loaded %lld, table rows %d\n", aligned ? "aligned:" : "unaligned:",
                     plainRows, first.samples, first.rows);
-        std::printf("           first load %.3f s (ratio %.2f); repeated load %.3f s, plain read %.3f s, ratio "
-                    "load/plain %.2f (target <= 2.0)\n",
-                    first.seconds, first.seconds / bestPlain, bestLoad, bestPlain, ratio);
-        std::printf("           CPU time of all threads: load %.3f s, plain read %.3f s, ratio %.2f\n", bestLoadCpu,
-                    bestPlainCpu, bestLoadCpu / bestPlainCpu);
-        std::printf("           peak memory of the load %.1f bytes per sample (target <= 80) %s\n", bytesPerSample,
-                    met ? "[targets met]" : "[TARGET MISSED]");
+        std::printf("           wall time: first load %.3f s, repeated load %.3f s, plain read %.3f s, ratio %.2f\n",
+                    first.seconds, bestLoad, bestPlain, ratio);
+        std::printf("           CPU time of all threads: load %.3f s, plain read %.3f s: ratio %.2f (target <= 1.3) %s\n",
+                    bestLoadCpu, bestPlainCpu, cpuRatio, mark(cpuRatio <= 1.3));
+        std::printf("           CPU time of the first load %.3f s: ratio to the plain read %.2f (target <= 1.3) %s\n",
+                    first.cpu, firstCpuRatio, mark(firstCpuRatio <= 1.3));
+        std::printf("           peak memory of the load %.1f bytes per sample (target <= 50) %s\n", bytesPerSample,
+                    mark(bytesPerSample <= 50.0));
         QFile::remove(file);
     }
+    std::printf("%s\n", allMet ? "[targets met]" : "[TARGET MISSED]");
     return allMet ? 0 : 1;
 }
