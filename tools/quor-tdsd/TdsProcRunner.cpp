@@ -120,7 +120,9 @@ bool ProcRunner::convert(const Value &v, const TypeInfo &to, QVariant &out, Mess
         bool ok = true;
         const QString text = v.value.toString().trimmed();
         if (to.isInteger() || to.kind == Kind::Bit) {
-            const qint64 x = from.isText() ? text.toLongLong(&ok) : qint64(v.value.toDouble());
+            const qint64 x = from.isText() ? text.toLongLong(&ok)
+                           : from.isInteger() || from.kind == Kind::Bit ? v.value.toLongLong()
+                                                                       : qint64(v.value.toDouble());
             if (!ok) {
                 error = msg(245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
                                      .arg(typeName(from), text, typeName(to)));

@@ -160,6 +160,19 @@ const std::vector<Known> &knownStatements()
         {"SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version", [](Engine &, ServerState &s, const QVariantList &, QSqlDatabase *) {
              return table({{"version", type("nvarchar(128)")}}, {{s.behaviour().version}});
          }},
+        {"SELECT id_event AS id, id_event_level, id_event_type, date_time AS insert_date, description "
+         "FROM dbo.tabEventLog ORDER BY date_time DESC, id_event DESC",
+         [](Engine &, ServerState &, const QVariantList &, QSqlDatabase *db) {
+             if (!hasSchema(db))
+                 return Reply::error(208, QStringLiteral("Invalid object name 'dbo.tabEventLog'."));
+             // The SQLite file keeps the time as days (a TDateTime); the server's column is datetime2(3).
+             TQuorRowSet rows = quorsqlite::selectSql(*db, QStringLiteral(
+                 "SELECT id_event AS id, id_event_level, id_event_type, date_time AS insert_date, description "
+                 "FROM tabEventLog ORDER BY date_time DESC, id_event DESC"));
+             return table({{"id", type("int")}, {"id_event_level", type("int")}, {"id_event_type", type("int")},
+                           {"insert_date", type("datetime2(3)")}, {"description", type("nvarchar(max)")}},
+                          rows.Rows);
+         }},
         {"select 1", [](Engine &, ServerState &, const QVariantList &, QSqlDatabase *) { return table({{"", type("int")}}, {{1}}); }},
     };
     return k;

@@ -1,5 +1,7 @@
 #include "TdsTsql.h"
 
+#include "TdsProcRunner.h"
+
 #include <QHash>
 
 namespace tds {
@@ -166,6 +168,17 @@ private:
         return false;
     }
 
+    // The value converted to the variable's type, as the server assigns; false with its error.
+    bool assign(Var &var, const Value &e)
+    {
+        Message error;
+        if (!ProcRunner::convert(e, var.type, var.value, error)) {
+            m_reply.messages.push_back(error);
+            return false;
+        }
+        return true;
+    }
+
     bool declare()
     {
         next();
@@ -182,7 +195,8 @@ private:
                 Value e;
                 if (!expr(e))
                     return false;
-                v.value = e.value;
+                if (!assign(v, e))
+                    return true;
             }
             m_vars.insert(name, v);
         } while (isPunct(peek(), ',') && (next(), true));
@@ -199,7 +213,8 @@ private:
             Value e;
             if (!expr(e))
                 return false;
-            m_vars[name].value = e.value;
+            if (!assign(m_vars[name], e))
+                return true;
             return atStatementEnd();
         }
         // Session options (NOCOUNT, TEXTSIZE, ANSI_NULLS...) change nothing here.

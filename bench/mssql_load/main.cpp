@@ -1,0 +1,239 @@
+// SQL Server history load benchmark. Makes a measurement database of N samples over C
+// channels, serves it with the TDS test server on 127.0.0.1, loads it through the SQL Server
+// module (Qt's ODBC driver, unixODBC, FreeTDS) and its select-data thread, and fetches the same
+// rows from the same server with the driver manager's own calls. Prints the ratio load / plain
+// fetch (target <= 1.5) and the log-ins one start of the module costs (target <= 2).
+#include "TdsServer.h"
+
+#include "db/load/TQuorSelectDataThread.h"
+#include "db/mssql/QuorOdbc.h"
+#include "db/mssql/uQuorDMMSSQL.h"
+#include "db/sqlite/QuorSqliteConn.h"
+#include "db/sqlite/QuorSqliteProcs.h"
+#include "db/sqlite/QuorSqliteWriter.h"
+#include "model/TQuorViewerSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <cstdio>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+namespace {
+
+const TDateTime T0 = dt::encodeDateTime(2026, 1, 1);
+
+void makeDb(const QString &file, int samples, int channels)
+{
+    QFile script(QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_sqlite_script.sql"));
+    if (!script.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("creation script not found");
+    const QStringList lines = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
+    TQuorSqliteConn c;
+    if (!c.Open(file, false))
+        qFatal("cannot create %s", qPrintable(file));
+    quorsqlite::createObjects(c.Db(), lines, {});
+    TQuorSqliteWriter w(c.Db());
+    TQuorDbDevice d;
+    d.SerialNumber = 7000;
+    d.DevName = QStringLiteral("Bench");
+    w.InsertDevice(d);
+    for (int ch = 0; ch < channels; ++ch) {
+        TQuorDbChannel dc;
+        dc.IdVirtualChannel = 1000 + ch;
+        dc.SerialNumber = 7000;
+        dc.PhysChanNumber = ch + 1;
+        dc.IdDataType = 1;
+        w.InsertChannel(dc);
+    }
+    sqlite3 *h = c.Handle();
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO tabRqDataAnalog (id_virtual_channel, date_time, interrupt, alarm_1, alarm_2, value) "
+                          "VALUES (?, ?, 0, ?, 0, ?)", -1, &s, nullptr);
+    const qint64 t0 = quorsqlite::toDbTime(T0);
+    for (int i = 0; i < samples; ++i) {
+        sqlite3_bind_int(s, 1, 1000 + i % channels);
+        sqlite3_bind_int64(s, 2, t0 + qint64(i / channels) * 60000);
+        sqlite3_bind_int(s, 3, i % 50 == 0 ? 1 : 0);
+        sqlite3_bind_double(s, 4, 20.0 + (i % 500) * 0.01);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+TConnParams params(quint16 port)
+{
+    TConnParams p;
+    p.DriverID = TQuorDMMSSQL::DriverID();
+    p.Server = QStringLiteral("127.0.0.1,%1").arg(port);
+    p.User_Name = QStringLiteral("quor");
+    p.Password = QStringLiteral("bench");
+    p.Database = QStringLiteral("QuorBench");
+    return p;
+}
+
+QString idsText(int channels)
+{
+    QStringList ids;
+    for (int ch = 0; ch < channels; ++ch)
+        ids << QString::number(1000 + ch);
+    return ids.join(QLatin1Char(','));
+}
+
+// The select procedure's rows fetched with SQLExecDirect / SQLFetch / SQLGetData, every column.
+double plainFetch(quint16 port, int channels, TDateTime from, TDateTime to, qint64 &rows)
+{
+    QElapsedTimer t;
+    t.start();
+    SQLHENV env;
+    SQLHDBC dbc;
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    QByteArray cs = quorodbc::connectionString(params(port)).toUtf8();
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(cs.data()), SQLSMALLINT(cs.size()), nullptr, 0,
+                                        nullptr, SQL_DRIVER_NOPROMPT)))
+        qFatal("plain connection failed");
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    const QByteArray sql("EXEC dbo.procSelectFlatData @id_virt_chan_enum = ?, @first_date = ?, @last_date = ?, @time_shift = 0");
+    QByteArray texts[3] = {idsText(channels).toUtf8(), dt::toQDateTime(from).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8(),
+                           dt::toQDateTime(to).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8()};
+    SQLLEN lengths[3];
+    for (int i = 0; i < 3; ++i) {
+        lengths[i] = texts[i].size();
+        SQLBindParameter(st, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(texts[i].size()), 0,
+                         texts[i].data(), lengths[i], &lengths[i]);
+    }
+    if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())), SQLINTEGER(sql.size()))))
+        qFatal("plain select failed");
+    rows = 0;
+    double sink = 0;
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+        ++rows;
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
+            char buf[256];
+            SQLLEN len = 0;
+            SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &len);
+            sink += double(len);
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    if (sink == 0.5)
+        std::puts("");
+    return t.elapsed() / 1000.0;
+}
+
+struct LoadResult {
+    double seconds = 0;
+    qint64 samples = 0;
+    int logins = 0;
+    QString error;
+};
+
+LoadResult load(tds::TdsServer &server, int channels, TDateTime from, TDateTime to)
+{
+    LoadResult r;
+    TQuorChannelInfoList list(true);
+    for (int ch = 0; ch < channels; ++ch) {
+        TDeviceChannel d;
+        d.SerialNumber = 7000;
+        d.IdVirtualChannel = 1000 + ch;
+        d.DataType = dtRqAnlg;
+        auto *c = new TQuorChannelInfo(d);
+        c->Selected = true;
+        list.Add(c);
+    }
+    TQuorViewerSettings settings;
+    std::unique_ptr<TQuorDMBase> dm = TQuorDMMSSQL::Create(false);
+    dm->ApplyConnParams(params(server.port()));
+    dm->SetViewerSettings(&settings);
+    const int before = server.logins();
+    // One start as the database kernel makes it: the connection tests, then the identity.
+    if (dm->ConnectAndVerify() == 0)
+        r.error = QStringLiteral("ConnectAndVerify refused the database");
+    QString guid;
+    dm->GetDbGuid(guid);
+    r.logins = server.logins() - before;
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    bool done = false;
+    TSelectCancelProc cancel;
+    std::shared_ptr<TFlatDataLists> lists;
+    dm->SelectDataStart(
+        &list, cancel,
+        [&](TSelectDataThreadResult *s) {
+            done = true;
+            if (s->GetResult() != sdrDone)
+                r.error = s->GetErrorMessage();
+            lists = s->FlatDataList();
+            loop.quit();
+        },
+        [](int, TSelectConfirmKind k, bool &go) { go = k == sckAskContinue; }, {}, from, to);
+    if (!done)
+        loop.exec();
+    r.seconds = t.elapsed() / 1000.0;
+    while (TQuorSelectDataThreadBase::LiveCount() > 0) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    if (lists)
+        for (int i = 0; i < lists->Count(); ++i)
+            r.samples += lists->GetItem(i)->Items.Count();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int samples = 1500000, channels = 10;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--samples"))
+            samples = args[++i].toInt();
+        else if (args[i] == QLatin1String("--channels"))
+            channels = qMax(1, args[++i].toInt());
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.sqlite"));
+    makeDb(file, samples, channels);
+    tds::ServerOptions o;
+    o.mssqlScript = QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_mssql_script.sql");
+    o.sqliteScript = QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_sqlite_script.sql");
+    o.dataDir = dir.filePath(QStringLiteral("server"));
+    tds::TdsServer server(o);
+    server.addDatabase(QStringLiteral("QuorBench"), file);
+    QString error;
+    if (!server.start(&error))
+        qFatal("%s", qPrintable(error));
+    const TDateTime from = T0, to = T0 + double(samples / channels + 1) * dt::OneMinute;
+    qint64 rows = 0;
+    const double plain = plainFetch(server.port(), channels, from, to, rows);
+    const LoadResult l = load(server, channels, from, to);
+    if (!l.error.isEmpty())
+        std::printf("mssql_load: the module's load failed: %s\n", qPrintable(l.error));
+    const double ratio = plain > 0 ? l.seconds / plain : 0;
+    const bool met = l.error.isEmpty() && l.samples == rows && ratio <= 1.5 && l.logins <= 2;
+    std::printf("mssql_load %d samples over %d channels through the TDS test server:\n", samples, channels);
+    std::printf("           module load %.3f s (%lld samples), plain ODBC fetch %.3f s (%lld rows), ratio %.2f (target <= 1.5)\n",
+                l.seconds, static_cast<long long>(l.samples), plain, static_cast<long long>(rows), ratio);
+    std::printf("           log-ins per start %d (target <= 2) %s\n", l.logins, met ? "[targets met]" : "[TARGET MISSED]");
+    return 0;
+}

@@ -1,0 +1,330 @@
+// The whole viewer over the wire: the SQL Server module, Qt's ODBC driver, unixODBC and
+// FreeTDS against the TDS test server, which answers from a demo database. What the viewer
+// shows must be what the same database gives through the SQLite module.
+#include "db/sqlite/QuorSqliteProcs.h"
+#include "db/QuorScriptBatches.h"
+#include "ui/grid/QuorHistoryTableModel.h"
+#include "ui/grid/TfrQuorHistoryGrid.h"
+#include "ui/viewer/TfrQuorInterval.h"
+
+#include "DemoViewerFixture.h"
+#include "TdsServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTest>
+#include <set>
+
+using namespace quortest;
+
+namespace {
+
+// What the SQL Server module does not do yet; the tests that need it are skipped with the
+// fault they wait for.
+constexpr bool kTextGoesOutAsUnicode = false;
+constexpr bool kDateTimesKeepTheirFraction = false;
+constexpr bool kCancelReachesTheServer = false;
+constexpr bool kReconnectsAfterALostConnection = false;
+constexpr bool kScriptGoesOutAsPlainBatches = false;
+
+constexpr const char *kDbName = "QuorDemo";
+
+class MssqlViewer {
+public:
+    ScratchDir dir;
+    QString demoDir;
+    ScriptedUiSeam seam;
+    std::unique_ptr<tds::TdsServer> server;
+    std::unique_ptr<TQuorDBKernel> db;
+    std::unique_ptr<TfrQuorViewer> f;
+
+    QString sqliteFile() const { return demoDir + "/quor-demo.db"; }
+
+    ::testing::AssertionResult Start(const QStringList &ADemoArgs = {"--days", "1"})
+    {
+        demoDir = dir.file("demo");
+        QProcess make;
+        make.start(demoExe(), QStringList{"--out", demoDir} + ADemoArgs);
+        if (!make.waitForFinished(DemoWait) || make.exitCode() != 0)
+            return ::testing::AssertionFailure() << "demo tool failed: " << make.readAllStandardError().toStdString();
+        tds::ServerOptions o;
+        o.mssqlScript = QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_mssql_script.sql");
+        o.sqliteScript = QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_sqlite_script.sql");
+        o.dataDir = dir.file("server-data");
+        server = std::make_unique<tds::TdsServer>(o);
+        server->addDatabase(kDbName, sqliteFile());
+        QString error;
+        if (!server->start(&error))
+            return ::testing::AssertionFailure() << error.toStdString();
+        const QString conn = dir.file("mssql.ini");
+        QFile c(conn);
+        if (!c.open(QIODevice::WriteOnly))
+            return ::testing::AssertionFailure() << "no connection file";
+        c.write(QStringLiteral("[Quor]\nDriverID=MSSQL\nServer=127.0.0.1,%1\nPort=\nOSAuthent=No\nUser_Name=quor\n"
+                               "Password=pw\nDatabase=%2\n").arg(server->port()).arg(kDbName).toUtf8());
+        c.close();
+        c.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir(dir.path()).mkpath("bin");
+        QDir(dir.path()).mkpath("common");
+        QuorAppFolders::TAppFolderSources sources;
+        sources.ExeFolder = dir.path() + "/bin";
+        sources.CommonAppDataRoot = dir.path() + "/common";
+        QuorAppFolders::SetAppFolders(sources);
+        m_foldersSet = true;
+        seam.onBox = [](const UiBoxRequest &) { return UiAnswer::Yes; };
+        db = std::make_unique<TQuorDBKernel>(true, true);
+        db->ReadDbConnPars({"quorviewer", "-read_db_conn_pars_from_file", conn}, nullptr);
+        if (!db->Connected)
+            return ::testing::AssertionFailure() << "not connected over the wire";
+        f = std::make_unique<TfrQuorViewer>();
+        f->resize(1400, 850);
+        f->show();
+        f->AttachDBKernel(db.get());
+        if (!f->DM())
+            return ::testing::AssertionFailure() << "no data module";
+        f->LogInAndStart();
+        if (!f->IsInService())
+            return ::testing::AssertionFailure() << "viewer not in service";
+        return ::testing::AssertionSuccess();
+    }
+
+    TQuorViewerKernel &k() const { return *f->Kernel(); }
+    TQuorDMBase &dm() const { return *f->DM(); }
+
+    // The SQLite module's procedures on the same file, for what the viewer must show.
+    TQuorProcResult direct(const std::function<TQuorProcResult(const TQuorSqliteProcs &)> &AProc)
+    {
+        QSqlDatabase s = QSqlDatabase::addDatabase("QSQLITE", "e2e_direct");
+        s.setDatabaseName(sqliteFile());
+        s.open();
+        TQuorProcResult r = AProc(TQuorSqliteProcs(s));
+        s.close();
+        s = QSqlDatabase();
+        QSqlDatabase::removeDatabase("e2e_direct");
+        return r;
+    }
+
+    std::vector<tds::Received> received(const QString &kind) const
+    {
+        std::vector<tds::Received> out;
+        for (const tds::Received &r : server->received())
+            if (r.kind == kind)
+                out.push_back(r);
+        return out;
+    }
+
+    // Two stored analog channels chosen and the last hours up to AHours loaded; their ids.
+    QList<int> LoadHistory(double AHours, bool AWait = true)
+    {
+        QList<int> ids;
+        DemoViewerChoose(2, ids);
+        k().RefreshFirstLastDates();
+        const TDateTime to = k().LastDataDate, from = to - AHours * dt::OneHour;
+        f->frInterval->RestoreInterval(nullptr, from, to);
+        f->bShow->click();
+        if (AWait)
+            (void)QTest::qWaitFor([&] { return !k().Busy && !f->HistoryLoading; }, DemoWait);
+        return ids;
+    }
+
+    ~MssqlViewer()
+    {
+        if (f) {
+            if (f->IsInService())
+                f->LogOut();
+            f->AttachDBKernel(nullptr);
+            f.reset();
+        }
+        db.reset();
+        server.reset();
+        if (m_foldersSet)
+            QuorAppFolders::FreeAppFolders();
+    }
+
+private:
+    void DemoViewerChoose(int AMax, QList<int> &AIds)
+    {
+        QTreeWidget *tree = f->frChannelTree->tvChannels;
+        for (int d = 0; d < tree->topLevelItemCount() && AIds.size() < AMax; ++d) {
+            QTreeWidgetItem *dev = tree->topLevelItem(d);
+            for (int i = 0; i < dev->childCount() && AIds.size() < AMax; ++i) {
+                TQuorChannelInfo *c = TfrQuorChannelTree::NodeChannel(dev->child(i));
+                if (c && !c->Selected && !c->IsOnline() && c->IsAnalog()) {
+                    f->frChannelTree->ChangeChannelState(dev->child(i));
+                    if (c->Selected)
+                        AIds << c->GetDbIdChannel();
+                }
+            }
+        }
+    }
+
+    bool m_foldersSet = false;
+};
+
+TEST(MssqlEndToEnd, TheDemoThroughTheWireShowsWhatTheDatabaseHolds)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    // The channel tree: every device and channel the procedure gives, in its order.
+    const TQuorProcResult chans = v.direct([](const TQuorSqliteProcs &p) { return p.procSelectDevicesVirtChans(std::nullopt, false, 1, 0, false); });
+    std::set<int> serials;
+    for (const QVariantList &row : chans.Rows.Rows)
+        serials.insert(row.value(0).toInt());
+    EXPECT_EQ(v.f->frChannelTree->tvChannels->topLevelItemCount(), int(serials.size()));
+    EXPECT_EQ(v.k().AllChannels.Count(), chans.Rows.RecordCount());
+    // Log-ins per start: the settings connection's tests and the main connection.
+    EXPECT_LE(v.server->logins(), 12);
+
+    // A history load: the grid holds one row per distinct time of the channels' samples.
+    const QList<int> ids = v.LoadHistory(6);
+    ASSERT_EQ(ids.size(), 2);
+    ASSERT_TRUE(v.f->HistoryShown);
+    const QString idsText = QString::number(ids[0]) + "," + QString::number(ids[1]);
+    const TQuorProcResult rows = v.direct([&](const TQuorSqliteProcs &p) {
+        return p.procSelectFlatData(idsText, v.k().IntervalFrom, v.k().IntervalTo, v.dm().TimeShift);
+    });
+    std::set<qint64> times;
+    for (const QVariantList &row : rows.Rows.Rows)
+        times.insert(dt::toMSecs(row.value(1).toDouble()));
+    ASSERT_GT(times.size(), 10u);
+    for (const UiBoxRequest &b : v.seam.boxes)
+        EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    EXPECT_TRUE(v.f->grab().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/viewer_mssql_demo.png")));
+    if (!kDateTimesKeepTheirFraction)
+        GTEST_SKIP() << "date-time parameters lose their milliseconds: the interval's ends go out cut to the second";
+    EXPECT_EQ(v.f->frDataGrid->Model()->rowCount(), int(times.size()));
+}
+
+TEST(MssqlEndToEnd, UserViewLogInIsCheckedByTheServer)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start({"--days", "1", "--demo-password", "Δ-pass"}));
+    EXPECT_FALSE(v.dm().UVCanLogIn("demo", "wrong"));
+    if (!kTextGoesOutAsUnicode)
+        GTEST_SKIP() << "text parameters go out as VARCHAR in the server's code page: a non-Latin password cannot be sent";
+    EXPECT_TRUE(v.dm().UVCanLogIn("demo", "Δ-pass"));
+}
+
+TEST(MssqlEndToEnd, ANoteWithNonLatinTextIsWrittenAndReadBack)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    if (!kTextGoesOutAsUnicode)
+        GTEST_SKIP() << "text parameters go out as VARCHAR in the server's code page (\"Error converting characters into server's character set\")";
+    const TQuorProcResult rows = v.direct([](const TQuorSqliteProcs &p) { return p.procSelectFlatData("1", 0, 100000, 0); });
+    ASSERT_GT(rows.Rows.RecordCount(), 0);
+    const TDateTime sample = rows.Rows.Value(0, 2).toDouble();
+    const int channel = rows.Rows.Value(0, 0).toInt();
+    const QString text = "Δ 中 ř — note";
+    ASSERT_TRUE(v.dm().InsUpdNote(channel, text, sample));
+    bool found = false;
+    QString back;
+    TDateTime inserted = 0;
+    QString user;
+    int idNote = 0;
+    ASSERT_TRUE(v.dm().ReadNote(channel, found, sample, back, inserted, user, idNote));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(back, text);
+}
+
+TEST(MssqlEndToEnd, TheEventLogHoldsWhatTheViewerWrote)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    const QString text = kTextGoesOutAsUnicode ? "Δ event over the wire" : "event over the wire";
+    v.dm().InsertEvent(text, 1, 1);
+    const TQuorRowSet log = v.dm().GetEventLogQuery();
+    ASSERT_GT(log.RecordCount(), 0);
+    bool seen = false;
+    for (int r = 0; r < log.RecordCount(); ++r)
+        seen = seen || log.Value(r, "description").toString() == text;
+    EXPECT_TRUE(seen);
+}
+
+TEST(MssqlEndToEnd, OnlineRefreshReadsTheNewestValues)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    ASSERT_TRUE(v.k().Monitoring());
+    // The monitor's ticks reach the server's online values procedure again and again.
+    auto onlineCalls = [&] {
+        int n = 0;
+        for (const tds::Received &r : v.server->received())
+            n += r.statement.contains("procSelectOnlineValues") || r.name.contains("procSelectOnlineValues");
+        return n;
+    };
+    const int before = onlineCalls();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onlineCalls() >= before + 2; }, 30000));
+    for (const UiBoxRequest &b : v.seam.boxes)
+        EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
+}
+
+TEST(MssqlEndToEnd, ACancelledSlowLoadEndsAtOnce)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    if (!kCancelReachesTheServer)
+        GTEST_SKIP() << "Cancel never reaches the server (the statement handle is never recorded, no SQLCancel)";
+    tds::Behaviour b;
+    b.delayPattern = "procSelectFlatData";
+    b.delayMs = 8000;
+    v.server->setBehaviour(b);
+    QElapsedTimer t;
+    t.start();
+    v.LoadHistory(6, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.received("rpc").empty() && v.k().Busy; }, 5000));
+    v.k().CancelSelectData(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.k().Busy; }, 8000));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(v.received("attention").empty());
+}
+
+TEST(MssqlEndToEnd, AServerRestartIsSurvived)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    if (!kReconnectsAfterALostConnection)
+        GTEST_SKIP() << "a lost connection is never re-established (\"Communication link failure\" after a restart)";
+    ASSERT_TRUE(v.server->restart());
+    QString guid;
+    v.dm().GetDbGuid(guid);
+    EXPECT_FALSE(guid.isEmpty());
+    v.k().RefreshFirstLastDates();
+    EXPECT_TRUE(v.k().DataExist);
+}
+
+TEST(MssqlEndToEnd, ANewDatabaseIsCreatedByTheScriptsBatchesInOrder)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    TConnParams p;
+    p.Server = QStringLiteral("127.0.0.1,%1").arg(v.server->port());
+    p.User_Name = "quor";
+    p.Password = "pw";
+    p.Database = "QuorNew";
+    v.server->clearReceived();
+    v.dm().CreateDb(p);
+    ASSERT_TRUE(v.server->state().hasDatabase("QuorNew"));
+    const bool cancelled = v.dm().CreateDbObjects(p, nullptr, nullptr);
+    EXPECT_FALSE(cancelled);
+    // The database is then usable: its version and objects check out.
+    EXPECT_EQ(v.dm().VerifyAllObjects(p), 0);
+    if (!kScriptGoesOutAsPlainBatches)
+        GTEST_SKIP() << "the script's batches go out through a server cursor (sp_cursoropen), not as plain batches";
+    QFile script(QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_mssql_script.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    QStringList expected;
+    for (const QString &b : quordb::splitScriptBatches(QString::fromUtf8(script.readAll()).split('\n')))
+        if (!quordb::isEmptyBatch(b))
+            expected << b.trimmed();
+    QStringList got;
+    for (const tds::Received &r : v.received("batch"))
+        if (expected.contains(r.name.trimmed()))
+            got << r.name.trimmed();
+    EXPECT_EQ(got, expected);
+}
+
+} // namespace
