@@ -11,6 +11,7 @@
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorDbUiHooks.h"
 #include "ui/QuorHintPause.h"
 #include "ui/shell/TfNwMainForm.h"
 #include "ui/shell/TfSplash.h"
@@ -113,6 +114,8 @@ int RunViewer(QApplication &app)
         splash.lStatus->clear();
         splash.show();
         splash.ShowStatus(rs(rsid::SplashInitializing));
+        // The data module's own wait cursor, busy indication and error box.
+        quordbui::Install();
         // Reads the connection parameters and connects while the splash is visible.
         CreateDBKernel(true, true);
     }
@@ -137,6 +140,7 @@ void Finish()
 {
     // The data module goes with the database kernel, after every window is gone.
     FreeDBKernel();
+    quordbui::Remove();
     QuorAppFolders::FreeAppFolders();
 }
 

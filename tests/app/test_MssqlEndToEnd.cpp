@@ -23,11 +23,11 @@ namespace {
 
 // What the SQL Server module does not do yet; the tests that need it are skipped with the
 // fault they wait for.
-constexpr bool kTextGoesOutAsUnicode = false;
-constexpr bool kDateTimesKeepTheirFraction = false;
+constexpr bool kTextGoesOutAsUnicode = true;
+constexpr bool kDateTimesKeepTheirFraction = true;
 constexpr bool kCancelReachesTheServer = false;
 constexpr bool kReconnectsAfterALostConnection = false;
-constexpr bool kScriptGoesOutAsPlainBatches = false;
+constexpr bool kScriptGoesOutAsPlainBatches = true;
 
 constexpr const char *kDbName = "QuorDemo";
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -53,12 +55,12 @@ public:
     // The settings store the program reads for this user.
     QString settingsFile() const { return m_dir.file("config/VireoLoggers/Quorscope.conf"); }
 
-    ProgramRun run(const QString &program) const
+    ProgramRun run(const QString &program, const QStringList &args = {}) const
     {
         QProcess p;
         p.setProcessEnvironment(m_env);
         p.setWorkingDirectory(m_dir.path());
-        p.start(program, {});
+        p.start(program, args);
         ProgramRun r;
         // A hang guard only: a modal box nobody can answer would block for ever.
         r.finished = p.waitForFinished(120000);
@@ -263,4 +265,26 @@ TEST(Startup, TheFirstStartOpensTheMainWindowAtASizeThatFitsContentAndScreen)
             << screen.width() << "x" << screen.height() << ": " << placed.width() << "x" << placed.height();
         EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(placed)) << placed.x() << "," << placed.y();
     }
+}
+
+// The database check's own error box is the program's, not only a test's: a database whose
+// check fails on the way shows it, ownerless and captioned "Error", before the main window.
+TEST(Startup, AFailingDatabaseCheckShowsItsErrorBox)
+{
+    UserEnv user;
+    const QString db = user.file("broken.db");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "broken");
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        // A version table without its order column, and nothing else: the check fails on the way.
+        QSqlQuery(c).exec("CREATE TABLE keyVersion (major int, minor int)");
+        c.close();
+    }
+    QSqlDatabase::removeDatabase("broken");
+    writeFile(user.file("conn.ini"), ("[quor]\ndriverid=SQLite\nDatabase=" + db + "\nPassword=\n").toUtf8());
+    const ProgramRun r = user.run(kProgram, {"read_db_conn_pars_from_file", user.file("conn.ini")});
+    ASSERT_TRUE(r.finished);
+    EXPECT_TRUE(r.err.contains("Error: Error occured when verifying if it is possible to use the database"))
+        << r.err.toStdString();
 }

@@ -504,8 +504,10 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
         }
     }
     {
+        // A cancel stays: a statement after it (a load's next step) is not sent at all.
         std::lock_guard<std::mutex> l(m_lock);
-        m_cancelled = false;
+        if (m_cancelled)
+            throw EQuorOdbc(QStringLiteral("interrupted"), {{QStringLiteral("HY008"), 0, QStringLiteral("interrupted")}});
         m_running = st.h;
     }
     struct Clear {

@@ -82,7 +82,8 @@ QString recordsText(const std::vector<TQuorOdbcDiagRecord> &records);
 // One ODBC connection. Statements run one at a time, each on a statement handle of its own
 // that is freed when the statement ends, also after a failure, so a failed statement never
 // leaves the connection with pending results. Cancel stops the running one from any thread
-// (SQLCancel sends the server an attention).
+// (SQLCancel sends the server an attention) and every later one before it is sent: a
+// cancelled connection serves no more statements.
 class TQuorOdbcConn {
 public:
     TQuorOdbcConn() = default;

@@ -5,7 +5,14 @@
 
 #include "db/mssql/uQuorDMMSSQL.h"
 #include "db/mssql/uQuorDMMSSQLProcs.h"
+#include "db/load/TQuorSelectDataThread.h"
+#include "model/TFlatData.h"
+#include "model/TQuorChannelInfoList.h"
+#include "model/TQuorViewerSettings.h"
 #include "platform/TDateTime.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -323,4 +330,98 @@ TEST_F(MssqlWire, AFailingObjectsCheckShowsItsBoxAndGivesFour)
     TQuorDMBase::ErrorBoxHook = nullptr;
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("Error occured when verifying if it is possible to use the database\r\rError message:\r"));
+}
+
+// ---- history loads through the select-data thread ----
+
+namespace {
+
+bool pumpUntil(const std::function<bool()> &cond, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+struct Load {
+    TQuorViewerSettings settings;
+    TQuorChannelInfoList channels{true};
+    TSelectCancelProc cancel;
+    int done = 0;
+    TSelectDataResult result = sdrRunning;
+
+    // The fixture's record, two-state and alarm channels over its first ten minutes.
+    void start(TQuorDMBase &m)
+    {
+        m.SetViewerSettings(&settings);
+        m.LoadChannels(&channels, false, 0);
+        for (int i = 0; i < channels.Count(); ++i) {
+            TQuorChannelInfo *c = channels.GetItem(i);
+            const int id = c->GetDbIdChannel();
+            c->Selected = id == chRec || id == chBin || id == chAlarm;
+        }
+        TQuorChannelInfoList selected(false);
+        for (int i = 0; i < channels.Count(); ++i)
+            if (channels.GetItem(i)->Selected)
+                selected.Add(channels.GetItem(i));
+        m.SelectDataStart(&selected, cancel, [this](TSelectDataThreadResult *s) { ++done; result = s->GetResult(); }, {},
+                          {}, fixtureT0(), dt::incMinute(fixtureT0(), 10));
+    }
+};
+
+} // namespace
+
+// A history load over the wire brings the rows, start states and margins the same database
+// gives the embedded module.
+TEST_F(MssqlWire, AHistoryLoadEqualsTheEmbeddedOne)
+{
+    std::unique_ptr<TQuorDMBase> embedded = sqliteModule(dbFile);
+    Load wire, local;
+    wire.start(*module);
+    local.start(*embedded);
+    ASSERT_TRUE(pumpUntil([&] { return wire.done && local.done; }));
+    ASSERT_EQ(wire.result, sdrDone) << errors.join("|").toStdString();
+    ASSERT_EQ(local.result, sdrDone);
+    TFlatDataLists &a = *module->HistFlatDataLists, &b = *embedded->HistFlatDataLists;
+    ASSERT_EQ(a.Count(), b.Count());
+    int items = 0;
+    for (int i = 0; i < a.Count(); ++i) {
+        const TFlatData &x = *a.GetItem(i), &y = *b.GetItem(i);
+        ASSERT_EQ(x.Items.Count(), y.Items.Count()) << i;
+        EXPECT_EQ(x.StartStates, y.StartStates) << i;
+        EXPECT_EQ(x.PreMarginKnown, y.PreMarginKnown) << i;
+        EXPECT_EQ(x.PreMarginState, y.PreMarginState) << i;
+        for (int k = 0; k < x.Items.Count(); ++k, ++items) {
+            EXPECT_EQ(dt::toMSecs(x.Items[k].DateTime), dt::toMSecs(y.Items[k].DateTime)) << i << "/" << k;
+            EXPECT_EQ(dt::toMSecs(x.Items[k].DateTime2), dt::toMSecs(y.Items[k].DateTime2)) << i << "/" << k;
+            EXPECT_EQ(x.Items[k].Interrupt, y.Items[k].Interrupt);
+        }
+    }
+    EXPECT_GT(items, 5);
+}
+
+// A cancelled slow load ends at once, with an attention on the wire.
+TEST_F(MssqlWire, ACancelledSlowLoadEndsAtOnce)
+{
+    tds::Behaviour b = server->behaviour();
+    b.delayPattern = QStringLiteral("procSelectFlatData");
+    b.delayMs = 8000;
+    server->setBehaviour(b);
+    Load load;
+    load.start(*module);
+    ASSERT_TRUE(pumpUntil([&] { return !received("rpc").empty() && received("rpc").back().statement.contains("procSelectFlatData"); }, 20000));
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(load.cancel);
+    load.cancel();
+    ASSERT_TRUE(pumpUntil([&] { return load.done > 0 && TQuorSelectDataThreadBase::LiveCount() == 0; }, 20000));
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(load.result, sdrCancelled);
+    EXPECT_GE(requests("attention"), 1);
 }

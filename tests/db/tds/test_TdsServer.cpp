@@ -47,7 +47,7 @@ TEST_F(TdsServerTest, EveryCallFormReachesTheProcedure)
 {
     const QString t0 = "2026-03-01 12:00:00.000";
     const QString t4 = "2026-03-01 12:04:00.000";
-    // The module's call batch, prepared (sp_prepexec), then run again on its handle (sp_execute).
+    // The module's call batch, sent in one request with its parameters (sp_executesql).
     {
         TQuorMssqlOdbcSession s(connString(), 5);
         const TQuorProcResult r = s.Call("procGetFirstLastDataDate", {{"id_virt_chan_enum", "10"}, {"time_shift", 60}});
@@ -55,7 +55,7 @@ TEST_F(TdsServerTest, EveryCallFormReachesTheProcedure)
         EXPECT_EQ(r.Out.value("first_date").toDateTime().toString("yyyy-MM-dd HH:mm:ss"), "2026-03-01 13:00:00");
         EXPECT_EQ(r.Out.value("last_date").toDateTime().toString("yyyy-MM-dd HH:mm:ss"), "2026-03-01 13:04:00");
     }
-    EXPECT_EQ(received("rpc").back().name, "sp_unprepare");
+    EXPECT_EQ(received("rpc").back().name, "sp_executesql");
     OdbcRaw raw(connString());
     ASSERT_TRUE(raw.connected()) << raw.error().toStdString();
     const QString batch = "DECLARE @f datetime2(3), @l datetime2(3), @rv int; "
