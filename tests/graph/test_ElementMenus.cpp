@@ -370,15 +370,19 @@ TEST_F(MenuWindow, HiddenItemsAreNeverBuilt)
     QStringList all;
     for (QMenu *menu : {m.PopupLegend, m.PopupMenuAxis, m.PopupMenuSeries, m.PopupMenuTitle, m.PopupMenuPanel})
         all += itemTexts(*menu);
-    for (const char *hidden : {"Chec&k-boxes", "&Style", "&Edit...", "Color &mode", "&Templates", "View &3D",
-                               "&Auto Size", "Position", "F&ormat...", "&Grid...", "&Inverted...", "&Labels",
-                               "&Minor Grid...", "Color &each point", "&Datasource..."})
+    for (const char *hidden : {"Chec&k-boxes", "&Style", "&Edit...", "&Templates", "View &3D",
+                               "&Auto Size", "F&ormat...", "&Grid...", "&Inverted...", "&Labels",
+                               "&Minor Grid...", "&Datasource..."})
         EXPECT_FALSE(all.contains(QString::fromLatin1(hidden))) << hidden;
     // The items the menus offer, with the system's own captions.
     for (const char *shown : {"&Visible", "&Dividing lines", "S&eries Color", "Sy&mbols", "&Continous", "&Transparent",
                               "&Text...", "&Custom Position", "&Shadow visible", "T&ransparent", "Margin&s...",
                               "Back &Image...", "Be&vel", "&Axis line...", "Range", "Titl&e...", "&Minor ticks...",
-                              "L&ine", "Show at &Legend", "&Title...", "Show &Marks", "M&ark", "Apply to all"})
+                              "L&ine", "Show at &Legend", "&Title...", "Show &Marks", "M&ark", "Apply to all",
+                              // Drawn now, so offered: symbol side, plot frame, colour mode, axis
+                              // position, point-by-point colour, marks gradient and shadow.
+                              "&Left", "&Right", "&Frame...", "Color &mode", "&Gray scale", "Position",
+                              "Color &each point", "&Gradient...", "&Shadow..."})
         EXPECT_TRUE(all.contains(QString::fromLatin1(shown))) << shown;
 }
 
