@@ -386,6 +386,55 @@ TEST_F(MenuWindow, HiddenItemsAreNeverBuilt)
         EXPECT_TRUE(all.contains(QString::fromLatin1(shown))) << shown;
 }
 
+TEST_F(MenuWindow, TheLookItemsChangeWhatIsDrawn)
+{
+    openHistory(2, 1);
+    form->Chart().Legend.Visible = true;
+    // Colour mode: grey-scale drawing on screen and in pictures, and back to colour.
+    select(TChartPart::Background);
+    item("PanelColorModeGray")->trigger();
+    EXPECT_EQ(form->Chart().GrayMode, 0);
+    const auto greyShare = [&] {
+        const QImage img = view().ToImage().convertToFormat(QImage::Format_RGB32);
+        int grey = 0, all = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2, ++all) {
+                const QRgb c = img.pixel(x, y);
+                grey += qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+            }
+        return double(grey) / all;
+    };
+    EXPECT_EQ(greyShare(), 1.0);
+    EXPECT_TRUE(view().SavePng(graphtest::Artifact("graph_history_grey_scale.png")));
+    item("PanelColorModeColor")->trigger();
+    EXPECT_LT(greyShare(), 1.0);
+    EXPECT_EQ(form->Chart().GrayMode, -1);
+    // The plot frame.
+    item("PanelFrame")->trigger();
+    EXPECT_TRUE(form->Chart().Panel.Frame.Visible);
+    // Series: marks shown and drawn; coloured point by point until a colour of its own is
+    // picked.
+    const int s = channelSeries(0);
+    select(TChartPart::Series, -1, s);
+    item("SeriesShowMarks")->trigger();
+    form->RefreshChart();
+    view().ToImage();
+    EXPECT_FALSE(view().MarkRects(s).empty());
+    item("SeriesColorEachPoint")->trigger();
+    EXPECT_TRUE(form->Chart().Series(s).Look.ColorEachPoint);
+    item("SeriesColor")->trigger();
+    EXPECT_FALSE(form->Chart().Series(s).Look.ColorEachPoint);
+    // Legend: symbols on the right; the top offset follows the side chosen.
+    select(TChartPart::Legend);
+    item("LegendSymbolsRight")->trigger();
+    EXPECT_EQ(form->Chart().Legend.SymbolsPosition, 1);
+    item("LegendLeft")->trigger();
+    EXPECT_EQ(form->Chart().Legend.TopOffset, 10);
+    item("LegendTop")->trigger();
+    EXPECT_EQ(form->Chart().Legend.TopOffset, 0);
+    EXPECT_TRUE(form->Modified);
+}
+
 TEST_F(MenuWindow, PartComboSelectsTheParts)
 {
     openHistory(2, 1);
