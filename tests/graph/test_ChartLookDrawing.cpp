@@ -7,6 +7,7 @@
 #include "graph/window/uLightGraphGlob.h"
 
 #include "GraphFixture.h"
+#include "TestEnv.h"
 
 #include <QImage>
 #include <algorithm>
@@ -271,9 +272,19 @@ TEST_F(LookDrawing, GreyScaleAndPointByPointColours)
         return true;
     };
     EXPECT_FALSE(greyOnly(colour));
+    // A back picture turns grey with the rest.
+    quortest::ScratchDir dir;
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(picture.save(dir.file("back.png")));
+    model.Panel.BackImageKind = 3;
+    model.Panel.BackImagePath = dir.file("back.png");
+    EXPECT_FALSE(greyOnly(render()));
     model.GrayMode = 0;
     const QImage grey = render();
     EXPECT_TRUE(greyOnly(grey));
+    model.Panel.BackImageKind = 0;
+    model.Panel.BackImagePath.clear();
     EXPECT_TRUE(view.SavePng(graphtest::Artifact("graph_grey_scale.png"), 800, 500));
     // Inverted: the white plot turns black.
     model.GrayInverted = true;

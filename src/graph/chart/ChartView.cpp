@@ -121,10 +121,12 @@ public:
     using QCustomPlot::QCustomPlot;
     std::function<bool()> FitAxes;
     const PanelLook *Panel = nullptr;  // the model's, while a model is shown
+    const TChartModel *Model = nullptr;
 
 protected:
     void updateLayout() override
     {
+        useColorsOf(Model);
         ShowBackImage();
         if (Panel) {
             const int b = PanelBevelPx(*Panel);
@@ -163,13 +165,21 @@ private:
     void ShowBackImage()
     {
         const QImage none;
-        const QImage &img = Panel ? m_images.Image(*Panel) : none;
+        QImage img = Panel ? m_images.Image(*Panel) : none;
+        if (s_grayMode >= 0 && !img.isNull()) {
+            // Grey-scale drawing greys the back picture too.
+            img = img.convertToFormat(QImage::Format_Grayscale8);
+            if (s_grayInverted)
+                img.invertPixels();
+            img = img.convertToFormat(QImage::Format_RGB32);
+        }
         const bool inside = Panel && Panel->ImageInside;
         const QSize size = viewport().size();
         const QString key = img.isNull() ? QString()
                                          : QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(inside).arg(Panel->ImageStyle)
                                                .arg(Panel->ImageLeft).arg(Panel->ImageTop).arg(Panel->Color)
                                                .arg(size.width()).arg(size.height())
+                                               + QString::number(s_grayMode) + QString::number(int(s_grayInverted))
                                                + Panel->BackImagePath;
         if (key == m_backKey)
             return;
@@ -587,6 +597,7 @@ void TChartView::SetModel(TChartModel *model)
 {
     m_model = model;
     d->plot->Panel = model ? &model->Panel : nullptr;
+    d->plot->Model = model;
     d->builtSeries = -1;
     Refresh();
 }
