@@ -331,6 +331,19 @@ TEST_F(LookDrawing, LegendSymbolSideTopOffsetAndPlacedTitles)
     EXPECT_GT(view.LegendRect().top(), top0 + plot.height() / 3);
     EXPECT_NEAR(view.LegendRect().top(), plot.top() + plot.height() / 2, 4);
 
+    // Beside the plot, as high as its rows (not the whole height), moved down the same way.
+    model.Legend.ResizeChart = true;
+    model.Legend.TopOffset = 0;
+    render();
+    const QRect side = view.LegendRect();
+    ASSERT_FALSE(side.isEmpty());
+    EXPECT_GE(side.left(), view.PlotRect().right());
+    EXPECT_LT(side.height(), view.PlotRect().height() / 2);
+    model.Legend.TopOffset = 40;
+    render();
+    EXPECT_NEAR(view.LegendRect().top(), side.top() + view.PlotRect().height() * 0.4, 3);
+    model.Legend.ResizeChart = false;
+
     // A legend and a title placed by their position sit there, and are hit there.
     model.Legend.CustomPosition = true;
     model.Legend.Left = 120;

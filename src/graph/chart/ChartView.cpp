@@ -250,6 +250,9 @@ struct TChartView::Impl {
     std::vector<AnnotationItems> annotations;
     QCPTextElement *title = nullptr;
     QCPTextElement *foot = nullptr;
+    // The legend's column beside the plot and the spacer above it (its top offset).
+    QCPLayoutGrid *legendColumn = nullptr;
+    QCPLayoutElement *legendSpacer = nullptr;
     // Titles placed by their own position (Title, SubTitle, Foot, SubFoot), made with the items.
     std::array<QCPItemText *, 4> placedTitles{};
     // The look drawn on layers of its own, and where the marks went in the last drawing.
@@ -647,6 +650,12 @@ void TChartView::Impl::MoveLegend(int place, int alignment)
     if (place != legendPlace || (place != 0 && alignment != legendAlignment)) {
         if (legendPlace == 0) {
             ar->insetLayout()->take(lg);
+        } else if (legendColumn) {
+            legendColumn->take(lg);
+            layout->remove(legendColumn);  // with its spacers
+            legendColumn = nullptr;
+            legendSpacer = nullptr;
+            layout->simplify();
         } else {
             layout->take(lg);
             layout->simplify();
@@ -666,10 +675,20 @@ void TChartView::Impl::MoveLegend(int place, int alignment)
                 layout->addElement(at, col, lg);
                 layout->setRowStretchFactor(at, 0.001);
             } else {
+                // A column of its own: a spacer of the top offset, the legend as high as its
+                // rows, and the rest of the height empty.
                 const int at = alignment == 0 ? col : col + 1;
                 layout->insertColumn(at);
-                layout->addElement(row, at, lg);
+                legendColumn = new QCPLayoutGrid;
+                layout->addElement(row, at, legendColumn);
                 layout->setColumnStretchFactor(at, 0.001);
+                legendColumn->setRowSpacing(0);
+                legendSpacer = new QCPLayoutElement(plot);
+                legendSpacer->setMaximumSize(QWIDGETSIZE_MAX, 0);
+                legendColumn->addElement(0, 0, legendSpacer);
+                legendColumn->addElement(1, 0, lg);
+                legendColumn->addElement(2, 0, new QCPLayoutElement(plot));
+                legendColumn->setRowStretchFactors({0.001, 0.001, 1});
             }
         }
         legendPlace = place;
@@ -1248,6 +1267,19 @@ void TChartView::Impl::ShowLegend(const TChartModel &m)
 // inset; others keep the corner or edge of their alignment.
 void TChartView::Impl::PlaceLegendFree(const LegendLook &L)
 {
+    if (legendColumn && legendSpacer) {
+        // Beside the plot: the spacer takes the top offset's share of the plot's height, as
+        // far as the legend still fits below it.
+        const int column = legendColumn->rect().height();
+        const int want = int(std::lround(plot->axisRect()->rect().height() * std::clamp(L.TopOffset, 0, 100) / 100.0));
+        const int offset = std::clamp(want, 0, std::max(0, column - plot->legend->minimumOuterSizeHint().height()));
+        if (legendSpacer->maximumSize().height() != offset) {
+            legendSpacer->setMinimumSize(0, offset);
+            legendSpacer->setMaximumSize(QWIDGETSIZE_MAX, offset);
+            legendColumn->update(QCPLayoutElement::upLayout);
+        }
+        return;
+    }
     QCPLayoutInset *inset = plot->axisRect()->insetLayout();
     if (legendPlace != 0 || inset->elementCount() == 0 || inset->elementAt(0) != plot->legend)
         return;
