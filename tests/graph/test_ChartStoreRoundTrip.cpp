@@ -199,6 +199,8 @@ void fillChart(TChartModel &c, int kind)
     l.SymbolWidth = 31;
     l.SymbolsPosition = 1;
     l.TopOffset = 10;
+    l.Width = 140;
+    l.Height = 90;
     // History views keep what every axis shows; live ones let automatic axes follow the data.
     for (int ax : {axLeft, axRight, axBottom, axTop})
         fillAxis(c.Axis(ax), v, kind == 1 || ax == axLeft);
@@ -253,6 +255,8 @@ void fillChart(TChartModel &c, int kind)
     a.CalloutBorder = v.pen(false);
     a.CalloutArrow = v.pen(true);
     a.CalloutArrowHead = 2;
+    a.BoxWidth = 120;
+    a.BoxHeight = 40;
     c.Annotations.push_back(a);
 }
 

@@ -1,6 +1,7 @@
 // Moving the legend, a title and an annotation with the mouse in the graph window's selection
 // mode: the element follows the drag, the status bar reads "Position: x,y" while it moves, the
-// window is marked modified, and the chart settings file keeps the new places.
+// window is marked modified, and the chart settings file keeps the new places. From its
+// bottom right corner the legend or a box is resized ("Size: w x h").
 #include "graph/chart/ChartElementHit.h"
 #include "graph/chart/ChartView.h"
 #include "graph/store/TGraphPropSaveManager.h"
@@ -84,6 +85,7 @@ TEST_F(DragWindow, LegendAndTitleFollowTheMouseAndAreKept)
     const QPoint want = legend.topLeft() + delta;
     EXPECT_EQ(during, QStringLiteral("Position: %1,%2").arg(want.x()).arg(want.y()));
     EXPECT_TRUE(form->StatusText(2).isEmpty());
+    EXPECT_TRUE(form->Modified);
     const LegendLook &L = form->Chart().Legend;
     EXPECT_TRUE(L.CustomPosition);
     EXPECT_EQ(QPoint(L.Left, L.Top), want);
@@ -109,6 +111,18 @@ TEST_F(DragWindow, LegendAndTitleFollowTheMouseAndAreKept)
             ink += qGray(img.pixel(x, y)) < 100;
     EXPECT_GT(ink, 20);
     EXPECT_TRUE(view().SavePng(graphtest::Artifact("graph_dragged_legend_and_title.png")));
+
+    // From its corner the legend grows; it never shrinks below its rows.
+    const QRect before = view().LegendRect();
+    const QString sizing = drag(before.bottomRight() - QPoint(1, 1), QPoint(80, 50));
+    EXPECT_EQ(view().LegendRect().topLeft(), before.topLeft());
+    EXPECT_NEAR(view().LegendRect().width(), before.width() + 80, 2);
+    EXPECT_NEAR(view().LegendRect().height(), before.height() + 50, 2);
+    EXPECT_EQ(sizing, QStringLiteral("Size: %1 x %2").arg(view().LegendRect().width()).arg(view().LegendRect().height()));
+    drag(view().LegendRect().bottomRight() - QPoint(1, 1), QPoint(-400, -300));
+    EXPECT_LE(view().LegendRect().width(), before.width());
+    EXPECT_GT(view().LegendRect().width(), 40);
+    EXPECT_GT(view().LegendRect().height(), 30);
 
     // The chart settings file keeps both places.
     quortest::ScratchDir dir;
@@ -162,4 +176,12 @@ TEST_F(DragWindow, AnAnnotationBoxMovesAndStaysWhereItWasPut)
     QCoreApplication::processEvents();
     EXPECT_NEAR(view().AnnotationRect(0).left(), moved.left(), 2);
     EXPECT_NEAR(view().AnnotationRect(0).top(), moved.top(), 2);
+    // Its corner makes the box larger, the text staying where it was.
+    const QString sizing = drag(moved.bottomRight() - QPoint(1, 1), QPoint(70, 30));
+    EXPECT_TRUE(sizing.startsWith(QStringLiteral("Size: "))) << sizing.toStdString();
+    const QRect grown = view().AnnotationRect(0);
+    EXPECT_NEAR(grown.left(), moved.left(), 2);
+    EXPECT_NEAR(grown.width(), moved.width() + 70, 2);
+    EXPECT_NEAR(grown.height(), moved.height() + 30, 2);
+    EXPECT_NEAR(form->Chart().Annotations[0].BoxWidth, grown.width(), 1);
 }

@@ -154,6 +154,8 @@ struct LegendLook {
     bool SymbolsContinuous = false;
     int SymbolWidth = 20;
     int SymbolsPosition = 0;  // 0 symbols left of the texts, 1 right of them
+    int Width = 0;            // a size given with the mouse; 0: as its rows need
+    int Height = 0;
     int TopOffset = 0;        // left or right legend: percent of the plot height below its top
     bool operator==(const LegendLook &) const = default;
 };
@@ -285,6 +287,8 @@ struct AnnotationLook {
     int Top = 0;
     int Width = 0;
     int Height = 0;
+    int BoxWidth = 0;   // a size given with the mouse; 0: as the text needs
+    int BoxHeight = 0;
     ChartFont Font;
     TColor Color = RGBToColor(255, 255, 225);
     bool Transparent = false;

@@ -1124,8 +1124,10 @@ QSize TChartView::AnnotationBoxSize(const AnnotationLook &a)
 {
     const QFontMetrics fm(ToQFont(a.Font));
     const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextDontClip, a.Text.join(QLatin1Char('\n')));
-    return QSize(r.width() + kAnnotationPadding.left() + kAnnotationPadding.right() + 1,
-                 std::max(fm.height(), r.height()) + kAnnotationPadding.top() + kAnnotationPadding.bottom() + 1);
+    const QSize text(r.width() + kAnnotationPadding.left() + kAnnotationPadding.right() + 1,
+                     std::max(fm.height(), r.height()) + kAnnotationPadding.top() + kAnnotationPadding.bottom() + 1);
+    // A box made larger with the mouse; never smaller than its text.
+    return text.expandedTo(QSize(a.BoxWidth, a.BoxHeight));
 }
 
 void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook &a, const AnnotationItems &it)
@@ -1138,8 +1140,14 @@ void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook
     t->setTextAlignment(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
     t->setBrush(annotationBrush(a));
     t->setPen(a.Frame.Visible ? toQPen(a.Frame) : QPen(Qt::NoPen));
-    t->setPadding(kAnnotationPadding);
     const QSize size = AnnotationBoxSize(a);
+    {
+        // The box is drawn around the text with its padding: a larger box has more of it.
+        AnnotationLook textOnly = a;
+        textOnly.BoxWidth = textOnly.BoxHeight = 0;
+        const QSize extra = size - AnnotationBoxSize(textOnly);
+        t->setPadding(kAnnotationPadding + QMargins(0, 0, extra.width(), extra.height()));
+    }
     // The axes of the anchor series: the callout point is a data position on them, so that a
     // picture of another size puts it on its sample too.
     QCPAxis *keyAxis = axes[axBottom], *valueAxis = axes[axLeft];
@@ -1260,6 +1268,10 @@ void TChartView::Impl::ShowLegend(const TChartModel &m)
     lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(viewColor(m.Legend.Color)));
     lg->setBorderPen(toQPen(m.Legend.Frame));
     lg->setIconSize(std::max(8, m.Legend.SymbolWidth), 10);
+    // A size given with the mouse is the outer one; the library's minimum is inside the margins.
+    const QMargins lm = lg->margins();
+    lg->setMinimumSize(std::max(0, m.Legend.Width - lm.left() - lm.right()),
+                       std::max(0, m.Legend.Height - lm.top() - lm.bottom()));
     symbolsRight = m.Legend.SymbolsPosition == 1;
 }
 
@@ -1272,7 +1284,8 @@ void TChartView::Impl::PlaceLegendFree(const LegendLook &L)
         // far as the legend still fits below it.
         const int column = legendColumn->rect().height();
         const int want = int(std::lround(plot->axisRect()->rect().height() * std::clamp(L.TopOffset, 0, 100) / 100.0));
-        const int offset = std::clamp(want, 0, std::max(0, column - plot->legend->minimumOuterSizeHint().height()));
+        const int legendHeight = std::max(plot->legend->minimumOuterSizeHint().height(), L.Height);
+        const int offset = std::clamp(want, 0, std::max(0, column - legendHeight));
         if (legendSpacer->maximumSize().height() != offset) {
             legendSpacer->setMinimumSize(0, offset);
             legendSpacer->setMaximumSize(QWIDGETSIZE_MAX, offset);
@@ -1292,7 +1305,7 @@ void TChartView::Impl::PlaceLegendFree(const LegendLook &L)
     const QRect r = plot->axisRect()->rect();
     if (r.width() <= 0 || r.height() <= 0)
         return;
-    const QSize size = plot->legend->minimumOuterSizeHint();
+    const QSize size = plot->legend->minimumOuterSizeHint().expandedTo(QSize(L.Width, L.Height));
     QPointF topLeft(L.Left, L.Top);
     if (!L.CustomPosition)
         topLeft = QPointF(alignment == 0 ? r.left() + 12 : r.right() - size.width() - 12,

@@ -88,6 +88,13 @@ void ChartSectionIo::OptionalBool(const QString &key, bool &v, bool def)
     Bool(key, v, def);
 }
 
+void ChartSectionIo::OptionalInt(const QString &key, int &v, int def, int lo, int hi)
+{
+    if (Writing() && v == def)
+        return;
+    Int(key, v, def, lo, hi);
+}
+
 void ChartSectionIo::OptionalPen(const QString &prefix, ChartPen &pen, const ChartPen &def)
 {
     if (Writing() && pen == def)

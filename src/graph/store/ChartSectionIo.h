@@ -43,6 +43,7 @@ public:
     // Values the file layout has no key for: written only when they differ from the default,
     // so that a chart that leaves them alone writes exactly the layout's keys.
     void OptionalBool(const QString &key, bool &v, bool def);
+    void OptionalInt(const QString &key, int &v, int def, int lo, int hi);
     void OptionalPen(const QString &prefix, ChartPen &pen, const ChartPen &def);
 
     // The four families, each under a prefix (which may be empty).

@@ -185,6 +185,9 @@ void LegendSectionIo(ChartSectionIo &io, LegendLook &l)
     io.Int(key("LSymbolsWidth"), l.SymbolWidth, 20, 0, MaxLength);
     io.FixedInt(key("SymbolsWidthUnits"), 0);
     io.Int(key("SymbolsPosition"), l.SymbolsPosition, 0, 0, 1);
+    // A size given with the mouse has no key of the layout: kept only while it is set.
+    io.OptionalInt(key("Width"), l.Width, 0, 0, MaxPixels);
+    io.OptionalInt(key("Height"), l.Height, 0, 0, MaxPixels);
     io.FixedBool(key("SymbolsDfltBorder"), true);
     io.FixedGradient(key("Symbols"));
     io.FixedPen(key("Symbols"), true);
@@ -423,6 +426,8 @@ void AnnotationSectionIo(ChartSectionIo &io, AnnotationLook &a)
     io.Shadow(key("Text"), a.Font.Shadow);
     io.Gradient(QString(), a.Gradient);
     io.Shadow(QString(), a.Shadow);
+    io.OptionalInt(key("BoxWidth"), a.BoxWidth, 0, 0, MaxPixels);
+    io.OptionalInt(key("BoxHeight"), a.BoxHeight, 0, 0, MaxPixels);
     if (!io.Writing()) {
         a.CustomPosition = true;
         a.XYLoaded = true;

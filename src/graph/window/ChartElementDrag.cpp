@@ -10,6 +10,8 @@ namespace {
 
 // A press that moves less than this is a click, not a drag.
 constexpr int DragThreshold = 3;
+// A press this close to the bottom right corner resizes.
+constexpr int CornerGrip = 6;
 
 TitleLook *titleOf(TChartModel &m, TChartPart part)
 {
@@ -59,6 +61,9 @@ void TChartElementDrag::Press(const QPoint &pos)
     m_start = ElementRect();
     m_press = pos;
     m_pressed = !m_start.isEmpty();
+    const TChartPart part = m_form.Selection.Part;
+    const bool sizable = part == TChartPart::Legend || part == TChartPart::None;
+    m_resizing = m_pressed && sizable && (pos - m_start.bottomRight()).manhattanLength() <= CornerGrip;
 }
 
 bool TChartElementDrag::Move(const QPoint &pos)
@@ -69,6 +74,13 @@ bool TChartElementDrag::Move(const QPoint &pos)
     if (!m_moved && delta.manhattanLength() < DragThreshold)
         return false;
     m_moved = true;
+    if (m_resizing) {
+        const QSize size = (m_start.size() + QSize(delta.x(), delta.y())).expandedTo(QSize(10, 10));
+        ResizeTo(size);
+        const QSize shown = ElementRect().size();
+        m_form.SetStatusText(2, QCoreApplication::translate("TfGraphForm", "Size: %1 x %2").arg(shown.width()).arg(shown.height()));
+        return true;
+    }
     const QPoint topLeft = m_start.topLeft() + delta;
     MoveTo(topLeft);
     m_form.SetStatusText(2, QCoreApplication::translate("TfGraphForm", "Position: %1,%2").arg(topLeft.x()).arg(topLeft.y()));
@@ -85,6 +97,32 @@ void TChartElementDrag::Release()
     m_form.SetStatusText(2, QString());
     m_form.RefreshInspector();
     m_form.MarkModified(true);
+}
+
+void TChartElementDrag::ResizeTo(const QSize &size)
+{
+    TChartModel &m = m_form.Chart();
+    const TChartSelection &s = m_form.Selection;
+    if (s.Part == TChartPart::Legend) {
+        // Its place stays where it is drawn now.
+        if (!m.Legend.CustomPosition) {
+            m.Legend.CustomPosition = true;
+            m.Legend.Left = m_start.left();
+            m.Legend.Top = m_start.top();
+        }
+        m.Legend.Width = size.width();
+        m.Legend.Height = size.height();
+    } else if (s.Part == TChartPart::None && s.Annotation >= 0 && s.Annotation < int(m.Annotations.size())) {
+        AnnotationLook &a = m.Annotations[std::size_t(s.Annotation)];
+        a.BoxWidth = size.width();
+        a.BoxHeight = size.height();
+    } else {
+        return;
+    }
+    m.Touch();
+    m_form.chMainChart->Refresh();
+    if (m_form.SelectionMark)
+        m_form.SelectionMark->SetSelection(s);
 }
 
 void TChartElementDrag::MoveTo(const QPoint &topLeft)

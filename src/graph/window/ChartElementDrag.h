@@ -1,7 +1,9 @@
 #pragma once
 // Moving the selected legend, title or annotation with the mouse in selection mode: a press on
 // the element and a drag put it where the mouse takes it (its own position from then on), with
-// "Position: x,y" in the status bar while it moves.
+// "Position: x,y" in the status bar while it moves. A press on the bottom right corner of the
+// legend or of an annotation's box resizes it instead ("Size: w x h"); neither gets smaller
+// than its contents.
 #include "graph/chart/ChartSelection.h"
 
 #include <QObject>
@@ -28,6 +30,8 @@ public:
 
     // Puts the selected element's top left corner at a widget position.
     void MoveTo(const QPoint &topLeft);
+    // Gives the selected legend or annotation a size of its own.
+    void ResizeTo(const QSize &size);
 
 private:
     TfGraphForm &m_form;
@@ -35,4 +39,5 @@ private:
     QRect m_start;
     bool m_pressed = false;
     bool m_moved = false;
+    bool m_resizing = false;
 };
