@@ -370,16 +370,69 @@ TEST_F(MenuWindow, HiddenItemsAreNeverBuilt)
     QStringList all;
     for (QMenu *menu : {m.PopupLegend, m.PopupMenuAxis, m.PopupMenuSeries, m.PopupMenuTitle, m.PopupMenuPanel})
         all += itemTexts(*menu);
-    for (const char *hidden : {"Chec&k-boxes", "&Style", "&Edit...", "Color &mode", "&Templates", "View &3D",
-                               "&Auto Size", "Position", "F&ormat...", "&Grid...", "&Inverted...", "&Labels",
-                               "&Minor Grid...", "Color &each point", "&Datasource..."})
+    for (const char *hidden : {"Chec&k-boxes", "&Style", "&Edit...", "&Templates", "View &3D",
+                               "&Auto Size", "F&ormat...", "&Grid...", "&Inverted...", "&Labels",
+                               "&Minor Grid...", "&Datasource..."})
         EXPECT_FALSE(all.contains(QString::fromLatin1(hidden))) << hidden;
     // The items the menus offer, with the system's own captions.
     for (const char *shown : {"&Visible", "&Dividing lines", "S&eries Color", "Sy&mbols", "&Continous", "&Transparent",
                               "&Text...", "&Custom Position", "&Shadow visible", "T&ransparent", "Margin&s...",
                               "Back &Image...", "Be&vel", "&Axis line...", "Range", "Titl&e...", "&Minor ticks...",
-                              "L&ine", "Show at &Legend", "&Title...", "Show &Marks", "M&ark", "Apply to all"})
+                              "L&ine", "Show at &Legend", "&Title...", "Show &Marks", "M&ark", "Apply to all",
+                              // Drawn now, so offered: symbol side, plot frame, colour mode, axis
+                              // position, point-by-point colour, marks gradient and shadow.
+                              "&Left", "&Right", "&Frame...", "Color &mode", "&Gray scale", "Position",
+                              "Color &each point", "&Gradient...", "&Shadow..."})
         EXPECT_TRUE(all.contains(QString::fromLatin1(shown))) << shown;
+}
+
+TEST_F(MenuWindow, TheLookItemsChangeWhatIsDrawn)
+{
+    openHistory(2, 1);
+    form->Chart().Legend.Visible = true;
+    // Colour mode: grey-scale drawing on screen and in pictures, and back to colour.
+    select(TChartPart::Background);
+    item("PanelColorModeGray")->trigger();
+    EXPECT_EQ(form->Chart().GrayMode, 0);
+    const auto greyShare = [&] {
+        const QImage img = view().ToImage().convertToFormat(QImage::Format_RGB32);
+        int grey = 0, all = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2, ++all) {
+                const QRgb c = img.pixel(x, y);
+                grey += qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+            }
+        return double(grey) / all;
+    };
+    EXPECT_EQ(greyShare(), 1.0);
+    EXPECT_TRUE(view().SavePng(graphtest::Artifact("graph_history_grey_scale.png")));
+    item("PanelColorModeColor")->trigger();
+    EXPECT_LT(greyShare(), 1.0);
+    EXPECT_EQ(form->Chart().GrayMode, -1);
+    // The plot frame.
+    item("PanelFrame")->trigger();
+    EXPECT_TRUE(form->Chart().Panel.Frame.Visible);
+    // Series: marks shown and drawn; coloured point by point until a colour of its own is
+    // picked.
+    const int s = channelSeries(0);
+    select(TChartPart::Series, -1, s);
+    item("SeriesShowMarks")->trigger();
+    form->RefreshChart();
+    view().ToImage();
+    EXPECT_FALSE(view().MarkRects(s).empty());
+    item("SeriesColorEachPoint")->trigger();
+    EXPECT_TRUE(form->Chart().Series(s).Look.ColorEachPoint);
+    item("SeriesColor")->trigger();
+    EXPECT_FALSE(form->Chart().Series(s).Look.ColorEachPoint);
+    // Legend: symbols on the right; the top offset follows the side chosen.
+    select(TChartPart::Legend);
+    item("LegendSymbolsRight")->trigger();
+    EXPECT_EQ(form->Chart().Legend.SymbolsPosition, 1);
+    item("LegendLeft")->trigger();
+    EXPECT_EQ(form->Chart().Legend.TopOffset, 10);
+    item("LegendTop")->trigger();
+    EXPECT_EQ(form->Chart().Legend.TopOffset, 0);
+    EXPECT_TRUE(form->Modified);
 }
 
 TEST_F(MenuWindow, PartComboSelectsTheParts)

@@ -55,13 +55,21 @@ TChartPart TChartElementHit::TitleAt(const TChartView &view, const QPoint &pos)
     const TChartModel *m = view.Model();
     if (!plot || !m)
         return TChartPart::None;
+    // Titles placed by their own position lie over everything else.
+    for (TChartPart part : {TChartPart::Title, TChartPart::SubTitle, TChartPart::Foot, TChartPart::SubFoot}) {
+        const TitleLook &t = part == TChartPart::Title ? m->Title : part == TChartPart::SubTitle ? m->SubTitle
+                           : part == TChartPart::Foot  ? m->Foot
+                                                       : m->SubFoot;
+        if (t.CustomPosition && view.TitleRect(part).contains(pos))
+            return part;
+    }
     const QRect plotRect = view.PlotRect();
     QCPLayoutGrid *layout = plot->plotLayout();
     for (int i = 0; i < layout->elementCount(); ++i) {
         auto *el = qobject_cast<QCPTextElement *>(layout->elementAt(i));
         if (!el || !el->visible() || !el->outerRect().contains(pos) || el->selectTest(QPointF(pos), false) < 0)
             continue;
-        const auto lines = [](const TitleLook &t) { return t.Visible ? int(t.Text.size()) : 0; };
+        const auto lines = [](const TitleLook &t) { return t.Visible && !t.CustomPosition ? int(t.Text.size()) : 0; };
         if (el->outerRect().center().y() < plotRect.center().y())
             return lineOwner(*el, pos.y(), lines(m->Title), lines(m->SubTitle), TChartPart::Title,
                              TChartPart::SubTitle);
@@ -81,6 +89,13 @@ TChartHit TChartElementHit::At(const TChartView &view, const QPoint &pos, const 
             hit.Selection.Annotation = a;
             return hit;
         }
+    }
+    int markPoint = -1;
+    if (const int s = view.MarksAt(pos, &markPoint); s >= 0) {
+        hit.Selection.Part = TChartPart::SeriesMarks;
+        hit.Selection.Series = s;
+        hit.Point = markPoint;
+        return hit;
     }
     if (view.LegendRect().contains(pos)) {
         hit.Selection.Part = TChartPart::Legend;
@@ -126,15 +141,7 @@ QRect TChartElementHit::ElementRect(const TChartView &view, const TChartSelectio
     case TChartPart::Title:
     case TChartPart::SubTitle:
     case TChartPart::Foot:
-    case TChartPart::SubFoot: {
-        const bool top = s.Part == TChartPart::Title || s.Part == TChartPart::SubTitle;
-        QCPLayoutGrid *layout = plot->plotLayout();
-        for (int i = 0; i < layout->elementCount(); ++i)
-            if (auto *el = qobject_cast<QCPTextElement *>(layout->elementAt(i)))
-                if (el->visible() && (el->outerRect().center().y() < p.center().y()) == top)
-                    return el->outerRect();
-        return {};
-    }
+    case TChartPart::SubFoot: return view.TitleRect(s.Part);
     default: return {};
     }
 }

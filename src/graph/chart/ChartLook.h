@@ -114,6 +114,7 @@ struct PanelLook {
     int MarginBottom = 4;
     int MarginUnits = 0;  // 0 percent, 1 pixels
     TColor BackWallColor = clWhite;  // plot area
+    ChartPen Frame{false};  // the line around the plot area
     bool operator==(const PanelLook &) const = default;
 };
 
@@ -152,6 +153,10 @@ struct LegendLook {
     int Top = 0;
     bool SymbolsContinuous = false;
     int SymbolWidth = 20;
+    int SymbolsPosition = 0;  // 0 symbols left of the texts, 1 right of them
+    int Width = 0;            // a size given with the mouse; 0: as its rows need
+    int Height = 0;
+    int TopOffset = 0;        // left or right legend: percent of the plot height below its top
     bool operator==(const LegendLook &) const = default;
 };
 
@@ -203,13 +208,12 @@ struct AxisLook {
     int MaximumOffset = 10;
     bool IsStateBand = false;
     std::vector<AxisItemLook> Items;
-    // Edited by the element editor; the settings files keep these at their defaults.
     bool TitleVisible = true;
-    bool LabelsRoundFirst = true;
-    bool LabelsAlternate = false;
+    bool LabelsRoundFirst = true;   // false: the first label at the axis' minimum itself
+    bool LabelsAlternate = false;   // labels in two alternating rows
     int LabelsStyle = 0;  // 0 auto, 1 none, 2 value, 3 mark, 4 text
-    bool GridCentered = false;
-    ChartPen TicksInner{false, clGray, 1, 0, 0};
+    bool GridCentered = false;      // grid lines between the labels
+    ChartPen TicksInner{false, clBlack, 1, 0, 0};
     int MinorTickLength = 2;
     bool operator==(const AxisLook &) const = default;
 };
@@ -225,7 +229,9 @@ struct MarksLook {
     ChartPen Frame;
     ChartPen Arrow{true, clWhite, 1, 0, 0};
     int ArrowLength = 8;
-    // Edited by the element editor; the settings files keep these at their defaults.
+    bool MultiLine = false;
+    ChartGradient Gradient{false, clWhite, clWhite, RGBToColor(255, 255, 0), 0, 50};
+    ChartShadow Shadow{false, clSilver, 0, 0, 0, true};
     int Angle = 0;
     int ArrowHead = 0;  // 0 none, 1 line, 2 solid
     int ArrowHeadSize = 8;
@@ -253,6 +259,7 @@ struct SeriesLook {
     int HorizAxis = 2;
     bool ClipToAxes = false;     // drawn only inside the span of its own axes (bands)
     double StubLength = 0;       // days; length of the mark of a lone segment start
+    bool ColorEachPoint = false; // each segment in the next colour of the series palette
     MarksLook Marks;
     bool operator==(const SeriesLook &) const = default;
 };
@@ -280,6 +287,8 @@ struct AnnotationLook {
     int Top = 0;
     int Width = 0;
     int Height = 0;
+    int BoxWidth = 0;   // a size given with the mouse; 0: as the text needs
+    int BoxHeight = 0;
     ChartFont Font;
     TColor Color = RGBToColor(255, 255, 225);
     bool Transparent = false;

@@ -78,6 +78,10 @@ public:
     std::vector<AnnotationLook> Annotations;
     // LimitLineHi, LimitLineLo (left axis), LimitLine2Hi, LimitLine2Lo (right axis).
     std::array<ColorLineLook, 4> LimitLines;
+    // How the chart is drawn: -1 in colour, otherwise in grey (light for dark when
+    // inverted). A way of showing, not a look the settings files keep.
+    int GrayMode = -1;
+    bool GrayInverted = false;
 
     int SeriesCount() const { return int(m_series.size()); }
     TChartSeries &Series(int i) { return *m_series.at(std::size_t(i)); }

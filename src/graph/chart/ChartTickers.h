@@ -9,12 +9,61 @@
 #include <cmath>
 #include <qcustomplot.h>
 
+// How an axis shows its labels beyond their format: the first one at a round value or at the
+// axis' minimum itself, and every second one moved out by one row so that long labels do not
+// touch (Side: 0 below or above the plot, 1 left of it, 2 right of it).
+struct TLabelOptions {
+    bool RoundFirst = true;
+    bool Alternate = false;
+    int Side = 0;
+
+    // Ticks from the range's lower end instead of from a multiple of the step.
+    bool FromLower() const { return !RoundFirst; }
+    void Apply(QVector<QString> &labels) const
+    {
+        if (!Alternate || labels.size() < 2)
+            return;
+        int widest = 0;
+        for (const QString &l : labels)
+            widest = std::max(widest, int(l.size()));
+        // A figure space is as wide as a digit: the moved labels clear the others.
+        const QString pad(widest + 1, QChar(0x2007));
+        for (int i = 1; i < labels.size(); i += 2) {
+            if (Side == 0)
+                labels[i].prepend(QLatin1Char('\n'));
+            else if (Side == 1)
+                labels[i].append(pad);
+            else
+                labels[i].prepend(pad);
+        }
+    }
+};
+
+inline QVector<double> TicksFrom(double lower, double upper, double step)
+{
+    QVector<double> ticks;
+    if (!(step > 0) || !std::isfinite(lower) || !std::isfinite(upper) || (upper - lower) / step > 1000)
+        return ticks;
+    for (double v = lower; v <= upper + step * 1e-9; v += step)
+        ticks.append(v);
+    return ticks;
+}
+
 // Ticks on TDateTime days at round steps of seconds, minutes, hours and days; labels in the
 // axis' date-time format.
 class TDaysDateTimeTicker : public QCPAxisTicker {
 public:
     QString Format = QStringLiteral("hh:mm:ss dd.MM.yyyy");
     bool MultiLine = false;
+    TLabelOptions Labels;
+
+    void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision, QVector<double> &ticks,
+                  QVector<double> *subTicks, QVector<QString> *tickLabels) override
+    {
+        QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+        if (tickLabels)
+            Labels.Apply(*tickLabels);
+    }
 
 protected:
     double getTickStep(const QCPRange &range) override
@@ -65,6 +114,8 @@ protected:
     }
     QVector<double> createTickVector(double tickStep, const QCPRange &range) override
     {
+        if (Labels.FromLower())
+            return TicksFrom(range.lower, range.upper, tickStep);
         QVector<double> ticks;
         if (!(tickStep > 0) || !std::isfinite(range.lower) || !std::isfinite(range.upper))
             return ticks;
@@ -85,6 +136,7 @@ public:
     double Lo = 0, Hi = 1;
     bool Off = false; // the span is too short for one label
     int SubTicks = -1; // minor ticks between two ticks; -1: the library's choice
+    TLabelOptions Labels;
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision, QVector<double> &ticks,
                   QVector<double> *subTicks, QVector<QString> *tickLabels) override
     {
@@ -109,8 +161,10 @@ public:
                 l2.append(tickLabels->at(i));
         }
         ticks = t2;
-        if (tickLabels)
+        if (tickLabels) {
+            Labels.Apply(l2);
             *tickLabels = l2;
+        }
         if (subTicks) {
             QVector<double> s2;
             for (double s : *subTicks)
@@ -124,5 +178,11 @@ protected:
     int getSubTickCount(double tickStep) override
     {
         return SubTicks >= 0 ? SubTicks : QCPAxisTicker::getSubTickCount(tickStep);
+    }
+    QVector<double> createTickVector(double tickStep, const QCPRange &range) override
+    {
+        if (Labels.FromLower())
+            return TicksFrom(range.lower, range.upper, tickStep);
+        return QCPAxisTicker::createTickVector(tickStep, range);
     }
 };

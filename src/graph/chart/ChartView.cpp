@@ -3,6 +3,7 @@
 
 #include <QPicture>
 
+#include "graph/chart/ChartLookLayer.h"
 #include "graph/chart/ChartPanelDrawing.h"
 #include "graph/chart/ChartTickers.h"
 #include "graph/chart/QuorLinePlottable.h"
@@ -20,11 +21,74 @@
 
 namespace {
 
+// How the chart being drawn shows its colours (set from its model before each drawing step;
+// every chart view draws in the GUI thread).
+int s_grayMode = -1;
+bool s_grayInverted = false;
+
+QColor viewColor(TColor c)
+{
+    QColor q = ToQColor(c);
+    if (s_grayMode < 0)
+        return q;
+    int g = qGray(q.rgb());
+    if (s_grayInverted)
+        g = 255 - g;
+    return QColor(g, g, g);
+}
+
+void useColorsOf(const TChartModel *m)
+{
+    s_grayMode = m ? m->GrayMode : -1;
+    s_grayInverted = m && m->GrayInverted;
+}
+
+// The plottable's legend symbol, which the library lets only its own legend rows draw.
+struct TLegendIconAccess : QCPAbstractPlottable {
+    static void Draw(const QCPAbstractPlottable *p, QCPPainter *painter, const QRectF &rect)
+    {
+        (p->*(&TLegendIconAccess::drawLegendIcon))(painter, rect);
+    }
+};
+
+// A legend row with its symbol left or right of the text.
+class TQuorLegendItem : public QCPPlottableLegendItem {
+public:
+    TQuorLegendItem(QCPLegend *legend, QCPAbstractPlottable *plottable, const int *symbolsRight)
+        : QCPPlottableLegendItem(legend, plottable), m_right(symbolsRight) {}
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        if (!*m_right) {
+            QCPPlottableLegendItem::draw(painter);
+            return;
+        }
+        if (!mPlottable)
+            return;
+        painter->setFont(getFont());
+        painter->setPen(QPen(getTextColor()));
+        const QSize icon = mParentLegend->iconSize();
+        const QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, mPlottable->name());
+        const int textH = std::max(textRect.height(), icon.height());
+        painter->drawText(mRect.x(), mRect.y(), textRect.width(), textH, Qt::TextDontClip, mPlottable->name());
+        const QRect iconRect(mRect.x() + textRect.width() + mParentLegend->iconTextPadding(),
+                             mRect.y() + (textH - icon.height()) / 2, icon.width(), icon.height());
+        painter->save();
+        painter->setClipRect(iconRect, Qt::IntersectClip);
+        TLegendIconAccess::Draw(mPlottable, painter, iconRect);
+        painter->restore();
+    }
+
+private:
+    const int *m_right;
+};
+
 QPen toQPen(const ChartPen &p, TColor colorOverride = -1)
 {
     if (!p.Visible || p.Style == 5)
         return QPen(Qt::NoPen);
-    QPen pen(ToQColor(colorOverride >= 0 ? colorOverride : p.Color));
+    QPen pen(viewColor(colorOverride >= 0 ? colorOverride : p.Color));
     // Thin lines are cosmetic: the raster engine draws them on its fast path.
     pen.setWidth(p.Width <= 1 ? 0 : p.Width);
     pen.setCosmetic(p.Width <= 1);
@@ -57,10 +121,12 @@ public:
     using QCustomPlot::QCustomPlot;
     std::function<bool()> FitAxes;
     const PanelLook *Panel = nullptr;  // the model's, while a model is shown
+    const TChartModel *Model = nullptr;
 
 protected:
     void updateLayout() override
     {
+        useColorsOf(Model);
         ShowBackImage();
         if (Panel) {
             const int b = PanelBevelPx(*Panel);
@@ -99,13 +165,21 @@ private:
     void ShowBackImage()
     {
         const QImage none;
-        const QImage &img = Panel ? m_images.Image(*Panel) : none;
+        QImage img = Panel ? m_images.Image(*Panel) : none;
+        if (s_grayMode >= 0 && !img.isNull()) {
+            // Grey-scale drawing greys the back picture too.
+            img = img.convertToFormat(QImage::Format_Grayscale8);
+            if (s_grayInverted)
+                img.invertPixels();
+            img = img.convertToFormat(QImage::Format_RGB32);
+        }
         const bool inside = Panel && Panel->ImageInside;
         const QSize size = viewport().size();
         const QString key = img.isNull() ? QString()
                                          : QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(inside).arg(Panel->ImageStyle)
                                                .arg(Panel->ImageLeft).arg(Panel->ImageTop).arg(Panel->Color)
                                                .arg(size.width()).arg(size.height())
+                                               + QString::number(s_grayMode) + QString::number(int(s_grayInverted))
                                                + Panel->BackImagePath;
         if (key == m_backKey)
             return;
@@ -119,7 +193,7 @@ private:
             return;
         }
         QPixmap pm(size);
-        pm.fill(ToQColor(Panel->Color));
+        pm.fill(viewColor(Panel->Color));
         QPainter p(&pm);
         DrawPanelImage(p, QRect(QPoint(), size), img, *Panel);
         p.end();
@@ -176,6 +250,21 @@ struct TChartView::Impl {
     std::vector<AnnotationItems> annotations;
     QCPTextElement *title = nullptr;
     QCPTextElement *foot = nullptr;
+    // The legend's column beside the plot and the spacer above it (its top offset).
+    QCPLayoutGrid *legendColumn = nullptr;
+    QCPLayoutElement *legendSpacer = nullptr;
+    // Titles placed by their own position (Title, SubTitle, Foot, SubFoot), made with the items.
+    std::array<QCPItemText *, 4> placedTitles{};
+    // The look drawn on layers of its own, and where the marks went in the last drawing.
+    TChartLookLayer *underSeries = nullptr;
+    TChartLookLayer *overSeries = nullptr;
+    std::vector<TMarkHit> markHits;
+    int symbolsRight = 0;  // the legend's symbol side, read by its rows
+    int defaultPadding = 0;
+    TLookDrawContext Context(const TChartModel *m)
+    {
+        return {m, &axes, plot->axisRect(), viewColor};
+    }
     QSharedPointer<TDaysDateTimeTicker> dateTicker;
     int builtSeries = -1;
     int builtAxes = -1;
@@ -188,6 +277,8 @@ struct TChartView::Impl {
     void BuildAxes(const TChartModel &m);
     void BuildBandLabels(const TChartModel &m);
     void ShowTitle(QCPTextElement *&el, const TitleLook &a, const TitleLook &b, bool top);
+    void ShowPlacedTitles(const TChartModel &m);
+    void PlaceLegendFree(const LegendLook &L);
     void ShowAxes(const TChartModel &m);
     void ShowBandLabels(const TChartModel &m);
     void ShowSeries(const TChartModel &m);
@@ -249,6 +340,31 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
     d->dateTicker.reset(new TDaysDateTimeTicker);
     d->rubber = new QRubberBand(QRubberBand::Rectangle, d->plot);
     d->rubber->hide();
+    d->defaultPadding = d->plot->xAxis->padding();
+    d->plot->addLayer(QStringLiteral("lookUnder"), d->plot->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
+    d->plot->addLayer(QStringLiteral("lookOver"), d->plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    d->underSeries = new TChartLookLayer(d->plot, QStringLiteral("lookUnder"), [this](QCPPainter &p) {
+        if (!m_model)
+            return;
+        useColorsOf(m_model);
+        DrawCentredGrids(p, d->Context(m_model));
+    });
+    d->overSeries = new TChartLookLayer(d->plot, QStringLiteral("lookOver"), [this](QCPPainter &p) {
+        if (!m_model) {
+            d->markHits.clear();
+            return;
+        }
+        useColorsOf(m_model);
+        const TLookDrawContext c = d->Context(m_model);
+        // Each part sets its own clipping and pens.
+        for (auto *part : {&DrawPointColours, &DrawInnerTicks, &DrawPlotFrame, &DrawAxisTitles}) {
+            p.save();
+            part(p, c);
+            p.restore();
+        }
+        // Like every other hit test, this one works on what the last drawing showed.
+        d->markHits = DrawMarks(p, c);
+    });
     setMinimumSize(50, 50);
 
     connect(d->plot, &QCustomPlot::mousePress, this, &TChartView::MousePressed);
@@ -266,8 +382,10 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
     connect(d->plot, &QCustomPlot::afterLayout, this, [this] {
         if (!m_model)
             return;
+        useColorsOf(m_model);
         const QRect r = d->plot->axisRect()->rect();
         PlaceBandLabels();
+        d->PlaceLegendFree(m_model->Legend);
         // Series drawn on a part of the height stay inside it.
         for (int i = 0; i < int(d->series.size()); ++i) {
             auto *p = d->series[std::size_t(i)];
@@ -337,7 +455,9 @@ bool TChartView::FitAxes()
         }
         QCPRange want;
         if (a.Horizontal) {
-            want = QCPRange(lo, hi);
+            // lo..hi covers start..end of the width.
+            const double span = (hi - lo) / frac;
+            want = QCPRange(lo - s * span, lo - s * span + span);
         } else {
             // Stretch the range so that lo..hi covers exactly start..end of the height. The
             // chart library maps a vertical range onto the pixels bottom() - height ..
@@ -480,6 +600,7 @@ void TChartView::SetModel(TChartModel *model)
 {
     m_model = model;
     d->plot->Panel = model ? &model->Panel : nullptr;
+    d->plot->Model = model;
     d->builtSeries = -1;
     Refresh();
 }
@@ -529,6 +650,12 @@ void TChartView::Impl::MoveLegend(int place, int alignment)
     if (place != legendPlace || (place != 0 && alignment != legendAlignment)) {
         if (legendPlace == 0) {
             ar->insetLayout()->take(lg);
+        } else if (legendColumn) {
+            legendColumn->take(lg);
+            layout->remove(legendColumn);  // with its spacers
+            legendColumn = nullptr;
+            legendSpacer = nullptr;
+            layout->simplify();
         } else {
             layout->take(lg);
             layout->simplify();
@@ -548,10 +675,20 @@ void TChartView::Impl::MoveLegend(int place, int alignment)
                 layout->addElement(at, col, lg);
                 layout->setRowStretchFactor(at, 0.001);
             } else {
+                // A column of its own: a spacer of the top offset, the legend as high as its
+                // rows, and the rest of the height empty.
                 const int at = alignment == 0 ? col : col + 1;
                 layout->insertColumn(at);
-                layout->addElement(row, at, lg);
+                legendColumn = new QCPLayoutGrid;
+                layout->addElement(row, at, legendColumn);
                 layout->setColumnStretchFactor(at, 0.001);
+                legendColumn->setRowSpacing(0);
+                legendSpacer = new QCPLayoutElement(plot);
+                legendSpacer->setMaximumSize(QWIDGETSIZE_MAX, 0);
+                legendColumn->addElement(0, 0, legendSpacer);
+                legendColumn->addElement(1, 0, lg);
+                legendColumn->addElement(2, 0, new QCPLayoutElement(plot));
+                legendColumn->setRowStretchFactors({0.001, 0.001, 1});
             }
         }
         legendPlace = place;
@@ -650,15 +787,17 @@ void TChartView::Refresh()
         return;
     }
     const TChartModel &m = *m_model;
+    useColorsOf(m_model);
     if (d->builtSeries != m.SeriesCount() || d->builtAxes != int(m.Axes.size()) ||
         d->builtAnnotations != int(m.Annotations.size()))
         d->BuildElements(m);
     // Panel and plot background.
-    plot->setBackground(QBrush(ToQColor(m.Panel.Color)));
-    plot->axisRect()->setBackground(QBrush(ToQColor(m.Panel.BackWallColor)));
+    plot->setBackground(QBrush(viewColor(m.Panel.Color)));
+    plot->axisRect()->setBackground(QBrush(viewColor(m.Panel.BackWallColor)));
     // Titles: one text element above the plot, one below.
     d->ShowTitle(d->title, m.Title, m.SubTitle, true);
     d->ShowTitle(d->foot, m.SubFoot, m.Foot, false);
+    d->ShowPlacedTitles(m);
     d->ShowAxes(m);
     d->ShowBandLabels(m);
     d->ShowSeries(m);
@@ -700,6 +839,14 @@ void TChartView::Impl::BuildElements(const TChartModel &m)
                                       static_cast<QCPAbstractItem *>(it.square)})
             item->setClipToAxisRect(false);
         annotations.push_back(it);
+    }
+    for (QCPItemText *&t : placedTitles) {
+        t = new QCPItemText(plot);
+        t->setClipToAxisRect(false);
+        t->setLayer(QStringLiteral("legend"));
+        t->position->setType(QCPItemPosition::ptAbsolute);
+        t->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        t->setVisible(false);
     }
     builtSeries = m.SeriesCount();
     builtAxes = int(m.Axes.size());
@@ -757,10 +904,11 @@ void TChartView::Impl::BuildBandLabels(const TChartModel &m)
 // The lines of two titles in one text element, which exists only while it has text.
 void TChartView::Impl::ShowTitle(QCPTextElement *&el, const TitleLook &a, const TitleLook &b, bool top)
 {
+    // A title placed by its own position is not in the row above or below the plot.
     QStringList lines;
-    if (a.Visible)
+    if (a.Visible && !a.CustomPosition)
         lines += a.Text;
-    if (b.Visible)
+    if (b.Visible && !b.CustomPosition)
         lines += b.Text;
     const bool want = !lines.join(QString()).trimmed().isEmpty();
     if (want && !el) {
@@ -779,10 +927,31 @@ void TChartView::Impl::ShowTitle(QCPTextElement *&el, const TitleLook &a, const 
         el = nullptr;
     }
     if (el) {
+        const TitleLook &look = a.Visible && !a.CustomPosition ? a : b;
         el->setText(lines.join(QLatin1Char('\n')));
-        el->setFont(ToQFont(a.Font));
-        el->setTextColor(ToQColor(a.Font.Color));
-        el->setTextFlags(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
+        el->setFont(ToQFont(look.Font));
+        el->setTextColor(viewColor(look.Font.Color));
+        el->setTextFlags(look.Alignment == 0 ? Qt::AlignLeft : look.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
+    }
+}
+
+// Titles dragged to a place of their own: drawn there, their top left at their position.
+void TChartView::Impl::ShowPlacedTitles(const TChartModel &m)
+{
+    const TitleLook *looks[] = {&m.Title, &m.SubTitle, &m.Foot, &m.SubFoot};
+    for (std::size_t i = 0; i < placedTitles.size(); ++i) {
+        QCPItemText *t = placedTitles[i];
+        const TitleLook &a = *looks[i];
+        const QString text = a.Text.join(QLatin1Char('\n'));
+        t->setVisible(a.Visible && a.CustomPosition && !text.trimmed().isEmpty());
+        t->setText(text);
+        t->setFont(ToQFont(a.Font));
+        t->setColor(viewColor(a.Font.Color));
+        t->setTextAlignment(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
+        t->setBrush(a.Transparent ? QBrush(Qt::NoBrush) : QBrush(viewColor(a.Color)));
+        t->setPen(a.Frame.Visible ? toQPen(a.Frame) : QPen(Qt::NoPen));
+        t->setPadding(QMargins(2, 1, 2, 1));
+        t->position->setCoords(a.Left, a.Top);
     }
 }
 
@@ -797,28 +966,37 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
         }
         qa->setVisible(a.Visible && (i != axRight || m.AxisInUse(axRight)) && (i != axTop || m.AxisInUse(axTop)));
         qa->setRangeReversed(a.Inverted);
-        qa->setLabel(a.TitleVisible ? a.TitleText : QString());
+        // A title at an angle the library cannot draw is drawn over it, in room kept for it.
+        const bool ownTitle = a.TitleVisible && !a.TitleText.isEmpty() && !AxisTitleAngleIsNatural(i, a.TitleAngle);
+        qa->setLabel(a.TitleVisible && !ownTitle ? a.TitleText : QString());
+        qa->setPadding(defaultPadding + (ownTitle ? AxisTitleExtent(a, i) : 0));
         qa->setLabelFont(ToQFont(a.TitleFont));
-        qa->setLabelColor(ToQColor(a.TitleFont.Color));
-        qa->setTickLabels(a.LabelsVisible);
+        qa->setLabelColor(viewColor(a.TitleFont.Color));
+        qa->setTickLabels(a.LabelsVisible && a.LabelsStyle != 1);  // style 1: no labels
         qa->setTickLabelFont(ToQFont(a.LabelsFont));
-        qa->setTickLabelColor(ToQColor(a.LabelsFont.Color));
+        qa->setTickLabelColor(viewColor(a.LabelsFont.Color));
         qa->setTickLabelRotation(LabelRotation(a.LabelsAngle));
         const bool partial = a.StartPosition > 0 || a.EndPosition < 100;
         qa->setBasePen(partial ? QPen(Qt::NoPen) : toQPen(a.AxisPen));
         qa->setTickPen(toQPen(a.Ticks));
         qa->setSubTickPen(toQPen(a.MinorTicks));
-        qa->setTickLength(a.TickInnerLength, a.TickLength);
+        // Inner ticks have a pen of their own: the look layer draws them.
+        qa->setTickLength(0, a.TickLength);
         qa->setSubTickLength(0, std::max(0, a.MinorTickLength));
-        if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker()))
+        const TLabelOptions labels{a.LabelsRoundFirst, a.LabelsAlternate, i == axLeft ? 1 : i == axRight ? 2 : 0};
+        if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker())) {
             t->SubTicks = std::max(0, a.MinorTickCount);
+            t->Labels = labels;
+        }
         qa->grid()->setPen(toQPen(a.Grid));
-        qa->grid()->setVisible(a.Grid.Visible);
+        qa->grid()->setVisible(a.Grid.Visible && !a.GridCentered);  // centred: the look layer
         qa->grid()->setSubGridVisible(a.MinorGrid.Visible);
         qa->grid()->setSubGridPen(toQPen(a.MinorGrid));
         if (i == axBottom || i == axTop) {
             dateTicker->Format = m.Axis(axBottom).LabelsFormat;
             dateTicker->MultiLine = m.Axis(axBottom).LabelsMultiLine;
+            const AxisLook &b = m.Axis(axBottom);
+            dateTicker->Labels = TLabelOptions{b.LabelsRoundFirst, b.LabelsAlternate, 0};
         }
     }
 }
@@ -843,7 +1021,7 @@ void TChartView::Impl::ShowBandLabels(const TChartModel &m)
         t->setProperty("wanted", t->visible());
         t->setText(item.Text);
         t->setFont(ToQFont(item.Font));
-        t->setColor(ToQColor(item.Font.Color));
+        t->setColor(viewColor(item.Font.Color));
         t->position->setCoords(0, item.Value);
     }
     // A band too thin for two lines shows both states in one ("[7] On/Off", see
@@ -874,12 +1052,15 @@ void TChartView::Impl::ShowSeries(const TChartModel &m)
         const SeriesLook &l = m.Series(i).Look;
         auto *p = series[std::size_t(i)];
         p->setVisible(l.Active);
-        p->setPen(toQPen(l.LinePen, l.Color));
+        // Coloured point by point: the look layer draws each segment in its colour.
+        p->setPen(l.ColorEachPoint ? QPen(Qt::NoPen) : toQPen(l.LinePen, l.Color));
         const bool inLegend = l.Active && l.ShowInLegend && m.Legend.Visible;
-        if (inLegend)
-            p->addToLegend(); // refused quietly when already there
-        else
+        if (inLegend) {
+            if (!plot->legend->itemWithPlottable(p))
+                plot->legend->addItem(new TQuorLegendItem(plot->legend, p, &symbolsRight));
+        } else {
             p->removeFromLegend();
+        }
     }
 }
 
@@ -909,7 +1090,7 @@ namespace {
 
 QColor withTransparency(TColor c, int transparency)
 {
-    QColor q = ToQColor(c);
+    QColor q = viewColor(c);
     q.setAlpha(std::clamp(255 - transparency * 255 / 100, 0, 255));
     return q;
 }
@@ -943,8 +1124,10 @@ QSize TChartView::AnnotationBoxSize(const AnnotationLook &a)
 {
     const QFontMetrics fm(ToQFont(a.Font));
     const QRect r = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextDontClip, a.Text.join(QLatin1Char('\n')));
-    return QSize(r.width() + kAnnotationPadding.left() + kAnnotationPadding.right() + 1,
-                 std::max(fm.height(), r.height()) + kAnnotationPadding.top() + kAnnotationPadding.bottom() + 1);
+    const QSize text(r.width() + kAnnotationPadding.left() + kAnnotationPadding.right() + 1,
+                     std::max(fm.height(), r.height()) + kAnnotationPadding.top() + kAnnotationPadding.bottom() + 1);
+    // A box made larger with the mouse; never smaller than its text.
+    return text.expandedTo(QSize(a.BoxWidth, a.BoxHeight));
 }
 
 void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook &a, const AnnotationItems &it)
@@ -953,12 +1136,18 @@ void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook
     t->setVisible(a.Active);
     t->setText(a.Text.join(QLatin1Char('\n')));
     t->setFont(ToQFont(a.Font));
-    t->setColor(ToQColor(a.Font.Color));
+    t->setColor(viewColor(a.Font.Color));
     t->setTextAlignment(a.Alignment == 0 ? Qt::AlignLeft : a.Alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter);
     t->setBrush(annotationBrush(a));
     t->setPen(a.Frame.Visible ? toQPen(a.Frame) : QPen(Qt::NoPen));
-    t->setPadding(kAnnotationPadding);
     const QSize size = AnnotationBoxSize(a);
+    {
+        // The box is drawn around the text with its padding: a larger box has more of it.
+        AnnotationLook textOnly = a;
+        textOnly.BoxWidth = textOnly.BoxHeight = 0;
+        const QSize extra = size - AnnotationBoxSize(textOnly);
+        t->setPadding(kAnnotationPadding + QMargins(0, 0, extra.width(), extra.height()));
+    }
     // The axes of the anchor series: the callout point is a data position on them, so that a
     // picture of another size puts it on its sample too.
     QCPAxis *keyAxis = axes[axBottom], *valueAxis = axes[axLeft];
@@ -1020,7 +1209,7 @@ void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook
     it.arrow->setHead(QCPLineEnding(head, a.CalloutArrowHeadSize, a.CalloutArrowHeadSize * 0.6));
     const double r = std::max(1, a.CalloutSize);
     const QPen pointerPen = a.CalloutBorder.Visible ? toQPen(a.CalloutBorder) : QPen(Qt::NoPen);
-    const QBrush pointerBrush(ToQColor(a.CalloutColor));
+    const QBrush pointerBrush(viewColor(a.CalloutColor));
     const bool pointer = arrow && a.CalloutVisible;
     it.round->setVisible(pointer && a.CalloutStyle == 1);
     it.square->setVisible(pointer && a.CalloutStyle != 1);
@@ -1032,6 +1221,22 @@ void TChartView::Impl::ShowAnnotation(const TChartModel &m, const AnnotationLook
     relative(it.round->bottomRight, target, QPointF(r, r));
     relative(it.square->topLeft, target, QPointF(-r, -r));
     relative(it.square->bottomRight, target, QPointF(r, r));
+}
+
+QRect TChartView::AnnotationRect(int index) const
+{
+    if (!m_model || index < 0 || index >= std::min(int(m_model->Annotations.size()), int(d->annotations.size())))
+        return {};
+    const QCPItemText *t = d->annotations[std::size_t(index)].box;
+    if (!t->visible())
+        return {};
+    const AnnotationLook &a = m_model->Annotations[std::size_t(index)];
+    const QSize size = AnnotationBoxSize(a);
+    const QPointF p = t->position->pixelPosition();
+    QRectF r(p, QSizeF(size));
+    if (!a.CustomPosition)
+        r.moveTopLeft(QPointF(p.x() - size.width() / 2.0, p.y() - size.height()));
+    return r.toAlignedRect();
 }
 
 int TChartView::AnnotationAt(const QPoint &pos) const
@@ -1060,12 +1265,118 @@ void TChartView::Impl::ShowLegend(const TChartModel &m)
     QCPLegend *lg = plot->legend;
     lg->setVisible(m.Legend.Visible);
     lg->setFont(ToQFont(m.Legend.Font));
-    lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(ToQColor(m.Legend.Color)));
+    lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(viewColor(m.Legend.Color)));
     lg->setBorderPen(toQPen(m.Legend.Frame));
     lg->setIconSize(std::max(8, m.Legend.SymbolWidth), 10);
+    // A size given with the mouse is the outer one; the library's minimum is inside the margins.
+    const QMargins lm = lg->margins();
+    lg->setMinimumSize(std::max(0, m.Legend.Width - lm.left() - lm.right()),
+                       std::max(0, m.Legend.Height - lm.top() - lm.bottom()));
+    symbolsRight = m.Legend.SymbolsPosition == 1;
+}
+
+// A legend placed by its own position, or shifted down by its top offset, inside the plot's
+// inset; others keep the corner or edge of their alignment.
+void TChartView::Impl::PlaceLegendFree(const LegendLook &L)
+{
+    if (legendColumn && legendSpacer) {
+        // Beside the plot: the spacer takes the top offset's share of the plot's height, as
+        // far as the legend still fits below it.
+        const int column = legendColumn->rect().height();
+        const int want = int(std::lround(plot->axisRect()->rect().height() * std::clamp(L.TopOffset, 0, 100) / 100.0));
+        const int legendHeight = std::max(plot->legend->minimumOuterSizeHint().height(), L.Height);
+        const int offset = std::clamp(want, 0, std::max(0, column - legendHeight));
+        if (legendSpacer->maximumSize().height() != offset) {
+            legendSpacer->setMinimumSize(0, offset);
+            legendSpacer->setMaximumSize(QWIDGETSIZE_MAX, offset);
+            legendColumn->update(QCPLayoutElement::upLayout);
+        }
+        return;
+    }
+    QCPLayoutInset *inset = plot->axisRect()->insetLayout();
+    if (legendPlace != 0 || inset->elementCount() == 0 || inset->elementAt(0) != plot->legend)
+        return;
+    const int alignment = std::clamp(L.Alignment, 0, 3);
+    const bool free = L.Visible && (L.CustomPosition || (L.TopOffset > 0 && alignment <= 1));
+    if (!free) {
+        inset->setInsetPlacement(0, QCPLayoutInset::ipBorderAligned);
+        return;
+    }
+    const QRect r = plot->axisRect()->rect();
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    const QSize size = plot->legend->minimumOuterSizeHint().expandedTo(QSize(L.Width, L.Height));
+    QPointF topLeft(L.Left, L.Top);
+    if (!L.CustomPosition)
+        topLeft = QPointF(alignment == 0 ? r.left() + 12 : r.right() - size.width() - 12,
+                          r.top() + r.height() * L.TopOffset / 100.0);
+    inset->setInsetPlacement(0, QCPLayoutInset::ipFree);
+    inset->setInsetRect(0, QRectF((topLeft.x() - r.left()) / r.width(), (topLeft.y() - r.top()) / r.height(),
+                                  double(size.width()) / r.width(), double(size.height()) / r.height()));
+    inset->update(QCPLayoutElement::upLayout);
+    // The inset rounds its fractions: the legend's corner goes exactly to its position.
+    plot->legend->setOuterRect(QRect(QPoint(int(std::lround(topLeft.x())), int(std::lround(topLeft.y()))),
+                                     plot->legend->outerRect().size()));
+    plot->legend->update(QCPLayoutElement::upLayout);
 }
 
 QRect TChartView::PlotRect() const { return d->plot->axisRect()->rect(); }
+
+int TChartView::MarksAt(const QPoint &pos, int *point) const
+{
+    for (auto it = d->markHits.rbegin(); it != d->markHits.rend(); ++it)
+        if (it->Rect.contains(pos)) {
+            if (point)
+                *point = it->Point;
+            return it->Series;
+        }
+    return -1;
+}
+
+std::vector<QRect> TChartView::MarkRects(int series) const
+{
+    std::vector<QRect> out;
+    for (const TMarkHit &h : d->markHits)
+        if (h.Series == series)
+            out.push_back(h.Rect);
+    return out;
+}
+
+QRect TChartView::TitleRect(TChartPart part) const
+{
+    if (!m_model)
+        return {};
+    const int index = part == TChartPart::Title ? 0 : part == TChartPart::SubTitle ? 1 : part == TChartPart::Foot ? 2
+                    : part == TChartPart::SubFoot                                      ? 3
+                                                                                       : -1;
+    if (index < 0)
+        return {};
+    const TitleLook *looks[] = {&m_model->Title, &m_model->SubTitle, &m_model->Foot, &m_model->SubFoot};
+    if (looks[index]->CustomPosition) {
+        const QCPItemText *t = d->placedTitles[std::size_t(index)];
+        if (!t || !t->visible())
+            return {};
+        return QRectF(t->topLeft->pixelPosition(), t->bottomRight->pixelPosition()).toAlignedRect();
+    }
+    const QCPTextElement *el = index < 2 ? d->title : d->foot;
+    if (!el || !el->visible() || !looks[index]->Visible)
+        return {};
+    // The row holds the lines of two titles (title and subtitle, subfoot and foot), aligned
+    // as the first shown one asks: this title's lines are the first or the last of them.
+    const QFontMetrics fm(el->font());
+    const QRect block = fm.boundingRect(el->rect(), int(el->textFlags()), el->text());
+    const TitleLook &first = index < 2 ? *looks[0] : *looks[3];
+    const TitleLook &second = index < 2 ? *looks[1] : *looks[2];
+    const auto lines = [](const TitleLook &t) { return t.Visible && !t.CustomPosition ? int(t.Text.size()) : 0; };
+    const int n1 = lines(first), n2 = lines(second);
+    if (n1 + n2 <= 0)
+        return {};
+    const bool isFirst = looks[index] == &first;
+    const int h = block.height() / (n1 + n2);
+    const QRect own = isFirst ? QRect(block.left(), block.top(), block.width(), h * n1)
+                              : QRect(block.left(), block.top() + h * n1, block.width(), block.height() - h * n1);
+    return own.adjusted(-2, -1, 2, 1);
+}
 
 void TChartView::AxisPixelSpan(int axis, double &first, double &last) const
 {

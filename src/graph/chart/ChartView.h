@@ -6,6 +6,7 @@
 // and state bands are axes of their own; the view maps every axis range so that it fills its
 // span, and keeps ticks, labels and grid inside it.
 #include "graph/chart/ChartModel.h"
+#include "graph/chart/ChartSelection.h"
 
 #include <QImage>
 #include <QRect>
@@ -72,9 +73,20 @@ public:
     std::vector<QRect> BandLabelRects() const;
     QRect LegendRect() const;
 
+    // The series whose mark lies under a widget position (the one drawn last), -1 when none;
+    // *point gets the index of the point the mark belongs to.
+    int MarksAt(const QPoint &pos, int *point = nullptr) const;
+    // Where the marks of a series were drawn in the last drawing.
+    std::vector<QRect> MarkRects(int series) const;
+    // Where a title (Title, SubTitle, Foot or SubFoot) was drawn: its own box when it is
+    // placed by its position, else the row it shares with its neighbour; empty when hidden.
+    QRect TitleRect(TChartPart part) const;
+
     // Index of the shown annotation whose box lies under a widget position (the topmost), -1
     // when none.
     int AnnotationAt(const QPoint &pos) const;
+    // Where the box of an annotation was drawn, empty when it is not shown.
+    QRect AnnotationRect(int index) const;
     // The pixel size of an annotation's box with its text, font and padding.
     static QSize AnnotationBoxSize(const AnnotationLook &a);
 

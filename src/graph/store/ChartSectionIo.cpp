@@ -14,6 +14,10 @@ bool isAxisSection(const QString &section)
 
 // More lines than any text of a chart holds; a larger count in a file is damage.
 constexpr int MaxTextLines = 1000;
+// Beyond these a pen, font or shadow covers the chart: a file asking for more is damaged.
+constexpr int MaxPenWidth = 99;
+constexpr int MaxFontSize = 200;
+constexpr int MaxShadowSize = 99;
 
 } // namespace
 
@@ -61,6 +65,41 @@ void ChartSectionIo::Int(const QString &key, int &v, int def)
         m_ini.WriteInteger(m_section, key, v);
     else
         v = m_ini.ReadInteger(m_section, key, def);
+}
+
+void ChartSectionIo::Int(const QString &key, int &v, int def, int lo, int hi)
+{
+    Int(key, v, def);
+    if (!Writing())
+        v = std::clamp(v, lo, hi);
+}
+
+void ChartSectionIo::Float(const QString &key, double &v, double def, double lo, double hi)
+{
+    Float(key, v, def);
+    if (!Writing())
+        v = std::clamp(v, lo, hi);
+}
+
+void ChartSectionIo::OptionalBool(const QString &key, bool &v, bool def)
+{
+    if (Writing() && v == def)
+        return;
+    Bool(key, v, def);
+}
+
+void ChartSectionIo::OptionalInt(const QString &key, int &v, int def, int lo, int hi)
+{
+    if (Writing() && v == def)
+        return;
+    Int(key, v, def, lo, hi);
+}
+
+void ChartSectionIo::OptionalPen(const QString &prefix, ChartPen &pen, const ChartPen &def)
+{
+    if (Writing() && pen == def)
+        return;
+    Pen(prefix, pen, def.Visible);
 }
 
 void ChartSectionIo::Float(const QString &key, double &v, double def)
@@ -111,9 +150,9 @@ void ChartSectionIo::Pen(const QString &prefix, ChartPen &pen, bool visibleDef)
     const bool axisLine = axis && prefix == QLatin1String("Axis");
     Bool(prefix + QLatin1String("Visible"), pen.Visible, visibleDef);
     Color(prefix + QLatin1String("Color"), pen.Color, grid ? RGBToColor(192, 192, 192) : clBlack);
-    Int(prefix + QLatin1String("Width"), pen.Width, axisLine ? 2 : 1);
+    Int(prefix + QLatin1String("Width"), pen.Width, axisLine ? 2 : 1, 0, MaxPenWidth);
     // Style 9 is the small-dots pen; the look keeps it as that ordinal.
-    Int(prefix + QLatin1String("Style"), pen.Style, grid ? 9 : 0);
+    Int(prefix + QLatin1String("Style"), pen.Style, grid ? 9 : 0, 0, 9);
     WriteOnlyInt(prefix + QLatin1String("EndStyle"), pen.EndStyle);
 }
 
@@ -122,7 +161,7 @@ void ChartSectionIo::Font(const QString &prefix, ChartFont &font)
     Str(prefix + QLatin1String("FontName"), font.Name, QStringLiteral("Arial"));
     Bool(prefix + QLatin1String("FontStyleBold"), font.Bold, false);
     Bool(prefix + QLatin1String("FontStyleItalic"), font.Italic, false);
-    Int(prefix + QLatin1String("FontSize"), font.Size, 8);
+    Int(prefix + QLatin1String("FontSize"), font.Size, 8, 1, MaxFontSize);
     Color(prefix + QLatin1String("FontColor"), font.Color, clBlack);
     if (!Writing()) {
         // The style read is exactly bold and italic.
@@ -134,19 +173,19 @@ void ChartSectionIo::Font(const QString &prefix, ChartFont &font)
 void ChartSectionIo::Gradient(const QString &prefix, ChartGradient &g)
 {
     Bool(prefix + QLatin1String("GradVisible"), g.Visible, false);
-    Int(prefix + QLatin1String("GradDirection"), g.Direction, 0);
+    Int(prefix + QLatin1String("GradDirection"), g.Direction, 0, 0, 15);
     Color(prefix + QLatin1String("GradColor"), g.StartColor, clWhite);
     Color(prefix + QLatin1String("GradMidColor"), g.MidColor, clWhite);
     Color(prefix + QLatin1String("GradEndColor"), g.EndColor, RGBToColor(255, 255, 0));
-    Int(prefix + QLatin1String("GradBalance"), g.Balance, 50);
+    Int(prefix + QLatin1String("GradBalance"), g.Balance, 50, 0, 100);
 }
 
 void ChartSectionIo::Shadow(const QString &prefix, ChartShadow &s)
 {
     Color(prefix + QLatin1String("ShwColor"), s.Color, RGBToColor(192, 192, 192));
-    Int(prefix + QLatin1String("ShwHorizSize"), s.HorizSize, 0);
-    Int(prefix + QLatin1String("ShwVertSize"), s.VertSize, 0);
-    Int(prefix + QLatin1String("ShwTransparency"), s.Transparency, 0);
+    Int(prefix + QLatin1String("ShwHorizSize"), s.HorizSize, 0, -MaxShadowSize, MaxShadowSize);
+    Int(prefix + QLatin1String("ShwVertSize"), s.VertSize, 0, -MaxShadowSize, MaxShadowSize);
+    Int(prefix + QLatin1String("ShwTransparency"), s.Transparency, 0, 0, 100);
     Bool(prefix + QLatin1String("ShwSmooth"), s.Smooth, true);
 }
 

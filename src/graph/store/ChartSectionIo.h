@@ -25,8 +25,11 @@ public:
 
     void Bool(const QString &key, bool &v, bool def);
     void Int(const QString &key, int &v, int def);
+    // Read values outside lo..hi are damage: they are cut to the range, never taken as read.
+    void Int(const QString &key, int &v, int def, int lo, int hi);
     void Color(const QString &key, TColor &v, TColor def) { Int(key, v, def); }
     void Float(const QString &key, double &v, double def);
+    void Float(const QString &key, double &v, double def, double lo, double hi);
     void Str(const QString &key, QString &v, const QString &def = {});
     // Written for information only: never read back.
     void WriteOnlyBool(const QString &key, bool v);
@@ -36,6 +39,12 @@ public:
     // A value the look does not hold: written as the reader default, ignored when read.
     void FixedBool(const QString &key, bool v) { WriteOnlyBool(key, v); }
     void FixedInt(const QString &key, int v) { WriteOnlyInt(key, v); }
+
+    // Values the file layout has no key for: written only when they differ from the default,
+    // so that a chart that leaves them alone writes exactly the layout's keys.
+    void OptionalBool(const QString &key, bool &v, bool def);
+    void OptionalInt(const QString &key, int &v, int def, int lo, int hi);
+    void OptionalPen(const QString &prefix, ChartPen &pen, const ChartPen &def);
 
     // The four families, each under a prefix (which may be empty).
     void Pen(const QString &prefix, ChartPen &pen, bool visibleDef);

@@ -292,10 +292,17 @@ void TGraphPropSaveManager::LoadChartLook(TChartModel &chart, double &displayWid
         p.MarginRight = m_ini->ReadInteger(secGeneral, QStringLiteral("MarginRight"), 3);
         p.MarginTop = m_ini->ReadInteger(secGeneral, QStringLiteral("MarginTop"), 4);
         p.MarginBottom = m_ini->ReadInteger(secGeneral, QStringLiteral("MarginBottom"), 4);
-        p.MarginUnits = m_ini->ReadInteger(secGeneral, QStringLiteral("MarginUnits"), 0);
-        const double width = ChartSectionIo::ParseFloat(
+        p.MarginUnits = std::clamp(m_ini->ReadInteger(secGeneral, QStringLiteral("MarginUnits"), 0), 0, 1);
+        // Percent margins beyond 100, or pixel margins beyond the editor's 9999, are damage.
+        const int most = p.MarginUnits == 0 ? 100 : 9999;
+        for (int *m : {&p.MarginLeft, &p.MarginRight, &p.MarginTop, &p.MarginBottom})
+            *m = std::clamp(*m, 0, most);
+        const double width0 = ChartSectionIo::ParseFloat(
             m_ini->ReadString(secDisplay, QStringLiteral("DisplayWidth")), m_ini->FormatLocale())
                                  .value_or(1.0);
+        // A display width is a positive span of days (ten thousand of the largest unit at
+        // most); anything else is damage and gives the default.
+        const double width = width0 > 0 && width0 <= 1e6 ? width0 : 1.0;
         if (!Differs) {
             if (CompareOnly) {
                 if (!(p == chart.Panel) || std::abs(width - displayWidth) > DisplayWidthTolerance)
@@ -371,8 +378,9 @@ void TGraphPropSaveManager::LoadTitleAndAnnotations(TChartModel &chart, int &ann
     if (!m_ini)
         return;
     const QString caption = m_ini->ReadString(secTitle, QStringLiteral("Caption"));
-    const int left = m_ini->ReadInteger(secTitle, QStringLiteral("Left"), 0);
-    const int top = m_ini->ReadInteger(secTitle, QStringLiteral("Top"), 0);
+    constexpr int MaxPixels = 10000;
+    const int left = std::clamp(m_ini->ReadInteger(secTitle, QStringLiteral("Left"), 0), -MaxPixels, MaxPixels);
+    const int top = std::clamp(m_ini->ReadInteger(secTitle, QStringLiteral("Top"), 0), -MaxPixels, MaxPixels);
     const bool custom = m_ini->ReadBool(secTitle, QStringLiteral("CustomPosition"), false);
     TitleLook &t = chart.Title;
     if (!Differs) {

@@ -199,12 +199,25 @@ void TChartElementMenus::BuildLegend()
         QAction *a = addItem(pos, QString::fromLatin1(places[i].first), placeTexts[i], irButton, true,
                              [this, &L, alignment](QAction *) {
                                  L.Alignment = alignment;
+                                 L.TopOffset = alignment >= 2 ? 0 : 10;
                                  L.CustomPosition = false;
                                  Changed();
                              });
         group->addAction(a);
     }
     QMenu *symbols = addSubMenu(m, QStringLiteral("LegendSymbols"), tr("Sy&mbols"));
+    auto *sides = new QActionGroup(symbols);
+    const std::pair<const char *, int> symbolSides[] = {{"LegendSymbolsLeft", 0}, {"LegendSymbolsRight", 1}};
+    const QString sideTexts[] = {tr("&Left"), tr("&Right")};
+    for (int i = 0; i < 2; ++i) {
+        const int side = symbolSides[i].second;
+        sides->addAction(addItem(symbols, QString::fromLatin1(symbolSides[i].first), sideTexts[i], irButton, true,
+                                 [this, &L, side](QAction *) {
+                                     L.SymbolsPosition = side;
+                                     Changed();
+                                 }));
+    }
+    symbols->addSeparator();
     addItem(symbols, "LegendSymbolsContinous", tr("&Continous"), irTick, true, [this, &L](QAction *a) {
         L.SymbolsContinuous = a->isChecked();
         Changed();
@@ -247,6 +260,7 @@ void TChartElementMenus::PrepareLegend()
     setChecked(m, "LegendSeriesColor", L.FontSeriesColor);
     setChecked(m, "LegendTransparent", L.Transparent);
     setChecked(m, "LegendSymbolsContinous", L.SymbolsContinuous);
+    setChecked(m, L.SymbolsPosition == 1 ? "LegendSymbolsRight" : "LegendSymbolsLeft", true);
     const char *place[] = {"LegendLeft", "LegendRight", "LegendTop", "LegendBottom"};
     setChecked(m, place[std::clamp(L.Alignment, 0, 3)], true);
     setSwatch(Item(m, QStringLiteral("LegendColor")), L.Color);
@@ -294,7 +308,15 @@ void TChartElementMenus::BuildTitle()
             t.Transparent = false;
         return true;
     }));
-    addItem(m, "TitleCustomPosition", tr("&Custom Position"), irTick, true, onTitle([](TitleLook &t, QAction *a) {
+    addItem(m, "TitleCustomPosition", tr("&Custom Position"), irTick, true, onTitle([this](TitleLook &t, QAction *a) {
+        // A title placed by its position starts where it is drawn now.
+        if (a->isChecked() && !t.CustomPosition) {
+            const QRect r = m_form.chMainChart->TitleRect(m_form.Selection.Part);
+            if (!r.isEmpty()) {
+                t.Left = r.left();
+                t.Top = r.top();
+            }
+        }
         t.CustomPosition = a->isChecked();
         return true;
     }));
@@ -393,10 +415,30 @@ void TChartElementMenus::BuildPanel()
             Changed();
     });
     addItem(m, "PanelColor", tr("&Color..."), irColor, false, [this](QAction *) { ChartColor(); });
+    addItem(m, "PanelFrame", tr("&Frame..."), irPen, false, [this, &P](QAction *) {
+        if (TChartLookDialogs::EditPen(&m_form, P.Frame))
+            Changed();
+    });
     addItem(m, "PanelGradient", tr("&Gradient..."), irGradient, false, [this, &P](QAction *) {
         if (TChartLookDialogs::EditGradient(&m_form, P.Gradient))
             Changed();
     });
+    // How the chart is shown (on screen, printed and exported); not a look that is stored.
+    QMenu *mode = addSubMenu(m, QStringLiteral("PanelColorMode"), tr("Color &mode"));
+    auto *modes = new QActionGroup(mode);
+    const std::pair<const char *, int> colorModes[] = {{"PanelColorModeColor", 0}, {"PanelColorModeGray", 1},
+                                                       {"PanelColorModeGrayInverted", 2}};
+    const QString modeTexts[] = {tr("&Color"), tr("&Gray scale"), tr("&Inverted gray scale")};
+    for (int i = 0; i < 3; ++i) {
+        const int value = colorModes[i].second;
+        modes->addAction(addItem(mode, QString::fromLatin1(colorModes[i].first), modeTexts[i], irButton, true,
+                                 [this, value](QAction *) {
+                                     TChartModel &c = m_form.Chart();
+                                     c.GrayMode = value == 0 ? -1 : 0;
+                                     c.GrayInverted = value == 2;
+                                     Changed(false);
+                                 }));
+    }
 }
 
 void TChartElementMenus::ChartColor()
@@ -415,6 +457,10 @@ void TChartElementMenus::PreparePanel()
     setSwatch(Item(PopupMenuPanel, QStringLiteral("PanelColor")), P.Color);
     Item(PopupMenuPanel, QStringLiteral("PanelBorder"))->setProperty("Tag", QStringLiteral("Panel.Border"));
     Item(PopupMenuPanel, QStringLiteral("PanelGradient"))->setProperty("Tag", QStringLiteral("Panel.Gradient"));
+    Item(PopupMenuPanel, QStringLiteral("PanelFrame"))->setProperty("Tag", QStringLiteral("Panel.Frame"));
+    const TChartModel &c = m_form.Chart();
+    setChecked(PopupMenuPanel, c.GrayMode < 0 ? "PanelColorModeColor" : c.GrayInverted ? "PanelColorModeGrayInverted"
+                                                                                      : "PanelColorModeGray", true);
 }
 
 // ---- axes ----------------------------------------------------------------------------------
@@ -458,6 +504,7 @@ void TChartElementMenus::BuildAxis()
     addItem(m, "AxisLabels", tr("&Labels..."), irButton, false, editor(5, true));
     addItem(m, "AxisTicks", tr("&Ticks..."), irButton, false, editor(6, false));
     addItem(m, "AxisMinorTicks", tr("&Minor ticks..."), irButton, false, editor(7, false));
+    addItem(m, "AxisPosition", tr("Position"), irButton, false, editor(8, false));
 }
 
 void TChartElementMenus::PrepareAxis()
@@ -494,6 +541,12 @@ void TChartElementMenus::BuildSeries()
     };
     addItem(m, "SeriesLine", tr("L&ine"), irButton, false, editor(15));
     addItem(m, "SeriesColor", tr("&Color..."), irColor, false, [this](QAction *) { SeriesColor(); });
+    addItem(m, "SeriesColorEachPoint", tr("Color &each point"), irTick, true, [this](QAction *a) {
+        if (TChartSeries *s = SelectedSeries()) {
+            s->Look.ColorEachPoint = a->isChecked();
+            Changed();
+        }
+    });
     addItem(m, "SeriesShowAtLegend", tr("Show at &Legend"), irTick, true, [this](QAction *a) {
         if (TChartSeries *s = SelectedSeries()) {
             s->Look.ShowInLegend = a->isChecked();
@@ -517,6 +570,14 @@ void TChartElementMenus::BuildSeries()
     const QString pageTexts[] = {tr("&Style..."), tr("&Arrow..."), tr("&Format..."), tr("&Text...")};
     for (int i = 0; i < 4; ++i)
         addItem(mark, QString::fromLatin1(pages[i].first), pageTexts[i], irButton, false, editor(pages[i].second));
+    addItem(mark, "SeriesMarkGradient", tr("&Gradient..."), irGradient, false, [this](QAction *) {
+        if (TChartSeries *s = SelectedSeries(); s && TChartLookDialogs::EditGradient(&m_form, s->Look.Marks.Gradient))
+            Changed(false);
+    });
+    addItem(mark, "SeriesMarkShadow", tr("&Shadow..."), irButton, false, [this](QAction *) {
+        if (TChartSeries *s = SelectedSeries(); s && TChartLookDialogs::EditShadow(&m_form, s->Look.Marks.Shadow))
+            Changed(false);
+    });
     m->addSeparator();
     addItem(m, "SeriesApplyToAll", tr("Apply to all"), irSkipped, false, [this](QAction *) {
         if (m_form.Selection.Series < 0)
@@ -532,6 +593,8 @@ void TChartElementMenus::SeriesColor()
     if (!s || !TChartLookDialogs::PickColor(&m_form, s->Look.Color))
         return;
     s->Look.LinePen.Color = s->Look.Color;
+    // One colour for the series: it is no longer coloured point by point.
+    s->Look.ColorEachPoint = false;
     setSwatch(Item(PopupMenuSeries, QStringLiteral("SeriesColor")), s->Look.Color);
     if (m_form.bChartListBox)
         m_form.bChartListBox->viewport()->update();
@@ -548,6 +611,8 @@ void TChartElementMenus::PrepareSeries()
         return;
     setChecked(m, "SeriesShowAtLegend", s->Look.ShowInLegend);
     setChecked(m, "SeriesShowMarks", s->Look.Marks.Visible);
+    setChecked(m, "SeriesColorEachPoint", s->Look.ColorEachPoint);
+    Item(m, QStringLiteral("SeriesMarkGradient"))->setProperty("Tag", QStringLiteral("Marks.Gradient"));
     setSwatch(Item(m, QStringLiteral("SeriesColor")), s->Look.Color);
 }
 

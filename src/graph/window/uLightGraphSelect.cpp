@@ -10,6 +10,7 @@
 #include "graph/chart/ChartView.h"
 #include "graph/editor/EditChartElement.h"
 #include "graph/store/SeriesTitleRule.h"
+#include "graph/window/ChartElementDrag.h"
 #include "graph/window/ChartElementMenus.h"
 #include "graph/window/ChartInspector.h"
 #include "graph/window/ChartLookDialogs.h"
@@ -57,10 +58,22 @@ void TfGraphForm::InstallElementSelection()
             QToolTip::showText(chMainChart->mapToGlobal(m_hintPos + QPoint(12, 12)), m_hintText, chMainChart);
     });
     const auto selecting = [this] { return ToolMode() == 0 && !property("HandMode").toBool(); };
-    connect(chMainChart, &TChartView::MousePressed, this, [this, selecting](QMouseEvent *e) {
+    // The legend, the titles and the annotations move with the mouse.
+    auto *drag = new TChartElementDrag(*this);
+    connect(chMainChart, &TChartView::MouseMoved, drag, [drag](QMouseEvent *e) {
+        if (e->buttons() & Qt::LeftButton)
+            drag->Move(e->pos());
+    });
+    connect(chMainChart, &TChartView::MouseReleased, drag, [drag](QMouseEvent *e) {
+        if (e->button() == Qt::LeftButton)
+            drag->Release();
+    });
+    connect(chMainChart, &TChartView::MousePressed, this, [this, selecting, drag](QMouseEvent *e) {
         if (!selecting() || (e->button() != Qt::LeftButton && e->button() != Qt::RightButton))
             return;
         SelectAt(e->pos());
+        if (e->button() == Qt::LeftButton)
+            drag->Press(e->pos());
         // A click on the legend may have shown or hidden series: the bands re-stack.
         if (Selection.Part == TChartPart::Legend) {
             m_series->ArrangeCustomAxes();
