@@ -136,7 +136,6 @@ void TQUORViewerChart::ShowChart(QWidget *Viewer, const TFlatDataLists &Lists, T
             form = std::make_unique<TfGraphForm>(Viewer ? Viewer->window() : nullptr);
             builder.Form = form.get();
             HistoryGraphForm = form.get();
-            form->setWindowState(Qt::WindowNoState);
             form->SetDisplayMode(gdmDatabase);
             form->OnDBNoteChanged = std::move(OnNoteChanged);
             form->Notes->Lists = &Lists;
