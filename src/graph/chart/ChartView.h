@@ -71,6 +71,8 @@ public:
     QStringList TickLabels(int axis) const;
     std::vector<QRect> BandLabelRects() const;
     QRect LegendRect() const;
+    // The series listed by the legend, in its order.
+    std::vector<int> LegendOrder() const;
 
     // Index of the shown annotation whose box lies under a widget position (the topmost), -1
     // when none.
