@@ -214,6 +214,30 @@ TEST(GraphWindow, PlacementRoundTrip)
     SetGraphPlacementStore(nullptr);
 }
 
+// A window put back where it was stays there: reopened several times it neither creeps down
+// by its title bar nor to the side, and keeps its size.
+TEST(GraphWindow, ReopenedWindowsStayWhereTheyWere)
+{
+    quortest::ScratchDir dir;
+    AppRegIni ini(dir.file("settings.ini"));
+    SetGraphPlacementStore(&ini);
+    QRect first;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TfGraphForm f;
+        f.SetDisplayMode(gdmDatabase);
+        if (round == 0)
+            f.setGeometry(60, 80, 700, 500);
+        f.show();
+        QCoreApplication::processEvents();
+        if (round == 0)
+            first = f.frameGeometry();
+        EXPECT_EQ(f.frameGeometry(), first);
+        f.close();
+    }
+    SetGraphPlacementStore(nullptr);
+}
+
 // A history window over two analog channels and a two-state channel, shown offscreen.
 struct Zoom : ::testing::Test {
     graphtest::Fixture fx;

@@ -529,11 +529,15 @@ void TfGraphForm::SetDisplayMode(TGraphDisplayMode Mode)
     DisplayMode = Mode;
     m_series->DisplayMode = Mode;
     if (Mode == gdmDatabase || Mode == gdmOnline) {
-        // Changing the flags hides the window and may drop its state: the stored state
-        // (maximised) is kept.
+        // Changing the flags makes the window anew: the stored placement (its place, which
+        // would otherwise move by the frame at every opening, and a maximised state) is kept.
         const Qt::WindowStates state = windowState();
+        const QRect placed = geometry();
+        const bool moved = testAttribute(Qt::WA_Moved);
         setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                        | Qt::WindowCloseButtonHint);
+        if (moved)
+            setGeometry(placed);
         setWindowState(state & ~Qt::WindowMinimized);
     }
 }
