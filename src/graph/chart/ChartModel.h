@@ -78,6 +78,9 @@ public:
     std::vector<AnnotationLook> Annotations;
     // LimitLineHi, LimitLineLo (left axis), LimitLine2Hi, LimitLine2Lo (right axis).
     std::array<ColorLineLook, 4> LimitLines;
+    // What an automatic time axis shows while no series draws points on it (a chart of
+    // channels that are loaded but not drawn); nothing set while the end is not past the start.
+    double EmptyTimeFrom = 0, EmptyTimeTo = 0;
 
     int SeriesCount() const { return int(m_series.size()); }
     TChartSeries &Series(int i) { return *m_series.at(std::size_t(i)); }
