@@ -489,12 +489,12 @@ TEST_F(View, LeftAxisTitleStaysClearOfTheBandTexts)
     const int a = sm.CreateSeries("Dev", "Temp", stack, plain, false, false, 1, "", "");
     for (int i = 0; i < 300; ++i)
         model.Series(a).Data.Add(46000 + i * dt::OneMinute, 20 + i % 7, i == 0 ? TPointKind::Start : TPointKind::Line);
-    AxisLook &left = model.Axis(axLeft);
-    left.LabelsVisible = true;
-    left.TitleVisible = true;
-    left.TitleFont.Color = RGBToColor(255, 0, 255);
+    // Adding bands adds axes: the left axis is looked up each time, never held.
+    model.Axis(axLeft).LabelsVisible = true;
+    model.Axis(axLeft).TitleVisible = true;
+    model.Axis(axLeft).TitleFont.Color = RGBToColor(255, 0, 255);
     for (const char *title : {"T", "Temperature of the boiler room in degrees Celsius, upper sensor"}) {
-        left.TitleText = QString::fromLatin1(title);
+        model.Axis(axLeft).TitleText = QString::fromLatin1(title);
         for (int n : {1, 6}) {
             SCOPED_TRACE(testing::Message() << title << ", " << n << " bands");
             while (stack < n) {
