@@ -122,3 +122,56 @@ TEST(QuorDemo, RqAndLoggerHistoryComesThroughTheWriterOperations)
     EXPECT_EQ(r.Value(0, 1).toInt(), 97);
     EXPECT_EQ(r.Value(1, 1).toInt(), 9);
 }
+
+// The online twin of a record channel reads the same sensor: in the history and in what the
+// acquisition appends while following, the two carry the same reading at every time stamp they
+// share, in every table that holds pairs.
+TEST(QuorDemo, TwinsCarryTheSameReadingsAtTheSameTimeStamps)
+{
+    ScratchDir dir;
+    const QString out = dir.file("demo");
+    ASSERT_NO_FATAL_FAILURE(makeDemo(out));
+    const QString db = out + "/quor-demo.db";
+    auto sharedCount = [&db](const QString &table) {
+        TQuorSqliteConn c;
+        EXPECT_TRUE(c.Open(db, true));
+        return quorsqlite::selectSql(c.Db(), QStringLiteral(
+            "SELECT COUNT(*) FROM %1 o JOIN tabVirtualChannels v ON v.id_virtual_channel = o.id_virtual_channel "
+            "JOIN %1 r ON r.id_virtual_channel = v.bind_online_to_rec AND r.date_time = o.date_time").arg(table))
+            .Value(0, 0).toInt();
+    };
+    const QStringList valueTables = {"tabRqDataAnalog", "tabMulDataAnalog", "tabTarnDataAnalog"};
+    const QStringList stateTables = {"tabRqDataBinary", "tabMulDataBinary", "tabTarnDataBinary"};
+    const QStringList alarmTables = {"tabRqAlarms", "tabMulAlarms", "tabTarnAlarms"};
+    const int before = sharedCount("tabRqDataAnalog");
+
+    QProcess follow;
+    follow.start(demoExe(), {"--out", out, "--follow", "--interval-seconds", "1"});
+    ASSERT_TRUE(follow.waitForStarted());
+    QDeadlineTimer give_up(90000);
+    while (!give_up.hasExpired() && sharedCount("tabRqDataAnalog") < before + 3)
+        QThread::msleep(200);
+    follow.kill();
+    follow.waitForFinished();
+    ASSERT_GE(sharedCount("tabRqDataAnalog"), before + 3) << "the follow added pairs";
+
+    TQuorSqliteConn c;
+    ASSERT_TRUE(c.Open(db, true));
+    auto check = [&](const QString &table, const QString &columns) {
+        QStringList differ;
+        for (const QString &col : columns.split(','))
+            differ << QStringLiteral("(o.%1 IS NOT r.%1)").arg(col);
+        const TQuorRowSet r = quorsqlite::selectSql(c.Db(), QStringLiteral(
+            "SELECT COUNT(*), SUM(%2) FROM %1 o JOIN tabVirtualChannels v ON v.id_virtual_channel = o.id_virtual_channel "
+            "JOIN %1 r ON r.id_virtual_channel = v.bind_online_to_rec AND r.date_time = o.date_time")
+                                                                .arg(table, differ.join('+')));
+        EXPECT_GT(r.Value(0, 0).toInt(), 0) << table.toStdString();
+        EXPECT_EQ(r.Value(0, 1).toInt(), 0) << table.toStdString() << " of " << r.Value(0, 0).toInt();
+    };
+    for (const QString &t : valueTables)
+        check(t, "value,value_min,value_max,alarm_1,alarm_2,interrupt");
+    for (const QString &t : stateTables)
+        check(t, "state,alarm_1,alarm_2,interrupt");
+    for (const QString &t : alarmTables)
+        check(t, "state,states,counted_states,interrupt");
+}

@@ -62,6 +62,46 @@ TEST(ChartStoreWindow, OnlineLookIsKeptAcrossCloseAndReopen)
     }
 }
 
+// The kept look never brings back the time window it was saved with: after a short history
+// length, a day-long window opened hours later ends at its own now and shows the samples.
+TEST(ChartStoreWindow, AReopenedLiveGraphShowsItsOwnTimeWindow)
+{
+    quortest::ScratchDir data;
+    DataFolderScope scope(data.path());
+    graphtest::Fixture fx;
+    const TDateTime first = graphtest::BaseTime() + 40 * dt::OneMinute;
+    const TDateTime later = first + 3.0 / 24;
+    fx.AddData(fx.AddChannel(dtRqAnlg, 1, true), 200, graphtest::BaseTime());
+    struct Case { int seconds; TDateTime now; const char *status; };
+    const Case cases[] = {
+        {60, first, "<00h 01m>"},
+        {86400, later, "<24h 00m>"},
+        {3600, later + dt::OneMinute, "<01h 00m>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        TfGraphForm form;
+        TQuorOnlineGraph feeder;
+        feeder.NowUTC = [&c] { return c.now; };
+        feeder.Prepare(form, fx.Lists, c.seconds, 0);
+        form.resize(1000, 640);
+        form.show();
+        const AxisLook &b = form.Chart().Axis(axBottom);
+        const double width = c.seconds / 86400.0;
+        EXPECT_DOUBLE_EQ(form.SeriesModel().DisplayWidth, width);
+        EXPECT_NEAR(b.Minimum, c.now - width, 1e-9);
+        EXPECT_NEAR(b.Maximum, c.now + 0.1 * width, 1e-9);
+        EXPECT_TRUE(form.StatusText(2).startsWith(QString::fromLatin1(c.status))) << form.StatusText(2).toStdString();
+        if (c.seconds == 86400) {
+            // The samples of the last hours lie inside the window that is drawn.
+            const TSeriesData &d = form.Chart().Series(0).Data;
+            EXPECT_GE(d.Last().X, b.Minimum);
+            EXPECT_TRUE(form.chMainChart->SavePng(graphtest::Artifact("live_graph_reopened.png"), 1000, 640));
+        }
+        form.close();
+    }
+}
+
 TEST(ChartStoreWindow, AViewIndexListsItsViewsAfterLast)
 {
     quortest::ScratchDir data;

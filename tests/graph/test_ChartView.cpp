@@ -479,6 +479,51 @@ TEST_F(View, BandTextsStandBesideTheirBands)
     EXPECT_FALSE(img.isNull());
 }
 
+// The left axis title is drawn beyond the state texts of the bands, never over them: the
+// title's own pixels (in a colour nothing else has) lie left of every state text.
+TEST_F(View, LeftAxisTitleStaysClearOfTheBandTexts)
+{
+    view.show();
+    TGraphSeriesModel sm(model);
+    int stack = 0, plain = 0;
+    const int a = sm.CreateSeries("Dev", "Temp", stack, plain, false, false, 1, "", "");
+    for (int i = 0; i < 300; ++i)
+        model.Series(a).Data.Add(46000 + i * dt::OneMinute, 20 + i % 7, i == 0 ? TPointKind::Start : TPointKind::Line);
+    // Adding bands adds axes: the left axis is looked up each time, never held.
+    model.Axis(axLeft).LabelsVisible = true;
+    model.Axis(axLeft).TitleVisible = true;
+    model.Axis(axLeft).TitleFont.Color = RGBToColor(255, 0, 255);
+    for (const char *title : {"T", "Temperature of the boiler room in degrees Celsius, upper sensor"}) {
+        model.Axis(axLeft).TitleText = QString::fromLatin1(title);
+        for (int n : {1, 6}) {
+            SCOPED_TRACE(testing::Message() << title << ", " << n << " bands");
+            while (stack < n) {
+                const int b = sm.CreateSeries("Dev", QString("Door%1").arg(stack), stack, plain, true, false, 0,
+                                              "Closed", "Wide open");
+                for (int i = 0; i < 300; ++i)
+                    model.Series(b).Data.Add(46000 + i * dt::OneMinute, (i / 40) % 2, i == 0 ? TPointKind::Start : TPointKind::Line);
+            }
+            sm.ArrangeCustomAxes();
+            const QImage img = render();
+            // The title stands left of the plot; the lines inside it may share its colour.
+            QRect ink;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < view.PlotRect().left(); ++x) {
+                    const QRgb c = img.pixel(x, y);
+                    if (qRed(c) > 150 && qBlue(c) > 150 && qGreen(c) < 120)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            ASSERT_FALSE(ink.isEmpty());
+            const std::vector<QRect> rects = view.BandLabelRects();
+            ASSERT_FALSE(rects.empty());
+            for (const QRect &r : rects)
+                EXPECT_FALSE(r.intersects(ink)) << "title " << ink.x() << "-" << ink.right() << ", text " << r.x() << "-"
+                                                << r.right() << " at " << r.y();
+            EXPECT_GT(view.PlotRect().width(), view.width() / 2);
+        }
+    }
+}
+
 // A legend that resizes the chart takes its own row at the top, leaves the plot most of the
 // height and wraps its rows into columns, also with 100 channels.
 TEST_F(View, LegendAtTheTopResizesThePlot)
@@ -502,6 +547,66 @@ TEST_F(View, LegendAtTheTopResizesThePlot)
         EXPECT_FALSE(legend.intersects(plot)) << n;
         EXPECT_LE(legend.bottom(), plot.top()) << n;
         EXPECT_GT(plot.height(), view.height() / 2) << n;
+    }
+}
+
+// The legend lists the series in the chart's order whatever was hidden and shown again.
+TEST_F(View, LegendKeepsTheChartOrder)
+{
+    view.show();
+    model.Legend.Visible = true;
+    for (int i = 0; i < 4; ++i) {
+        TChartSeries &s = model.AddSeries();
+        s.Look.Title = QString("Series %1").arg(i);
+        s.Data.Add(46000, i, TPointKind::Start);
+        s.Data.Add(46001, i + 1, TPointKind::Line);
+    }
+    const std::vector<std::vector<int>> hiddenSteps = {{}, {0}, {}, {1, 2}, {2}, {}, {3, 0}, {}};
+    for (const std::vector<int> &hidden : hiddenSteps) {
+        std::vector<int> expected;
+        for (int i = 0; i < 4; ++i) {
+            const bool off = std::find(hidden.begin(), hidden.end(), i) != hidden.end();
+            model.Series(i).Look.Active = !off;
+            if (!off)
+                expected.push_back(i);
+        }
+        model.Touch();
+        view.Refresh();
+        EXPECT_EQ(view.LegendOrder(), expected);
+    }
+}
+
+// Wherever it stands, the legend box stays inside the chart (inside the plot when it does
+// not resize it), and a legend beside the plot is only as tall as its rows.
+TEST_F(View, LegendBoxStaysInsideAndFitsItsRows)
+{
+    view.show();
+    model.Legend.Visible = true;
+    model.Legend.Frame.Visible = true;
+    for (int n : {3, 60}) {
+        while (model.SeriesCount() < n) {
+            TChartSeries &s = model.AddSeries();
+            s.Look.Title = QString("Device %1 channel %1 = 20.5").arg(model.SeriesCount());
+            s.Data.Add(46000, model.SeriesCount(), TPointKind::Start);
+            s.Data.Add(46001, model.SeriesCount() + 1, TPointKind::Line);
+        }
+        for (bool resize : {false, true})
+            for (int alignment = 0; alignment < 4; ++alignment) {
+                SCOPED_TRACE(testing::Message() << n << " series, resize " << resize << ", alignment " << alignment);
+                model.Legend.ResizeChart = resize;
+                model.Legend.Alignment = alignment;
+                model.Touch();
+                view.Refresh();
+                view.Refresh();
+                const QRect legend = view.LegendRect(), plot = view.PlotRect();
+                ASSERT_FALSE(legend.isEmpty());
+                const QRect room = resize ? view.rect() : plot.adjusted(-1, -1, 1, 1);
+                EXPECT_TRUE(room.contains(legend)) << legend.x() << "," << legend.y() << " " << legend.width()
+                                                   << "x" << legend.height();
+                if (resize && alignment < 2 && n == 3) {
+                    EXPECT_LT(legend.height(), plot.height() / 3);
+                }
+            }
     }
 }
 
@@ -539,6 +644,45 @@ TEST_F(View, HoverOverALineTellsTimeAndValue)
     h = TChartHover::At(view, sm, onLine + QPoint(0, -40));
     EXPECT_EQ(h.Series, -1);
     EXPECT_TRUE(h.StatusText.isEmpty());
+}
+
+// Every pixel a line draws is a hit of that line: dense samples with spikes between the
+// neighbours of the pointer's time, and a wide pen whose edge lies beyond the tolerance.
+TEST_F(View, EveryPixelALineDrawsHitsIt)
+{
+    view.show();
+    struct Case {
+        const char *what;
+        int samples, width;
+    };
+    for (const Case &c : {Case{"dense with spikes", 6000, 1}, Case{"wide pen", 40, 9}}) {
+        SCOPED_TRACE(c.what);
+        model.RemoveAllSeries();
+        TChartSeries &s = model.AddSeries();
+        s.Look.Color = s.Look.LinePen.Color = RGBToColor(255, 0, 0);
+        s.Look.LinePen.Width = c.width;
+        for (int i = 0; i < c.samples; ++i) {
+            const double y = (c.samples > 100 && i % 250 == 125) ? 90 : 20 + 10 * std::sin(i / (c.samples / 12.0));
+            s.Data.Add(46000 + i * dt::OneMinute, y, i == 0 ? TPointKind::Start : TPointKind::Line);
+        }
+        model.Axis(axLeft).Automatic = false;
+        model.Axis(axLeft).Minimum = 0;
+        model.Axis(axLeft).Maximum = 100;
+        model.Touch();
+        const QImage img = render();
+        int inked = 0, missed = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2) {
+                const QRgb px = img.pixel(x, y);
+                if (!(qRed(px) > 200 && qGreen(px) < 60 && qBlue(px) < 60))
+                    continue;
+                ++inked;
+                if (view.SeriesAt(QPoint(x, y), nullptr, 2) != 0)
+                    ++missed;
+            }
+        EXPECT_GT(inked, 100);
+        EXPECT_EQ(missed, 0) << "of " << inked;
+    }
 }
 
 TEST(HoverFormat, ValueFormats)

@@ -807,8 +807,10 @@ TEST_F(MenuWindow, HoverTextsAndColourPanel)
     EXPECT_EQ(form->StatusText(0), rs(rsid::GrPartBottomAxis));
     // An analog series tells time and value; a two-state one nothing.
     int binary = -1;
+    // The two-state channel's own line (its alarm lines are hidden and lie elsewhere).
     for (int i = 0; i < form->SeriesModel().Count(); ++i)
-        if (form->SeriesModel().Info(i).IsBinary)
+        if (form->SeriesModel().Info(i).IsBinary && !form->SeriesModel().Info(i).IsAlarm
+            && form->Chart().Series(i).Look.Active)
             binary = i;
     ASSERT_GE(binary, 0);
     form->ShowHover(seriesPoint(binary, 500));

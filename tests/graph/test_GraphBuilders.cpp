@@ -60,6 +60,40 @@ TEST(GraphRounding, HalvesToEvenAfterTheDivision)
     EXPECT_DOUBLE_EQ(RoundToDecimals(1.23456, 3), 1.235);
 }
 
+// A chart of alarm or two-state channels only (no value line), or of sensor alarms that are
+// loaded but never drawn, opens on the time of its samples: the time axis shows their dates,
+// never the day zero of the date type.
+TEST(HistoryGraph, AChartWithoutValueLinesShowsTheTimeOfItsSamples)
+{
+    for (const std::vector<TDataType> &types :
+         {std::vector<TDataType>{dtSensAlrm}, std::vector<TDataType>{dtSensAlrm, dtSensAlrm}, std::vector<TDataType>{dtRqAlrm},
+          std::vector<TDataType>{dtMulAlrm, dtTarnAlrm}, std::vector<TDataType>{dtRqBin}}) {
+        SCOPED_TRACE(int(types.front()));
+        graphtest::Fixture fx;
+        for (TDataType t : types)
+            fx.AddData(fx.AddChannel(t, 0), 30, BaseTime());
+        bool seen = false;
+        ExecScope exec([&](TfGraphForm *f) {
+            seen = true;
+            f->resize(900, 600);
+            f->show();
+            f->RefreshChart();
+            double lo = 0, hi = 0;
+            f->Chart().EffectiveRange(axBottom, lo, hi);
+            EXPECT_NEAR(lo, BaseTime(), 1.0 / 24);
+            EXPECT_NEAR(hi, BaseTime() + 29 * dt::OneMinute, 1.0 / 24);
+            const QStringList labels = f->chMainChart->TickLabels(axBottom);
+            EXPECT_FALSE(labels.isEmpty());
+            for (const QString &l : labels)
+                EXPECT_FALSE(l.contains("1899")) << l.toStdString();
+            EXPECT_TRUE(labels.join(' ').contains("2026")) << labels.join(' ').toStdString();
+            return 0;
+        });
+        TQUORViewerChart::ShowChart(nullptr, fx.Lists, nullptr);
+        EXPECT_TRUE(seen);
+    }
+}
+
 TEST(HistoryGraph, EveryDataTypeSeriesTitlesNotesAndPicture)
 {
     graphtest::Fixture fx;

@@ -27,6 +27,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -415,6 +417,84 @@ TEST_F(Notes, NoteWritesOfAttachEditorRemovePointerAndDelete)
     EXPECT_EQ(SelectedAnnotationID, 0);
 }
 
+// The annotation editor stands centred over the graph window and whole on its screen,
+// wherever the window is.
+TEST_F(Notes, EditorOpensCentredOverTheWindowAndWholeOnTheScreen)
+{
+    const QRect screen = form->screen()->availableGeometry();
+    const QSize small(std::min(700, screen.width()), std::min(500, screen.height()));
+    const QRect places[] = {
+        QRect(screen.topLeft(), small),
+        QRect(screen.center() - QPoint(small.width() / 2, small.height() / 2), small),
+        QRect(screen.bottomRight() - QPoint(small.width() / 3, small.height() / 3), small),
+    };
+    for (const QRect &place : places) {
+        SCOPED_TRACE(testing::Message() << place.x() << "," << place.y());
+        form->setGeometry(place);
+        QCoreApplication::processEvents();
+        QRect shown;
+        dialogs.answer = [&](QDialog &d) {
+            d.show();
+            QCoreApplication::processEvents();
+            shown = d.frameGeometry();
+            return false;
+        };
+        notes().Select(0);
+        run(notes().miFormat);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_GT(shown.width(), 200);
+        if (shown.width() <= screen.width() && shown.height() <= screen.height()) {
+            EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        }
+        // Not its corner at the window's centre: centred wherever the screen allows it.
+        const QRect fits = screen.adjusted(shown.width() / 2, shown.height() / 2, -shown.width() / 2, -shown.height() / 2);
+        const QPoint expected(std::clamp(form->frameGeometry().center().x(), fits.left(), std::max(fits.left(), fits.right())),
+                              std::clamp(form->frameGeometry().center().y(), fits.top(), std::max(fits.top(), fits.bottom())));
+        EXPECT_LE((shown.center() - expected).manhattanLength(), 4);
+    }
+    dialogs.answer = nullptr;
+}
+
+// Notes of neighbouring samples and of the last samples at the right edge: every box is
+// drawn whole inside the plot and no box covers another, also after a zoom and its undo.
+TEST_F(Notes, NoteBoxesStayWholeAndApart)
+{
+    for (int i : {20, 21, 22, 23, 57, 58, 59})
+        sample(0, i).Note = QStringLiteral("note of sample %1").arg(i);
+    open(true);
+    form->RefreshChart();
+    auto check = [&](const char *when) {
+        form->RefreshChart();
+        const QRect plot = form->chMainChart->PlotRect();
+        int shown = 0;
+        for (std::size_t i = 0; i < chart().Annotations.size(); ++i) {
+            const AnnotationLook &a = chart().Annotations[i];
+            if (!a.Active)
+                continue;
+            ++shown;
+            const QRect box(a.Left, a.Top, a.Width, a.Height);
+            EXPECT_TRUE(plot.contains(box)) << when << " " << a.Text.join(' ').toStdString() << " at " << a.Left
+                                            << "," << a.Top;
+            for (std::size_t j = i + 1; j < chart().Annotations.size(); ++j) {
+                const AnnotationLook &b = chart().Annotations[j];
+                if (b.Active) {
+                    EXPECT_FALSE(box.intersects(QRect(b.Left, b.Top, b.Width, b.Height)))
+                        << when << " " << a.Text.join(' ').toStdString() << " / " << b.Text.join(' ').toStdString();
+                }
+            }
+        }
+        return shown;
+    };
+    EXPECT_EQ(check("first drawing"), 8);
+    const TDateTime t0 = graphtest::BaseTime();
+    form->ZoomToValues(t0 + 15 * dt::OneMinute, t0 + 59 * dt::OneMinute, 0, 1, true);
+    check("zoomed");
+    form->sbUndoZoomClick();
+    EXPECT_EQ(check("zoom undone"), 8);
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    EXPECT_TRUE(form->chMainChart->SavePng(QStringLiteral(QUOR_BINARY_DIR "/artifacts/history_graph_notes_apart.png"), 1000, 640));
+}
+
 TEST_F(Notes, AttachingOverAnotherNoteAsksAndMovingLeavesNoCopy)
 {
     const int free = addFree("pump off");
@@ -446,6 +526,35 @@ TEST_F(Notes, AttachingOverAnotherNoteAsksAndMovingLeavesNoCopy)
     EXPECT_EQ(sample(1, 30).Note, "pump off");
     EXPECT_EQ(ann(0).DBObject, &sample(1, 30));
     EXPECT_EQ(ui.boxes.size(), 2u) << "no question for a sample without a note";
+}
+
+// A box without text never becomes a note: attached over a note (whatever the answer would
+// be) or on a sample without one, nothing is written and the note stays.
+TEST_F(Notes, AnEmptyAnnotationIsNotAttachedAndLeavesTheNote)
+{
+    for (const char *blank : {"", "   "}) {
+        for (int point : {10, 30}) {
+            SCOPED_TRACE(testing::Message() << "'" << blank << "' on sample " << point);
+            const int free = addFree("x");
+            ann(free).Text = NoteTextLines(QString::fromLatin1(blank));
+            writes.clear();
+            ui.boxes.clear();
+            attachTo(free, 0, point);
+            EXPECT_TRUE(writes.empty());
+            EXPECT_EQ(sample(0, 10).Note, "door opened");
+            EXPECT_TRUE(sample(0, 30).Note.isEmpty());
+            EXPECT_EQ(ann(free).PositionStatus, psSingle);
+            ASSERT_FALSE(ui.boxes.empty());
+            EXPECT_EQ(ui.boxes.back().kind, UiBoxKind::Information);
+            // The note's own callout is still there.
+            bool shown = false;
+            for (const AnnotationLook &a : chart().Annotations)
+                shown = shown || a.DBObject == &sample(0, 10);
+            EXPECT_TRUE(shown);
+            notes().Select(free);
+            run(notes().miDelete);
+        }
+    }
 }
 
 TEST_F(Notes, ARefusedNoteKeepsTheStoredTextAndTheCalloutWhereItWas)
@@ -597,6 +706,68 @@ TEST_F(Notes, DeletingTheLastAnnotationTakesAnnotationOffThePartList)
     EXPECT_TRUE(chart().Annotations.empty());
     form->RefreshChart();
     EXPECT_FALSE(form->Button("SbAnnotationPointer")->isEnabled()) << "nothing left to attach";
+}
+
+// A box selected on the chart and deleted leaves no rows of its own in the inspector: the
+// inspector and the chart's menu are the chart's again, for a free box and for a note.
+TEST_F(Notes, DeletedAnnotationLeavesNoInspectorRows)
+{
+    addFree("free box");
+    form->RefreshChart();
+    auto rowCaptions = [this] {
+        QStringList c;
+        for (int r = 0; r < form->Inspector->rowCount(); ++r)
+            if (form->Inspector->item(r, 0))
+                c << form->Inspector->item(r, 0)->text();
+        return c;
+    };
+    for (int left = 2; left > 0; --left) {
+        SCOPED_TRACE(left);
+        const AnnotationLook &a = ann(left - 1);
+        form->SelectAt(QPoint(a.Left + 4, a.Top + 4));
+        ASSERT_EQ(form->Selection.Annotation, left - 1);
+        ASSERT_EQ(form->ChartPopupMenu, notes().Menu());
+        const QStringList before = rowCaptions();
+        ASSERT_FALSE(before.isEmpty());
+        run(notes().miDelete);
+        EXPECT_EQ(int(chart().Annotations.size()), left - 1);
+        EXPECT_NE(form->ChartPopupMenu, notes().Menu());
+        EXPECT_EQ(form->Selection.Annotation, -1);
+        EXPECT_NE(rowCaptions(), before);
+        EXPECT_EQ(form->ComboBoxParts->currentIndex(), 0);
+        form->RefreshChart();
+    }
+}
+
+// With every note hidden no box is left to right-click: the menu of wherever the user
+// right-clicks then (the empty plot, the place a box was) brings the notes back.
+TEST_F(Notes, HiddenNotesCanBeShownAgainFromTheChartMenu)
+{
+    form->RefreshChart();
+    const QPoint boxWas(ann(0).Left + 3, ann(0).Top + 3);
+    const QRect plot = form->chMainChart->PlotRect();
+    notes().Select(0);
+    run(notes().miHideAllDBNotes);
+    form->RefreshChart();
+    ASSERT_FALSE(ann(0).Active);
+    for (const QPoint &at : {boxWas, plot.center() + QPoint(0, plot.height() / 3)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        form->SelectAt(at);
+        ASSERT_TRUE(form->ChartPopupMenu);
+        QAction *back = nullptr;
+        for (QAction *a : form->ChartPopupMenu->actions())
+            if (a->isCheckable() && a->isChecked() && a->isVisible() && a->text() == notes().miHideAllDBNotes->text())
+                back = a;
+        ASSERT_TRUE(back);
+        back->trigger();
+        form->RefreshChart();
+        EXPECT_TRUE(notes().NotesShown);
+        EXPECT_TRUE(ann(0).Active);
+        notes().Select(0);
+        run(notes().miHideAllDBNotes);
+        form->RefreshChart();
+        EXPECT_FALSE(ann(0).Active);
+    }
 }
 
 TEST_F(Notes, HideAllNotesHidesEveryBoxThroughZoomsAndColourAndBorderMarkModified)

@@ -5,6 +5,7 @@
 #include "graph/print/GraphOutputActions.h"
 #include "graph/print/GraphReport.h"
 #include "graph/window/uLightGraph.h"
+#include "graph/window/uQuorViewerChart.h"
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
 #include "ui/report/QuorReportOutput.h"
@@ -308,6 +309,37 @@ TEST(GraphWindowOutputs, CopyReportAndPdfAreEnabledAndTheReportHidesTheChartTitl
     EXPECT_EQ(s.Title, "Hall");
     EXPECT_FALSE(s.ChartBitmap.isNull());
     EXPECT_TRUE(f.Chart().Title.Visible);
+}
+
+// "From:" and "To:" are the range the chart draws: on a fresh window, after a zoom and after
+// Unzoom (the automatic axis keeps stale limits of its own).
+TEST(GraphWindowOutputs, ReportRangeIsTheRangeDrawn)
+{
+    graphtest::Fixture fx;
+    graphtest::FillEveryType(fx, 30);
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(f, fx.Lists);
+    f.chMainChartUndoZoom();
+    f.ArrangeToolbar();
+    f.resize(900, 600);
+    f.show();
+    f.RefreshChart();
+    const TDateTime first = graphtest::BaseTime(), last = first + 29 * dt::OneMinute;
+    const TDateTime zoomFrom = first + 5 * dt::OneMinute, zoomTo = first + 9 * dt::OneMinute;
+    struct Step { const char *name; std::function<void()> act; TDateTime from, to; };
+    const Step steps[] = {
+        {"fresh", [] {}, first, last},
+        {"zoomed", [&] { f.ZoomToValues(zoomFrom, zoomTo, 0, 1, true); }, zoomFrom, zoomTo},
+        {"unzoomed", [&] { f.sbUnZoomClick(); }, first, last},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.name);
+        st.act();
+        const TChartReportSettings s = GraphFormReportSettings(f);
+        EXPECT_NEAR(s.DateFrom, st.from, dt::OneSecond);
+        EXPECT_NEAR(s.DateTo, st.to, dt::OneSecond);
+    }
 }
 
 TEST(GraphWindowOutputs, ReportButtonWritesTheReportFromItsWindow)

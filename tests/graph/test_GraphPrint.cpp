@@ -37,6 +37,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <gtest/gtest.h>
 #include <iomanip>
 
@@ -301,6 +304,39 @@ TEST_F(PrintStore, DialogOpensWithTheStoredChoicesAndOkFillsTheParams)
     EXPECT_EQ(out.GraphLeft, 12);
     EXPECT_EQ(store->ReadInteger("Printing", "YScale"), 0);
     EXPECT_EQ(store->ReadInteger("Printing", "GraphLeft"), 12);
+}
+
+// The date fields show their whole text, from the first digit, in every locale's format.
+TEST_F(PrintStore, DateFieldsShowTheirWholeText)
+{
+    const QLocale saved;
+    for (const QLocale &l : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+                             QLocale(QLocale::Czech, QLocale::CzechRepublic)}) {
+        QLocale::setDefault(l);
+        SCOPED_TRACE(l.name().toStdString());
+        TGraphPrintParams p;
+        p.XStart = dt::encodeDateTime(2026, 12, 28, 20, 58, 58);
+        p.XEnd = dt::encodeDateTime(2026, 12, 31, 23, 59, 59);
+        int checked = 0;
+        TfLightGraphPrintSetting::ExecHook = [&](TfLightGraphPrintSetting *d) {
+            d->show();
+            QCoreApplication::processEvents();
+            for (QLineEdit *e : {d->EdStart, d->EdEnd}) {
+                QStyleOptionFrame opt;
+                opt.initFrom(e);
+                const QRect text = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+                // Qt's line edit keeps 2 pixels free at each side of its text.
+                EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), text.width() - 4) << e->text().toStdString();
+                EXPECT_EQ(e->cursorPosition(), 0);
+                ++checked;
+            }
+            return int(QDialog::Rejected);
+        };
+        EXPECT_FALSE(ShowPrintSettings(p));
+        EXPECT_EQ(checked, 2);
+    }
+    TfLightGraphPrintSetting::ExecHook = nullptr;
+    QLocale::setDefault(saved);
 }
 
 TEST_F(PrintStore, ValueThatDoesNotParseKeepsTheDialogOpenOnItsEdit)

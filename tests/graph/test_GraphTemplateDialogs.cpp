@@ -278,6 +278,49 @@ TEST_F(Manager, DeleteAsksFirstAndMovesTheCurrentTemplate)
     EXPECT_EQ(list().Count(), 2);
 }
 
+// The window's template combo follows every change of the list while the manager is still
+// open, and the index keeps no entry of a deleted template.
+TEST_F(Manager, ComboAndIndexFollowADeleteAtOnce)
+{
+    DialogScript script;
+    std::vector<QStringList> comboSeen;
+    auto *combo = form->pToolbarPanel->findChild<QComboBox *>("CbPatterns");
+    ASSERT_TRUE(combo);
+    auto comboItems = [combo] {
+        QStringList n;
+        for (int i = 0; i < combo->count(); ++i)
+            n << combo->itemText(i);
+        return n;
+    };
+    script.steps.push_back([&](QDialog *d) {
+        auto *mgr = qobject_cast<TfLightGraphPatternManager *>(d);
+        EXPECT_TRUE(mgr && mgr->Prepare());
+        for (const char *name : {"A", "B", "C"}) {
+            script.name(name);
+            script.editor([](TfPatternEditor &) {});
+            mgr->BtnPatternNewClick();
+        }
+        comboSeen.push_back(comboItems());
+        for (int row : {3, 1}) {
+            mgr->LbPatternList->setCurrentRow(row);
+            seam.queueAnswer(UiAnswer::Yes);
+            mgr->BtnPatternDeleteClick();
+            comboSeen.push_back(comboItems());
+        }
+        return int(QDialog::Rejected);
+    });
+    form->Button("SbPatternApply")->click();
+    ASSERT_EQ(comboSeen.size(), 3u);
+    EXPECT_EQ(comboSeen[0], QStringList({"default", "A", "B", "C"}));
+    EXPECT_EQ(comboSeen[1], QStringList({"default", "A", "B"}));
+    EXPECT_EQ(comboSeen[2], QStringList({"default", "B"}));
+    const TIniFile ini = index();
+    EXPECT_EQ(ini.ReadInteger("General", "Count", 0), 2);
+    for (const char *gone : {"Pattern2", "Pattern3"})
+        EXPECT_FALSE(ini.SectionExists(gone)) << gone;
+    EXPECT_EQ(ini.ReadString("Pattern1", "Name"), "B");
+}
+
 TEST_F(Manager, DeletingTheLastTemplateLeavesNoneCurrent)
 {
     list().Clear();
@@ -455,6 +498,27 @@ TEST_F(PatternEditor, VariableIntervalIsKeptInMinutesAndShownAsDaysHoursMinutes)
     EXPECT_EQ(again.EdHours->value(), 2);
     EXPECT_EQ(again.EdMinutes->value(), 30);
     EXPECT_TRUE(again.RbVariable->isChecked());
+}
+
+// A variable interval needs a length: 0 d 0 h 0 min is refused with its reason, a minute is
+// taken.
+TEST_F(PatternEditor, VariableIntervalOfNoLengthIsRefused)
+{
+    e.CbBottomRange->setChecked(true);
+    e.CbBottomAutomatic->setChecked(false);
+    e.RbVariable->setChecked(true);
+    struct Case { int days, hours, minutes; bool accepted; };
+    for (const Case &c : {Case{0, 0, 0, false}, Case{0, 0, 1, true}}) {
+        e.EdDays->setValue(c.days);
+        e.EdHours->setValue(c.hours);
+        e.EdMinutes->setValue(c.minutes);
+        seam.boxes.clear();
+        e.setResult(QDialog::Rejected);
+        e.BtnOkClick();
+        EXPECT_EQ(e.result() == QDialog::Accepted, c.accepted) << c.minutes;
+        EXPECT_EQ(seam.boxes.size(), c.accepted ? 0u : 1u) << c.minutes;
+    }
+    EXPECT_EQ(axes.PatternIntervalLength, 1);
 }
 
 TEST_F(PatternEditor, EnablingFollowsTheCheckBoxes)

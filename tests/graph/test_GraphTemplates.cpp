@@ -18,6 +18,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -363,6 +366,64 @@ struct SeriesChart {
 
 } // namespace
 
+// Values no axis can show (NaN, infinities, the start not below the end, out of every date,
+// an interval of no length) are not taken from a template: the axis scales itself or takes a
+// sane value, both when the template is applied and when the editor reads it.
+TEST(TemplateAxisRanges, ValuesNoAxisCanShowAreNotTaken)
+{
+    struct Case {
+        const char *what;
+        QStringList lines;
+    };
+    const QStringList garbage = {"nan", "inf", "-inf", "1e308", "-1e300"};
+    std::vector<Case> cases;
+    for (const QString &g : garbage) {
+        cases.push_back({"left minimum", {"[LeftAxis]", "AxisRangeEnabled=1", "Automatic=0", "Minimum=" + g, "Maximum=30"}});
+        cases.push_back({"right maximum", {"[RightAxis]", "AxisRangeEnabled=1", "Automatic=0", "Minimum=1", "Maximum=" + g}});
+        cases.push_back({"bottom maximum", {"[BottomAxis]", "AxisRangeEnabled=1", "Automatic=0", "PatternInterval=0",
+                                            "Minimum=46000", "Maximum=" + g}});
+        cases.push_back({"limit line", {"[Additional]", "LimitLineHiEnable=1", "LimitLineHiValue=" + g}});
+    }
+    cases.push_back({"start above end", {"[LeftAxis]", "AxisRangeEnabled=1", "Automatic=0", "Minimum=30", "Maximum=10"}});
+    for (const char *length : {"0", "-5", "2147483647"})
+        cases.push_back({"interval length", {"[BottomAxis]", "AxisRangeEnabled=1", "Automatic=0", "PatternInterval=1",
+                                             QString("PatternIntervalLength=") + length}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ": " << c.lines.join(' ').toStdString());
+        RangeChart rc;
+        Store s;
+        s.open(c.lines);
+        ApplyTemplateAxisRanges(s.store, rc.chart, [&](TDateTime &st, int &ch) {
+            st = rc.t0;
+            ch = 0;
+            return true;
+        });
+        for (int axis : {axLeft, axRight, axBottom}) {
+            double lo = 0, hi = 0;
+            rc.chart.EffectiveRange(axis, lo, hi);
+            EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi) && lo < hi) << axis << ": " << lo << " .. " << hi;
+            EXPECT_LT(hi - lo, 1e14) << axis;
+        }
+        s.store.CloseStore();
+        ASSERT_EQ(s.store.OpenStore(), 0);
+        TTemplateAxes changed;
+        ApplyTemplate(s.store, rc.chart, false, false, changed, [](TDateTime &, int &) { return false; });
+        for (const ColorLineLook &l : rc.chart.LimitLines)
+            EXPECT_TRUE(std::isfinite(l.Value) && std::abs(l.Value) < 1e16) << l.Value;
+        TPatternAxesSettings ax;
+        TColorSchema colors;
+        TPatternAdditionalSettings add;
+        TPatternSeriesSettings series;
+        ReadTemplateSettings(s.store, ax, colors, add, series);
+        for (double v : {ax.LeftMin, ax.LeftMax, ax.RightMin, ax.RightMax, ax.BottomMin, ax.BottomMax,
+                         add.LimitLineHi.Value})
+            EXPECT_TRUE(std::isfinite(v) && std::abs(v) < 1e16) << v;
+        EXPECT_LT(ax.LeftMin, ax.LeftMax);
+        EXPECT_LT(ax.RightMin, ax.RightMax);
+        EXPECT_GE(ax.PatternIntervalLength, 1);
+    }
+}
+
 TEST(TemplateLook, ColourListSkipsAlarmSeriesAndIsRewrittenWhole)
 {
     const TColor c0 = RGBToColor(10, 20, 30), c1 = RGBToColor(40, 50, 60), c2 = RGBToColor(70, 80, 90);
@@ -448,6 +509,55 @@ TEST(TemplateLook, LimitLinesTitleAndWidthRoundTrip)
     EXPECT_FALSE(target.chart.Axis(axLeft).Automatic);
     EXPECT_DOUBLE_EQ(target.chart.Axis(axLeft).Minimum, 10);
     EXPECT_DOUBLE_EQ(target.chart.Axis(axLeft).Maximum, 30);
+}
+
+// A template moved to the template folder of another data folder (another machine) is
+// found by its name, and so is the back picture that travelled beside it; a picture left
+// behind is not read from its old place.
+TEST_F(Templates, BackPictureTravelsWithAMovedTemplate)
+{
+    for (bool pictureMoved : {true, false}) {
+        SCOPED_TRACE(pictureMoved);
+        quortest::ScratchDir elsewhere;
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        ASSERT_TRUE(img.save(elsewhere.file("source.png")));
+        TChartModel c;
+        c.Panel.BackImageKind = 3;
+        c.Panel.BackImagePath = elsewhere.file("source.png");
+        {
+            TGraphPropSaveManager store;
+            store.Kind = gdmDatabase;
+            store.FileName = elsewhere.file("item1.gpn");
+            ASSERT_EQ(store.OpenStore(), 0);
+            store.SaveChartLook(c, false, 0);
+            ASSERT_TRUE(store.Save());
+        }
+        ASSERT_TRUE(QFile::exists(elsewhere.file("item1.png")));
+        QDir().mkpath(folder());
+        QFile::remove(folder() + "item1.gpn");
+        QFile::remove(folder() + "item1.png");
+        ASSERT_TRUE(QFile::rename(elsewhere.file("item1.gpn"), folder() + "item1.gpn"));
+        if (pictureMoved) {
+            ASSERT_TRUE(QFile::rename(elsewhere.file("item1.png"), folder() + "item1.png"));
+        }
+        const TLightGraphPatternInfo info("Night", elsewhere.file("item1.gpn"));
+        TGraphPropSaveManager store;
+        store.Kind = gdmDatabase;
+        store.FileName = PatternFilePath(info);
+        ASSERT_EQ(store.FileName, folder() + "item1.gpn");
+        ASSERT_EQ(store.OpenStore(), 0);
+        TChartModel d;
+        double width = 1;
+        store.LoadChartLook(d, width, false);
+        if (pictureMoved) {
+            EXPECT_EQ(d.Panel.BackImageKind, 3);
+            EXPECT_EQ(d.Panel.BackImagePath, QFileInfo(folder() + "item1.png").canonicalFilePath());
+        } else {
+            EXPECT_EQ(d.Panel.BackImageKind, 0);
+            EXPECT_TRUE(d.Panel.BackImagePath.isEmpty());
+        }
+    }
 }
 
 TEST_F(Templates, BuiltInTemplateIsTheStandardLookAndNoFileOfTheCurrentFolderIsRead)

@@ -34,7 +34,7 @@ QStringList visibleToolbar(TfGraphForm &f)
     for (QWidget *w : f.ToolbarControls)
         if (!w->isHidden())
             v.push_back(w);
-    std::sort(v.begin(), v.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+    std::sort(v.begin(), v.end(), [](QWidget *a, QWidget *b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
     QStringList names;
     for (QWidget *w : v)
         names << w->objectName();
@@ -149,6 +149,40 @@ TEST(GraphWindow, StatusPanelsCaptionAndInspector)
     EXPECT_FALSE(f.PnlCloseInfo->isHidden());
 }
 
+// At any width every tool of the mode lies whole inside the toolbar and the window: the
+// controls that do not fit take another row.
+TEST(GraphWindow, EveryToolIsReachableAtAnyWidth)
+{
+    for (TGraphDisplayMode mode : {gdmDatabase, gdmOnline})
+        for (int width : {1000, 640, 420, 160}) {
+            SCOPED_TRACE(testing::Message() << int(mode) << " at " << width);
+            TfGraphForm f;
+            f.SetDisplayMode(mode);
+            f.ArrangeToolbar();
+            f.resize(width, 640);
+            f.show();
+            QCoreApplication::processEvents();
+            const QRect panel = f.pToolbarPanel->geometry();
+            EXPECT_LE(panel.right(), f.width() - 1);
+            int shown = 0;
+            for (QWidget *w : f.ToolbarControls) {
+                if (w->isHidden())
+                    continue;
+                ++shown;
+                const QRect r = w->geometry();
+                EXPECT_TRUE(QRect(QPoint(0, 0), panel.size()).contains(r)) << w->objectName().toStdString();
+                for (QWidget *o : f.ToolbarControls)
+                    if (o != w && !o->isHidden()) {
+                        EXPECT_FALSE(o->geometry().intersects(r)) << w->objectName().toStdString();
+                    }
+            }
+            EXPECT_EQ(shown, mode == gdmDatabase ? 21 : 9);
+            // The chart keeps the room below the toolbar.
+            EXPECT_GE(f.PanelTabs->mapTo(&f, QPoint(0, 0)).y(), panel.bottom());
+            f.close();
+        }
+}
+
 TEST(GraphWindow, PlacementRoundTrip)
 {
     quortest::ScratchDir dir;
@@ -168,10 +202,38 @@ TEST(GraphWindow, PlacementRoundTrip)
     }
     EXPECT_EQ(ini.ReadInteger("GraphForm", "Status"), 3);
     EXPECT_EQ(ini.ReadInteger("GraphForm", "Width"), 700);  // the normal placement is kept
-    {
+    // Both uses reopen maximised as they were left, and keep the normal placement for later.
+    for (TGraphDisplayMode mode : {gdmDatabase, gdmOnline}) {
         TfGraphForm f;
-        f.SetDisplayMode(gdmDatabase);  // the history graph opens in normal state
-        EXPECT_FALSE(f.isMaximized());
+        f.SetDisplayMode(mode);
+        f.show();
+        EXPECT_TRUE(f.isMaximized()) << int(mode);
+    }
+    EXPECT_EQ(ini.ReadInteger("GraphForm", "Status"), 3);
+    EXPECT_EQ(ini.ReadInteger("GraphForm", "Width"), 700);
+    SetGraphPlacementStore(nullptr);
+}
+
+// A window put back where it was stays there: reopened several times it neither creeps down
+// by its title bar nor to the side, and keeps its size.
+TEST(GraphWindow, ReopenedWindowsStayWhereTheyWere)
+{
+    quortest::ScratchDir dir;
+    AppRegIni ini(dir.file("settings.ini"));
+    SetGraphPlacementStore(&ini);
+    QRect first;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TfGraphForm f;
+        f.SetDisplayMode(gdmDatabase);
+        if (round == 0)
+            f.setGeometry(60, 80, 700, 500);
+        f.show();
+        QCoreApplication::processEvents();
+        if (round == 0)
+            first = f.frameGeometry();
+        EXPECT_EQ(f.frameGeometry(), first);
+        f.close();
     }
     SetGraphPlacementStore(nullptr);
 }
@@ -485,16 +547,15 @@ TEST_F(Zoom, SingleModeListKeepsOneSeriesTickedAndHidesAlarmLines)
     EXPECT_TRUE(f->Chart().Series(1).Look.Active);
 }
 
-TEST_F(Zoom, EscapeLeavesTheWindowOpenAndClosingShowsTheClosingPanel)
+TEST_F(Zoom, EscapeClosesTheWindowThroughItsClosingSteps)
 {
     for (QWidget *target : {static_cast<QWidget *>(f->chMainChart), static_cast<QWidget *>(f.get())}) {
+        f->show();
+        f->ShowClosingPanel(false);
         QTest::keyClick(target, Qt::Key_Escape);
-        EXPECT_TRUE(f->isVisible()) << target->objectName().toStdString();
-        EXPECT_TRUE(f->PnlCloseInfo->isHidden());
+        EXPECT_FALSE(f->isVisible()) << target->objectName().toStdString();
+        EXPECT_FALSE(f->PnlCloseInfo->isHidden());
     }
-    f->close();
-    EXPECT_FALSE(f->isVisible());
-    EXPECT_FALSE(f->PnlCloseInfo->isHidden());
 }
 
 // A restored window keeps its tool mode and its "Modified" mark: only the first showing

@@ -1,4 +1,5 @@
 // The graph window's series list driven by real mouse clicks and keys on its columns.
+#include "graph/chart/ChartView.h"
 #include "graph/window/uLightGraph.h"
 #include "graph/window/uQuorViewerChart.h"
 #include "graph/window/uVireoChartListBox.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <algorithm>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -190,6 +192,49 @@ TEST_F(SeriesListBox, F2RenamesWithEnterAndEscapeLeavesTheTitle)
     EXPECT_FALSE(box->Renaming());
     EXPECT_EQ(f->Chart().Series(3).Look.Title, "Pressure");
     EXPECT_EQ(box->item(1)->text(), "Pressure");
+}
+
+// Only the visibility column shows and hides: a click on the number (where a plain list
+// item has its check box) or on the title leaves the series as they are.
+TEST_F(SeriesListBox, ClicksOutsideTheVisibilityColumnLeaveTheSeries)
+{
+    for (int column : {int(Box::colNumber), int(Box::colTitle)})
+        for (int row = 0; row < 3; ++row) {
+            click(row, column);
+            EXPECT_EQ(visibleChannels(), 3) << column << " row " << row;
+            EXPECT_EQ(box->item(row)->checkState(), Qt::Checked) << column << " row " << row;
+        }
+    // The left edge of a row, where the item's own check box would be.
+    const QRect r = box->visualItemRect(box->item(1));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 5, r.center().y()));
+    EXPECT_TRUE(active(3));
+}
+
+// A renamed series keeps its title in the list whatever refills it (single mode, the
+// visibility buttons); long titles carry their whole text as a tool tip, and the side panel
+// can be widened so that the title column shows more of them.
+TEST_F(SeriesListBox, RenamedAndLongTitlesSurviveARefillAndCanBeRead)
+{
+    click(1, Box::colTitle);
+    QTest::keyClick(box, Qt::Key_F2);
+    const QString longTitle = QStringLiteral("Boiler room north wall, upper sensor, pressure");
+    box->RenameEdit()->setText(longTitle);
+    QTest::keyClick(box->RenameEdit(), Qt::Key_Return);
+    ASSERT_EQ(f->Chart().Series(3).Look.Title, longTitle);
+    for (const char *step : {"fill", "single", "multi"}) {
+        if (std::string(step) == "fill")
+            f->FillSeriesList();
+        else
+            f->Button("SbSeriesMode")->click();
+        EXPECT_EQ(box->item(1)->text(), longTitle) << step;
+        EXPECT_EQ(box->item(1)->toolTip(), longTitle) << step;
+    }
+    const int before = box->viewport()->width();
+    QList<int> sizes = f->PanelSplitter->sizes();
+    f->PanelSplitter->setSizes({sizes[0] + 200, sizes[1] - 200});
+    QCoreApplication::processEvents();
+    EXPECT_GE(box->viewport()->width(), before + 150);
+    EXPECT_GT(f->chMainChart->width(), 500);
 }
 
 TEST_F(SeriesListBox, TitlesThatWouldBreakTheStoredSectionsAreRefused)

@@ -93,7 +93,8 @@ void TDemoDatabase::defineDevices(TQuorSqliteWriter &w)
         dc.DataType = type;
         dc.Online = online;
         dc.Average = average;
-        dc.Phase = c.IdVirtualChannel * 37;
+        dc.Source = bindTo > 0 ? bindTo : c.IdVirtualChannel;
+        dc.Phase = dc.Source * 37;
         setRangeOf(dc, unit);
         m_channels.push_back(dc);
         return c.IdVirtualChannel;
@@ -163,14 +164,44 @@ void TDemoDatabase::defineDevices(TQuorSqliteWriter &w)
     w.SetGlobalConf(false, false, m_o.UserViews);
 }
 
+namespace {
+
+// Sensor noise as a function of the sensor and the moment: the twins of a pair read the same
+// value at the same time stamp, as a real logger's record and online channels do.
+class TSensorNoise {
+public:
+    TSensorNoise(int ASource, qint64 AMSecs) : m_state(quint64(ASource) * 0x9E3779B97F4A7C15ull ^ quint64(AMSecs)) {}
+    // Normally distributed with the given spread (Box-Muller over two uniform draws).
+    double Next(double ASigma)
+    {
+        const double u1 = (double(next() >> 11) + 1.0) / 9007199254740993.0;
+        const double u2 = double(next() >> 11) / 9007199254740992.0;
+        return ASigma * std::sqrt(-2.0 * std::log(u1)) * std::cos(2 * M_PI * u2);
+    }
+
+private:
+    // splitmix64
+    quint64 next()
+    {
+        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    quint64 m_state;
+};
+
+} // namespace
+
 TQuorDbSample TDemoDatabase::sampleAt(const TDemoChannel &c, TDateTime t, qint64 index, bool follow)
 {
     TQuorDbSample s;
     s.UtcTime = t;
-    const double hours = dt::toMSecs(t) / 3600000.0;
-    std::normal_distribution<double> noise(0, 0.15);
+    const qint64 msecs = dt::toMSecs(t);
+    const double hours = msecs / 3600000.0;
+    TSensorNoise noise(c.Source > 0 ? c.Source : c.Id, msecs);
     const double v = c.Base + c.Swing * std::sin((hours + c.Phase) * 2 * M_PI / 24.0) +
-                     0.3 * c.Swing * std::sin((hours + c.Phase) * 2 * M_PI / 1.7) + noise(m_rng);
+                     0.3 * c.Swing * std::sin((hours + c.Phase) * 2 * M_PI / 1.7) + noise.Next(0.15);
     s.Interrupt = !follow && index > 0 && index % 997 == 0;
     switch (tableKindOf(c.DataType)) {
     case TTableKind::Analog:
@@ -178,8 +209,8 @@ TQuorDbSample TDemoDatabase::sampleAt(const TDemoChannel &c, TDateTime t, qint64
         s.Alarm2 = s.Value > c.AlarmHi;
         s.Alarm1 = s.Value < c.Base - 0.9 * c.Swing;
         if (c.Average) {
-            s.ValueMin = s.Value - 0.5 - std::abs(noise(m_rng));
-            s.ValueMax = s.Value + 0.5 + std::abs(noise(m_rng));
+            s.ValueMin = s.Value - 0.5 - std::abs(noise.Next(0.15));
+            s.ValueMax = s.Value + 0.5 + std::abs(noise.Next(0.15));
         }
         break;
     case TTableKind::Binary:
@@ -306,7 +337,8 @@ bool TDemoDatabase::Open(QString &error)
     }
     try {
         const TQuorRowSet r = selectSql(conn.Db(), QStringLiteral(
-            "SELECT id_virtual_channel, serial_number, id_data_type, is_online, is_average_value, data_unit FROM tabVirtualChannels ORDER BY id_virtual_channel"));
+            "SELECT id_virtual_channel, serial_number, id_data_type, is_online, is_average_value, data_unit, "
+            "bind_online_to_rec FROM tabVirtualChannels ORDER BY id_virtual_channel"));
         m_channels.clear();
         for (const QVariantList &row : r.Rows) {
             TDemoChannel c;
@@ -315,7 +347,8 @@ bool TDemoDatabase::Open(QString &error)
             c.DataType = row[2].toInt();
             c.Online = row[3].toInt() != 0;
             c.Average = row[4].toInt() != 0;
-            c.Phase = c.Id * 37;
+            c.Source = row[6].toInt() > 0 ? row[6].toInt() : c.Id;
+            c.Phase = c.Source * 37;
             setRangeOf(c, row[5].toString());  // following keeps each channel in its range
             m_channels.push_back(c);
         }

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <memory>
-#include <random>
 #include <vector>
 
 struct TDemoOptions {
@@ -29,6 +28,9 @@ struct TDemoChannel {
     double Swing = 5;        // analog amplitude
     double AlarmHi = 1e9;    // analog alarm 2 above this
     int Phase = 0;           // spreads the channels' curves
+    // The channel whose readings this one carries: an online twin reads what its record
+    // channel records (the same sensor), every other channel its own.
+    int Source = 0;
 };
 
 class TDemoReadingWriter;
@@ -60,6 +62,5 @@ private:
 
     TDemoOptions m_o;
     std::vector<TDemoChannel> m_channels;
-    std::mt19937 m_rng{20260301};
     std::unique_ptr<TDemoReadingWriter> m_readings;
 };

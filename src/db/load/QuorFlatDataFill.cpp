@@ -187,7 +187,10 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
                 fromMaster = false;
             else {
                 sameTime = true;
-                fromMaster = joinTakesMaster(type);
+                // The sample that carries a note wins: dropping it would hide the note (and
+                // its callout) wherever the twin has a sample at the same time.
+                const bool mNote = !M.Items[mi].Note.isEmpty(), sNote = !Sl.Items[si].Note.isEmpty();
+                fromMaster = mNote != sNote ? mNote : joinTakesMaster(type);
             }
         }
         const TFlatItem &src = fromMaster ? M.Items[mi] : Sl.Items[si];

@@ -191,8 +191,9 @@ void TChartModel::EffectiveRange(int axis, double &lo, double &hi) const
         return;
     }
     if (!DataExtent(axis, lo, hi)) {
-        lo = 0;
-        hi = a.Horizontal ? 1 : 1;
+        const bool time = a.Horizontal && EmptyTimeTo > EmptyTimeFrom;
+        lo = time ? EmptyTimeFrom : 0;
+        hi = time ? EmptyTimeTo : 1;
         return;
     }
     if (hi - lo <= 0) {

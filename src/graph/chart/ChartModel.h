@@ -82,6 +82,9 @@ public:
     // inverted). A way of showing, not a look the settings files keep.
     int GrayMode = -1;
     bool GrayInverted = false;
+    // What an automatic time axis shows while no series draws points on it (a chart of
+    // channels that are loaded but not drawn); nothing set while the end is not past the start.
+    double EmptyTimeFrom = 0, EmptyTimeTo = 0;
 
     int SeriesCount() const { return int(m_series.size()); }
     TChartSeries &Series(int i) { return *m_series.at(std::size_t(i)); }

@@ -237,6 +237,9 @@ struct TChartView::Impl {
     // 2 in a column of its own beside it.
     int legendPlace = 0;
     int legendAlignment = -1;
+    // Beside the plot the legend stands at the top of a column of its own, above a filler,
+    // so that its box is only as tall as its rows.
+    QCPLayoutGrid *legendColumn = nullptr;
     QMargins minimumMargins;  // the plot's own, before room for state texts
     std::vector<QCPItemStraightLine *> limitLines;
     // One annotation: its shadow, its box with the text, the callout arrow and the pointer.
@@ -544,9 +547,16 @@ int TChartView::SeriesAt(const QPoint &pos, int *point, int tolerancePx) const
             return QPointF(ValueToPixel(s.Look.HorizAxis, data[i].X), ValueToPixel(s.Look.VertAxis, data[i].Y));
         };
         const double x = PixelToValue(s.Look.HorizAxis, pos.x());
-        const int at = data.FirstIndexAtOrAfter(x);
+        // Every sample drawn within reach of the pointer counts (many samples may share a
+        // pixel column), and a wide pen reaches half its width beyond the line's centre.
+        const double reach = tolerancePx + std::max(1, s.Look.LinePen.Width) / 2.0 + 1;
+        const double xa = PixelToValue(s.Look.HorizAxis, pos.x() - reach);
+        const double xb = PixelToValue(s.Look.HorizAxis, pos.x() + reach);
+        const int from = std::max(0, data.FirstIndexAtOrAfter(std::min(xa, xb)) - 1);
+        const int to = std::min(data.Count() - 1, data.FirstIndexAtOrAfter(std::max(xa, xb)));
+        const double tolerance = tolerancePx + (std::max(1, s.Look.LinePen.Width) - 1) / 2.0;
         double best = 1e300;
-        for (int i = std::max(0, at - 1); i <= std::min(data.Count() - 1, at + 1); ++i) {
+        for (int i = from; i <= to; ++i) {
             const QPointF b = px(i);
             best = std::min(best, std::hypot(p.x() - b.x(), p.y() - b.y()));
             if (i > 0 && data[i].Kind == TPointKind::Line) {
@@ -563,7 +573,7 @@ int TChartView::SeriesAt(const QPoint &pos, int *point, int tolerancePx) const
                 best = std::min(best, segmentDistance(p, b, e));
             }
         }
-        if (best <= tolerancePx) {
+        if (best <= tolerance) {
             if (point)
                 *point = data.NearestIndex(x);
             return si;
@@ -589,6 +599,19 @@ QStringList TChartView::TickLabels(int axis) const
 }
 
 std::vector<QRect> TChartView::BandLabelRects() const { return d->bandLabelRects; }
+
+std::vector<int> TChartView::LegendOrder() const
+{
+    std::vector<int> order;
+    QCPLegend *lg = d->plot->legend;
+    for (int k = 0; k < lg->elementCount(); ++k)
+        if (auto *it = qobject_cast<QCPPlottableLegendItem *>(lg->elementAt(k))) {
+            const auto at = std::find(d->series.begin(), d->series.end(), it->plottable());
+            if (at != d->series.end())
+                order.push_back(int(at - d->series.begin()));
+        }
+    return order;
+}
 
 QRect TChartView::LegendRect() const
 {
@@ -740,7 +763,12 @@ void TChartView::PlaceLegend()
     int widest = 0;
     for (auto *it : items)
         widest = std::max(widest, fm.horizontalAdvance(it->plottable()->name()));
-    const int W = std::max(100, plot->width() - 20), H = std::max(60, plot->height() - 20);
+    // Inside the plot the legend has the plot's room only (its box must not pass the plot's
+    // edges); the plot of the last layout tells it.
+    const QRect inner = plot->axisRect()->rect();
+    const bool inside = place == 0 && inner.width() > 40 && inner.height() > 40;
+    const int W = inside ? inner.width() - 12 : std::max(100, plot->width() - 20);
+    const int H = inside ? inner.height() - 12 : std::max(60, plot->height() - 20);
     int wrap = 0;
     int textW = widest;
     QCPLayoutGrid::FillOrder order = QCPLayoutGrid::foRowsFirst;
@@ -762,6 +790,8 @@ void TChartView::PlaceLegend()
         const int cols = (n + rows - 1) / rows;
         if (place == 2 && cols * (widest + extra) > W / 3)
             textW = std::max(fm.horizontalAdvance(QStringLiteral("Wwwww")), W / 3 / cols - extra);
+        else if (place == 0 && cols * (widest + extra) > W)
+            textW = std::max(fm.horizontalAdvance(QStringLiteral("Wwwww")), W / cols - extra);
     }
     if (textW < widest)
         for (auto *it : items) {
@@ -1044,24 +1074,38 @@ void TChartView::Impl::ShowBandLabels(const TChartModel &m)
     QMargins margins = minimumMargins;
     margins.setLeft(std::max(margins.left(), bandMargin));
     plot->axisRect()->setMinimumMargins(margins);
+    // The state texts stand in the left margin beside the plot: the left axis title goes
+    // beyond them, never over them.
+    QCPAxis *left = axes[std::size_t(axLeft)];
+    const int labelPadding = 5;
+    left->setLabelPadding(bandMargin > 0 && !left->label().isEmpty() ? std::max(labelPadding, bandMargin) : labelPadding);
 }
 
 void TChartView::Impl::ShowSeries(const TChartModel &m)
 {
+    std::vector<QCPAbstractPlottable *> legendRows;
     for (int i = 0; i < m.SeriesCount(); ++i) {
         const SeriesLook &l = m.Series(i).Look;
         auto *p = series[std::size_t(i)];
         p->setVisible(l.Active);
         // Coloured point by point: the look layer draws each segment in its colour.
         p->setPen(l.ColorEachPoint ? QPen(Qt::NoPen) : toQPen(l.LinePen, l.Color));
-        const bool inLegend = l.Active && l.ShowInLegend && m.Legend.Visible;
-        if (inLegend) {
-            if (!plot->legend->itemWithPlottable(p))
-                plot->legend->addItem(new TQuorLegendItem(plot->legend, p, &symbolsRight));
-        } else {
-            p->removeFromLegend();
-        }
+        if (l.Active && l.ShowInLegend && m.Legend.Visible)
+            legendRows.push_back(p);
     }
+    // The legend lists its series in the chart's order: a series shown again goes back to
+    // its place, not to the end.
+    QCPLegend *lg = plot->legend;
+    std::vector<QCPAbstractPlottable *> shown;  // the rows as the legend holds them now
+    for (int k = 0; k < lg->elementCount(); ++k)
+        if (auto *it = qobject_cast<QCPPlottableLegendItem *>(lg->elementAt(k)))
+            shown.push_back(it->plottable());
+    if (shown == legendRows)
+        return;
+    for (auto *p : series)
+        p->removeFromLegend();
+    for (auto *p : legendRows)
+        lg->addItem(new TQuorLegendItem(lg, p, &symbolsRight));
 }
 
 void TChartView::Impl::ShowLimitLines(const TChartModel &m)

@@ -72,6 +72,8 @@ public:
     QStringList TickLabels(int axis) const;
     std::vector<QRect> BandLabelRects() const;
     QRect LegendRect() const;
+    // The series listed by the legend, in its order.
+    std::vector<int> LegendOrder() const;
 
     // The series whose mark lies under a widget position (the one drawn last), -1 when none;
     // *point gets the index of the point the mark belongs to.

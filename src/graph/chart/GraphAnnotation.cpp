@@ -89,6 +89,54 @@ void PlaceAnnotation(AnnotationLook &a, const TAnnotationAxes &axes, const TAnno
     a.Active = AnnotationShown(a, AnnotationGeometry(a, p.Plot), p);
 }
 
+void KeepBoxInside(AnnotationLook &a, const TAntArea &area)
+{
+    a.Left = std::max(area.Left, std::min(a.Left, area.Right - a.Width + 1));
+    a.Top = std::max(area.Top, std::min(a.Top, area.Bottom - a.Height + 1));
+}
+
+namespace {
+bool BoxesOverlap(const AnnotationLook &a, const AnnotationLook &b)
+{
+    return a.Left <= b.Left + b.Width && b.Left <= a.Left + a.Width && a.Top <= b.Top + b.Height
+        && b.Top <= a.Top + a.Height;
+}
+
+// The first of the boxes that overlaps a, nullptr when none.
+const AnnotationLook *FirstOverlap(const AnnotationLook &a, const std::vector<const AnnotationLook *> &others)
+{
+    for (const AnnotationLook *o : others)
+        if (o != &a && BoxesOverlap(a, *o))
+            return o;
+    return nullptr;
+}
+} // namespace
+
+void KeepBoxApart(AnnotationLook &a, const std::vector<const AnnotationLook *> &others, const TAntArea &area)
+{
+    constexpr int gap = 2;
+    const int startTop = a.Top;
+    // Upwards first, as the note's place above its sample is.
+    for (std::size_t n = 0; n <= others.size(); ++n) {
+        const AnnotationLook *o = FirstOverlap(a, others);
+        if (!o)
+            return;
+        a.Top = o->Top - a.Height - gap;
+        if (a.Top < area.Top)
+            break;
+    }
+    // Then downwards from below the callout point.
+    a.Top = std::max(startTop, a.CalloutY + gap + 8);
+    for (std::size_t n = 0; n <= others.size(); ++n) {
+        const AnnotationLook *o = FirstOverlap(a, others);
+        if (!o)
+            break;
+        a.Top = o->Top + o->Height + gap;
+    }
+    if (a.Top + a.Height > area.Bottom)
+        a.Top = startTop;  // no free place: the first one is kept
+}
+
 void SettleDBNote(AnnotationLook &a, const TAnnotationAxes &axes)
 {
     if (!a.isDBNote() || !a.XYLoaded)

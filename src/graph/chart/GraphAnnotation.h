@@ -7,6 +7,7 @@
 #include "graph/chart/ChartLook.h"
 
 #include <functional>
+#include <vector>
 
 class TChartModel;
 
@@ -67,6 +68,14 @@ bool AnnotationShown(const AnnotationLook &a, const TAnnotationGeometry &g, cons
 // its loaded offset or moved with the callout (attached) or at its data position (free), its
 // data position from the box, and whether it is shown. Box Width and Height must be current.
 void PlaceAnnotation(AnnotationLook &a, const TAnnotationAxes &axes, const TAnnotationPlacement &p);
+
+// Moves a box into an area (its right and bottom edges at most the area's), so that nothing
+// of it is cut; the left and top edges win where the box is larger than the area.
+void KeepBoxInside(AnnotationLook &a, const TAntArea &area);
+
+// Moves a box up (or, where the area's top stops it, below its callout point) until it
+// overlaps none of the boxes given, within the area.
+void KeepBoxApart(AnnotationLook &a, const std::vector<const AnnotationLook *> &others, const TAntArea &area);
 
 // After the first drawing of a database note its box's data position follows the pixels it was
 // drawn at, and its loaded offset is spent.

@@ -12,8 +12,8 @@ TChartReportSettings GraphFormReportSettings(TfGraphForm &AForm)
     TChartReportSources src;
     const TChartModel &chart = AForm.Chart();
     src.ChartTitle = chart.Title.Text.join(' ');
-    src.From = chart.Axis(axBottom).Minimum;
-    src.To = chart.Axis(axBottom).Maximum;
+    // The range drawn: an automatic or unzoomed axis holds stale limits of its own.
+    chart.EffectiveRange(axBottom, src.From, src.To);
     src.Now = dt::fromQDateTime(QDateTime::currentDateTime());
     src.BrandingIni = QuorAppFolders::BrandingIniFile;
     src.ExeFolder = QuorAppFolders::ExeFolder;

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -125,8 +127,13 @@ TfLightGraphPrintSetting::TfLightGraphPrintSetting(const TGraphPrintParams &APar
     connect(BbOK, &QPushButton::clicked, this, &TfLightGraphPrintSetting::BbOKClick);
     connect(BbCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    EdStart->setText(DateTimeText(AParams.XStart));
-    EdEnd->setText(DateTimeText(AParams.XEnd));
+    // The date fields are as wide as their text and show it from its first digit.
+    for (auto [e, value] : {std::pair{EdStart, AParams.XStart}, std::pair{EdEnd, AParams.XEnd}}) {
+        e->setText(DateTimeText(value));
+        const QFontMetrics fm(e->font());
+        e->setMinimumWidth(fm.horizontalAdvance(e->text() + QStringLiteral("00")) + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+        e->setCursorPosition(0);
+    }
     EdYMin->setText(NumberText(AParams.YMin));
     EdYMax->setText(NumberText(AParams.YMax));
     EdY2Min->setText(NumberText(AParams.Y2Min));

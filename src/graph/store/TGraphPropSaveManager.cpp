@@ -203,12 +203,20 @@ void TGraphPropSaveManager::loadPanelImage(PanelLook &panel)
     panel.BackImagePath.clear();
     if (path.isEmpty())
         return;
-    // Only the picture the store itself keeps beside the settings file is read.
-    const QFileInfo pic(path);
+    // Only the picture the store itself keeps beside the settings file is read. A settings
+    // file moved with its picture to another folder (or machine) still names the old place:
+    // the picture of that name beside the file is the one.
+    QFileInfo pic(path);
     const QString folder = QFileInfo(FileName).absoluteDir().canonicalPath();
+    if (!(pic.isFile() && pic.absoluteDir().canonicalPath() == folder)) {
+        const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+        const QString name = path.mid(cut + 1);
+        if (!name.isEmpty())
+            pic = QFileInfo(QDir(folder).filePath(name));
+    }
     const bool beside = pic.isFile() && pic.absoluteDir().canonicalPath() == folder;
-    const int kind = kindFromExtension(path);
-    if (!beside || kind == 0 || !QImageReader(path).canRead()) {
+    const int kind = kindFromExtension(pic.fileName());
+    if (!beside || kind == 0 || !QImageReader(pic.filePath()).canRead()) {
         qCWarning(lcChartStore, "The back picture \"%s\" named in \"%s\" is not used.",
                   qUtf8Printable(path), qUtf8Printable(FileName));
         return;

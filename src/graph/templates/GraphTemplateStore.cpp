@@ -8,6 +8,7 @@
 #include "graph/window/uLightGraphGlob.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,6 +46,40 @@ QString lineKey(int i, const char *what) { return QLatin1String(kLines[i].name) 
 QString colorKey(int i) { return QStringLiteral("clr") + QString::number(i); }
 
 bool nearZero(double v) { return v > -0.1 && v < 0.1; }
+
+// What a template may hold: a file edited by hand or damaged must not give an axis without
+// a span (NaN, infinities, values no axis can show) or an interval of no length.
+constexpr double MaxAxisValue = 1e15;
+constexpr double FirstDate = 2.0;        // 1 Jan 1900
+constexpr double LastDate = 2958465.0;   // 31 Dec 9999
+constexpr int MaxIntervalMinutes = 100 * 366 * 1440;
+
+// A value read as it stands when finite, clamped into [lo, hi]; the default otherwise.
+double saneValue(double v, double def, double lo = -MaxAxisValue, double hi = MaxAxisValue)
+{
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : def;
+}
+
+double readValue(const TIniFile &ini, const QString &section, const QString &key, double def)
+{
+    return saneValue(ini.ReadFloat(section, key, def), def);
+}
+
+// A range that an axis can show: both ends finite and the start below the end.
+bool saneRange(double lo, double hi, double limit = MaxAxisValue)
+{
+    return std::isfinite(lo) && std::isfinite(hi) && lo < hi && std::abs(lo) <= limit && std::abs(hi) <= limit;
+}
+
+bool saneDates(double lo, double hi)
+{
+    return saneRange(lo, hi, LastDate) && lo >= FirstDate;
+}
+
+int readIntervalMinutes(const TIniFile &ini)
+{
+    return std::clamp(ini.ReadInteger(secBottom, kIntervalLength, 1), 1, MaxIntervalMinutes);
+}
 
 void setAutomatic(AxisLook &a)
 {
@@ -100,20 +135,22 @@ bool applyBottomRange(TIniFile &ini, TGraphPropSaveManager &store, TChartModel &
             hi = ini.ReadFloat(secBottom, kMaximum, 0);
         }
         // A range that holds no date leaves the axis to scale itself.
-        if (nearZero(lo) || nearZero(hi))
+        if (nearZero(lo) || nearZero(hi) || !saneDates(lo, hi))
             setAutomatic(a);
         else
             setRange(a, lo, hi);
         return true;
     }
     TDateTime start = readDateTime(ini, secEditor, kTimeInit, dt::now());
+    if (!saneDates(start, start + 1))
+        start = dt::now();
     int choice = 0;
     const bool answered = prompt ? prompt(start, choice) : PatternIntervalDialog(nullptr)(start, choice);
     if (!answered)
         return false;
     ini.WriteString(secEditor, kTimeInit, TemplateDateTimeText(ini, start));
     store.Save();
-    const double length = ini.ReadInteger(secBottom, kIntervalLength, 1) * dt::OneMinute;
+    const double length = readIntervalMinutes(ini) * dt::OneMinute;
     double lo = 0, hi = 0;
     // Without points the interval starts where the prompt says.
     const bool hasData = chart.DataExtent(axBottom, lo, hi);
@@ -143,7 +180,7 @@ bool applyValueRange(TIniFile &ini, const QString &section, AxisLook &a)
     } else {
         const double lo = ini.ReadFloat(section, kMinimum, 0);
         const double hi = ini.ReadFloat(section, kMaximum, 0);
-        if (nearZero(lo) && nearZero(hi))
+        if ((nearZero(lo) && nearZero(hi)) || !saneRange(lo, hi))
             setAutomatic(a);
         else
             setRange(a, lo, hi);
@@ -211,7 +248,7 @@ void applyAdditional(TIniFile &ini, TChartModel &chart)
         l.Active = ini.ReadBool(secAdditional, lineKey(i, "Enable"), false);
         if (l.Axis == axRight)
             l.Tag = l.Active ? 1 : 0;
-        l.Value = ini.ReadFloat(secAdditional, lineKey(i, "Value"), kLines[i].value);
+        l.Value = readValue(ini, secAdditional, lineKey(i, "Value"), kLines[i].value);
         l.Pen.Color = TColor(ini.ReadInteger(secAdditional, lineKey(i, "Color"), kLines[i].color));
     }
 }
@@ -377,8 +414,12 @@ void ReadTemplateSettings(TGraphPropSaveManager &AStore, TPatternAxesSettings &A
             return;
         AAxes.RangeEnabled |= bit;
         if (!automatic) {
-            lo = ini->ReadFloat(section, kMinimum, lo);
-            hi = ini->ReadFloat(section, kMaximum, hi);
+            const double readLo = ini->ReadFloat(section, kMinimum, lo);
+            const double readHi = ini->ReadFloat(section, kMaximum, hi);
+            if (saneRange(readLo, readHi)) {
+                lo = readLo;
+                hi = readHi;
+            }
         }
     };
     valueAxis(secLeft, A::reLeft, AAxes.LeftAutomatic, AAxes.LeftMin, AAxes.LeftMax);
@@ -392,21 +433,21 @@ void ReadTemplateSettings(TGraphPropSaveManager &AStore, TPatternAxesSettings &A
         if (!AAxes.BottomAutomatic) {
             AAxes.PatternInterval = ini->ReadBool(secBottom, kInterval, false);
             if (AAxes.PatternInterval) {
-                AAxes.PatternIntervalLength = ini->ReadInteger(secBottom, kIntervalLength, 1);
+                AAxes.PatternIntervalLength = readIntervalMinutes(*ini);
             } else {
-                AAxes.BottomMin = ini->ReadFloat(secBottom, kMinimum, 36526.0);
-                const double hi = ini->ReadFloat(secBottom, kMaximum, 0);
+                AAxes.BottomMin = saneValue(ini->ReadFloat(secBottom, kMinimum, 36526.0), 36526.0, FirstDate, LastDate);
+                const double hi = saneValue(ini->ReadFloat(secBottom, kMaximum, 0), 0, 0, LastDate);
                 AAxes.BottomMax = hi >= 32874.0 ? hi : dt::now();
             }
         }
     }
-    ASeries.PenWidth = ini->ReadInteger(secSeries, kPenWidth, 1);
+    ASeries.PenWidth = std::clamp(ini->ReadInteger(secSeries, kPenWidth, 1), 1, 20);
     ASeries.ShowInLegend = ini->ReadBool(secSeries, QStringLiteral("ShowInLegend"), false);
     AAdditional.ReportTitle = ini->ReadString(secAdditional, kReportTitle);
     const std::array<TPatternLimitLine *, 4> lines = AAdditional.Lines();
     for (int i = 0; i < 4; ++i) {
         lines[std::size_t(i)]->Enabled = ini->ReadBool(secAdditional, lineKey(i, "Enable"), false);
-        lines[std::size_t(i)]->Value = ini->ReadFloat(secAdditional, lineKey(i, "Value"), kLines[i].value);
+        lines[std::size_t(i)]->Value = readValue(*ini, secAdditional, lineKey(i, "Value"), kLines[i].value);
         lines[std::size_t(i)]->Color = TColor(ini->ReadInteger(secAdditional, lineKey(i, "Color"), kLines[i].color));
     }
     AColors.Clear();

@@ -120,6 +120,7 @@ bool TGraphPatterns::ShowPatternManager(bool AStartWithNew)
     manager.Chart = &m_form.Chart();
     manager.StartWithNew = AStartWithNew;
     manager.OnApplyPattern = [this] { ApplyPattern(); };
+    manager.OnListChanged = [this] { FillPatternCombo(); };
     const bool ok = ExecPatternDialog(&manager) == QDialog::Accepted;
     FillPatternCombo();
     return ok;

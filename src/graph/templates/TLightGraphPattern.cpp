@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -164,6 +165,13 @@ bool SavePatternList(const TLightGraphPatternList &AList)
         for (int n = 0; n < AList.Count(); ++n) {
             index.WriteString(patternSection(n), keyName, AList.Items(n).Name);
             index.WriteString(patternSection(n), keyLink, AList.Items(n).Link);
+        }
+        // Entries past the list (a deleted template's) would come back with a larger count.
+        static const QRegularExpression entry(QStringLiteral("^Pattern(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+        for (const QString &section : index.ReadSections()) {
+            const QRegularExpressionMatch m = entry.match(section);
+            if (m.hasMatch() && m.captured(1).toLongLong() >= AList.Count())
+                index.EraseSection(section);
         }
         index.UpdateFile();
         return true;

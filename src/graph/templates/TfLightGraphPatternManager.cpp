@@ -101,6 +101,8 @@ void TfLightGraphPatternManager::SaveIndex()
     if (!SavePatternList(*PatternList))
         uiSeam().error(this, rs(rsid::Error),
                        tr("The template list could not be written to \"%1\".").arg(PatternIndexFile()));
+    if (OnListChanged)
+        OnListChanged();
 }
 
 bool TfLightGraphPatternManager::WriteTemplate(const QString &fileName, bool replaceLook, unsigned parts,

@@ -20,6 +20,9 @@ public:
     TChartModel *Chart = nullptr;
     bool StartWithNew = false;
     std::function<void()> OnApplyPattern;
+    // Called when the list changed (a template added or deleted, another one current), so
+    // that the window's template combo shows the list as it is now.
+    std::function<void()> OnListChanged;
 
     QListWidget *LbPatternList = nullptr;
     QPushButton *BtnPatternNew = nullptr;

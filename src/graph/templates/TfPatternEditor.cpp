@@ -468,6 +468,10 @@ QString TfPatternEditor::ValidateRanges() const
     if (CbBottomRange->isChecked()
         && !(pickedDateTime(DtpStartDate, DtpStartTime) < pickedDateTime(DtpEndDate, DtpEndTime)))
         failing << rs(rsid::TplBottomXAxis);
+    // A variable interval of no length would show an empty time axis.
+    if (CbBottomRange->isChecked() && !CbBottomAutomatic->isChecked() && RbVariable->isChecked()
+        && IntervalMinutes() < 1)
+        return tr("The variable interval must be at least one minute long.");
     if (failing.isEmpty())
         return {};
     QString text = rs(rsid::TplInvalidRanges);

@@ -30,6 +30,7 @@
 #include <QToolTip>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -141,18 +142,22 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     pToolbarPanel->setFixedHeight(32);
     root->addWidget(pToolbarPanel);
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    root->addLayout(body, 1);
+    // The side panel can be widened for long series titles; the chart takes the rest.
+    PanelSplitter = new QSplitter(Qt::Horizontal, this);
+    PanelSplitter->setObjectName(QStringLiteral("PanelSplitter"));
+    PanelSplitter->setChildrenCollapsible(false);
+    root->addWidget(PanelSplitter, 1);
 
     BuildInspectorsPanel();
-    body->addWidget(pInspectorsPanel);
+    PanelSplitter->addWidget(pInspectorsPanel);
 
     PanelTabs = new QWidget(this);
     PanelTabs->setObjectName(QStringLiteral("PanelTabs"));
     PanelTabs->installEventFilter(this);
-    body->addWidget(PanelTabs, 1);
+    PanelSplitter->addWidget(PanelTabs);
+    PanelSplitter->setStretchFactor(0, 0);
+    PanelSplitter->setStretchFactor(1, 1);
+    PanelSplitter->setSizes({217, 783});
 
     BuildChartView();
     BuildScrollBars();
@@ -201,7 +206,8 @@ void TfGraphForm::BuildInspectorsPanel()
 {
     pInspectorsPanel = new QWidget(this);
     pInspectorsPanel->setObjectName(QStringLiteral("pInspectorsPanel"));
-    pInspectorsPanel->setFixedWidth(217);
+    pInspectorsPanel->setMinimumWidth(217);
+    pInspectorsPanel->resize(217, pInspectorsPanel->height());
     auto *left = new QVBoxLayout(pInspectorsPanel);
     left->setContentsMargins(2, 2, 2, 2);
     pSeriesListButtons = new QWidget(pInspectorsPanel);
@@ -523,9 +529,16 @@ void TfGraphForm::SetDisplayMode(TGraphDisplayMode Mode)
     DisplayMode = Mode;
     m_series->DisplayMode = Mode;
     if (Mode == gdmDatabase || Mode == gdmOnline) {
+        // Changing the flags makes the window anew: the stored placement (its place, which
+        // would otherwise move by the frame at every opening, and a maximised state) is kept.
+        const Qt::WindowStates state = windowState();
+        const QRect placed = geometry();
+        const bool moved = testAttribute(Qt::WA_Moved);
         setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                        | Qt::WindowCloseButtonHint);
-        setWindowState(Qt::WindowNoState);
+        if (moved)
+            setGeometry(placed);
+        setWindowState(state & ~Qt::WindowMinimized);
     }
 }
 
@@ -543,21 +556,40 @@ void TfGraphForm::ArrangeToolbar()
     std::stable_sort(sorted.begin(), sorted.end(), [](QWidget *a, QWidget *b) {
         return a->property("Tag").toInt() < b->property("Tag").toInt();
     });
-    int x = 4;
     for (QWidget *w : sorted) {
         const int tag = w->property("Tag").toInt();
-        const bool visible = tag > 0 && tag <= 255 && std::find(set.begin(), set.end(), tag) != set.end();
-        w->setVisible(visible);
-        if (!visible)
+        w->setVisible(tag > 0 && tag <= 255 && std::find(set.begin(), set.end(), tag) != set.end());
+    }
+    ToolbarControls = sorted;
+    LayoutToolbar();
+}
+
+void TfGraphForm::LayoutToolbar()
+{
+    // Left to right from x = 4 (a bevel 4 pixels in, 8 pixels added); a control that would
+    // pass the window's right edge starts a new row, so every tool stays reachable.
+    constexpr int rowHeight = 30, firstTop = 3;
+    const int room = std::max(width(), 40);
+    int x = 4, row = 0;
+    for (QWidget *w : ToolbarControls) {
+        if (w->isHidden())
             continue;
-        if (w->property("Bevel").toBool()) {
-            w->move(x + 4, w->y());
+        const bool bevel = w->property("Bevel").toBool();
+        const int need = bevel ? w->width() + 8 : w->width();
+        if (x > 4 && x + need > room) {
+            x = 4;
+            ++row;
+        }
+        const int top = firstTop + row * rowHeight;
+        if (bevel) {
+            w->move(x + 4, top);
             x += w->width() + 8;
         } else {
-            w->move(x, w->y());
+            w->move(x, top);
             x += w->width();
         }
     }
+    pToolbarPanel->setFixedHeight(32 + row * rowHeight);
 }
 
 void TfGraphForm::ShowDisplayStatus(bool Floating)
@@ -690,9 +722,11 @@ void TfGraphForm::closeEvent(QCloseEvent *event)
 
 void TfGraphForm::keyPressEvent(QKeyEvent *event)
 {
-    // The window has no cancel key: a dialog's Escape would hide it without its closing steps.
+    // Escape closes the window through its closing steps (the look kept, the closing panel),
+    // never by the dialog's plain hide.
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
+        close();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -702,6 +736,7 @@ void TfGraphForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     StatusPanels[2]->setMaximumWidth(std::max(50, width() - 280));
+    LayoutToolbar();
 }
 
 bool TfGraphForm::eventFilter(QObject *watched, QEvent *event)
@@ -736,11 +771,11 @@ void TfGraphForm::SetToolMode(bool FromButton, int Mode)
     QToolButton *sel = Button("sbSelection"), *zoom = Button("sbZoom"), *hand = Button("SbHand");
     switch (Mode) {
     case 0:
-        if (!FromButton) {
-            zoom->setChecked(false);
-            hand->setChecked(false);
-            sel->setChecked(true);
-        }
+        // Selection ends the other tools whichever way it is chosen: a hand or zoom button
+        // left down would keep the chart's menus off.
+        zoom->setChecked(false);
+        hand->setChecked(false);
+        sel->setChecked(true);
         ZoomMode(false);
         HandMode(false);
         SelectionMode(true);

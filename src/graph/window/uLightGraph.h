@@ -23,6 +23,7 @@ class QListWidgetItem;
 class QMenu;
 class QTableWidget;
 class QTimer;
+class QSplitter;
 class QStatusBar;
 class QToolButton;
 class QWidget;
@@ -63,6 +64,8 @@ public:
 
     void SetDisplayMode(TGraphDisplayMode Mode);
     void ArrangeToolbar();
+    // Places the visible toolbar controls in rows as wide as the window.
+    void LayoutToolbar();
     void SetCaption(const QString &Text);
     void MarkModified(bool Value);
     void ShowClosingPanel(bool Value);
@@ -149,6 +152,7 @@ public:
     QWidget *pToolbarPanel = nullptr;
     QWidget *pInspectorsPanel = nullptr;
     QWidget *PanelTabs = nullptr;
+    QSplitter *PanelSplitter = nullptr;  // between the side panel and the chart
     TVireoChartListBox *bChartListBox = nullptr;
     QWidget *pSeriesListButtons = nullptr;  // the visibility operations above the list
     QMenu *PmSeriesList = nullptr;          // the list's popup menu

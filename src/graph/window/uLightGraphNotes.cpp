@@ -2,6 +2,8 @@
 
 #include "graph/chart/ChartQt.h"
 #include "graph/chart/ChartView.h"
+#include "graph/window/ChartElementMenus.h"
+#include "graph/window/ChartInspector.h"
 #include "graph/window/TfAnnotationEditor.h"
 #include "graph/window/uLightGraph.h"
 #include "model/TFlatData.h"
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -319,6 +322,13 @@ void TGraphNotes::Attach(AnnotationLook &a, int series, int point, QString &log)
             : nullptr;
         const int oldChannel = ChannelIndexOf(before);
         const QString text = NoteTextOf(a.Text);
+        // An empty note is how a note is deleted: a box without text never becomes one, and
+        // never replaces the note a sample has.
+        if (text.trimmed().isEmpty()) {
+            uiSeam().information(&m_form, rs(rsid::Information), tr("An annotation without text cannot become a note."));
+            a = before;
+            return;
+        }
         if (sample && sample != old && !sample->Note.isEmpty()
             && uiSeam().question(&m_form, rs(rsid::GrWarning), rs(rsid::GrNoteReplaceQuestion).replace(QLatin1String("%s"), sample->Note))
                 != UiAnswer::Yes) {
@@ -359,6 +369,7 @@ void TGraphNotes::chMainChartBeforeDrawAxes()
             int customAxes = 0;
             for (int i = axFirstCustom; i < int(c.Axes.size()); ++i)
                 customAxes += c.IsCustomAxis(i) ? 1 : 0;
+            std::vector<const AnnotationLook *> shown;
             for (AnnotationLook &a : c.Annotations) {
                 const QSize size = TChartView::AnnotationBoxSize(a);
                 a.Width = size.width();
@@ -369,7 +380,12 @@ void TGraphNotes::chMainChartBeforeDrawAxes()
                 p.NotesShown = NotesShown;
                 p.CustomAxes = customAxes;
                 p.SeriesActive = a.SerIdx >= 0 && a.SerIdx < c.SeriesCount() && c.Series(a.SerIdx).Look.Active;
-                PlaceAnnotation(a, AxesOf(a.SerIdx), p);
+                const TAnnotationAxes axes = AxesOf(a.SerIdx);
+                PlaceAnnotation(a, axes, p);
+                if (a.CalloutArrow.Visible && a.Active)
+                    KeepAttachedBoxWhole(a, axes, p, shown);
+                if (a.Active)
+                    shown.push_back(&a);
             }
         }
         bool plain = false;
@@ -381,6 +397,25 @@ void TGraphNotes::chMainChartBeforeDrawAxes()
     } catch (...) {
         // A placement that fails leaves the boxes where they were drawn last.
     }
+}
+
+void TGraphNotes::KeepAttachedBoxWhole(AnnotationLook &a, const TAnnotationAxes &axes, const TAnnotationPlacement &p,
+                                       const std::vector<const AnnotationLook *> &shown)
+{
+    // A box beside its sample stays whole inside the plot (a note near the right edge would
+    // be cut), and a note placed for the first time does not cover the notes before it.
+    const int left = a.Left, top = a.Top;
+    const TAntArea inner{p.Plot.Left, p.Plot.Top, p.Plot.Right - 1, p.Plot.Bottom - 1};
+    KeepBoxInside(a, inner);
+    if (a.isDBNote() && a.XYLoaded)
+        KeepBoxApart(a, shown, inner);
+    if (a.Left == left && a.Top == top)
+        return;
+    a.XDist = a.Left - a.CalloutX;
+    a.YDist = a.Top - a.CalloutY;
+    a.XVal = axes.PixelToX(a.Left);
+    a.YVal = axes.PixelToY(a.Top);
+    a.Active = AnnotationShown(a, AnnotationGeometry(a, p.Plot), p);
 }
 
 void TGraphNotes::chMainChartAfterDraw()
@@ -395,6 +430,23 @@ void TGraphNotes::FormShow()
     const bool db = m_form.DisplayMode == gdmDatabase;
     miHideSeparator->setVisible(db);
     miHideAllDBNotes->setVisible(db);
+    if (!miPanelHideAllDBNotes && m_form.ElementMenus && m_form.ElementMenus->PopupMenuPanel) {
+        QMenu *panel = m_form.ElementMenus->PopupMenuPanel;
+        miPanelHideSeparator = panel->addSeparator();
+        miPanelHideAllDBNotes = panel->addAction(miHideAllDBNotes->text());
+        miPanelHideAllDBNotes->setObjectName(QStringLiteral("miPanelHideAllDBNotes"));
+        miPanelHideAllDBNotes->setCheckable(true);
+        SetRowKind(miPanelHideAllDBNotes, irSkipped);
+        connect(miPanelHideAllDBNotes, &QAction::triggered, this, [this](bool checked) {
+            miHideAllDBNotes->setChecked(checked);
+            miHideAllDBNotesClick();
+        });
+    }
+    if (miPanelHideAllDBNotes) {
+        miPanelHideAllDBNotes->setVisible(db);
+        miPanelHideSeparator->setVisible(db);
+        miPanelHideAllDBNotes->setChecked(miHideAllDBNotes->isChecked());
+    }
 }
 
 // ---- the annotation menu -----------------------------------------------------------------
@@ -425,6 +477,27 @@ void TGraphNotes::PopupMenuAnnPopup()
     miDelete->setEnabled(!locked);
 }
 
+void PlaceOverForm(QWidget &dialog, const QWidget &form)
+{
+    // Centred over the window by its laid-out size, and whole on the window's screen.
+    dialog.ensurePolished();
+    dialog.adjustSize();
+    // The window's own frame tells the size of the frame the dialog will get.
+    const QMargins frame(form.geometry().left() - form.frameGeometry().left(),
+                         form.geometry().top() - form.frameGeometry().top(),
+                         form.frameGeometry().right() - form.geometry().right(),
+                         form.frameGeometry().bottom() - form.geometry().bottom());
+    const QSize size = dialog.size().grownBy(frame);
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(form.frameGeometry().center());
+    if (const QScreen *screen = form.screen()) {
+        const QRect room = screen->availableGeometry();
+        r.moveLeft(std::clamp(r.left(), room.left(), std::max(room.left(), room.right() - r.width() + 1)));
+        r.moveTop(std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() - r.height() + 1)));
+    }
+    dialog.move(r.topLeft());
+}
+
 void TGraphNotes::EditAnnotation(int page)
 {
     AnnotationLook *a = SelectedLook();
@@ -432,7 +505,7 @@ void TGraphNotes::EditAnnotation(int page)
         return;
     const bool note = ShowsNote(*a);
     TfAnnotationEditor editor(*a, page, !note || NotesWritable(), &m_form);
-    editor.move(m_form.geometry().center() - editor.rect().center());
+    PlaceOverForm(editor, m_form);
     if (!RunAnnotationDialog(editor))
         return;
     AnnotationLook edited = editor.Look();
@@ -458,6 +531,12 @@ void TGraphNotes::RemoveAt(int index)
         m_form.ComboBoxParts->removeItem(7);
     c.Annotations.erase(c.Annotations.begin() + index);
     SelectedAnnotationID = 0;
+    // The deleted box was the selection: the chart's menu and the inspector go back to the
+    // chart itself, rather than keep rows that edit nothing.
+    if (m_form.Selection.Part == TChartPart::None && m_form.Selection.Annotation >= 0) {
+        m_form.Selection = {};
+        m_form.OnSelected();
+    }
     Changed();
 }
 
@@ -568,6 +647,8 @@ void TGraphNotes::ApplyToAllClick()
 void TGraphNotes::miHideAllDBNotesClick()
 {
     NotesShown = !miHideAllDBNotes->isChecked();
+    if (miPanelHideAllDBNotes)
+        miPanelHideAllDBNotes->setChecked(!NotesShown);
     for (AnnotationLook &a : m_form.Chart().Annotations)
         a.Active = NotesShown;
     m_form.Chart().Touch();

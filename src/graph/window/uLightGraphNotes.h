@@ -19,6 +19,11 @@ class TFlatDataLists;
 class TFlatItem;
 class TVireoLog;
 
+class QWidget;
+
+// Moves a dialog so that it stands centred over a window and whole on the window's screen.
+void PlaceOverForm(QWidget &dialog, const QWidget &form);
+
 // Graph log category of the annotation traces.
 inline constexpr std::uint8_t GraphLogNotes = 6;
 
@@ -84,6 +89,9 @@ public:
             *miColor = nullptr, *miFont = nullptr, *miFormat = nullptr, *miTextProps = nullptr,
             *miPointer = nullptr, *miGradient = nullptr, *miShadow = nullptr, *miTransparent = nullptr,
             *miApplyToAll = nullptr, *miPosition = nullptr, *miHideSeparator = nullptr, *miHideAllDBNotes = nullptr;
+    // The same choice on the chart background's menu: with every note hidden no annotation is
+    // left to right-click, and the way back must stay at hand.
+    QAction *miPanelHideAllDBNotes = nullptr, *miPanelHideSeparator = nullptr;
 
 private:
     void BuildMenu();
@@ -102,6 +110,8 @@ private:
     void RemoveAt(int index);
     void Changed();
     TAnnotationAxes AxesOf(int series) const;
+    void KeepAttachedBoxWhole(AnnotationLook &a, const TAnnotationAxes &axes, const TAnnotationPlacement &p,
+                              const std::vector<const AnnotationLook *> &shown);
 
     TfGraphForm &m_form;
 };

@@ -72,7 +72,9 @@ void TQuorOnlineGraph::Prepare(TfGraphForm &Form, const TFlatDataLists &Lists, i
     c.Title.Text = QStringList{rs(rsid::GrDatabaseOnlineView)};
     Form.chMainChartUndoZoom();
     Form.ArrangeToolbar();
-    if (!sm.SetDisplayWidth(HistLenInSec * 1.1574074e-5) && Form.Log)
+    // Exact days: a day of history is 24 h, not 23 h 59 min.
+    const double width = HistLenInSec / 86400.0;
+    if (!sm.SetDisplayWidth(width) && Form.Log)
         Form.Log->WriteLogIf(GraphLogSeries, QStringLiteral("Display width kept: %1 s refused").arg(HistLenInSec));
     sm.TimeShift = TimeShift;
     LastTrim = DisplayNow();
@@ -83,11 +85,15 @@ void TQuorOnlineGraph::Prepare(TfGraphForm &Form, const TFlatDataLists &Lists, i
     c.Legend.Frame.Visible = true;
     c.Legend.Transparent = false;
     c.Legend.Visible = true;
+    Form.InitDisplayViews();
+    // The kept view brings back the look only: the time window is this opening's history
+    // length ending now, never the width and range the view was saved with.
+    sm.SetDisplayWidth(width);
+    sm.InitDisplay(NowUTC());
     Form.FillSeriesList();
     Form.ShowDisplayStatus(true);
     sm.LimitBinarySeries();
-    Form.InitDisplayViews();
-    Form.FillSeriesList();
+    Form.RefreshChart();
 }
 
 void TQuorOnlineGraph::ShowChart(const TFlatDataLists &Lists, int HistLenInSec, int TimeShift)

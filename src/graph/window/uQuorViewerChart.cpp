@@ -7,6 +7,7 @@
 #include "platform/ResourceStrings.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -86,6 +87,20 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
 {
     TGraphSeriesModel &sm = Form.SeriesModel();
     sm.RemoveAllSeries();
+    // The loaded interval's samples, drawn or not: the time axis of a chart whose channels
+    // draw nothing (sensor alarms only) shows their time, not the date type's day zero.
+    TChartModel &chart = Form.Chart();
+    chart.EmptyTimeFrom = chart.EmptyTimeTo = 0;
+    for (int i = 0; i < Lists.Count(); ++i) {
+        const TFlatItemList &items = Lists.GetItem(i)->Items;
+        if (items.Count() == 0)
+            continue;
+        const TDateTime first = items[0].DateTime, last = items[items.Count() - 1].DateTime;
+        chart.EmptyTimeFrom = chart.EmptyTimeFrom > 0 ? std::min(chart.EmptyTimeFrom, first) : first;
+        chart.EmptyTimeTo = std::max(chart.EmptyTimeTo, last);
+    }
+    if (chart.EmptyTimeTo <= chart.EmptyTimeFrom && chart.EmptyTimeFrom > 0)
+        chart.EmptyTimeTo = chart.EmptyTimeFrom + dt::OneMinute;
     int StackCount = 0, PlainCount = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
@@ -136,7 +151,6 @@ void TQUORViewerChart::ShowChart(QWidget *Viewer, const TFlatDataLists &Lists, T
             form = std::make_unique<TfGraphForm>(Viewer ? Viewer->window() : nullptr);
             builder.Form = form.get();
             HistoryGraphForm = form.get();
-            form->setWindowState(Qt::WindowNoState);
             form->SetDisplayMode(gdmDatabase);
             form->OnDBNoteChanged = std::move(OnNoteChanged);
             form->Notes->Lists = &Lists;

@@ -150,9 +150,15 @@ void TVireoChartListBox::FillRows()
         const TSeriesInfo &info = m_model->Info(i);
         if (info.IsAlarm)
             continue;
-        auto *item = new QListWidgetItem(QStringLiteral("%1 %2").arg(info.Text1, info.Text2), this);
+        // The row shows the series title, so a rename survives the next refill.
+        const SeriesLook &look = m_model->Chart().Series(i).Look;
+        auto *item = new QListWidgetItem(look.Title, this);
         item->setData(Qt::UserRole, i);
-        item->setCheckState(m_model->Chart().Series(i).Look.Active ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(look.Title);
+        // The tick mirrors the series for the window; only the visibility column changes it,
+        // so the item's own check handling (a click at its left edge) is off.
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        item->setCheckState(look.Active ? Qt::Checked : Qt::Unchecked);
     }
     SelectSeries(keep);
     if (currentRow() < 0 && count() > 0)
@@ -340,6 +346,7 @@ void TVireoChartListBox::EndRename(bool commit)
             if (SeriesAt(r) == s) {
                 const QSignalBlocker block(this);
                 item(r)->setText(title);
+                item(r)->setToolTip(title);
             }
         if (OnTitleChanged)
             OnTitleChanged(s);

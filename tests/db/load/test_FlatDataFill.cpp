@@ -248,6 +248,46 @@ TEST(FlatDataJoin, EqualTimesKeepTheOnlineSampleForAnalogAndTheRecordSampleForAl
     }
 }
 
+// At equal times the twin whose sample carries a note wins, whatever the data type would
+// choose: the note is never dropped with the sample the join leaves out.
+TEST(FlatDataJoin, EqualTimesKeepTheSampleThatCarriesANote)
+{
+    auto noted = [](Row r, const char *note) {
+        r.note = QString::fromLatin1(note);
+        r.noteExists = true;
+        return r;
+    };
+    struct Case {
+        const char *what;
+        TDataType type;
+        bool onlineNote, recordNote;
+        bool expectRecord;
+    };
+    const Case cases[] = {
+        {"analog, note on the record", dtRqAnlg, false, true, true},
+        {"analog, note on the online", dtRqAnlg, true, false, false},
+        {"analog, both noted", dtRqAnlg, true, true, false},
+        {"alarm, note on the online", dtMulAlrm, true, false, false},
+        {"alarm, note on the record", dtMulAlrm, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Pair p(c.type);
+        const bool alarm = c.type == dtMulAlrm;
+        Row online = alarm ? alrm(7, T0, QByteArray("\x01\x01\x01\x01", 4)) : anlg(7, T0, 1);
+        Row record = alarm ? alrm(8, T0, QByteArray("\x02\x02\x02\x02", 4)) : anlg(8, T0, 100);
+        if (c.onlineNote)
+            online = noted(online, "online note");
+        if (c.recordNote)
+            record = noted(record, "record note");
+        p.run({online, record});
+        ASSERT_EQ(p.lists[0]->Items.Count(), 1);
+        const TFlatItem &it = p.lists[0]->Items[0];
+        EXPECT_EQ(it.ChannelInfo, c.expectRecord ? p.s : p.m);
+        EXPECT_EQ(it.Note, c.expectRecord ? "record note" : "online note");
+    }
+}
+
 TEST(FlatDataJoin, AnInterruptStaysOnlyWhereTheOtherPartDoesNotCoverIt)
 {
     Pair p(dtRqAnlg, true, false);
