@@ -71,14 +71,21 @@ QByteArray script(const QList<QByteArray> &sections)
     return s;
 }
 
-// The first sections of the version list, each moving the database one step on.
-QList<QByteArray> chain(int count)
+// Version i of the list, and beyond its end the versions that would follow 20.2 (20.2, 20.3, ...).
+QString listVersion(int i)
 {
     const QList<quint32> &l = UpgradeDbVerList();
+    return i < l.size() ? VerToStr(l[i]) : QStringLiteral("20.%1").arg(2 + i - l.size());
+}
+
+// The first sections of the version list, each moving the database one step on; more sections
+// than the list has go on past its end.
+QList<QByteArray> chain(int count)
+{
     QList<QByteArray> out;
     for (int i = 0; i < count; ++i) {
-        const QString from = VerToStr(l[i]);
-        const QString to = i + 1 < l.size() ? VerToStr(l[i + 1]) : QStringLiteral("20.2");
+        const QString from = listVersion(i);
+        const QString to = listVersion(i + 1);
         out << section(from, to, 2, {QStringLiteral("step %1").arg(i), QStringLiteral("SET %1").arg(to)});
     }
     return out;

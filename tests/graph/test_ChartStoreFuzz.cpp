@@ -46,8 +46,11 @@ TEST(ChartStoreFuzz, MutatedFilesLoadWithoutCrashOrHang)
     QElapsedTimer timer;
     timer.start();
     int runs = 0;
-    // A few thousand files, bounded in time on a slow machine.
-    for (; runs < 2000 && timer.elapsed() < 10000; ++runs) {
+    // A few thousand files, bounded in time on a slow machine; the sanitizer build is several
+    // times slower, so it is held to fewer.
+    const int wanted = quortest::UnderSanitizers ? 400 : 2000;
+    const int minimum = quortest::UnderSanitizers ? 50 : 500;
+    for (; runs < wanted && timer.elapsed() < 10000; ++runs) {
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -70,5 +73,5 @@ TEST(ChartStoreFuzz, MutatedFilesLoadWithoutCrashOrHang)
             ASSERT_LE(a.Text.size(), 1000);
         store.CloseStore();
     }
-    EXPECT_GT(runs, 500);
+    EXPECT_GT(runs, minimum);
 }

@@ -3,6 +3,8 @@
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
+#include "TestEnv.h"
+
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <memory>
@@ -53,6 +55,8 @@ void fill(Load &l, TDataType type, int AChannels, bool AReserve)
 
 TEST(FlatDataMemory, OneAndAHalfMillionAnalogSamples)
 {
+    // The sanitizer's allocator is not seen by mallinfo2: there only the held capacity counts.
+    const bool heapSeen = !quortest::UnderSanitizers;
     struct Case { TDataType type; int channels; bool reserve; };
     const Case cases[] = {
         {dtSensAnlg, 1, false},
@@ -75,19 +79,25 @@ TEST(FlatDataMemory, OneAndAHalfMillionAnalogSamples)
         EXPECT_LE(perHeld, c.reserve ? item + 0.1 : item * 1.1) << what;
         EXPECT_LE(perHeld, 70.0) << what;
         // The heap agrees with the held capacity: nothing else is allocated per sample.
-        EXPECT_LE(perHeap, perHeld + 1.0) << what;
-        EXPECT_LT(heap, std::size_t(150) * 1024 * 1024);
+        if (heapSeen) {
+            EXPECT_LE(perHeap, perHeld + 1.0) << what;
+            EXPECT_LT(heap, std::size_t(150) * 1024 * 1024);
+        }
         int total = 0;
         for (const auto &e : load->lists)
             total += e->StatCount;
         EXPECT_EQ(total, kSamples);
         load.reset();
-        EXPECT_LE(heapInUse(), before + 1024 * 1024) << "samples not released";
+        if (heapSeen) {
+            EXPECT_LE(heapInUse(), before + 1024 * 1024) << "samples not released";
+        }
     }
 }
 
 TEST(FlatDataMemory, NotesCostOnlyWhereSet)
 {
+    if (quortest::UnderSanitizers)
+        GTEST_SKIP() << "the sanitizer's allocator is not seen by mallinfo2";
     TDeviceChannel d;
     d.DataType = dtSensAnlg;
     TQuorChannelInfo ch(d);

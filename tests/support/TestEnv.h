@@ -34,4 +34,12 @@ QString dataDir();
 QString sqliteScriptPath();
 QStringList sqliteScriptLines();
 
+// True in the sanitizer build (scripts/run-sanitizers): its allocator is not the C library's, so
+// the library's heap statistics do not see it, and everything runs several times slower.
+#if defined(QUOR_SANITIZED) || defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderSanitizers = true;
+#else
+constexpr bool UnderSanitizers = false;
+#endif
+
 } // namespace quortest
