@@ -446,7 +446,7 @@ TEST_F(ViewerKernel, AConfirmationWhileTheLogIsHeldIsWrittenOnceItIsFree)
 {
     k->StartViewing();
     const QString path = k->PanicEvaluator->Log->CurrentFilePath();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path).contains("Online monitoring started."); }, Generous));
+    ASSERT_TRUE(k->PanicEvaluator->Writer->Flush(Generous));  // the start's records are in
     QLockFile other(path + ".lock");
     ASSERT_TRUE(other.tryLock(0));
     k->ConfirmAlarms();
