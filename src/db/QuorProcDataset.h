@@ -24,7 +24,15 @@ public:
         Rows = m_runner ? m_runner() : TQuorRowSet{};
         m_active = true;
     }
-    void Refresh() { Open(); }
+    // Runs the procedure again; a failure raises and leaves the rows read before.
+    void Refresh()
+    {
+        if (BeforeOpen)
+            BeforeOpen();
+        TQuorRowSet rows = m_runner ? m_runner() : TQuorRowSet{};
+        Rows = std::move(rows);
+        m_active = true;
+    }
     void Close() { Rows.Clear(); m_active = false; }
     bool Active() const { return m_active; }
     void SetRunner(TRunner runner) { m_runner = std::move(runner); }

@@ -10,6 +10,7 @@
 #include "db/QuorRowSet.h"
 #include "db/load/QuorSelectTypes.h"
 #include "model/QuorEvents.h"
+#include "model/QuorExceptions.h"
 #include "model/QuorTypes.h"
 #include "model/TDataType.h"
 #include "platform/TDateTime.h"
@@ -29,6 +30,13 @@ class TQuorChannelInfoList;
 class TFlatDataLists;
 class TFinalDataSet;
 class TQuorViewerSettings;
+
+// A read that must not keep the window waiting found the database locked by another program
+// and gave up; nothing was read. A later attempt may succeed.
+class EQuorDbBusy : public EQuorBase {
+public:
+    using EQuorBase::EQuorBase;
+};
 
 class TQuorDMBase;
 // Progress of the creation: (data, percent, text) -> True to cancel.
@@ -251,6 +259,11 @@ public:
     virtual void CloseConn();
     virtual void CloseMonitorConn();
     virtual TQuorProcDataset *GetOnlineValuesProc();
+    // Asked before each online refresh: whether the database the module reads is still the one
+    // it opened. A module that finds it deleted, replaced or cut short drops its connections
+    // (the next read opens the database afresh) and returns a text saying so, once per change.
+    // Empty when nothing changed or the module cannot tell (the base: always).
+    virtual QString CheckDatabaseChanged() { return {}; }
     virtual bool DANInsertConf(const TQuorDANConf &AConf, int &AIdConf);
     virtual bool DANUpdateConf(const TQuorDANConf &AConf);
     virtual void DANDeleteConf(int AIdConf);

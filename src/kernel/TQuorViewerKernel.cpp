@@ -613,7 +613,8 @@ void TQuorViewerKernel::HandleMonitorRefresh()
     if (OnMonitorRefresh)
         OnMonitorRefresh(this);
     RefreshOnlineValues();
-    if (Settings->OnlineCheckNewDevChansFromHistory)
+    // A refresh skipped for a locked database does not wait for the lock in the check either.
+    if (Settings->OnlineCheckNewDevChansFromHistory && !m_busySince.isValid())
         CheckChannelListChanged();
 }
 
@@ -637,7 +638,11 @@ void TQuorViewerKernel::CheckChannelListChanged()
     if (!DM)
         return;
     TQuorChannelInfoList temp(true);
-    DM->SelectDevicesVirtChans(true, &temp, 0, true, false, Settings->SelectDevChansOrder);
+    try {
+        DM->SelectDevicesVirtChans(true, &temp, 0, true, false, Settings->SelectDevChansOrder);
+    } catch (const EQuorDbBusy &) {
+        return;  // locked by another program: checked again at the next refresh
+    }
     const bool same = TQuorChannelInfoList::SameChannels(AllChannels, temp);
     if (OnChannelListChecked)
         OnChannelListChecked(same);
@@ -744,10 +749,17 @@ void TQuorViewerKernel::ReadOnlineRows()
     // A closed dataset (the first refresh, or the first after a failure) is opened; the data
     // module keeps the procedure's parameters current.
     const bool firstRead = !ds->Active();
-    if (firstRead)
-        ds->Open();
-    else
-        ds->Refresh();
+    try {
+        if (firstRead)
+            ds->Open();
+        else
+            ds->Refresh();
+    } catch (const EQuorDbBusy &) {
+        throw;  // skipped: the rows of the last read stay
+    } catch (...) {
+        ds->Close();
+        throw;
+    }
     if (OnOnlineRowsRefreshed)
         OnOnlineRowsRefreshed(this, ds->Rows, firstRead);
 }
@@ -756,16 +768,61 @@ void TQuorViewerKernel::RefreshOnlineValues()
 {
     if (!DM)
         return;
+    // A database file deleted or replaced under the viewer is noticed here; the module then
+    // reads it afresh.
+    const QString changed = DM->CheckDatabaseChanged();
+    if (!changed.isEmpty()) {
+        qInfo("%s", qPrintable(changed));
+        ShowMonitorNotice(changed, false);
+    }
     // A failure of the read (or of showing the rows) is the monitor error; the alarms are
     // evaluated afterwards in any case.
+    const bool wasError = PanicEvaluator->MonitorError;
+    const bool wasConfirmed = PanicEvaluator->MonitorErrorConfirmed;
     try {
         PanicEvaluator->RunOnlineRefresh(
             this, [](QObject *, TQuorViewerKernel *AKernel) { AKernel->ReadOnlineRows(); }, nullptr);
+    } catch (const EQuorDbBusy &e) {
+        if (!SkipBusyRefresh(e.message())) {
+            EvaluatePanics();
+            throw;
+        }
+        // Skipped: the monitor's state stays as the last read left it.
+        PanicEvaluator->MonitorError = wasError;
+        PanicEvaluator->MonitorErrorConfirmed = wasConfirmed;
+        EvaluatePanics();
+        return;
     } catch (...) {
+        m_busySince.invalidate();
         EvaluatePanics();
         throw;
     }
+    m_busySince.invalidate();
+    if (m_noticeIsBusy)
+        ShowMonitorNotice(QString(), false);
     EvaluatePanics();
+}
+
+bool TQuorViewerKernel::SkipBusyRefresh(const QString &AMsg)
+{
+    // Another program holds the database locked (a write in a rollback-journal database): the
+    // window does not wait for it, the refresh is skipped with the rows of the last read kept,
+    // and the next refresh tries again. A lock that outlasts BusyGraceMs fails the refresh as
+    // any other failure does, so that a database that stays locked still raises the alarm.
+    if (!m_busySince.isValid())
+        m_busySince.start();
+    if (m_busySince.elapsed() >= BusyGraceMs)
+        return false;
+    ShowMonitorNotice(
+        QCoreApplication::translate("TQuorViewerKernel", "Database busy: this refresh was skipped (%1)").arg(AMsg), true);
+    return true;
+}
+
+void TQuorViewerKernel::ShowMonitorNotice(const QString &AText, bool ABusy)
+{
+    m_noticeIsBusy = ABusy && !AText.isEmpty();
+    if (OnMonitorNotice)
+        OnMonitorNotice(this, AText);
 }
 
 void TQuorViewerKernel::EvaluatePanics()

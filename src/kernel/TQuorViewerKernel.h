@@ -87,6 +87,9 @@ public:
     TSelectResetEvent OnSelectDataEnd;
 
     std::unique_ptr<TMonitorThread> MonitorThread;
+    // How long refreshes are skipped for a database locked by another program before a busy
+    // refresh counts as failed (the monitor error).
+    int BusyGraceMs = 30000;
 
     // Every monitor refresh, before the online rows are read.
     TNotifyEvent OnMonitorRefresh;
@@ -94,6 +97,9 @@ public:
     TOnlineRowsEvent OnOnlineRowsRefreshed;
     TSecondsEvent OnMonitorTimeInfo;
     TMessageEvent OnMonitorError;
+    // A note on the online refresh for the status line (a skipped refresh of a busy database,
+    // a reconnect to a replaced database file); an empty text clears it.
+    TMessageEvent OnMonitorNotice;
     TSameChannelsEvent OnChannelListChecked;
     TNotifyEvent OnCancelColumnsBuild;
     TMessageEvent OnError;
@@ -192,6 +198,10 @@ public:
 private:
     void AddJoinChannels(const TQuorChannelInfo *ALast);
     void ReadOnlineRows();
+    // A refresh found the database locked: true when it is skipped (said through
+    // OnMonitorNotice), false when the lock has lasted too long and the refresh fails.
+    bool SkipBusyRefresh(const QString &AMsg);
+    void ShowMonitorNotice(const QString &AText, bool ABusy);
     // The online-values dataset; nullptr without a module or where it has none.
     TQuorProcDataset *OnlineValuesProc() const;
     // Loads AllChannels keeping the selection; false with the error text when the list cannot
@@ -209,6 +219,8 @@ private:
     int DurationSec() const;
 
     bool m_stopping = false;
+    QElapsedTimer m_busySince;     // refreshes skipped for a locked database since then
+    bool m_noticeIsBusy = false;   // the notice shown is that of a skipped refresh
     bool m_reloadPending = false;
     bool m_onlineChartRunning = false;
     int m_reloadHolds = 0;

@@ -446,7 +446,7 @@ TEST_F(ViewerKernel, AConfirmationWhileTheLogIsHeldIsWrittenOnceItIsFree)
 {
     k->StartViewing();
     const QString path = k->PanicEvaluator->Log->CurrentFilePath();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(path).contains("Online monitoring started."); }, Generous));
+    ASSERT_TRUE(k->PanicEvaluator->Writer->Flush(Generous));  // the start's records are in
     QLockFile other(path + ".lock");
     ASSERT_TRUE(other.tryLock(0));
     k->ConfirmAlarms();
@@ -887,4 +887,169 @@ TEST_F(ViewerKernel, NotesGoThroughTheKernelAndARefusalComesBackToTheAsker)
     hist.assign(1, TNote{});
     k->SelectNotesHistory(idNote, hist);
     EXPECT_EQ(hist.size(), 1u);
+}
+
+namespace {
+
+// A second connection to the database holding a lock (as the acquisition service writing a
+// rollback-journal database does) for its lifetime.
+class LockHolder {
+public:
+    LockHolder(const QString &AFile, const QString &ABegin)
+        : m_name(QStringLiteral("lock-holder-%1").arg(++s_count))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+        db.setDatabaseName(AFile);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(ABegin)) << q.lastError().text().toStdString();
+    }
+    ~LockHolder()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name);
+            QSqlQuery(db).exec("ROLLBACK");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+};
+
+} // namespace
+
+TEST_F(ViewerKernel, ARefreshOfALockedDatabaseIsSkippedWithoutWaitingAndTriedAgain)
+{
+    QStringList notices;
+    k->OnMonitorNotice = [&](QObject *, const QString &m) { notices << m; };
+    QList<bool> checks;
+    k->OnChannelListChecked = [&](bool ASame) { checks << ASame; };
+    k->Settings->OnlineCheckNewDevChansFromHistory = true;  // the refresh also reads the channel list
+    k->StartViewing();
+    const auto onlineValue = [&] {
+        const TQuorRowSet *rows = k->OnlineRows();
+        for (int r = 0; rows && r < rows->RecordCount(); ++r)
+            if (rows->Value(r, "id_virtual_channel").toInt() == kdb::chOnline)
+                return rows->Value(r, "anlg_value");
+        return QVariant();
+    };
+    ASSERT_EQ(onlineValue().toDouble(), 30.0);
+
+    struct Case {
+        const char *begin;
+        bool blocksReaders;  // in a rollback-journal database only an exclusive lock keeps readers out
+    };
+    for (const Case c : {Case{"BEGIN IMMEDIATE", false}, Case{"BEGIN EXCLUSIVE", true}}) {
+        SCOPED_TRACE(c.begin);
+        notices.clear();
+        checks.clear();
+        {
+            LockHolder other(dbFile, c.begin);
+            QElapsedTimer took;
+            took.start();
+            EXPECT_NO_THROW(k->HandleMonitorRefresh());
+            // Only a "did not wait for the connection's 5 s busy timeout" bound.
+            EXPECT_LT(took.elapsed(), 2000);
+            EXPECT_FALSE(k->PanicEvaluator->MonitorError);
+            EXPECT_EQ(onlineValue().toDouble(), 30.0);  // the rows of the last read stay
+            ASSERT_EQ(notices.size(), c.blocksReaders ? 1 : 0);
+            if (c.blocksReaders) {
+                EXPECT_TRUE(notices[0].startsWith("Database busy: this refresh was skipped")) << notices[0].toStdString();
+            }
+            // The channel list is not compared with a list that could not be read.
+            EXPECT_EQ(checks, c.blocksReaders ? QList<bool>() : QList<bool>{true});
+            EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+        }
+        // The next refresh reads again and takes the note back.
+        EXPECT_NO_THROW(k->HandleMonitorRefresh());
+        EXPECT_EQ(notices, c.blocksReaders ? QStringList({notices.value(0), QString()}) : QStringList());
+    }
+
+    // A lock that outlasts the grace fails the refresh as any failure does: the monitor alarm.
+    k->BusyGraceMs = 0;
+    {
+        LockHolder other(dbFile, "BEGIN EXCLUSIVE");
+        EXPECT_THROW(k->HandleMonitorRefresh(), EQuorDbBusy);
+        EXPECT_TRUE(k->PanicEvaluator->MonitorError);
+    }
+    k->StopViewing();
+}
+
+TEST_F(ViewerKernel, ADatabaseFileDeletedReplacedOrCutShortIsNoticedAndReadAfresh)
+{
+    QStringList notices;
+    k->OnMonitorNotice = [&](QObject *, const QString &m) { notices << m; };
+    k->StartViewing();
+    const auto onlineValue = [&] {
+        const TQuorRowSet *rows = k->OnlineRows();
+        for (int r = 0; rows && r < rows->RecordCount(); ++r)
+            if (rows->Value(r, "id_virtual_channel").toInt() == kdb::chOnline)
+                return rows->Value(r, "anlg_value").toDouble();
+        return -1.0;
+    };
+    const QByteArray original = readFile(dbFile);
+    const QString otherFile = dir.file("other.sqlite");
+    kdb::createDb(otherFile);
+    kdb::exec(otherFile, "UPDATE tabRqDataAnalog SET value = 77 WHERE id_virtual_channel = 11");
+    const QByteArray replacement = readFile(otherFile);
+    // A new file put in the old one's place, as a restore from a backup does.
+    const auto replaceWith = [&](const QByteArray &AData) {
+        const QString tmp = dbFile + ".new";
+        QFile f(tmp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(AData), AData.size());
+        f.close();
+        ASSERT_EQ(::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(dbFile).constData()), 0);
+    };
+    const auto writeInPlace = [&](const QByteArray &AData) {
+        QFile f(dbFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(AData), AData.size());
+    };
+
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        const char *notice;
+        double valueAfter;  // read at once from the new file; < 0: nothing readable until restored
+    };
+    const Case cases[] = {
+        {"replaced", [&] { replaceWith(replacement); }, "was replaced; the viewer reconnected to it.", 77},
+        {"cut short", [&] { writeInPlace({}); }, "was cut short; the viewer reconnected to it.", -1},
+        {"deleted", [&] { QFile::remove(dbFile); }, "was deleted.", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        replaceWith(original);
+        ASSERT_NO_THROW(k->HandleMonitorRefresh());
+        ASSERT_EQ(onlineValue(), 30.0);
+        notices.clear();
+
+        c.change();
+        for (int refresh = 0; refresh < 2; ++refresh) {
+            if (c.valueAfter >= 0) {
+                EXPECT_NO_THROW(k->HandleMonitorRefresh());
+                EXPECT_EQ(onlineValue(), c.valueAfter);
+            } else {
+                EXPECT_ANY_THROW(k->HandleMonitorRefresh());
+                EXPECT_TRUE(k->PanicEvaluator->MonitorError);
+            }
+            // Said once, at the refresh that noticed it.
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].endsWith(c.notice)) << notices[0].toStdString();
+            EXPECT_TRUE(notices[0].contains(dbFile));
+        }
+        if (c.valueAfter < 0) {
+            // Back in place: the next refresh reads it without a restart.
+            writeInPlace(original);
+            EXPECT_NO_THROW(k->HandleMonitorRefresh());
+            EXPECT_EQ(onlineValue(), 30.0);
+            EXPECT_FALSE(k->PanicEvaluator->MonitorError);
+            EXPECT_EQ(notices.size(), 1);
+        }
+    }
+    k->StopViewing();
 }

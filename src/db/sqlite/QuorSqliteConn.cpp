@@ -71,8 +71,8 @@ bool TQuorSqliteConn::Open(const QString &fileName, bool readOnly)
     m_name = uniqueName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(fileName);
-    m_db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    m_db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(DefaultBusyTimeoutMs)
+                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(DefaultBusyTimeoutMs));
     return finishOpen();
 }
 
@@ -162,4 +162,16 @@ void TQuorSqliteConn::Interrupt(const QSqlDatabase &db)
 {
     if (sqlite3 *h = HandleOf(db))
         sqlite3_interrupt(h);
+}
+
+TQuorSqliteConn::TBusyWait::TBusyWait(const TQuorSqliteConn &AConn, int AMs) : m_handle(AConn.Handle())
+{
+    if (m_handle)
+        sqlite3_busy_timeout(m_handle, AMs);
+}
+
+TQuorSqliteConn::TBusyWait::~TBusyWait()
+{
+    if (m_handle)
+        sqlite3_busy_timeout(m_handle, DefaultBusyTimeoutMs);
 }

@@ -34,6 +34,20 @@ public:
     // Stops the statement running on db; safe to call from any thread.
     static void Interrupt(const QSqlDatabase &db);
 
+    // How long a statement waits for a lock another connection holds, unless told otherwise.
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+    // A shorter wait for the statements run while it lives (a read the window waits for).
+    class TBusyWait {
+    public:
+        TBusyWait(const TQuorSqliteConn &AConn, int AMs);
+        ~TBusyWait();
+        TBusyWait(const TBusyWait &) = delete;
+        TBusyWait &operator=(const TBusyWait &) = delete;
+
+    private:
+        sqlite3 *m_handle;
+    };
+
 private:
     bool finishOpen();
     void releaseSidecars();

@@ -8,6 +8,17 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <cmath>
+#include <sqlite3.h>
+
+EQuorSqlite::EQuorSqlite(const QSqlError &AError) : EQuorBase(AError.text()), NativeCode(AError.nativeErrorCode().toInt())
+{
+}
+
+bool EQuorSqlite::IsBusy() const
+{
+    // The primary code, also where extended codes are on.
+    return (NativeCode & 0xff) == SQLITE_BUSY;
+}
 
 namespace quorsqlite {
 
@@ -82,7 +93,7 @@ QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantLis
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw EQuorSqlite(q.lastError().text());
+        throw EQuorSqlite(q.lastError());
     for (int i = 0; i < binds.size(); ++i) {
         const QVariant &v = binds[i];
         // An empty text stays an empty text; only a null variant means SQL NULL.
@@ -92,7 +103,7 @@ QSqlQuery prepared(const QSqlDatabase &db, const QString &sql, const QVariantLis
             q.bindValue(i, v);
     }
     if (!q.exec())
-        throw EQuorSqlite(q.lastError().text());
+        throw EQuorSqlite(q.lastError());
     return q;
 }
 } // namespace
@@ -102,7 +113,7 @@ void execSql(const QSqlDatabase &db, const QString &sql, const QVariantList &bin
     if (binds.isEmpty()) {
         QSqlQuery q(db);
         if (!q.exec(sql))
-            throw EQuorSqlite(q.lastError().text());
+            throw EQuorSqlite(q.lastError());
         return;
     }
     prepared(db, sql, binds);
@@ -113,7 +124,7 @@ TQuorRowSet selectSql(const QSqlDatabase &db, const QString &sql, const QVariant
     QSqlQuery q = prepared(db, sql, binds);
     TQuorRowSet out = TQuorRowSet::Fetch(q);
     if (q.lastError().isValid())
-        throw EQuorSqlite(q.lastError().text());
+        throw EQuorSqlite(q.lastError());
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/TDateTime.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -24,6 +25,12 @@
 class EQuorSqlite : public EQuorBase {
 public:
     using EQuorBase::EQuorBase;
+    // The driver's error, keeping SQLite's result code.
+    explicit EQuorSqlite(const QSqlError &AError);
+    // SQLite's result code of the failure; 0 when it did not come from SQLite.
+    int NativeCode = 0;
+    // The database was locked by another connection for longer than the busy wait.
+    bool IsBusy() const;
 };
 
 

@@ -19,6 +19,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorsqlite;
@@ -64,9 +65,7 @@ TQuorDMSQLite::TQuorDMSQLite(bool AApplyUvFilter)
     : TQuorDMBase(AApplyUvFilter, 0), m_ownerThread(QThread::currentThread())
 {
     // The online values keep their inputs current: they are read when the dataset opens.
-    m_onlineValues.SetRunner([this] {
-        return TQuorSqliteProcs(MainConn().Db()).procSelectOnlineValues(TimeShift, CurrentUserId, ApplyUvFilter()).Rows;
-    });
+    m_onlineValues.SetRunner([this] { return ReadOnlineValues(); });
     m_onlineValues.BeforeOpen = [this] { m_monitorDefParams = m_connDefParams; };
 }
 
@@ -109,7 +108,72 @@ TQuorSqliteConn &TQuorDMSQLite::MainConn()
         throw EQuorSqlite(QStringLiteral("Database file not found: %1").arg(file));
     if (!m_conn.Open(file, !isWritableFile(file)))
         throw EQuorSqlite(m_conn.LastError());
+    m_connFile = IdentityOf(file);
     return m_conn;
+}
+
+TQuorDMSQLite::TFileIdentity TQuorDMSQLite::IdentityOf(const QString &AFile)
+{
+    struct stat st {};
+    TFileIdentity id;
+    if (::stat(QFile::encodeName(AFile).constData(), &st) != 0)
+        return id;
+    id.Known = true;
+    id.Device = quint64(st.st_dev);
+    id.Inode = quint64(st.st_ino);
+    id.Size = qint64(st.st_size);
+    return id;
+}
+
+QString TQuorDMSQLite::CheckDatabaseChanged()
+{
+    if (!m_conn.IsOpen() || !m_connFile.Known)
+        return {};
+    // An open connection keeps reading a file that was deleted or replaced, and SQLite does not
+    // notice a file cut short under it until it reads the missing pages.
+    const QString file = m_conn.FileName();
+    const TFileIdentity now = IdentityOf(file);
+    QString what;
+    if (!now.Known)
+        what = QCoreApplication::translate("TQuorDMSQLite", "The database file %1 was deleted.");
+    else if (now.Device != m_connFile.Device || now.Inode != m_connFile.Inode)
+        what = QCoreApplication::translate("TQuorDMSQLite", "The database file %1 was replaced; the viewer reconnected to it.");
+    else if (now.Size < m_connFile.Size)
+        what = QCoreApplication::translate("TQuorDMSQLite", "The database file %1 was cut short; the viewer reconnected to it.");
+    if (what.isEmpty()) {
+        m_connFile.Size = now.Size;
+        return {};
+    }
+    m_onlineValues.Close();
+    m_monitor.Close();
+    m_conn.Close();
+    m_connFile = TFileIdentity{};
+    return what.arg(QDir::toNativeSeparators(file));
+}
+
+TQuorRowSet TQuorDMSQLite::ReadOnlineValues()
+{
+    TQuorSqliteConn &conn = MainConn();
+    // The window waits for this read at every refresh: a database that another program holds
+    // locked is not waited for beyond a moment. One read transaction takes the lock once and
+    // reads the rows of one moment.
+    const TQuorSqliteConn::TBusyWait shortWait(conn, OnlineBusyWaitMs);
+    QSqlDatabase &db = conn.Db();
+    if (!db.transaction())
+        throw EQuorSqlite(db.lastError());
+    try {
+        TQuorRowSet rows = TQuorSqliteProcs(db).procSelectOnlineValues(TimeShift, CurrentUserId, ApplyUvFilter()).Rows;
+        db.commit();
+        return rows;
+    } catch (const EQuorSqlite &e) {
+        db.rollback();
+        if (e.IsBusy())
+            throw EQuorDbBusy(QCoreApplication::translate("TQuorDMSQLite", "The database is locked by another program; the online values were not read."));
+        throw;
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
 }
 
 template <class F> auto TQuorDMSQLite::WithProcs(F &&f)
@@ -159,10 +223,20 @@ void TQuorDMSQLite::SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfo
             }
             conn = &m_monitor;
         }
+        // The monitor's check runs on the window's thread at a refresh: a database that another
+        // program holds locked is not waited for (the check is made again at the next one).
+        std::optional<TQuorSqliteConn::TBusyWait> shortWait;
+        if (AOnMonitorConn)
+            shortWait.emplace(*conn, OnlineBusyWaitMs);
         const TQuorRowSet rows = TQuorSqliteProcs(conn->Db())
             .procSelectDevicesVirtChans(AAllDevices ? std::nullopt : std::optional<int>(ASerialNumber), ADisableFilter,
                                         AOrder == 1 ? 2 : 1, CurrentUserId, ApplyUvFilter()).Rows;
         FillChannelList(AList, rows);
+    } catch (const EQuorSqlite &e) {
+        if (AOnMonitorConn && e.IsBusy())
+            throw EQuorDbBusy(QCoreApplication::translate("TQuorDMSQLite", "The database is locked by another program; "
+                                                                           "the channel list was not read."));
+        DoError(QStringLiteral("[Cannot select devices and channels]") + causeOf(e));
     } catch (const std::exception &e) {
         DoError(QStringLiteral("[Cannot select devices and channels]") + causeOf(e));
     }

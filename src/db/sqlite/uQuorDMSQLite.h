@@ -60,6 +60,9 @@ public:
     void CloseConn() override;
     void CloseMonitorConn() override;
     TQuorProcDataset *GetOnlineValuesProc() override;
+    QString CheckDatabaseChanged() override;
+    // How long the online read waits for a lock another program holds before it gives up.
+    static constexpr int OnlineBusyWaitMs = 150;
     bool UVCanLogIn(const QString &ANick, const QString &APassword) override;
     bool InsertUser(const TQuorUserRec &AUser, int &AIdUser) override;
     bool InsUpdNote(int AChannelId, const QString &ANote, TDateTime ASampleTime) override;
@@ -187,7 +190,21 @@ private:
     template <class F> auto WithProcs(F &&f);
     bool mainThread() const;
 
+    // The online values, read on the window's thread: one read transaction with a short busy
+    // wait; a locked database raises EQuorDbBusy.
+    TQuorRowSet ReadOnlineValues();
+    // The identity of the file the main connection opened (device, inode) and its size when
+    // last looked at; a file deleted, replaced or cut short is noticed by them.
+    struct TFileIdentity {
+        bool Known = false;
+        quint64 Device = 0;
+        quint64 Inode = 0;
+        qint64 Size = 0;
+    };
+    static TFileIdentity IdentityOf(const QString &AFile);
+
     TQuorSqliteConn m_conn;
+    TFileIdentity m_connFile;
     TQuorSqliteConn m_monitor;
     QStringList m_monitorDefParams;
     TQuorProcDataset m_onlineValues;

@@ -548,6 +548,18 @@ QString TfrQuorOnlineValues::StatusText() const
     return StatusPanel0->text();
 }
 
+void TfrQuorOnlineValues::ShowRefreshNotice(QObject *, const QString &AText)
+{
+    // The panel is narrow: the whole text is in its tool tip.
+    StatusPanel1->setText(AText);
+    StatusPanel1->setToolTip(AText);
+}
+
+QString TfrQuorOnlineValues::NoticeText() const
+{
+    return StatusPanel1->text();
+}
+
 void TfrQuorOnlineValues::ShowOnlineError(QObject *, const QString &AMsg)
 {
     // The kernel has dropped the rows of the failed refresh.

@@ -73,6 +73,8 @@ public:
     // first time are only shown.
     void ShowOnlineRows(const TQuorRowSet &ARows, bool AFirstRead);
     void ShowRefreshAge(QObject *Sender, int ASeconds);
+    // A note on the refresh (a skipped refresh, a reconnect) in the status line; empty clears it.
+    void ShowRefreshNotice(QObject *Sender, const QString &AText);
     void ShowOnlineError(QObject *Sender, const QString &AMsg);
     void HandleSelectionRecomputed(QObject *Sender);
     void ShowSelectProgress(bool AVisible);
@@ -112,6 +114,7 @@ public:
     TQuorOnlineValuesModel *Model() const { return m_model; }
     TQuorOnlineValuesProxy *Proxy() const { return m_proxy; }
     QString StatusText() const;
+    QString NoticeText() const;
 
     // Fields besides the components
     TUniqueIntList SelectionIds;

@@ -434,6 +434,7 @@ void TfrQuorViewer::WireKernelEvents()
     };
     k->OnMonitorTimeInfo = [this](QObject *Sender, int ASeconds) { frOnlineValues->ShowRefreshAge(Sender, ASeconds); };
     k->OnMonitorError = [this](QObject *Sender, const QString &AMsg) { frOnlineValues->ShowOnlineError(Sender, AMsg); };
+    k->OnMonitorNotice = [this](QObject *Sender, const QString &AMsg) { frOnlineValues->ShowRefreshNotice(Sender, AMsg); };
     k->OnChannelListChecked = [this](bool ASame) { frChannelTree->HandleChannelListChecked(ASame); };
     frOnlineValues->OnReloadChannels = [k](QObject *) { k->RefreshChannels(); };
     k->OnStartViewing = [this](QObject *) { HandleStartViewing(); };
@@ -509,6 +510,7 @@ void TfrQuorViewer::UnwireKernelEvents()
     k->OnOnlineRowsRefreshed = nullptr;
     k->OnMonitorTimeInfo = nullptr;
     k->OnMonitorError = nullptr;
+    k->OnMonitorNotice = nullptr;
     k->OnChannelListChecked = nullptr;
     frOnlineValues->OnReloadChannels = nullptr;
     k->OnStartViewing = nullptr;
