@@ -217,8 +217,29 @@ QWidget *TfrQuorOnlineValues::BuildGrid(QWidget *AParent)
 
 void TfrQuorOnlineValues::WidenColumnsToTexts()
 {
+    // The device and channel cells draw the channel's texts after a 26-pixel picture, with the
+    // cell margin of 3 pixels at each side; the other cells draw what the model holds.
+    const QFontMetrics fm(dbgOnlineValues->font());
+    const auto channelOf = [this](int AId) -> const TQuorChannelInfo * {
+        if (m_kernel.AllChannels)
+            for (int i = 0; i < m_kernel.AllChannels->Count(); ++i)
+                if (m_kernel.AllChannels->GetItem(i)->GetDbIdChannel() == AId)
+                    return m_kernel.AllChannels->GetItem(i);
+        return nullptr;
+    };
     for (int c = 0; c < m_proxy->columnCount(); ++c) {
-        const int need = static_cast<const QAbstractItemView *>(dbgOnlineValues)->sizeHintForColumn(c);
+        const QString field = m_proxy->headerData(c, Qt::Horizontal, TQuorOnlineValuesModel::FieldRole).toString();
+        int need = static_cast<const QAbstractItemView *>(dbgOnlineValues)->sizeHintForColumn(c);
+        if (field == QuorOnlineCol::SerialNumber || field == QuorOnlineCol::PhysChanNumber)
+            for (int r = 0; r < m_proxy->rowCount(); ++r)
+                if (const TQuorChannelInfo *ch = channelOf(m_model->RowId(m_proxy->mapToSource(m_proxy->index(r, c)).row()))) {
+                    try {
+                        const QString text = field == QuorOnlineCol::SerialNumber ? ch->GetDeviceText() : ch->GetChannelText();
+                        need = std::max(need, 26 + 6 + fm.horizontalAdvance(text));
+                    } catch (const std::exception &) {
+                        // A channel of an unknown kind: its cell says so when painted.
+                    }
+                }
         if (need > dbgOnlineValues->columnWidth(c))
             dbgOnlineValues->setColumnWidth(c, need);
     }

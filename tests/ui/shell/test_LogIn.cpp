@@ -100,8 +100,18 @@ TEST(LogIn, TypingAndEnterWorkFromTheKeyboardAlone)
     bool stillOpen = false;
     QString typedNick;
     whenShown([&](TfNwUVLogIn *dlg) {
+        // Whatever fails below, the modal dialog must not be left waiting.
+        struct Closer {
+            TfNwUVLogIn *d;
+            ~Closer()
+            {
+                if (d->isVisible())
+                    d->reject();
+            }
+        } closer{dlg};
         // Typed text lands in the name field at once.
         EXPECT_EQ(dlg->focusWidget(), dlg->eNick);
+        ASSERT_NE(dlg->focusWidget(), nullptr);
         // Enter on empty fields is a try like any other: refused, said, the dialog stays.
         QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);
         stillOpen = dlg->isVisible();
@@ -110,8 +120,6 @@ TEST(LogIn, TypingAndEnterWorkFromTheKeyboardAlone)
         QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
         QTest::keyClicks(dlg->focusWidget(), " secret ");
         QTest::keyClick(dlg->focusWidget(), Qt::Key_Enter);
-        if (dlg->isVisible())
-            dlg->reject();  // a fault must not leave the modal dialog waiting
     });
     EXPECT_TRUE(TfNwUVLogIn::CanLogIn([&](const QString &n, const QString &p) { return dm.check(n, p); }));
     EXPECT_TRUE(stillOpen);

@@ -191,8 +191,7 @@ TEST(MainForm, AtItsFirstStartSizeNoTextIsCut)
     AppRegIni ini(dir.file("reg.ini"));
     TfNwMainForm f(&ini);
     putInService(f);
-    // The size of a first start on a 1280 x 1024 screen.
-    f.resize(MainWindowFirstPlacement(QSize(800, 600), f.sizeHint(), QRect(0, 0, 1280, 1024)).size());
+    // At the size of a first start on this screen, however small it is.
     f.show();
     drainEvents();
     drainEvents();
