@@ -107,8 +107,8 @@ private:
 class TLineBuilder {
 public:
     TLineBuilder(const TSeriesData &data, const TLineCacheKey &key, bool thin, int i0, int i1, TLineBuffers &buffers,
-                 std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs)
-        : m_pts(data.Points().data()), m_key(key), m_thin(thin), m_i0(i0), m_i1(i1),
+                 std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs, const TSeriesSummary *summary)
+        : m_pts(data.Points().data()), m_key(key), m_thin(thin), m_i0(i0), m_i1(i1), m_summary(summary),
           // A start cut off by the end of the range is joined by the point after it: no stub.
           m_joinedBeyond(i1 < data.Count() && m_pts[i1].Kind == TPointKind::Line), m_buffers(buffers),
           m_outPolys(outPolys), m_outStubs(outStubs), m_poly(StartBuffer(buffers, i1 - i0, key.stairs)),
@@ -137,6 +137,9 @@ private:
     }
 
     // A point that does not continue the line ends the line before it.
+    // Points of a column gathered one by one before the summary is asked.
+    static constexpr int WalkPoints = 24;
+
     void BreakBefore(const ChartPoint &p)
     {
         FlushPoly();
@@ -144,6 +147,7 @@ private:
     }
 
     void AddThinned();
+    int GatherRest(int j, double xEnd, int &low, int &high) const;
     void AddEveryPoint();
     void AddAnyLine();
     void AddPixel(double X, double px, double py);
@@ -155,6 +159,7 @@ private:
     const TLineCacheKey &m_key;
     const bool m_thin;
     const int m_i0, m_i1;
+    const TSeriesSummary *m_summary;
     const bool m_joinedBeyond;
     TLineBuffers &m_buffers;
     std::vector<TLinePoly> &m_outPolys;
@@ -171,8 +176,11 @@ private:
     int m_colCount = 0;
 };
 
-// The common case, kept tight: every point of a pixel column that continues the line is
-// gathered by comparing its X with the column's end only.
+// The common case, kept tight: the points of a pixel column that continue the line are
+// gathered by comparing their X with the column's end only (a column of many points is read
+// from the summary) and the column keeps four of its own points: its first, its lowest, its
+// highest and its last, in their order. Every segment between two columns is then the one
+// every point drawn has, and within the column the line runs over the same rows.
 void TLineBuilder::AddThinned()
 {
     const ChartPoint *pts = m_pts;
@@ -183,36 +191,41 @@ void TLineBuilder::AddThinned()
         const ChartPoint &p = pts[i];
         if (p.Kind != TPointKind::Line || m_polyPoints == 0)
             BreakBefore(p);
-        const double px = kx0 + kx1 * p.X;
-        const double column = std::floor(kx1 * p.X);
-        const double xEnd = (column + 1) / kx1;
-        double ymin = p.Y, ymax = p.Y, ylast = p.Y;
-        int j = i + 1;
-        while (j < i1 && pts[j].X < xEnd && pts[j].Kind == TPointKind::Line) {
+        const double xEnd = (std::floor(kx0 + kx1 * p.X) + 1 - kx0) / kx1;
+        int j = i + 1, low = i, high = i;
+        // A few points one by one; the rest of a crowded column at once (without a summary,
+        // every point one by one).
+        const int walkEnd = m_summary ? std::min(i1, i + 1 + WalkPoints) : i1;
+        while (j < walkEnd && pts[j].X < xEnd && pts[j].Kind == TPointKind::Line) {
             const double y = pts[j].Y;
-            ymin = y < ymin ? y : ymin;
-            ymax = y > ymax ? y : ymax;
-            ylast = y;
+            low = y < pts[low].Y ? j : low;
+            high = y > pts[high].Y ? j : high;
             ++j;
         }
+        if (j == walkEnd && j < i1 && m_summary && pts[j].X < xEnd && pts[j].Kind == TPointKind::Line)
+            j = GatherRest(j, xEnd, low, high);
         m_polyPoints += j - i;
-        const double first = vy0 + vy1 * p.Y;
-        if (j - i == 1) {
-            m_sink.Put(px, first);
-        } else {
-            const double x = kx0 + column + 0.5;
-            const double a = vy0 + vy1 * ymin, b = vy0 + vy1 * ymax, last = vy0 + vy1 * ylast;
-            const bool aFirst = std::abs(first - a) <= std::abs(first - b);
-            const double e1 = aFirst ? a : b, e2 = aFirst ? b : a;
-            m_sink.Put(x, e1);
-            if (e2 != e1) {
-                m_sink.Put(x, e2);
-                if (last != e2)
-                    m_sink.Put(x, last);
+        const int keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
+        int last = -1;
+        for (const int k : keep)
+            if (k != last) {
+                m_sink.Put(kx0 + kx1 * pts[k].X, vy0 + vy1 * pts[k].Y);
+                last = k;
             }
-        }
         i = j;
     }
+}
+
+// The points from j on that lie before xEnd and continue the line, read from the summary:
+// moves the column's lowest and highest point and returns the index after them.
+int TLineBuilder::GatherRest(int j, double xEnd, int &low, int &high) const
+{
+    const ChartPoint *end = std::lower_bound(m_pts + j, m_pts + m_i1, xEnd,
+                                             [](const ChartPoint &q, double x) { return q.X < x; });
+    const int to = m_summary->NextBreak(j, int(end - m_pts));
+    if (to > j)
+        m_summary->Extremes(m_pts, j, to, low, high);
+    return std::max(to, j);
 }
 
 // Every point as it is: only the breaks of the line need a look.
@@ -257,17 +270,15 @@ void TLineBuilder::AddAnyLine()
     }
 }
 
-// A point in pixels; thinned, it joins the pixel column it falls into. Pixel columns are
-// counted from time 0, not from the plot's edge: the same points fall into the same columns
-// wherever the time axis starts, so lines built before a scroll and moved sideways draw what
-// a new build would.
-void TLineBuilder::AddPixel(double X, double px, double py)
+// A point in pixels; thinned, it joins the device pixel column it falls into, so that a
+// column's extremes stand in the column that every point drawn would fill.
+void TLineBuilder::AddPixel(double, double px, double py)
 {
     if (!m_thin) {
         m_sink.Put(px, py);
         return;
     }
-    const long c = long(std::floor(m_key.k1 * X));
+    const long c = long(std::floor(px));
     if (m_colOpen && c == m_col) {
         if (py < m_minY)
             m_minY = py;
@@ -294,7 +305,7 @@ void TLineBuilder::FlushColumn()
     } else {
         // The column's extremes, the one nearer its entry first, and its exit when that lies
         // between them: the same pixels as every point drawn.
-        const double x = m_key.k0 + double(m_col) + 0.5;
+        const double x = double(m_col) + 0.5;
         const bool minFirst = std::abs(m_firstY - m_minY) <= std::abs(m_firstY - m_maxY);
         m_sink.Put(x, minFirst ? m_minY : m_maxY);
         if (m_maxY != m_minY)
@@ -344,11 +355,12 @@ void TLineBuilder::Finish()
 } // namespace
 
 void BuildLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin, double lo, double hi,
-                    TLineBuffers &buffers, std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs)
+                    TLineBuffers &buffers, std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs,
+                    const TSeriesSummary *summary)
 {
     const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
     const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
     if (i0 >= i1)
         return;
-    TLineBuilder(data, key, thin, i0, i1, buffers, outPolys, outStubs).Run();
+    TLineBuilder(data, key, thin, i0, i1, buffers, outPolys, outStubs, summary).Run();
 }

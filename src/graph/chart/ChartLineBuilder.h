@@ -2,9 +2,11 @@
 // The polylines a series draws, built from its points for one pixel scale: pen-up points break
 // the line, a lone segment start becomes a short stub, stairs break at pen-ups, and (when
 // thinned) points that fall into one pixel column become that column's first, lowest, highest
-// and last value, which draws the same picture. Knows nothing of the chart library, so that
-// series can be built side by side in helper threads.
+// and last value, which draws the same picture. Pixel columns are those of the device, counted
+// from the plot's left edge. Knows nothing of the chart library, so that series can be built
+// side by side in helper threads.
 #include "graph/chart/ChartModel.h"
+#include "graph/chart/ChartSeriesSummary.h"
 
 #include <QLineF>
 #include <QPointF>
@@ -14,8 +16,9 @@
 #include <vector>
 
 // What lines were built from. The same scale draws the same lines again, moved sideways by the
-// change of the time offset: a scroll reuses what was thinned as long as the shown range stays
-// inside the range that was built.
+// change of the time offset: a scroll reuses what was built as long as the shown range stays
+// inside the range that was built (thinned lines only for a move by whole pixels, since their
+// points were gathered by the device's pixel columns).
 struct TLineCacheKey {
     const void *data = nullptr;
     std::uint64_t revision = 0;
@@ -23,6 +26,7 @@ struct TLineCacheKey {
     double k0 = 0, k1 = 0, v0 = 0, v1 = 0; // pixel = k0 + k1 * X, v0 + v1 * Y
     double stub = 0;                       // stub length in pixels
     bool stairs = false, inverted = false, thin = false;
+    bool operator==(const TLineCacheKey &) const = default;
     // Same points and same scale; the time offset k0 may differ. A scroll keeps the span,
     // but the span read back from the moved range may differ in its last bits, and so do
     // the lengths derived from it: a billionth of a pixel per pixel is the same picture.
@@ -60,6 +64,8 @@ private:
 };
 
 // Appends the lines of the points in lo..hi (and one beyond each side) to the outputs, in the
-// pixels of the key; thin: points sharing a pixel column are thinned.
+// pixels of the key; thin: points sharing a pixel column are thinned, the extremes of a column
+// of many points read from the summary (built for the data; may be null).
 void BuildLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin, double lo, double hi,
-                    TLineBuffers &buffers, std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs);
+                    TLineBuffers &buffers, std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs,
+                    const TSeriesSummary *summary = nullptr);

@@ -6,6 +6,7 @@
 #include "graph/chart/ChartLookLayer.h"
 #include "graph/chart/ChartPanelDrawing.h"
 #include "graph/chart/ChartTickers.h"
+#include "graph/chart/ChartSeriesPicture.h"
 #include "graph/chart/QuorLinePlottable.h"
 
 #include <QFontMetrics>
@@ -230,6 +231,8 @@ struct TChartView::Impl {
     QRubberBand *rubber = nullptr;
     std::vector<QCPAxis *> axes;                // per model axis
     std::vector<TQuorLinePlottable *> series;   // per model series
+    // The lines of all series, drawn once and copied while they stay as they are.
+    TSeriesPicture picture;
     std::vector<QCPItemText *> bandLabels;
     std::vector<std::pair<int, int>> bandLabelOf;  // (axis, item)
     std::vector<QRect> bandLabelRects;             // shown state texts, after the last layout
@@ -813,6 +816,8 @@ void TChartView::Refresh()
     QCustomPlot *plot = d->plot;
     if (!m_model) {
         plot->clearPlottables();
+        d->series.clear();
+        d->picture.SetSeries({});
         plot->replot();
         return;
     }
@@ -856,7 +861,9 @@ void TChartView::Impl::BuildElements(const TChartModel &m)
         QCPAxis *key = axes.at(std::size_t(std::clamp(l.HorizAxis, 0, int(axes.size()) - 1)));
         QCPAxis *val = axes.at(std::size_t(std::clamp(l.VertAxis, 0, int(axes.size()) - 1)));
         series.push_back(new TQuorLinePlottable(key, val, &m.Series(i)));
+        series.back()->SetPicture(&picture);
     }
+    picture.SetSeries(series);
     for (std::size_t i = 0; i < m.LimitLines.size(); ++i) {
         auto *line = new QCPItemStraightLine(plot);
         limitLines.push_back(line);

@@ -1,5 +1,7 @@
 #include "graph/chart/QuorLinePlottable.h"
 
+#include "graph/chart/ChartSeriesPicture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -66,7 +68,7 @@ int TQuorLinePlottable::PendingPoints() const
 {
     CacheKey key;
     double lo, hi;
-    if (!Current(key, lo, hi) || (key.SameScale(m_key) && lo >= m_builtLo && hi <= m_builtHi))
+    if (!Current(key, lo, hi) || (key.SameScale(m_key) && MovableTo(key) && lo >= m_builtLo && hi <= m_builtHi))
         return 0;
     const TSeriesData &data = m_series->Data;
     return data.FirstIndexAtOrAfter(hi) - data.FirstIndexAtOrAfter(lo) + 2;
@@ -76,11 +78,17 @@ bool TQuorLinePlottable::Prepare(CacheKey &key, double &lo, double &hi)
 {
     if (!Current(key, lo, hi))
         return false;
-    if (!key.SameScale(m_key))
+    if (!key.SameScale(m_key) || !MovableTo(key))
         build(key, lo, hi);
     else if (lo < m_builtLo || hi > m_builtHi)
         extend(key, lo, hi);
     return true;
+}
+
+bool TQuorLinePlottable::MovableTo(const CacheKey &key) const
+{
+    const double dx = key.k0 - m_key.k0;
+    return !m_thin || std::abs(dx - std::round(dx)) <= 1e-6;
 }
 
 void TQuorLinePlottable::build(const CacheKey &key, double lo, double hi)
@@ -133,10 +141,20 @@ void TQuorLinePlottable::extend(const CacheKey &key, double lo, double hi)
 void TQuorLinePlottable::buildRange(const CacheKey &key, double lo, double hi, std::vector<TLinePoly> &outPolys,
                                     std::vector<QLineF> &outStubs)
 {
-    BuildLineRange(m_series->Data, key, m_thin, lo, hi, m_buffers, outPolys, outStubs);
+    const TSeriesData &data = m_series->Data;
+    if (m_thin && !m_summary.IsFor(data))
+        m_summary.Build(data);
+    BuildLineRange(data, key, m_thin, lo, hi, m_buffers, outPolys, outStubs, m_thin ? &m_summary : nullptr);
 }
 
 void TQuorLinePlottable::draw(QCPPainter *painter)
+{
+    if (m_picture && m_picture->Draw(this, painter))
+        return;
+    DrawLines(painter);
+}
+
+void TQuorLinePlottable::DrawLines(QCPPainter *painter)
 {
     CacheKey key;
     double lo = 0, hi = 0;

@@ -1,13 +1,18 @@
 #pragma once
 // One series of the chart view drawn straight from the model's points (see ChartLineBuilder.h
 // for how its lines are built). The lines are kept for the scale they were built for, so that
-// a replot or a scroll draws them again without going through the points.
+// a replot or a scroll draws them again without going through the points; a summary of the
+// points, built once for them, lets a build of many points per pixel column read a few blocks
+// per column instead of every point.
 #include "graph/chart/ChartLineBuilder.h"
 #include "graph/chart/ChartModel.h"
+#include "graph/chart/ChartSeriesSummary.h"
 
 #include <QRect>
 #include <qcustomplot.h>
 #include <vector>
+
+class TSeriesPicture;
 
 class TQuorLinePlottable : public QCPAbstractPlottable {
 public:
@@ -35,6 +40,13 @@ public:
     // Forgets the built lines (a preparation that failed half-way).
     void Invalidate() { m_key = CacheKey(); }
 
+    // The picture of the chart's lines this series is drawn through (null: drawn directly).
+    void SetPicture(TSeriesPicture *APicture) { m_picture = APicture; }
+    // The clip the chart sets for the series' drawing.
+    QRect DrawClip() const { return clipRect().translated(0, -1); }
+    // Draws the lines with the painter as it is set up for the series.
+    void DrawLines(QCPPainter *painter);
+
 protected:
     QRect clipRect() const override;
     void drawLegendIcon(QCPPainter *painter, const QRectF &rect) const override;
@@ -44,6 +56,9 @@ private:
     // Share of the shown span built ahead of a scroll, so that its next steps find it ready.
     static constexpr double BuildMargin = 0.1;
 
+    // Whether lines built for m_key may be drawn moved to the offset of key: thinned lines only
+    // by whole pixels, since their points were gathered by pixel columns.
+    bool MovableTo(const CacheKey &key) const;
     // Builds the lines of the view's range afresh.
     void build(const CacheKey &key, double lo, double hi);
     // Builds what a scroll brought into view beside the lines built before.
@@ -59,4 +74,6 @@ private:
     // Whether the lines are thinned, decided for the view when the scale was set.
     bool m_thin = false;
     TLineBuffers m_buffers;
+    TSeriesSummary m_summary;
+    TSeriesPicture *m_picture = nullptr;
 };

@@ -1,0 +1,48 @@
+#pragma once
+// The lines of all series of a chart drawn once into a picture of their own and copied onto the
+// plot at every drawing that finds them unchanged: a replot for the legend, a hover mark or an
+// annotation then costs one copy of the picture instead of every line of every series. The
+// first series the chart draws brings the picture up to date (all series, in their order, each
+// in its own clip) and copies it; the others find themselves in it. Printing and vector output
+// draw the lines themselves.
+#include "graph/chart/ChartLineBuilder.h"
+
+#include <QImage>
+#include <QPen>
+#include <QRect>
+#include <QTransform>
+#include <vector>
+
+class QCPPainter;
+class TQuorLinePlottable;
+
+class TSeriesPicture {
+public:
+    // The series of the chart in the order it draws them.
+    void SetSeries(std::vector<TQuorLinePlottable *> ASeries);
+    // Draws the series' part with the picture: true when it did (or the series is in the
+    // picture already), false when the series must draw its lines itself.
+    bool Draw(TQuorLinePlottable *ASeries, QCPPainter *APainter);
+    // Forgets the picture (its series changed in a way it cannot see).
+    void Invalidate() { m_state.clear(); }
+
+private:
+    // What one series' part of the picture was drawn from.
+    struct SeriesState {
+        bool visible = false;
+        TLineCacheKey key;
+        double lo = 0, hi = 0;
+        QPen pen;
+        QRect clip;
+        bool antialiased = false;
+        bool operator==(const SeriesState &o) const;
+    };
+    static bool Usable(const QCPPainter *APainter);
+    std::vector<SeriesState> StateNow() const;
+    void Render(QCPPainter *APainter);
+
+    std::vector<TQuorLinePlottable *> m_series;
+    std::vector<SeriesState> m_state;
+    QTransform m_transform;
+    QImage m_image;
+};
