@@ -324,7 +324,8 @@ TEST(MssqlEndToEnd, ANewDatabaseIsCreatedByTheScriptsBatchesInOrder)
     for (const tds::Received &r : v.received("batch"))
         if (expected.contains(r.name.trimmed()))
             got << r.name.trimmed();
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_EQ(got.join("\ngo\n").toStdString(), expected.join("\ngo\n").toStdString());
 }
 
 } // namespace
