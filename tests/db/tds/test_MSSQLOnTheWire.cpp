@@ -356,9 +356,12 @@ struct Load {
     int done = 0;
     TSelectDataResult result = sdrRunning;
 
-    // The fixture's record, two-state and alarm channels over its first ten minutes.
+    // The fixture's record, two-state and alarm channels over its first ten minutes, shown an
+    // hour ahead of the server's times whatever the machine's zone.
     void start(TQuorDMBase &m)
     {
+        settings.FlgTimeShiftFromOS = false;
+        settings.TimeShift = 60;
         m.SetViewerSettings(&settings);
         m.LoadChannels(&channels, false, 0);
         for (int i = 0; i < channels.Count(); ++i) {
@@ -371,7 +374,7 @@ struct Load {
             if (channels.GetItem(i)->Selected)
                 selected.Add(channels.GetItem(i));
         m.SelectDataStart(&selected, cancel, [this](TSelectDataThreadResult *s) { ++done; result = s->GetResult(); }, {},
-                          {}, fixtureT0(), dt::incMinute(fixtureT0(), 10));
+                          {}, dt::incMinute(fixtureT0(), 60), dt::incMinute(fixtureT0(), 70));
     }
 };
 
