@@ -133,8 +133,18 @@ bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &APar
 {
     if (AFileName.isEmpty() || !QFileInfo(AFileName).isFile())
         return false;
+    if (QFileInfo(AFileName).size() > MaxConnFileBytes) {
+        const QString refusal =
+            QCoreApplication::translate("TQuorDBKernel", "The connection file %1 is larger than %2 bytes and was not read.")
+                .arg(AFileName)
+                .arg(MaxConnFileBytes);
+        qWarning("%s", qPrintable(refusal));
+        if (ARefusal)
+            *ARefusal = refusal;
+        return false;
+    }
     try {
-        const TIniFile ini(AFileName);
+        const TIniFile ini(AFileName, MaxConnFileBytes);
         readConnKeys(ini, AParams, true);
     } catch (...) {
         return false;

@@ -51,11 +51,15 @@ public:
     static void ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams, QString *ARefusal = nullptr);
     static bool WriteStoredConnPars(AppRegIni &AStore, const TConnParams &AParams, QString *AError = nullptr);
     // Section [Quor] of a connection file; false when the file is missing or unreadable (the
-    // parameters read so far stay); false also when a value is refused for its length.
+    // parameters read so far stay); false also when a value is refused for its length, or the
+    // file for its size (ARefusal then says why).
     static bool ReadConnParsFile(const QString &AFileName, TConnParams &AParams, QString *ARefusal = nullptr);
     // Clears every value longer than MaxConnValueLength; the refusal text, empty when none was.
     static QString RefuseOverlongConnValues(TConnParams &AParams);
     static constexpr int MaxConnValueLength = 4096;  // a file path's longest form
+    // Seven values of at most MaxConnValueLength characters, with room for other sections:
+    // a larger connection file is not one, and is refused unread.
+    static constexpr qint64 MaxConnFileBytes = 1024 * 1024;
 
     // Makes the SQL Server module (its virtual constructor); TQuorDMMSSQL::Create unless a
     // caller sets another. Unset: DriverID "MSSQL" selects no module.

@@ -4,6 +4,7 @@
 #include "platform/AppRegIni.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 const QString TQuorChanPresetList::NoDatabaseSection =
@@ -53,11 +54,29 @@ int TQuorChanPresetList::IndexOf(const TQuorChanPreset *APreset) const
     return -1;
 }
 
+namespace {
+bool nameLess(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+} // namespace
+
+std::vector<std::unique_ptr<TQuorChanPreset>>::const_iterator
+TQuorChanPresetList::insertPos(const QString &AName) const
+{
+    return std::upper_bound(m_presets.cbegin(), m_presets.cend(), AName,
+                            [](const QString &n, const auto &p) { return nameLess(n, p->Name()); });
+}
+
 TQuorChanPreset *TQuorChanPresetList::FindByName(const QString &AName) const
 {
-    for (const auto &p : m_presets)
-        if (p->Name() == AName)
-            return p.get();
+    // The list is kept sorted without regard to case (names change only through Rename): an
+    // exact twin lies among the names that compare equal so.
+    const auto first = std::lower_bound(m_presets.cbegin(), m_presets.cend(), AName,
+                                        [](const auto &p, const QString &n) { return nameLess(p->Name(), n); });
+    for (auto it = first; it != m_presets.cend() && !nameLess(AName, (*it)->Name()); ++it)
+        if ((*it)->Name() == AName)
+            return it->get();
     return nullptr;
 }
 
@@ -70,9 +89,29 @@ bool TQuorChanPresetList::Add(std::unique_ptr<TQuorChanPreset> &APreset)
             QStringLiteral("[internal] TQuorChanPresetList.Add(APreset: TQuorChanPreset) - APreset is nil"));
     if (Exists(APreset->Name()))
         return false;
-    m_presets.push_back(std::move(APreset));
-    sort();
+    // Inserted where a stable sort of the list with it appended would put it.
+    const auto at = insertPos(APreset->Name());
+    m_presets.insert(at, std::move(APreset));
     return true;
+}
+
+int TQuorChanPresetList::AddMany(std::vector<std::unique_ptr<TQuorChanPreset>> &&APresets)
+{
+    QSet<QString> names;
+    names.reserve(qsizetype(m_presets.size() + APresets.size()));
+    for (const auto &p : m_presets)
+        names.insert(p->Name());
+    int added = 0;
+    for (auto &p : APresets) {
+        if (!p || names.contains(p->Name()))
+            continue;
+        names.insert(p->Name());
+        m_presets.push_back(std::move(p));
+        ++added;
+    }
+    APresets.clear();
+    sort();
+    return added;
 }
 
 TQuorChanPreset *TQuorChanPresetList::AddIfUnique(const QString &AName, const TQuorChannelInfoList *AChanList)
@@ -177,11 +216,17 @@ void TQuorChanPresetList::LoadFromRegistry()
     Clear();
     const QString section = registrySection();
     const QStringList names = m_registry->ReadSection(section);
-    for (const QString &name : names) {
-        auto p = TQuorChanPreset::CreateFromStr(name, m_registry->ReadString(section, name));
-        Add(p); // a refused duplicate is freed with p
+    std::vector<std::unique_ptr<TQuorChanPreset>> read;
+    read.reserve(std::size_t(names.size()));
+    try {
+        for (const QString &name : names)
+            read.push_back(TQuorChanPreset::CreateFromStr(name, m_registry->ReadString(section, name)));
+    } catch (...) {
+        // The presets read before a bad one stay listed.
+        AddMany(std::move(read));
+        throw;
     }
-    sort();
+    AddMany(std::move(read)); // a refused duplicate is freed here
 }
 
 void TQuorChanPresetList::Clear()

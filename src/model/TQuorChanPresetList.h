@@ -40,6 +40,10 @@ public:
     // Takes the preset over and returns true, or leaves it with the caller and returns false
     // when its name exists. An empty pointer raises.
     bool Add(std::unique_ptr<TQuorChanPreset> &APreset);
+    // Adds the presets in their order, as Add one by one would (a name already listed, or met
+    // before in APresets, stays out), sorting once; returns the number taken. Empty pointers
+    // are skipped.
+    int AddMany(std::vector<std::unique_ptr<TQuorChanPreset>> &&APresets);
     // A preset of the list's selection; raises when the name exists.
     TQuorChanPreset *AddIfUnique(const QString &AName, const TQuorChannelInfoList *AChanList);
     TQuorChanPreset *AddAndStoreToRegistry(const QString &AName, const TQuorChannelInfoList *AChanList);
@@ -64,6 +68,8 @@ private:
     QString registrySection() const;
     void requireRegistry(const char *AOperation) const;
     void sort();
+    // Where a preset of this name goes in the sorted list: after those that compare equal.
+    std::vector<std::unique_ptr<TQuorChanPreset>>::const_iterator insertPos(const QString &AName) const;
 
     std::vector<std::unique_ptr<TQuorChanPreset>> m_presets;
     AppRegIni *m_registry = nullptr;

@@ -208,3 +208,35 @@ TEST_F(DBKernel, ARefusedDatabaseSaysWhy)
     EXPECT_TRUE(k.Connected);
     EXPECT_TRUE(k.ConnRefusal.isEmpty());
 }
+
+TEST_F(DBKernel, AConnectionFileIsFoundAmongManyKeysAndRefusedByNameWhenTooLarge)
+{
+    struct Case {
+        const char *what;
+        int fillerKeys;  // in a section of another program, before [Quor]
+        bool taken;
+    };
+    for (const Case &c : {Case{"twenty thousand other keys", 20000, true},
+                          Case{"larger than a connection file can be", 120000, false}}) {
+        const QString f = dir.file("shared.ini");
+        {
+            QFile out(f);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray text = "[Other]\r\n";
+            for (int i = 0; i < c.fillerKeys; ++i)
+                text += "Key" + QByteArray::number(i) + "=value\r\n";
+            text += "[QUOR]\r\nDriverID=SQLite\r\nDatabase=" + db.toUtf8() + "\r\n";
+            out.write(text);
+        }
+        TQuorDBKernel k(true, true);
+        k.ReadDbConnPars({"p", "read_db_conn_pars_from_file", f}, store.get());
+        EXPECT_EQ(k.Connected, c.taken) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(k.ConnParams.Database, db) << c.what;
+            EXPECT_TRUE(k.ConnRefusal.isEmpty()) << c.what;
+        } else {
+            EXPECT_TRUE(k.ConnParams.Database.isEmpty()) << c.what;
+            EXPECT_TRUE(k.ConnRefusal.contains(f)) << k.ConnRefusal.toStdString();
+        }
+    }
+}

@@ -254,3 +254,39 @@ TEST_F(ChanPresetList, LoadKeepsThePresetsReadBeforeABadOne)
     EXPECT_EQ(names(list), QStringList{"A good"});
     EXPECT_EQ(list.GetItem(0)->Idents().size(), 2u);
 }
+
+TEST(ChanPresetListOrder, OneByOneOrAllAtOnceTheListIsTheSame)
+{
+    // Names as a file or the store may hold them: twins in letter case, an exact repeat whose
+    // text must not replace the first, a name with a trailing blank.
+    const std::vector<std::pair<QString, QString>> read = {
+        {"beta", "1"}, {"Alpha", "2"}, {"alpha", "3"}, {"BETA", "4"},
+        {"gamma", "5"}, {"alpha", "6"}, {"Beta ", "7"}, {"delta", "8"}};
+    const QStringList order = {"Alpha", "alpha", "beta", "BETA", "Beta", "delta", "gamma"};
+    const QStringList texts = {"2", "3", "1", "4", "7", "8", "5"};
+    auto make = [&](std::size_t from, std::size_t to) {
+        std::vector<std::unique_ptr<TQuorChanPreset>> v;
+        for (std::size_t i = from; i < to; ++i)
+            v.push_back(TQuorChanPreset::CreateFromStr(read[i].first, read[i].second));
+        return v;
+    };
+    struct Case {
+        const char *what;
+        std::size_t bulk;  // the first presets go in through AddMany, the rest one by one
+        int taken;         // by AddMany
+    };
+    for (const Case &c : {Case{"one by one", 0, 0}, Case{"all at once", read.size(), 7}, Case{"half and half", 4, 4}}) {
+        TQuorChanPresetList list;
+        EXPECT_EQ(list.AddMany(make(0, c.bulk)), c.taken) << c.what;
+        for (auto &p : make(c.bulk, read.size()))
+            list.Add(p);
+        EXPECT_EQ(names(list), order) << c.what;
+        QStringList got;
+        for (int i = 0; i < list.Count(); ++i)
+            got << list.GetItem(i)->PresetText();
+        EXPECT_EQ(got, texts) << c.what;
+        EXPECT_EQ(list.FindByName("ALPHA"), nullptr) << c.what;
+        ASSERT_NE(list.FindByName("BETA"), nullptr) << c.what;
+        EXPECT_EQ(list.FindByName("BETA")->PresetText(), "4") << c.what;
+    }
+}

@@ -23,6 +23,9 @@ const QString keyLink = QStringLiteral("Link");
 
 // An index is a short list: a count beyond this is damage, not a list to walk.
 constexpr int MaxPatternCount = 100000;
+// Room for MaxPatternCount entries with long links; a larger index is not read, nor
+// overwritten by a list that does not hold it.
+constexpr qint64 MaxIndexBytes = 32 * 1024 * 1024;
 
 QString patternSection(int n) { return QStringLiteral("Pattern") + QString::number(n); }
 
@@ -36,7 +39,7 @@ QString linkFileName(const QString &link)
 std::unique_ptr<TIniFile> openIndex()
 {
     try {
-        return std::make_unique<TIniFile>(PatternIndexFile());
+        return std::make_unique<TIniFile>(PatternIndexFile(), MaxIndexBytes);
     } catch (const EIniFileException &e) {
         qCWarning(lcPatterns, "%s", qUtf8Printable(e.message()));
         return nullptr;
@@ -108,7 +111,7 @@ QString PatternFilePath(const TLightGraphPatternInfo &AInfo)
 void AddDefaultPattern(int &ACount)
 {
     try {
-        TIniFile index(PatternIndexFile());
+        TIniFile index(PatternIndexFile(), MaxIndexBytes);
         index.WriteInteger(secGeneral, keyCount, ACount + 1);
         if (ACount + 1 == 1)
             index.WriteString(secGeneral, keyDefault, QLatin1String(DefaultPatternName));
@@ -158,7 +161,7 @@ bool SavePatternList(const TLightGraphPatternList &AList)
 {
     try {
         QDir().mkpath(PatternFolder());
-        TIniFile index(PatternIndexFile());
+        TIniFile index(PatternIndexFile(), MaxIndexBytes);
         index.WriteInteger(secGeneral, keyCount, AList.Count());
         const TLightGraphPatternInfo *current = AList.Current();
         index.WriteString(secGeneral, keyDefault, current ? current->Name : QString());

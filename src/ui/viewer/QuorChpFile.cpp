@@ -60,10 +60,16 @@ int Load(const QString &AFileName, const QString &ASection, TQuorChanPresetList 
     AList.Clear();
     const TIniFile ini(AFileName);
     const QStringList keys = ini.ReadSection(ASection);
-    for (const QString &key : keys) {
-        auto preset = TQuorChanPreset::CreateFromStr(DecodeName(key), ini.ReadString(ASection, key));
-        AList.Add(preset); // a name already listed stays out
+    std::vector<std::unique_ptr<TQuorChanPreset>> read;
+    read.reserve(std::size_t(keys.size()));
+    try {
+        for (const QString &key : keys)
+            read.push_back(TQuorChanPreset::CreateFromStr(DecodeName(key), ini.ReadString(ASection, key)));
+    } catch (...) {
+        AList.AddMany(std::move(read));  // what was read before the failure, as one by one
+        throw;
     }
+    AList.AddMany(std::move(read)); // a name already listed stays out
     return int(keys.size());
 }
 

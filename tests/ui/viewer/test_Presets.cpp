@@ -127,6 +127,34 @@ TEST(PresetFile, ReadsAWindowsFileAndRefusesBadOnes)
     EXPECT_TRUE(readAll(bad).contains("zz"));
 }
 
+TEST(PresetFile, ALargeFileInTheSystemCodePageLoadsSortedWithTheFirstOfEachName)
+{
+    // Written by the Windows program: single-byte text, keys in the order presets were made
+    // (not sorted), and a repeated key in other letter case (only the first value counts).
+    constexpr int n = 3000;
+    QByteArray text = "[" + Guid.toLatin1() + "]\r\n";
+    for (int i = n - 1; i >= 0; --i)
+        text += "K\xE4lte " + QByteArray::number(i) + (i % 2 ? "a" : "A") + "=" + QByteArray::number(i + 1) + "\r\n";
+    text += "K\xC4LTE 7A=999\r\n";
+    quortest::ScratchDir dir;
+    const QString file = dir.file("big.chp");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+
+    TQuorChanPresetList in;
+    EXPECT_EQ(QuorChpFile::Load(file, Guid, in), n);
+    ASSERT_EQ(in.Count(), n);
+    for (int i = 1; i < in.Count(); ++i)
+        ASSERT_LT(QString::compare(in.GetItem(i - 1)->Name(), in.GetItem(i)->Name(), Qt::CaseInsensitive), 0) << i;
+    const TQuorChanPreset *p = in.FindByName(QStringLiteral("Kälte 7a"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->PresetText(), "8");
+    EXPECT_FALSE(in.FindByName(QStringLiteral("Kälte 7A")));
+    EXPECT_TRUE(in.FindByName(QStringLiteral("Kälte 8A")));
+}
+
 TEST(PresetNameDialog, TrimsAndKeepsTheDialogOpenForBadNames)
 {
     struct Case {
