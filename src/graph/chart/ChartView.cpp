@@ -240,9 +240,6 @@ struct TChartView::Impl {
     // 2 in a column of its own beside it.
     int legendPlace = 0;
     int legendAlignment = -1;
-    // Beside the plot the legend stands at the top of a column of its own, above a filler,
-    // so that its box is only as tall as its rows.
-    QCPLayoutGrid *legendColumn = nullptr;
     QMargins minimumMargins;  // the plot's own, before room for state texts
     std::vector<QCPItemStraightLine *> limitLines;
     // One annotation: its shadow, its box with the text, the callout arrow and the pointer.
