@@ -149,6 +149,8 @@ TEST(OnlineDemo, ASimulatedAlarmReachesGridTableAndStripAndConfirmIsRecorded)
     EXPECT_TRUE(evaluator.AllConfirmed);
     EXPECT_EQ(strip->height(), 0) << "confirmed: the strip hides while the alarm is still on";
     EXPECT_FALSE(sound.Playing);
+    // The record is written off the window's thread.
+    EXPECT_TRUE(evaluator.Writer->Flush(quortest::DemoWait));
     EXPECT_TRUE(fileTextIn(QuorAppFolders::AppDataFolder).contains("Accoustic/visual alarming was confirmed."));
     const TQuorRowSet events = dm.GetEventLogQuery();
     bool eventFound = false;
