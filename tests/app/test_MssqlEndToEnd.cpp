@@ -25,8 +25,8 @@ namespace {
 // fault they wait for.
 constexpr bool kTextGoesOutAsUnicode = true;
 constexpr bool kDateTimesKeepTheirFraction = true;
-constexpr bool kCancelReachesTheServer = false;
-constexpr bool kReconnectsAfterALostConnection = false;
+constexpr bool kCancelReachesTheServer = true;
+constexpr bool kReconnectsAfterALostConnection = true;
 constexpr bool kScriptGoesOutAsPlainBatches = true;
 
 constexpr const char *kDbName = "QuorDemo";
@@ -275,7 +275,14 @@ TEST(MssqlEndToEnd, ACancelledSlowLoadEndsAtOnce)
     QElapsedTimer t;
     t.start();
     v.LoadHistory(6, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.received("rpc").empty() && v.k().Busy; }, 5000));
+    // Cancel only once the slow select itself is on its way, not an earlier request.
+    const auto selectSent = [&] {
+        for (const tds::Received &r : v.server->received())
+            if (r.statement.contains("procSelectFlatData") || r.name.contains("procSelectFlatData"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectSent() && v.k().Busy; }, 5000));
     v.k().CancelSelectData(nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !v.k().Busy; }, 8000));
     EXPECT_LT(t.elapsed(), 5000);
@@ -288,6 +295,9 @@ TEST(MssqlEndToEnd, AServerRestartIsSurvived)
     ASSERT_TRUE(v.Start());
     if (!kReconnectsAfterALostConnection)
         GTEST_SKIP() << "a lost connection is never re-established (\"Communication link failure\" after a restart)";
+    // Channels are chosen first: without them the kernel has no data to find either way.
+    ASSERT_FALSE(v.LoadHistory(6).isEmpty());
+    ASSERT_TRUE(v.k().DataExist);
     ASSERT_TRUE(v.server->restart());
     QString guid;
     v.dm().GetDbGuid(guid);
