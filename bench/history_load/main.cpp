@@ -5,6 +5,7 @@
 // load / plain read (CPU time of every thread, so that a busy machine does not count other
 // programs' work; wall times beside them) and the peak memory of the load per sample, each
 // against its target.
+#include "BenchDatabase.h"
 #include "db/sqlite/QuorSqliteConn.h"
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "db/sqlite/QuorSqliteWriter.h"
@@ -60,30 +61,8 @@ const TDateTime T0 = dt::encodeDateTime(2026, 1, 1);
 void makeDb(const QString &file, int samples, int channels, bool aligned)
 {
     QFile::remove(file);
-    QFile script(QStringLiteral(QUOR_SQL_SCRIPT));
-    if (!script.open(QIODevice::ReadOnly | QIODevice::Text))
-        qFatal("creation script not found");
-    QStringList lines;
-    QTextStream in(&script);
-    while (!in.atEnd())
-        lines << in.readLine();
     TQuorSqliteConn c;
-    if (!c.Open(file, false))
-        qFatal("cannot create %s", qPrintable(file));
-    quorsqlite::createObjects(c.Db(), lines, {});
-    TQuorSqliteWriter w(c.Db());
-    TQuorDbDevice d;
-    d.SerialNumber = 7000;
-    d.DevName = QStringLiteral("Bench");
-    w.InsertDevice(d);
-    for (int ch = 0; ch < channels; ++ch) {
-        TQuorDbChannel dc;
-        dc.IdVirtualChannel = 1000 + ch;
-        dc.SerialNumber = 7000;
-        dc.PhysChanNumber = ch + 1;
-        dc.IdDataType = 1;
-        w.InsertChannel(dc);
-    }
+    quorbench::createBenchDatabase(c, file, QStringLiteral(QUOR_SQL_SCRIPT), channels);
     sqlite3 *h = c.Handle();
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *s = nullptr;

@@ -8,6 +8,7 @@
 #include "db/load/TQuorSelectDataThread.h"
 #include "db/mssql/QuorOdbc.h"
 #include "db/mssql/uQuorDMMSSQL.h"
+#include "BenchDatabase.h"
 #include "db/sqlite/QuorSqliteConn.h"
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "db/sqlite/QuorSqliteWriter.h"
@@ -31,27 +32,8 @@ const TDateTime T0 = dt::encodeDateTime(2026, 1, 1);
 
 void makeDb(const QString &file, int samples, int channels)
 {
-    QFile script(QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_sqlite_script.sql"));
-    if (!script.open(QIODevice::ReadOnly | QIODevice::Text))
-        qFatal("creation script not found");
-    const QStringList lines = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'));
     TQuorSqliteConn c;
-    if (!c.Open(file, false))
-        qFatal("cannot create %s", qPrintable(file));
-    quorsqlite::createObjects(c.Db(), lines, {});
-    TQuorSqliteWriter w(c.Db());
-    TQuorDbDevice d;
-    d.SerialNumber = 7000;
-    d.DevName = QStringLiteral("Bench");
-    w.InsertDevice(d);
-    for (int ch = 0; ch < channels; ++ch) {
-        TQuorDbChannel dc;
-        dc.IdVirtualChannel = 1000 + ch;
-        dc.SerialNumber = 7000;
-        dc.PhysChanNumber = ch + 1;
-        dc.IdDataType = 1;
-        w.InsertChannel(dc);
-    }
+    quorbench::createBenchDatabase(c, file, QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_sqlite_script.sql"), channels);
     sqlite3 *h = c.Handle();
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *s = nullptr;
