@@ -2,6 +2,7 @@
 
 #include "TdsListener.h"
 #include "TdsSession.h"
+#include "TdsTls.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -81,6 +82,12 @@ bool TdsServer::start(QString *error)
 {
     if (m_state.catalog.procs().empty() && !m_state.catalog.load(m_options.mssqlScript, error))
         return false;
+    if (!m_options.certificateFile.isEmpty() && !m_state.tls) {
+        const QString key = m_options.keyFile.isEmpty() ? m_options.certificateFile : m_options.keyFile;
+        m_state.tls = TlsContext::load(m_options.certificateFile, key, error);
+        if (!m_state.tls)
+            return false;
+    }
     if (!m_thread.isRunning())
         m_thread.start();
     if (!m_listener) {

@@ -17,6 +17,9 @@ struct ServerOptions {
     QString sqliteScript;   // schema for databases made by CREATE DATABASE
     QString dataDir;        // where those go
     quint16 port = 0;       // 0: any free port
+    // PEM files; with them the server ciphers the log-in, or everything when the client asks.
+    QString certificateFile;
+    QString keyFile;        // empty: the key is in the certificate file
 };
 
 class TdsServer {
@@ -26,7 +29,7 @@ public:
     TdsServer(const TdsServer &) = delete;
     TdsServer &operator=(const TdsServer &) = delete;
 
-    // Reads the script and listens; false with the reason.
+    // Reads the script and the certificate and listens; false with the reason.
     bool start(QString *error = nullptr);
     // Closes the listener and every connection.
     void stop();
@@ -44,6 +47,7 @@ public:
     std::vector<Received> received() const { return m_state.received(); }
     void clearReceived() { m_state.clearReceived(); }
     int logins() const { return m_state.logins(); }
+    WireBytes wire() const { return m_state.wire(); }
 
 private:
     ServerOptions m_options;

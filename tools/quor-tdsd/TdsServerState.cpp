@@ -71,6 +71,7 @@ void ServerState::clearReceived()
 {
     QMutexLocker l(&m_lock);
     m_received.clear();
+    m_wire = WireBytes();
 }
 
 int ServerState::logins() const
@@ -83,6 +84,19 @@ void ServerState::countLogin()
 {
     QMutexLocker l(&m_lock);
     ++m_logins;
+}
+
+void ServerState::recordWire(bool received, const QByteArray &bytes)
+{
+    QMutexLocker l(&m_lock);
+    if (m_behaviour.recordWire)
+        (received ? m_wire.received : m_wire.sent) += bytes;
+}
+
+WireBytes ServerState::wire() const
+{
+    QMutexLocker l(&m_lock);
+    return m_wire;
 }
 
 } // namespace tds

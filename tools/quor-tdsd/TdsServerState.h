@@ -1,7 +1,7 @@
 #pragma once
 // The state every connection of one server shares: its databases, the objects of the creation
-// script, its behaviour as a test chooses it (version, refusals, delays, drops) and the record
-// of every request it received. Lives in the server's thread; the settings and the record are
+// script, its certificate, its behaviour as a test chooses it (version, refusals, delays, drops)
+// and the record of every request it received (and, when asked, of the bytes themselves). Lives in the server's thread; the settings and the record are
 // guarded for the test thread.
 #include "TdsCatalog.h"
 
@@ -10,18 +10,24 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 #include <vector>
 
 namespace tds {
 
+class TlsContext;
+
 // One request as it arrived.
 struct Received {
     int session = 0;
-    QString kind;       // "batch", "rpc", "attention", "login", "transaction"
-    QString name;       // the batch text, the procedure's name (or "sp_executesql", "sp_prepexec"...)
+    QString kind;       // "batch", "rpc", "attention", "login", "transaction"; "failure": a
+                        // connection closed for a broken packet or TLS, or a refused pre-login
+    QString name;       // the batch text, the procedure's name (or "sp_executesql", "sp_prepexec"...),
+                        // the failure's reason
     QString statement;  // for sp_executesql / sp_prepare / sp_prepexec: the statement text
     QVariantList params;
     QString database;
+    QString encryption; // for "login": how it travelled: "none", "login" (that packet alone) or "all"
 };
 
 struct DbEntry {
@@ -39,6 +45,15 @@ struct Behaviour {
     QString delayPattern;       // requests whose text holds this (case-insensitive) wait
     int delayMs = 0;
     QString dropPattern;        // the connection is closed when such a request arrives
+    bool forceEncryption = false;   // with a certificate: everything ciphered, plain clients refused
+    bool breakHandshake = false;    // the TLS handshake is answered with bytes that are no TLS
+    bool recordWire = false;        // keep every byte received and sent
+};
+
+// The bytes of every connection in the order they travelled.
+struct WireBytes {
+    QByteArray received;
+    QByteArray sent;
 };
 
 class ServerState {
@@ -46,6 +61,7 @@ public:
     Catalog catalog;
     QString sqliteScript;       // the SQLite schema script, for databases made by CREATE DATABASE
     QString dataDir;            // where such databases go
+    std::shared_ptr<const TlsContext> tls;  // null: the server has no certificate
 
     void addDatabase(const QString &name, const QString &file);
     bool hasDatabase(const QString &name) const;
@@ -59,9 +75,13 @@ public:
 
     void record(const Received &r);
     std::vector<Received> received() const;
-    void clearReceived();
+    void clearReceived();   // the requests and the bytes
     int logins() const;
     void countLogin();
+
+    // Kept only while the behaviour asks for it.
+    void recordWire(bool received, const QByteArray &bytes);
+    WireBytes wire() const;
 
 private:
     mutable QMutex m_lock;
@@ -70,6 +90,7 @@ private:
     Behaviour m_behaviour;
     std::vector<Received> m_received;
     int m_logins = 0;
+    WireBytes m_wire;
 };
 
 } // namespace tds

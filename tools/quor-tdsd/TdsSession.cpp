@@ -1,5 +1,8 @@
 #include "TdsSession.h"
 
+#include "TdsEncryption.h"
+#include "TdsTls.h"
+
 #include <QtEndian>
 #include <QRegularExpression>
 
@@ -60,6 +63,22 @@ QStringList declaredNames(const QString &decl)
     }
     flush();
     return out;
+}
+
+// The encryption the client offers in its pre-login (option 0x01); none given: it cannot.
+quint8 clientEncryption(const QByteArray &payload)
+{
+    Reader r(payload);
+    while (r.left() >= 5 && r.ok()) {
+        const quint8 token = r.u8();
+        if (token == 0xFF)
+            break;
+        const quint16 at = r.u16be();
+        const quint16 len = r.u16be();
+        if (token == 0x01 && len >= 1 && at < payload.size())
+            return quint8(payload[at]);
+    }
+    return EncryptNotSup;
 }
 
 void skipAllHeaders(Reader &r)
@@ -153,7 +172,8 @@ void returnValue(Writer &w, int ordinal, const OutParam &o)
 } // namespace
 
 Session::Session(QTcpSocket *socket, ServerState &state, int spid, QObject *parent)
-    : QObject(parent), m_socket(socket), m_state(state), m_engine(std::make_unique<Engine>(state, spid))
+    : QObject(parent), m_socket(socket), m_state(state), m_engine(std::make_unique<Engine>(state, spid)),
+      m_link(std::make_unique<Link>(socket, state))
 {
     m_socket->setParent(this);
     m_delay.setSingleShot(true);
@@ -161,7 +181,12 @@ Session::Session(QTcpSocket *socket, ServerState &state, int spid, QObject *pare
         send(m_delayed);
         m_delayed.clear();
     });
-    connect(m_socket, &QTcpSocket::readyRead, this, &Session::onReadyRead);
+    m_link->onMessage = [this](quint8 type, const QByteArray &payload) { onMessage(type, payload); };
+    m_link->onFailure = [this](const QString &reason) {
+        m_delay.stop();
+        m_state.record(Received{m_engine->spid(), QStringLiteral("failure"), reason, {}, {}, {}, {}});
+    };
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] { m_link->readAvailable(); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { emit finished(this); });
 }
 
@@ -173,40 +198,13 @@ void Session::drop()
     m_socket->abort();
 }
 
-void Session::onReadyRead()
-{
-    m_in.append(m_socket->readAll());
-    while (m_in.size() >= 8) {
-        const quint16 len = qFromBigEndian<quint16>(m_in.constData() + 2);
-        if (len < 8) {
-            drop();
-            return;
-        }
-        if (m_in.size() < len)
-            return;
-        const quint8 type = quint8(m_in[0]);
-        const quint8 status = quint8(m_in[1]);
-        m_message.append(m_in.mid(8, len - 8));
-        m_in.remove(0, len);
-        if (status & 0x01) {
-            const QByteArray payload = m_message;
-            m_message.clear();
-            // Status 0x02: the client takes this message back.
-            if (!(status & 0x02))
-                onMessage(type, payload);
-        }
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
-            return;
-    }
-}
-
 void Session::onMessage(quint8 type, const QByteArray &payload)
 {
     if (type == PktAttention) {
         onAttention();
         return;
     }
-    if (type == PktPrelogin && !m_loggedIn) {
+    if (type == PktPrelogin && !m_loggedIn && m_protection.isEmpty()) {
         onPrelogin(payload);
         return;
     }
@@ -228,8 +226,9 @@ void Session::onMessage(quint8 type, const QByteArray &payload)
         send(tokensOf(Reply::error(50000, QStringLiteral("Unsupported request type %1.").arg(type)), false));
 }
 
-void Session::onPrelogin(const QByteArray &)
+void Session::onPrelogin(const QByteArray &payload)
 {
+    const Agreement a = negotiate(clientEncryption(payload), m_state.tls != nullptr, m_state.behaviour().forceEncryption);
     const QStringList v = m_state.behaviour().version.split(QLatin1Char('.'));
     Writer data;
     Writer head;
@@ -239,8 +238,7 @@ void Session::onPrelogin(const QByteArray &)
     ver.u8(quint8(v.value(1).toInt()));
     ver.u16be(quint16(v.value(2).toInt()));
     ver.u16(0);
-    // Encryption: not supported, so the whole conversation, the log-in included, is plain.
-    const Opt opts[] = {{0x00, ver.data}, {0x01, QByteArray(1, char(0x02))}, {0x02, QByteArray(1, 0)}, {0x04, QByteArray(1, 0)}};
+    const Opt opts[] = {{0x00, ver.data}, {0x01, QByteArray(1, char(a.answer))}, {0x02, QByteArray(1, 0)}, {0x04, QByteArray(1, 0)}};
     const int headLen = int(std::size(opts)) * 5 + 1;
     for (const Opt &o : opts) {
         head.u8(o.token);
@@ -250,6 +248,22 @@ void Session::onPrelogin(const QByteArray &)
     }
     head.u8(0xFF);
     send(head.data + data.data);
+    switch (a.protection) {
+    case Protection::None:
+        m_protection = QStringLiteral("none");
+        break;
+    case Protection::LoginOnly:
+    case Protection::All:
+        m_protection = a.protection == Protection::All ? QStringLiteral("all") : QStringLiteral("login");
+        m_link->startTls(*m_state.tls, a.protection == Protection::LoginOnly);
+        break;
+    case Protection::Refused:
+        m_protection = QStringLiteral("refused");
+        m_state.record(Received{m_engine->spid(), QStringLiteral("failure"),
+                                QStringLiteral("the client cannot cipher and the server forces encryption"), {}, {}, {}, {}});
+        m_socket->disconnectFromHost();
+        break;
+    }
 }
 
 void Session::onLogin(const QByteArray &p)
@@ -279,7 +293,8 @@ void Session::onLogin(const QByteArray &p)
     const QString database = text(68);
     m_login = user;
     m_state.countLogin();
-    m_state.record(Received{m_engine->spid(), QStringLiteral("login"), user, {}, {}, database});
+    m_state.record(Received{m_engine->spid(), QStringLiteral("login"), user, {}, {}, database,
+                            m_protection.isEmpty() ? QStringLiteral("none") : m_protection});
     const Behaviour b = m_state.behaviour();
     const QString loginFailed = QStringLiteral("Login failed for user '%1'.").arg(user);
     Reply refusal;
@@ -334,7 +349,7 @@ void Session::onBatch(const QByteArray &payload)
     Reader r(payload);
     skipAllHeaders(r);
     const QString sql = r.ucs2(r.left() / 2);
-    Received rec{m_engine->spid(), QStringLiteral("batch"), sql, {}, {}, m_engine->database()};
+    Received rec{m_engine->spid(), QStringLiteral("batch"), sql, {}, {}, m_engine->database(), {}};
     m_state.record(rec);
     if (dropsOn(rec))
         return;
@@ -356,7 +371,7 @@ void Session::onTransaction(const QByteArray &payload)
     Reader r(payload);
     skipAllHeaders(r);
     const quint16 request = r.u16();
-    Received rec{m_engine->spid(), QStringLiteral("transaction"), QString::number(request), {}, {}, m_engine->database()};
+    Received rec{m_engine->spid(), QStringLiteral("transaction"), QString::number(request), {}, {}, m_engine->database(), {}};
     m_state.record(rec);
     Writer w;
     QByteArray descriptor(8, 0);
@@ -489,7 +504,7 @@ void Session::onRpc(const QByteArray &payload)
             drop();
             return;
         }
-        Received rec{m_engine->spid(), QStringLiteral("rpc"), name, {}, {}, m_engine->database()};
+        Received rec{m_engine->spid(), QStringLiteral("rpc"), name, {}, {}, m_engine->database(), {}};
         for (const Value &v : params)
             rec.params << v.value;
         std::vector<OutParam> extra;
@@ -516,7 +531,7 @@ void Session::onRpc(const QByteArray &payload)
 
 void Session::onAttention()
 {
-    m_state.record(Received{m_engine->spid(), QStringLiteral("attention"), {}, {}, {}, m_engine->database()});
+    m_state.record(Received{m_engine->spid(), QStringLiteral("attention"), {}, {}, {}, m_engine->database(), {}});
     Writer w;
     if (m_delay.isActive()) {
         // The waiting statement never answers: only its acknowledged cancel goes out.
@@ -582,24 +597,7 @@ QByteArray Session::tokensOf(const Reply &r, bool rpc) const
 
 void Session::send(const QByteArray &tokens)
 {
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
-        return;
-    const int room = m_packetSize - 8;
-    int at = 0;
-    quint8 id = 1;
-    do {
-        const int n = qMin(room, int(tokens.size()) - at);
-        const bool last = at + n >= tokens.size();
-        QByteArray head(8, 0);
-        head[0] = char(PktReply);
-        head[1] = char(last ? 0x01 : 0x00);
-        qToBigEndian(quint16(n + 8), head.data() + 2);
-        qToBigEndian(quint16(m_engine->spid()), head.data() + 4);
-        head[6] = char(id++);
-        m_socket->write(head);
-        m_socket->write(tokens.constData() + at, n);
-        at += n;
-    } while (at < tokens.size());
+    m_link->send(PktReply, tokens, m_packetSize, quint16(m_engine->spid()));
 }
 
 } // namespace tds

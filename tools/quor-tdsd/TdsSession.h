@@ -1,8 +1,9 @@
 #pragma once
-// One client connection: packets in and out, pre-login, LOGIN7, SQL batches, RPC requests
+// One client connection: pre-login (with the encryption it agrees on), LOGIN7, SQL batches, RPC requests
 // (by name, sp_executesql, sp_prepare/sp_execute/sp_prepexec/sp_unprepare), transaction
 // manager requests and attention. Runs in the server's thread.
 #include "TdsEngine.h"
+#include "TdsLink.h"
 #include "TdsReply.h"
 #include "TdsServerState.h"
 
@@ -26,7 +27,6 @@ signals:
     void finished(Session *self);
 
 private:
-    void onReadyRead();
     void onMessage(quint8 type, const QByteArray &payload);
     void onPrelogin(const QByteArray &payload);
     void onLogin(const QByteArray &payload);
@@ -53,8 +53,8 @@ private:
     QTcpSocket *m_socket;
     ServerState &m_state;
     std::unique_ptr<Engine> m_engine;
-    QByteArray m_in;
-    QByteArray m_message;
+    std::unique_ptr<Link> m_link;
+    QString m_protection;   // what the pre-login agreed on; empty before it
     int m_packetSize = 4096;
     bool m_loggedIn = false;
     QHash<int, Prepared> m_prepared;

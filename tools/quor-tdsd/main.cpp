@@ -24,7 +24,9 @@ int main(int argc, char **argv)
     const QCommandLineOption version("server-version", "Product version to report.", "V", "16.0.1000.6");
     const QCommandLineOption login("login", "Accept only this log-in: USER:PASSWORD.", "USER:PASSWORD");
     const QCommandLineOption portFile("port-file", "Write the port into this file once listening.", "FILE");
-    p.addOptions({db, port, script, sqliteScript, dataDir, version, login, portFile});
+    const QCommandLineOption certificate("certificate", "PEM certificate: the log-in is then ciphered (everything when the client asks).", "FILE");
+    const QCommandLineOption key("key", "PEM private key of the certificate (default: in the certificate file).", "FILE");
+    p.addOptions({db, port, script, sqliteScript, dataDir, version, login, portFile, certificate, key});
     p.process(app);
 
     tds::ServerOptions o;
@@ -32,6 +34,8 @@ int main(int argc, char **argv)
     o.sqliteScript = p.value(sqliteScript);
     o.dataDir = p.value(dataDir);
     o.port = quint16(p.value(port).toUInt());
+    o.certificateFile = p.value(certificate);
+    o.keyFile = p.value(key);
     tds::TdsServer server(o);
     for (const QString &d : p.values(db)) {
         const int eq = d.indexOf(QLatin1Char('='));
