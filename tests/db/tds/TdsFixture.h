@@ -21,6 +21,8 @@ class TdsFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The server's options as the fixture made them, before it starts.
+    virtual void configure(tds::ServerOptions &) {}
 
     TConnParams params(const QString &database = QString::fromLatin1(TdsDbName)) const;
     QString connString(const QString &database = QString::fromLatin1(TdsDbName)) const;

@@ -10,6 +10,7 @@ void TdsFixture::SetUp()
     o.mssqlScript = QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_mssql_script.sql");
     o.sqliteScript = QStringLiteral(QUOR_SOURCE_DIR "/sql/quor_sqlite_script.sql");
     o.dataDir = dir.file("server-data");
+    configure(o);
     server = std::make_unique<tds::TdsServer>(o);
     server->addDatabase(QString::fromLatin1(TdsDbName), dbFile);
     QString error;
