@@ -42,7 +42,9 @@ struct TQuorOdbcConnOptions {
     QString TdsVersion = QStringLiteral("7.4");
     // Seconds a log-in may take; an unreachable server never holds the window longer.
     int LoginTimeoutSec = 8;
-    // FreeTDS: "request" encrypts whenever the server offers it.
+    // FreeTDS: "request" has the log-in ciphered by a server with a certificate, and everything
+    // by one that forces encryption; a server without one is talked to plain. No CA file is
+    // given, so the driver checks no certificate.
     QString Encryption = QStringLiteral("request");
 };
 
