@@ -6,11 +6,14 @@
 
 #include "db/mssql/uQuorDMMSSQL.h"
 #include "db/mssql/uQuorDMMSSQLProcs.h"
+#include "platform/TDateTime.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace quortest;
 
@@ -178,6 +181,68 @@ TEST_F(TlsWire, ABrokenHandshakeFailsTheLogInEveryTime)
     setBehaviour([](tds::Behaviour &b) { b.breakHandshake = false; });
     EXPECT_EQ(module->TestServer(params()), 0);
     EXPECT_EQ(loginEncryptions(), QStringList{"login"});
+}
+
+// With everything ciphered, messages of several packets travel whole both ways: a long note
+// goes in and comes back, and a cancel reaches the server.
+TEST_F(TlsWire, EverythingCipheredCarriesLongMessagesWhole)
+{
+    setBehaviour([](tds::Behaviour &b) { b.forceEncryption = true; });
+    const TDateTime at = dt::incMilliSecond(fixtureT0(), 20 * 60000);
+    {
+        std::unique_ptr<TQuorDMBase> sq = sqliteModule(dbFile);
+        ASSERT_TRUE(sq->InsertRqDataAnalog(chRec, 1, at, 1, 0, 7.5, false, false, false));
+    }
+    std::unique_ptr<TQuorDMBase> b = TQuorDMMSSQL::Create(true);
+    std::unique_ptr<TQuorDMMSSQL> module(static_cast<TQuorDMMSSQL *>(b.release()));
+    module->Options.LoginTimeoutSec = 5;
+    module->ApplyConnParams(params());
+    QStringList errors;
+    module->OnError = [&](QObject *, const QString &t) { errors << t; };
+    ASSERT_EQ(module->ConnectAndVerify(), 2) << module->ConnectRefusal.toStdString();
+    // 8000 bytes as UTF-16: more than one 4096-byte packet each way.
+    const QString text = QString(4000, QChar(0x4E2D));
+    ASSERT_TRUE(module->InsUpdNote(chRec, text, at)) << errors.join("|").toStdString();
+    bool found = false;
+    QString note, user;
+    TDateTime inserted = 0;
+    int id = -1;
+    ASSERT_TRUE(module->ReadNote(chRec, found, at, note, inserted, user, id)) << errors.join("|").toStdString();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(note, text);
+    const QStringList logins = loginEncryptions();
+    EXPECT_EQ(logins.count("all"), logins.size()) << logins.join(",").toStdString();
+    EXPECT_FALSE(server->wire().received.contains(utf16(text.left(100))));
+    EXPECT_FALSE(server->wire().sent.contains(utf16(text.left(100))));
+
+    // The cancel's attention packet is ciphered too and still reaches the server.
+    setBehaviour([](tds::Behaviour &b) {
+        b.delayPattern = QStringLiteral("procSelectFlatData");
+        b.delayMs = 30000;
+    });
+    module->PrepareSelectFlatData(QStringLiteral("10"), fixtureT0(), dt::incMinute(fixtureT0(), 10));
+    TQuorSelectProc *proc = module->GetSelectFlatDataProc();
+    QString failure;
+    std::thread worker([&] {
+        try {
+            proc->Open();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    auto sent = [&] {
+        const auto rpcs = received("rpc");
+        return std::any_of(rpcs.begin(), rpcs.end(), [](const tds::Received &r) {
+            return r.statement.contains("procSelectFlatData") || r.name.contains("procSelectFlatData");
+        });
+    };
+    for (int i = 0; i < 500 && !sent(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(sent());
+    proc->Cancel();
+    worker.join();
+    EXPECT_EQ(failure, "interrupted");
+    EXPECT_EQ(received("attention").size(), 1u);
 }
 
 // A client that agrees on TLS and then sends no handshake is turned away with the reason,
