@@ -145,6 +145,9 @@ void TQuorSqliteSelectDataset::BeginThread()
         throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + msg);
     }
     sqlite3_busy_timeout(raw, 5000);
+    // The rows are read once, in key order: a small page cache serves as well as the default
+    // 2 MB, which each reader would otherwise add to the memory of the load.
+    sqlite3_exec(raw, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     std::lock_guard<std::mutex> l(m_handleLock);
     m_db = m_conn.Handle();
     m_raw = raw;
