@@ -4,7 +4,7 @@
 // table) and reads the same rows with plain sqlite3 calls in the same run. Prints the ratios
 // load / plain read (CPU time of every thread, so that a busy machine does not count other
 // programs' work; wall times beside them) and the peak memory of the load per sample, each
-// against its target.
+// against its target. Each case runs in a fresh process, so that its first load is a cold one.
 #include "BenchDatabase.h"
 #include "db/sqlite/QuorSqliteConn.h"
 #include "db/sqlite/QuorSqliteProcs.h"
@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -204,12 +205,65 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to,
     return r;
 }
 
+// One case (aligned or not) in this process: makes its database, reads it plainly and loads it;
+// prints its figures. Returns 0 when they met their targets, 1 when not, 3 when a load failed.
+int runCase(bool aligned, int samples, int channels, int repeat)
+{
+    QTemporaryDir dir;
+    bool allMet = true;
+    const QString file = dir.filePath(aligned ? "aligned.sqlite" : "unaligned.sqlite");
+    makeDb(file, samples, channels, aligned);
+    const TDateTime from = T0, to = T0 + 3650;
+    qint64 plainRows = 0;
+    plainRead(file, channels, from, to, plainRows);  // warms the file cache
+    double bestPlain = 1e9, bestLoad = 1e9, bestPlainCpu = 1e9, bestLoadCpu = 1e9;
+    LoadResult first;
+    for (int k = 0; k <= repeat; ++k) {
+        const double c0 = cpuSeconds();
+        bestPlain = std::min(bestPlain, plainRead(file, channels, from, to, plainRows));
+        bestPlainCpu = std::min(bestPlainCpu, cpuSeconds() - c0);
+        const LoadResult l = load(file, channels, from, to, k == 0);
+        if (l.result != sdrDone) {
+            std::printf("  load failed: %d %s\n", int(l.result), qPrintable(l.error));
+            return 3;
+        }
+        if (k == 0)
+            first = l;
+        else {
+            bestLoad = std::min(bestLoad, l.seconds);
+            bestLoadCpu = std::min(bestLoadCpu, l.cpu);
+        }
+    }
+    const double ratio = bestLoad / bestPlain;
+    const double cpuRatio = bestLoadCpu / bestPlainCpu;
+    const double firstCpuRatio = first.cpu / bestPlainCpu;
+    const double bytesPerSample = double(first.peakKb - first.baseKb) * 1024.0 / double(std::max<qint64>(1, first.samples));
+    const auto mark = [&](bool met) {
+        allMet = allMet && met;
+        return met ? "met" : "MISSED";
+    };
+    std::printf("%-10s rows read %lld, samples loaded %lld, table rows %d\n", aligned ? "aligned:" : "unaligned:",
+                plainRows, first.samples, first.rows);
+    std::printf("           wall time: first load %.3f s, repeated load %.3f s, plain read %.3f s, ratio %.2f\n",
+                first.seconds, bestLoad, bestPlain, ratio);
+    std::printf("           CPU time of all threads: load %.3f s, plain read %.3f s: ratio %.2f (target <= 1.3) %s\n",
+                bestLoadCpu, bestPlainCpu, cpuRatio, mark(cpuRatio <= 1.3));
+    std::printf("           CPU time of the first load %.3f s: ratio to the plain read %.2f (target <= 1.3) %s\n",
+                first.cpu, firstCpuRatio, mark(firstCpuRatio <= 1.3));
+    std::printf("           peak memory of the load %.1f bytes per sample (target <= 50) %s\n", bytesPerSample,
+                mark(bytesPerSample <= 50.0));
+    std::fflush(stdout);
+    QFile::remove(file);
+    return allMet ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int samples = 1500000, channels = 100, repeat = 3;
+    QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--samples") && i + 1 < args.size())
@@ -218,8 +272,10 @@ int main(int argc, char **argv)
             channels = args[++i].toInt();
         else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size())
             repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--case") && i + 1 < args.size())
+            only = args[++i];
         else {
-            std::fprintf(stderr, "usage: bench_history_load [--samples N] [--channels C] [--repeat R]\n");
+            std::fprintf(stderr, "usage: bench_history_load [--samples N] [--channels C] [--repeat R] [--case aligned|unaligned]\n");
             return 2;
         }
     }
@@ -227,53 +283,30 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "samples must be > 0 and channels 1..100 (a selection holds at most 100)\n");
         return 2;
     }
-    QTemporaryDir dir;
+    if (only == QLatin1String("aligned") || only == QLatin1String("unaligned"))
+        return runCase(only == QLatin1String("aligned"), samples, channels, repeat);
+    if (!only.isEmpty()) {
+        std::fprintf(stderr, "--case is aligned or unaligned\n");
+        return 2;
+    }
     std::printf("history load: %d samples over %d channels (a first load, then the best of %d repeated loads)\n",
                 samples, channels, repeat);
+    std::fflush(stdout);
+    // Each case runs in a process of its own, so that its first load is the first of a process:
+    // memory that an earlier load left to the allocator would be reused without being counted.
     bool allMet = true;
-    for (const bool aligned : {true, false}) {
-        const QString file = dir.filePath(aligned ? "aligned.sqlite" : "unaligned.sqlite");
-        makeDb(file, samples, channels, aligned);
-        const TDateTime from = T0, to = T0 + 3650;
-        qint64 plainRows = 0;
-        plainRead(file, channels, from, to, plainRows);  // warms the file cache
-        double bestPlain = 1e9, bestLoad = 1e9, bestPlainCpu = 1e9, bestLoadCpu = 1e9;
-        LoadResult first;
-        for (int k = 0; k <= repeat; ++k) {
-            const double c0 = cpuSeconds();
-            bestPlain = std::min(bestPlain, plainRead(file, channels, from, to, plainRows));
-            bestPlainCpu = std::min(bestPlainCpu, cpuSeconds() - c0);
-            const LoadResult l = load(file, channels, from, to, k == 0);
-            if (l.result != sdrDone) {
-                std::printf("  load failed: %d %s\n", int(l.result), qPrintable(l.error));
-                return 1;
-            }
-            if (k == 0)
-                first = l;
-            else {
-                bestLoad = std::min(bestLoad, l.seconds);
-                bestLoadCpu = std::min(bestLoadCpu, l.cpu);
-            }
+    for (const char *c : {"aligned", "unaligned"}) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--samples"), QString::number(samples), QStringLiteral("--channels"),
+                 QString::number(channels), QStringLiteral("--repeat"), QString::number(repeat),
+                 QStringLiteral("--case"), QLatin1String(c)});
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1) {
+            std::printf("  %s case failed\n", c);
+            return 1;
         }
-        const double ratio = bestLoad / bestPlain;
-        const double cpuRatio = bestLoadCpu / bestPlainCpu;
-        const double firstCpuRatio = first.cpu / bestPlainCpu;
-        const double bytesPerSample = double(first.peakKb - first.baseKb) * 1024.0 / double(std::max<qint64>(1, first.samples));
-        const auto mark = [&](bool met) {
-            allMet = allMet && met;
-            return met ? "met" : "MISSED";
-        };
-        std::printf("%-10s rows read %lld, samples loaded %lld, table rows %d\n", aligned ? "aligned:" : "unaligned:",
-                    plainRows, first.samples, first.rows);
-        std::printf("           wall time: first load %.3f s, repeated load %.3f s, plain read %.3f s, ratio %.2f\n",
-                    first.seconds, bestLoad, bestPlain, ratio);
-        std::printf("           CPU time of all threads: load %.3f s, plain read %.3f s: ratio %.2f (target <= 1.3) %s\n",
-                    bestLoadCpu, bestPlainCpu, cpuRatio, mark(cpuRatio <= 1.3));
-        std::printf("           CPU time of the first load %.3f s: ratio to the plain read %.2f (target <= 1.3) %s\n",
-                    first.cpu, firstCpuRatio, mark(firstCpuRatio <= 1.3));
-        std::printf("           peak memory of the load %.1f bytes per sample (target <= 50) %s\n", bytesPerSample,
-                    mark(bytesPerSample <= 50.0));
-        QFile::remove(file);
+        allMet = allMet && p.exitCode() == 0;
     }
     std::printf("%s\n", allMet ? "[targets met]" : "[TARGET MISSED]");
     return allMet ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "model/TFlatItemList.h"
 
 #include "model/QuorExceptions.h"
+#include "model/TFlatBulkBlock.h"
 
 #include <bit>
 #include <new>
@@ -114,6 +115,19 @@ void TFlatItemList::Reserve(int ACount)
         m_head = std::size_t(ACount);
 }
 
+bool TFlatItemList::ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int ACount)
+{
+    if (!ABlock || ACount <= 0 || m_count != 0 || !m_chunks.empty())
+        return false;
+    std::byte *p = ABlock->Take(std::size_t(ACount) * m_stride);
+    if (!p)
+        return false;
+    m_head = std::size_t(ACount);
+    m_headBlock = ABlock;
+    m_chunks.push_back(p);
+    return true;
+}
+
 void TFlatItemList::Clear()
 {
     for (std::size_t i = 0; i < m_count; ++i) {
@@ -121,8 +135,9 @@ void TFlatItemList::Clear()
         locate(i, c, o);
         m_ops->destroy(m_chunks[c] + o * m_stride);
     }
-    for (std::byte *b : m_chunks)
-        ::operator delete(b);
+    for (std::size_t c = m_headBlock ? 1 : 0; c < m_chunks.size(); ++c)
+        ::operator delete(m_chunks[c]);
+    m_headBlock.reset();
     m_chunks.clear();
     m_chunks.shrink_to_fit();
     m_count = 0;

@@ -11,7 +11,10 @@
 
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <vector>
+
+class TFlatBulkBlock;
 
 class TFlatItemList {
 public:
@@ -47,11 +50,16 @@ public:
 
     // Makes the first chunk hold ACount items; only before the first Add (a hint otherwise).
     void Reserve(int ACount);
+    // As Reserve, with the first chunk taken from a block shared with other lists (kept alive
+    // by this list until it is cleared). False, and nothing changed, when the block has no room.
+    bool ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int ACount);
     void Clear();
 
     // Bytes held by the list (allocated chunk capacity and bookkeeping), for memory checks.
     std::size_t CapacityBytes() const;
     std::size_t ItemSize() const { return m_stride; }
+    // The first chunk lies in a block shared with other lists.
+    bool HeadShared() const { return m_headBlock != nullptr; }
 
     template <class Item, class List>
     class Iter {
@@ -118,6 +126,7 @@ private:
     std::vector<std::byte *> m_chunks;
     std::size_t m_count = 0;
     std::size_t m_head = 0;  // capacity of a reserved first chunk, 0 when none
+    std::shared_ptr<TFlatBulkBlock> m_headBlock;  // holder of the first chunk when it is shared
     std::size_t m_stride;
     std::uint8_t m_type;
 };

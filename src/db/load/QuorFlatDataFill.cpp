@@ -242,7 +242,7 @@ void prefault(TFlatData &e)
 {
 #ifdef MADV_POPULATE_WRITE
     const std::size_t bytes = e.Items.CapacityBytes();
-    if (bytes < (std::size_t(1) << 16))
+    if (bytes < (std::size_t(1) << 16) || e.Items.HeadShared())
         return;
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const auto start = (reinterpret_cast<std::uintptr_t>(&e.Items[0]) + page - 1) & ~(page - 1);

@@ -2,6 +2,7 @@
 
 #include "db/load/QuorFlatDataFill.h"
 #include "model/QuorExceptions.h"
+#include "model/TFlatBulkBlock.h"
 #include "model/TQuorViewerSettings.h"
 
 #include <QCoreApplication>
@@ -278,16 +279,31 @@ void TQuorSelectDataThreadBase::MineData()
 
 void TQuorSelectDataThreadBase::FeedFlatDataLists()
 {
-    // The counts tell how many samples each entry gets: its items are allocated at once.
+    // The counts tell how many samples each entry gets: its items are allocated at once, those
+    // of the entries that stay in one shared block (the pair parts that go after the join pass
+    // are allocated on their own, so that their memory goes with them).
     qint64 expected = 0;
-    for (int i = 0; i < m_flatDataList->Count() && i < int(RecordCounts.size()); ++i) {
+    const auto reservable = [&](int i) {
+        const TFlatData *e = m_flatDataList->GetItem(i);
+        return !e->IsJoin() && RecordCounts[std::size_t(i)] > 0 && e->Items.IsEmpty();
+    };
+    const int n = std::min(m_flatDataList->Count(), int(RecordCounts.size()));
+    std::size_t shared = 0;
+    for (int i = 0; i < n; ++i) {
+        const TFlatData *e = m_flatDataList->GetItem(i);
+        if (reservable(i) && e->ChannelInfo->Selected)
+            shared += TFlatBulkBlock::SliceBytes(std::size_t(RecordCounts[std::size_t(i)]) * e->Items.ItemSize());
+    }
+    const std::shared_ptr<TFlatBulkBlock> block = TFlatBulkBlock::Allocate(shared);
+    for (int i = 0; i < n; ++i) {
         TFlatData *e = m_flatDataList->GetItem(i);
         if (e->IsJoin())
             continue;
         const int c = RecordCounts[std::size_t(i)];
         expected += c;
-        if (c > 0 && e->Items.IsEmpty()) {
-            e->Items.Reserve(c);
+        if (reservable(i)) {
+            if (!e->ChannelInfo->Selected || !e->Items.ReserveIn(block, c))
+                e->Items.Reserve(c);
             // Until the merge counts them, ItemCount tells the fill how many were reserved.
             e->ItemCount = c;
         }

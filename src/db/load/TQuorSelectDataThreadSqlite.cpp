@@ -9,8 +9,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <exception>
-#include <thread>
 
 using namespace quorsqlite;
 
@@ -147,6 +145,9 @@ void TQuorSqliteSelectDataset::BeginThread()
         throw EQuorSrvView(QStringLiteral("[Cannot open the database] ") + msg);
     }
     sqlite3_busy_timeout(raw, 5000);
+    // The rows are read once, in key order: a small page cache serves as well as the default
+    // 2 MB, which each reader would otherwise add to the memory of the load.
+    sqlite3_exec(raw, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     std::lock_guard<std::mutex> l(m_handleLock);
     m_db = m_conn.Handle();
     m_raw = raw;
@@ -465,39 +466,11 @@ void TQuorSqliteSelectDataset::prefetchCounts(qint64 AFromMs, qint64 AToMs)
             m_counts.insert(id, 0);
             chans.emplace_back(id, tableOf(id));
         }
-    const int threads = std::min<int>({int(chans.size()), 4, std::max(1, int(std::thread::hardware_concurrency()))});
-    if (threads < 2) {
-        for (const auto &c : chans)
-            m_counts[c.first] = countOnRaw(c.first, c.second, AFromMs, AToMs);
-        return;
-    }
-    // Each reader counts a share of the channels on a handle of its own; an abort reaches them.
-    std::vector<std::unique_ptr<TQuorSelectDataset>> parts;
-    for (int t = 0; t < threads; ++t)
-        parts.push_back(TQuorSqliteSelectDataset::CreatePartReader({}));
-    std::vector<int> result(chans.size(), 0);
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t]() {
-            auto *p = static_cast<TQuorSqliteSelectDataset *>(parts[std::size_t(t)].get());
-            try {
-                p->BeginThread();
-                for (std::size_t i = std::size_t(t); i < chans.size(); i += std::size_t(threads))
-                    result[i] = p->countOnRaw(chans[i].first, chans[i].second, AFromMs, AToMs);
-            } catch (...) {
-                errors[std::size_t(t)] = std::current_exception();
-                AbortQuery();
-            }
-            p->EndThread();
-        });
-    for (std::thread &w : workers)
-        w.join();
-    for (const std::exception_ptr &e : errors)
-        if (e)
-            std::rethrow_exception(e);
-    for (std::size_t i = 0; i < chans.size(); ++i)
-        m_counts[chans[i].first] = result[i];
+    // One reader counts them all: the counts step through every row of the selection, and
+    // several threads doing so cost more processor time in all than one (each streams its own
+    // copy of the pages) for little gain in elapsed time.
+    for (const auto &c : chans)
+        m_counts[c.first] = countOnRaw(c.first, c.second, AFromMs, AToMs);
 }
 
 int TQuorSqliteSelectDataset::CountRecordsInterval(int AChannelId, TDateTime AFrom, TDateTime ATo)

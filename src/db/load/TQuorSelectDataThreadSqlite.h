@@ -105,7 +105,7 @@ private:
     int m_timeShift = 0;
     qint64 m_shiftMs = 0;
     std::vector<Stmt> m_stmts;
-    // Counts of the prepared channels over one range, taken at once by several readers.
+    // Counts of the prepared channels over one range, all taken at the first question.
     bool m_countsFetched = false;
     qint64 m_countFrom = 0, m_countTo = 0;
     QHash<int, int> m_counts;
