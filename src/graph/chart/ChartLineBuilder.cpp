@@ -110,7 +110,8 @@ public:
                  std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs, const TSeriesSummary *summary)
         : m_pts(data.Points().data()), m_key(key), m_thin(thin), m_i0(i0), m_i1(i1), m_summary(summary),
           // A start cut off by the end of the range is joined by the point after it: no stub.
-          m_joinedBeyond(i1 < data.Count() && m_pts[i1].Kind == TPointKind::Line), m_buffers(buffers),
+          m_joinedBeyond(i1 < data.Count() && m_pts[i1].Kind == TPointKind::Line),
+          m_ordered(!key.stairs && key.k1 > 0), m_buffers(buffers),
           m_outPolys(outPolys), m_outStubs(outStubs), m_poly(StartBuffer(buffers, i1 - i0, key.stairs)),
           m_sink(m_poly, buffers.RunScratch())
     {}
@@ -161,6 +162,9 @@ private:
     const int m_i0, m_i1;
     const TSeriesSummary *m_summary;
     const bool m_joinedBeyond;
+    // Points kept in their order on a time axis that grows rightwards, no stairs: the lines'
+    // X never decrease, so their ends are their extent.
+    const bool m_ordered;
     TLineBuffers &m_buffers;
     std::vector<TLinePoly> &m_outPolys;
     std::vector<QLineF> &m_outStubs;
@@ -329,12 +333,15 @@ void TLineBuilder::FlushPoly()
         m_poly.clear();
     } else if (m_poly.size() >= 2) {
         TLinePoly out;
-        out.minX = out.maxX = m_poly.front().x();
-        for (std::size_t k = 1; k < m_poly.size(); ++k) {
-            const double x = m_poly[k].x();
-            out.monotonic = out.monotonic && x >= m_poly[k - 1].x();
-            out.minX = std::min(out.minX, x);
-            out.maxX = std::max(out.maxX, x);
+        out.minX = m_poly.front().x();
+        out.maxX = m_poly.back().x();
+        if (!m_ordered) {
+            for (std::size_t k = 1; k < m_poly.size(); ++k) {
+                const double x = m_poly[k].x();
+                out.monotonic = out.monotonic && x >= m_poly[k - 1].x();
+                out.minX = std::min(out.minX, x);
+                out.maxX = std::max(out.maxX, x);
+            }
         }
         out.points = std::move(m_poly);
         m_outPolys.push_back(std::move(out));
