@@ -171,10 +171,12 @@ TEST(ChartLines, LinesKnowTheirExtent)
                     EXPECT_EQ(p.minX, lo->x()) << at;
                     EXPECT_EQ(p.maxX, hi->x()) << at;
                     const bool sorted = std::is_sorted(p.points.begin(), p.points.end(), byX);
-                    // A line said to be in order must be; reversed lines are not.
+                    // A line said to be in order must be; a reversed line that goes anywhere
+                    // sideways is not.
                     EXPECT_TRUE(!p.monotonic || sorted) << at;
-                    if (k1 < 0)
+                    if (k1 < 0 && p.maxX > p.minX) {
                         EXPECT_FALSE(p.monotonic) << at;
+                    }
                 }
             }
 }

@@ -337,7 +337,7 @@ void TLineBuilder::FlushPoly()
     } else if (m_poly.size() >= 2) {
         TLinePoly out;
         out.minX = m_poly.front().x();
-        out.maxX = m_poly.back().x();
+        out.maxX = m_ordered ? m_poly.back().x() : out.minX;
         if (!m_ordered) {
             for (std::size_t k = 1; k < m_poly.size(); ++k) {
                 const double x = m_poly[k].x();
