@@ -7,6 +7,7 @@
 #include "graph/chart/ChartView.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -65,7 +66,8 @@ TEST(SeriesSummary, ExtremesOfAnyRunAreThoseOfAWalk)
         ASSERT_FALSE(s.IsFor(d));
         s.Build(d);
         ASSERT_TRUE(s.IsFor(d));
-        const ChartPoint *p = d.Points().data();
+        const ChartXY *p = d.XY().data();
+        const TPointKind *kinds = d.Kinds().data();
         Lcg pick{7};
         for (int k = 0; k < 400; ++k) {
             int a = int(pick.Next() % unsigned(c.count)), b = int(pick.Next() % unsigned(c.count)) + 1;
@@ -82,7 +84,7 @@ TEST(SeriesSummary, ExtremesOfAnyRunAreThoseOfAWalk)
                 wantHigh = p[i].Y > p[wantHigh].Y ? i : wantHigh;
             }
             for (int i = a; i < b; ++i)
-                if (p[i].Kind != TPointKind::Line) {
+                if (kinds[i] != TPointKind::Line) {
                     wantBreak = i;
                     break;
                 }
@@ -135,6 +137,48 @@ TEST(ChartLines, SummaryBuildsTheLinesOfAWalk)
                 ASSERT_EQ(walked[k].points, summed[k].points) << at << " line " << k;
             EXPECT_EQ(walkedStubs, summedStubs) << at;
         }
+}
+
+// Every line knows its extent and whether its X never decrease (the drawing searches the
+// shown part of such lines): thinned or not, stairs or not, on a time axis growing either way.
+TEST(ChartLines, LinesKnowTheirExtent)
+{
+    Lcg r{17};
+    const TSeriesData d = makeData(
+        40000, [&](int i) { return std::sin(i / 900.0) + (r.Next() % 10) / 50.0; }, 3001, 9001);
+    const double t0 = 45000, span = 40000 * dt::OneSecond;
+    for (const bool thin : {false, true})
+        for (const bool stairs : {false, true})
+            for (const double k1 : {713 / span, -713 / span}) {
+                TLineCacheKey key;
+                key.data = &d;
+                key.k1 = k1;
+                key.k0 = 20.5 - t0 * k1 + (k1 < 0 ? 713 : 0);
+                key.v1 = -40;
+                key.v0 = 300;
+                key.stairs = stairs;
+                key.thin = thin;
+                TLineBuffers buffers;
+                std::vector<TLinePoly> polys;
+                std::vector<QLineF> stubs;
+                BuildLineRange(d, key, thin, t0 + span * 0.1, t0 + span * 0.8, buffers, polys, stubs);
+                const std::string at = std::string(thin ? "thin" : "all") + (stairs ? " stairs" : "") +
+                                       (k1 < 0 ? " reversed" : "");
+                ASSERT_GT(polys.size(), 2u) << at;
+                const auto byX = [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); };
+                for (const TLinePoly &p : polys) {
+                    const auto [lo, hi] = std::minmax_element(p.points.begin(), p.points.end(), byX);
+                    EXPECT_EQ(p.minX, lo->x()) << at;
+                    EXPECT_EQ(p.maxX, hi->x()) << at;
+                    const bool sorted = std::is_sorted(p.points.begin(), p.points.end(), byX);
+                    // A line said to be in order must be; a reversed line that goes anywhere
+                    // sideways is not.
+                    EXPECT_TRUE(!p.monotonic || sorted) << at;
+                    if (k1 < 0 && p.maxX > p.minX) {
+                        EXPECT_FALSE(p.monotonic) << at;
+                    }
+                }
+            }
 }
 
 namespace {

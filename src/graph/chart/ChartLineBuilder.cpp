@@ -108,9 +108,11 @@ class TLineBuilder {
 public:
     TLineBuilder(const TSeriesData &data, const TLineCacheKey &key, bool thin, int i0, int i1, TLineBuffers &buffers,
                  std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs, const TSeriesSummary *summary)
-        : m_pts(data.Points().data()), m_key(key), m_thin(thin), m_i0(i0), m_i1(i1), m_summary(summary),
+        : m_pts(data.XY().data()), m_kinds(data.Kinds().data()), m_key(key), m_thin(thin), m_i0(i0), m_i1(i1),
+          m_summary(summary),
           // A start cut off by the end of the range is joined by the point after it: no stub.
-          m_joinedBeyond(i1 < data.Count() && m_pts[i1].Kind == TPointKind::Line), m_buffers(buffers),
+          m_joinedBeyond(i1 < data.Count() && m_kinds[i1] == TPointKind::Line),
+          m_ordered(!key.stairs && key.k1 > 0), m_buffers(buffers),
           m_outPolys(outPolys), m_outStubs(outStubs), m_poly(StartBuffer(buffers, i1 - i0, key.stairs)),
           m_sink(m_poly, buffers.RunScratch())
     {}
@@ -140,10 +142,10 @@ private:
     // Points of a column gathered one by one before the summary is asked.
     static constexpr int WalkPoints = 24;
 
-    void BreakBefore(const ChartPoint &p)
+    void BreakBefore(TPointKind kind)
     {
         FlushPoly();
-        m_polyLoneStart = p.Kind == TPointKind::Start;
+        m_polyLoneStart = kind == TPointKind::Start;
     }
 
     void AddThinned();
@@ -155,12 +157,16 @@ private:
     void FlushPoly();
     void Finish();
 
-    const ChartPoint *m_pts;
+    const ChartXY *m_pts;
+    const TPointKind *m_kinds;
     const TLineCacheKey &m_key;
     const bool m_thin;
     const int m_i0, m_i1;
     const TSeriesSummary *m_summary;
     const bool m_joinedBeyond;
+    // Points kept in their order on a time axis that grows rightwards, no stairs: the lines'
+    // X never decrease, so their ends are their extent.
+    const bool m_ordered;
     TLineBuffers &m_buffers;
     std::vector<TLinePoly> &m_outPolys;
     std::vector<QLineF> &m_outStubs;
@@ -183,26 +189,27 @@ private:
 // every point drawn has, and within the column the line runs over the same rows.
 void TLineBuilder::AddThinned()
 {
-    const ChartPoint *pts = m_pts;
+    const ChartXY *pts = m_pts;
+    const TPointKind *kinds = m_kinds;
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     const int i1 = m_i1;
     int i = m_i0;
     while (i < i1) {
-        const ChartPoint &p = pts[i];
-        if (p.Kind != TPointKind::Line || m_polyPoints == 0)
-            BreakBefore(p);
+        const ChartXY &p = pts[i];
+        if (kinds[i] != TPointKind::Line || m_polyPoints == 0)
+            BreakBefore(kinds[i]);
         const double xEnd = (std::floor(kx0 + kx1 * p.X) + 1 - kx0) / kx1;
         int j = i + 1, low = i, high = i;
         // A few points one by one; the rest of a crowded column at once (without a summary,
         // every point one by one).
         const int walkEnd = m_summary ? std::min(i1, i + 1 + WalkPoints) : i1;
-        while (j < walkEnd && pts[j].X < xEnd && pts[j].Kind == TPointKind::Line) {
+        while (j < walkEnd && pts[j].X < xEnd && kinds[j] == TPointKind::Line) {
             const double y = pts[j].Y;
             low = y < pts[low].Y ? j : low;
             high = y > pts[high].Y ? j : high;
             ++j;
         }
-        if (j == walkEnd && j < i1 && m_summary && pts[j].X < xEnd && pts[j].Kind == TPointKind::Line)
+        if (j == walkEnd && j < i1 && m_summary && pts[j].X < xEnd && kinds[j] == TPointKind::Line)
             j = GatherRest(j, xEnd, low, high);
         m_polyPoints += j - i;
         const int keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
@@ -220,8 +227,8 @@ void TLineBuilder::AddThinned()
 // moves the column's lowest and highest point and returns the index after them.
 int TLineBuilder::GatherRest(int j, double xEnd, int &low, int &high) const
 {
-    const ChartPoint *end = std::lower_bound(m_pts + j, m_pts + m_i1, xEnd,
-                                             [](const ChartPoint &q, double x) { return q.X < x; });
+    const ChartXY *end =
+        std::lower_bound(m_pts + j, m_pts + m_i1, xEnd, [](const ChartXY &q, double x) { return q.X < x; });
     const int to = m_summary->NextBreak(j, int(end - m_pts));
     if (to > j)
         m_summary->Extremes(m_pts, j, to, low, high);
@@ -233,9 +240,9 @@ void TLineBuilder::AddEveryPoint()
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     for (int i = m_i0; i < m_i1; ++i) {
-        const ChartPoint &p = m_pts[i];
-        if (p.Kind != TPointKind::Line || m_polyPoints == 0)
-            BreakBefore(p);
+        const ChartXY &p = m_pts[i];
+        if (m_kinds[i] != TPointKind::Line || m_polyPoints == 0)
+            BreakBefore(m_kinds[i]);
         ++m_polyPoints;
         m_sink.Put(kx0 + kx1 * p.X, vy0 + vy1 * p.Y);
     }
@@ -248,11 +255,11 @@ void TLineBuilder::AddAnyLine()
     const bool stairs = m_key.stairs, inverted = m_key.inverted;
     double prevPy = 0;
     for (int i = m_i0; i < m_i1; ++i) {
-        const ChartPoint &p = m_pts[i];
+        const ChartXY &p = m_pts[i];
         const double px = kx0 + kx1 * p.X;
         const double py = vy0 + vy1 * p.Y;
-        if (p.Kind != TPointKind::Line || m_polyPoints == 0) {
-            BreakBefore(p);
+        if (m_kinds[i] != TPointKind::Line || m_polyPoints == 0) {
+            BreakBefore(m_kinds[i]);
             AddPixel(p.X, px, py);
             m_polyPoints = 1;
         } else {
@@ -329,12 +336,15 @@ void TLineBuilder::FlushPoly()
         m_poly.clear();
     } else if (m_poly.size() >= 2) {
         TLinePoly out;
-        out.minX = out.maxX = m_poly.front().x();
-        for (std::size_t k = 1; k < m_poly.size(); ++k) {
-            const double x = m_poly[k].x();
-            out.monotonic = out.monotonic && x >= m_poly[k - 1].x();
-            out.minX = std::min(out.minX, x);
-            out.maxX = std::max(out.maxX, x);
+        out.minX = m_poly.front().x();
+        out.maxX = m_ordered ? m_poly.back().x() : out.minX;
+        if (!m_ordered) {
+            for (std::size_t k = 1; k < m_poly.size(); ++k) {
+                const double x = m_poly[k].x();
+                out.monotonic = out.monotonic && x >= m_poly[k - 1].x();
+                out.minX = std::min(out.minX, x);
+                out.maxX = std::max(out.maxX, x);
+            }
         }
         out.points = std::move(m_poly);
         m_outPolys.push_back(std::move(out));

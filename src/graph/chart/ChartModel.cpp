@@ -4,10 +4,16 @@
 #include <cmath>
 #include <limits>
 
+void TSeriesData::Reserve(int n)
+{
+    m_xy.reserve(std::size_t(n));
+    m_kinds.reserve(std::size_t(n));
+}
+
 void TSeriesData::Add(double x, double y, TPointKind kind)
 {
-    if (m_points.empty() || m_yDirty) {
-        if (m_points.empty()) {
+    if (m_xy.empty() || m_yDirty) {
+        if (m_xy.empty()) {
             m_minY = m_maxY = y;
             m_yDirty = false;
         }
@@ -15,15 +21,17 @@ void TSeriesData::Add(double x, double y, TPointKind kind)
         m_minY = std::min(m_minY, y);
         m_maxY = std::max(m_maxY, y);
     }
-    m_points.push_back({x, y, kind});
+    m_xy.push_back({x, y});
+    m_kinds.push_back(kind);
     ++m_revision;
 }
 
 void TSeriesData::RemoveLast()
 {
-    if (m_points.empty())
+    if (m_xy.empty())
         return;
-    m_points.pop_back();
+    m_xy.pop_back();
+    m_kinds.pop_back();
     m_yDirty = true;
     ++m_revision;
 }
@@ -31,43 +39,44 @@ void TSeriesData::RemoveLast()
 void TSeriesData::RemoveFirst(int n)
 {
     n = std::clamp(n, 0, Count());
-    m_points.erase(m_points.begin(), m_points.begin() + n);
+    m_xy.erase(m_xy.begin(), m_xy.begin() + n);
+    m_kinds.erase(m_kinds.begin(), m_kinds.begin() + n);
     m_yDirty = true;
     ++m_revision;
 }
 
 void TSeriesData::Clear()
 {
-    m_points.clear();
+    m_xy.clear();
+    m_kinds.clear();
     m_yDirty = false;
     ++m_revision;
 }
 
 int TSeriesData::FirstIndexAtOrAfter(double x) const
 {
-    auto it = std::lower_bound(m_points.begin(), m_points.end(), x,
-                               [](const ChartPoint &p, double v) { return p.X < v; });
-    return int(it - m_points.begin());
+    auto it = std::lower_bound(m_xy.begin(), m_xy.end(), x, [](const ChartXY &p, double v) { return p.X < v; });
+    return int(it - m_xy.begin());
 }
 
 int TSeriesData::NearestIndex(double x) const
 {
-    if (m_points.empty())
+    if (m_xy.empty())
         return -1;
     int i = FirstIndexAtOrAfter(x);
     if (i >= Count())
         return Count() - 1;
-    if (i > 0 && std::abs(m_points[std::size_t(i - 1)].X - x) <= std::abs(m_points[std::size_t(i)].X - x))
+    if (i > 0 && std::abs(m_xy[std::size_t(i - 1)].X - x) <= std::abs(m_xy[std::size_t(i)].X - x))
         return i - 1;
     return i;
 }
 
 bool TSeriesData::XRange(double &lo, double &hi) const
 {
-    if (m_points.empty())
+    if (m_xy.empty())
         return false;
-    lo = m_points.front().X;
-    hi = m_points.back().X;
+    lo = m_xy.front().X;
+    hi = m_xy.back().X;
     return true;
 }
 
@@ -75,7 +84,7 @@ void TSeriesData::RecalcY() const
 {
     m_minY = std::numeric_limits<double>::max();
     m_maxY = std::numeric_limits<double>::lowest();
-    for (const auto &p : m_points) {
+    for (const auto &p : m_xy) {
         m_minY = std::min(m_minY, p.Y);
         m_maxY = std::max(m_maxY, p.Y);
     }
@@ -84,7 +93,7 @@ void TSeriesData::RecalcY() const
 
 bool TSeriesData::YRange(double &lo, double &hi) const
 {
-    if (m_points.empty())
+    if (m_xy.empty())
         return false;
     if (m_yDirty)
         RecalcY();

@@ -16,21 +16,35 @@ enum class TPointKind : std::uint8_t {
     Start,   // pen up; when nothing joins it, drawn as a stub of the series' stub length
 };
 
+// Where a point stands. X is TDateTime days, stored unchanged.
+struct ChartXY {
+    double X;
+    double Y;
+};
+
+// A point as read from a series.
 struct ChartPoint {
-    double X;  // TDateTime days, stored unchanged
+    double X;
     double Y;
     TPointKind Kind;
 };
 
+// The points of a series. Positions and kinds are kept apart: a series of millions of points
+// then takes 17 bytes a point instead of 24, and the line builders read just what they need.
 class TSeriesData {
 public:
-    int Count() const { return int(m_points.size()); }
-    bool IsEmpty() const { return m_points.empty(); }
-    const ChartPoint &operator[](int i) const { return m_points[std::size_t(i)]; }
-    const ChartPoint &Last() const { return m_points.back(); }
-    const std::vector<ChartPoint> &Points() const { return m_points; }
+    int Count() const { return int(m_xy.size()); }
+    bool IsEmpty() const { return m_xy.empty(); }
+    ChartPoint operator[](int i) const
+    {
+        const ChartXY &p = m_xy[std::size_t(i)];
+        return {p.X, p.Y, m_kinds[std::size_t(i)]};
+    }
+    ChartPoint Last() const { return (*this)[Count() - 1]; }
+    const std::vector<ChartXY> &XY() const { return m_xy; }
+    const std::vector<TPointKind> &Kinds() const { return m_kinds; }
 
-    void Reserve(int n) { m_points.reserve(std::size_t(n)); }
+    void Reserve(int n);
     void Add(double x, double y, TPointKind kind = TPointKind::Line);
     void RemoveLast();
     void RemoveFirst(int n);
@@ -48,7 +62,8 @@ public:
 
 private:
     void RecalcY() const;
-    std::vector<ChartPoint> m_points;
+    std::vector<ChartXY> m_xy;
+    std::vector<TPointKind> m_kinds;
     std::uint64_t m_revision = 0;
     mutable double m_minY = 0, m_maxY = 0;
     mutable bool m_yDirty = false;

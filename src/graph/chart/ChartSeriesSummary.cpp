@@ -7,20 +7,20 @@ namespace {
 constexpr int BlockSize = 1 << TSeriesSummary::BlockShift;
 
 // Lower Y, or the same Y earlier; higher Y, or the same Y earlier.
-inline bool lower(const ChartPoint *p, int a, int b) { return p[a].Y < p[b].Y || (p[a].Y == p[b].Y && a < b); }
-inline bool higher(const ChartPoint *p, int a, int b) { return p[a].Y > p[b].Y || (p[a].Y == p[b].Y && a < b); }
+inline bool lower(const ChartXY *p, int a, int b) { return p[a].Y < p[b].Y || (p[a].Y == p[b].Y && a < b); }
+inline bool higher(const ChartXY *p, int a, int b) { return p[a].Y > p[b].Y || (p[a].Y == p[b].Y && a < b); }
 
 } // namespace
 
 void TSeriesSummary::Build(const TSeriesData &AData)
 {
-    const std::vector<ChartPoint> &points = AData.Points();
-    const ChartPoint *pts = points.data();
-    const int n = int(points.size());
+    const ChartXY *pts = AData.XY().data();
+    const TPointKind *kinds = AData.Kinds().data();
+    const int n = AData.Count();
     m_levels.clear();
     m_breaks.clear();
     for (int i = 0; i < n; ++i)
-        if (pts[i].Kind != TPointKind::Line)
+        if (kinds[i] != TPointKind::Line)
             m_breaks.push_back(i);
     // Level 0 from the points, every further level from the one below, while a level has more
     // than one block.
@@ -62,7 +62,7 @@ void TSeriesSummary::Build(const TSeriesData &AData)
 
 // The run is read from its ends inwards: single points up to the first block boundary and
 // from the last one, then whole blocks of the next level in the same way, level by level.
-void TSeriesSummary::Extremes(const ChartPoint *APoints, int a, int b, int &ALow, int &AHigh) const
+void TSeriesSummary::Extremes(const ChartXY *APoints, int a, int b, int &ALow, int &AHigh) const
 {
     int low = ALow, high = AHigh;
     const auto point = [&](int i) {

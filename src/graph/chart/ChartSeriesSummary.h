@@ -20,7 +20,7 @@ public:
     // The points of the lowest and of the highest Y among a..b-1 (a < b), widening ALow and
     // AHigh (indexes of points before a, or a itself). Of equal values the first point counts,
     // as in a walk from a to b that takes only a lower or a higher value.
-    void Extremes(const ChartPoint *APoints, int a, int b, int &ALow, int &AHigh) const;
+    void Extremes(const ChartXY *APoints, int a, int b, int &ALow, int &AHigh) const;
     // First index in a..b-1 of a point that does not continue the line; b when there is none.
     int NextBreak(int a, int b) const;
 

@@ -69,11 +69,11 @@ TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data)
     return s;
 }
 
-double RoundToDecimals(double value, int decimals)
-{
-    const double f = std::pow(10.0, -double(decimals));
-    return std::nearbyint(value / f) * f;
-}
+TDecimalRounding::TDecimalRounding(int decimals) : m_step(std::pow(10.0, -double(decimals))) {}
+
+double TDecimalRounding::operator()(double value) const { return std::nearbyint(value / m_step) * m_step; }
+
+double RoundToDecimals(double value, int decimals) { return TDecimalRounding(decimals)(value); }
 
 namespace {
 // The hourglass for the time the window is being built.
@@ -115,6 +115,7 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
             ? ch->GetChannelCaption()
             : ch->GetChannelText();
         const int decimals = ch->GetDecimalPlaces();
+        const TDecimalRounding round(decimals);
         const int s = sm.AddSeries(i, ch->GetDeviceText(), channelText, StackCount, PlainCount,
                                    kind.IsBinary, kind.HasAlarmSeries, std::uint8_t(decimals),
                                    ch->GetBinDesc0(), ch->GetBinDesc1());
@@ -124,7 +125,7 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
             Form.Chart().Series(s + k).Data.Reserve(fd.Items.Count());
         for (const TFlatItem &item : fd.Items) {
             const TGraphSample g = GraphSampleOf(item, fd);
-            const double y = RoundToDecimals(g.Value, decimals);
+            const double y = round(g.Value);
             sm.AddHistoryPoint(s, g.X, y, g.Valid, g.Interrupted);
             if (kind.HasAlarmSeries) {
                 sm.AddHistoryAlarmPoint(s + 1, 1, g.X, g.Alarm1, g.Interrupted);

@@ -31,6 +31,15 @@ TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data);
 
 // Y rounded to a channel's decimals: (value / 10^-d) to the nearest integer, halves to even.
 double RoundToDecimals(double value, int decimals);
+// The same for many values of one channel: the step 10^-d is worked out once.
+class TDecimalRounding {
+public:
+    explicit TDecimalRounding(int decimals);
+    double operator()(double value) const;
+
+private:
+    double m_step;
+};
 
 class TQUORViewerChart {
 public:
