@@ -945,7 +945,9 @@ TEST_F(ViewerKernel, ARefreshOfALockedDatabaseIsSkippedWithoutWaitingAndTriedAga
     for (const Case c : {Case{"BEGIN IMMEDIATE", false}, Case{"BEGIN EXCLUSIVE", true}}) {
         SCOPED_TRACE(c.begin);
         notices.clear();
-        checks.clear();
+        // A fresh list, not a cleared one: this Qt's == on lists of plain values passes memcmp a
+        // null pointer when a cleared list (storage kept) meets one that never had storage.
+        checks = {};
         {
             LockHolder other(dbFile, c.begin);
             QElapsedTimer took;

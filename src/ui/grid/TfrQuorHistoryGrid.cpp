@@ -244,6 +244,11 @@ void TfrQuorDataGrid::BuildPopupMenu()
 
 TfrQuorDataGrid::~TfrQuorDataGrid()
 {
+    // QWidget's destructor still hides (and so re-lays out) the child views; what they signal
+    // then must not reach this grid's handlers, whose part of the object is already gone.
+    disconnect(m_header, nullptr, this, nullptr);
+    disconnect(m_model, nullptr, this, nullptr);
+    dbgData->removeEventFilter(this);
     if (m_builder) {
         m_builder->OnEnd = nullptr;
         delete m_builder;
