@@ -270,6 +270,17 @@ struct TChartView::Impl {
     }
     QSharedPointer<TDaysDateTimeTicker> dateTicker;
     int builtSeries = -1;
+    // The lines point at the model's series: a series removed and another added in its place
+    // keeps the count but leaves the line pointing at freed memory, so the objects are compared.
+    bool DrawsSeriesOf(const TChartModel &m) const
+    {
+        if (series.size() != std::size_t(m.SeriesCount()))
+            return false;
+        for (std::size_t i = 0; i < series.size(); ++i)
+            if (series[i]->m_series != &m.Series(int(i)))
+                return false;
+        return true;
+    }
     int builtAxes = -1;
     int builtAnnotations = -1;
     // Builds the lines of many series side by side (a jump rebuilds all of them).
@@ -820,7 +831,7 @@ void TChartView::Refresh()
     }
     const TChartModel &m = *m_model;
     useColorsOf(m_model);
-    if (d->builtSeries != m.SeriesCount() || d->builtAxes != int(m.Axes.size()) ||
+    if (d->builtSeries != m.SeriesCount() || !d->DrawsSeriesOf(m) || d->builtAxes != int(m.Axes.size()) ||
         d->builtAnnotations != int(m.Annotations.size()))
         d->BuildElements(m);
     // Panel and plot background.
