@@ -77,6 +77,16 @@ protected:
             out << r.name;
         return out;
     }
+    // The SQL Server module on this server with its own settings; errors it reports go to AErrors.
+    std::unique_ptr<TQuorDMMSSQL> moduleReportingTo(QStringList &AErrors) const
+    {
+        std::unique_ptr<TQuorDMBase> b = TQuorDMMSSQL::Create(true);
+        std::unique_ptr<TQuorDMMSSQL> module(static_cast<TQuorDMMSSQL *>(b.release()));
+        module->Options.LoginTimeoutSec = 5;
+        module->ApplyConnParams(params());
+        module->OnError = [&AErrors](QObject *, const QString &t) { AErrors << t; };
+        return module;
+    }
     bool passwordOnTheWire() const
     {
         const QByteArray in = server->wire().received;
@@ -88,12 +98,8 @@ protected:
 // plain and works.
 TEST_F(TlsWire, TheModuleLogsInWithTheLogInCiphered)
 {
-    std::unique_ptr<TQuorDMBase> b = TQuorDMMSSQL::Create(true);
-    std::unique_ptr<TQuorDMMSSQL> module(static_cast<TQuorDMMSSQL *>(b.release()));
-    module->Options.LoginTimeoutSec = 5;
-    module->ApplyConnParams(params());
     QStringList errors;
-    module->OnError = [&](QObject *, const QString &t) { errors << t; };
+    std::unique_ptr<TQuorDMMSSQL> module = moduleReportingTo(errors);
     EXPECT_EQ(module->ConnectAndVerify(), 2) << module->ConnectRefusal.toStdString();
     QString guid;
     module->GetDbGuid(guid);
@@ -193,12 +199,8 @@ TEST_F(TlsWire, EverythingCipheredCarriesLongMessagesWhole)
         std::unique_ptr<TQuorDMBase> sq = sqliteModule(dbFile);
         ASSERT_TRUE(sq->InsertRqDataAnalog(chRec, 1, at, 1, 0, 7.5, false, false, false));
     }
-    std::unique_ptr<TQuorDMBase> b = TQuorDMMSSQL::Create(true);
-    std::unique_ptr<TQuorDMMSSQL> module(static_cast<TQuorDMMSSQL *>(b.release()));
-    module->Options.LoginTimeoutSec = 5;
-    module->ApplyConnParams(params());
     QStringList errors;
-    module->OnError = [&](QObject *, const QString &t) { errors << t; };
+    std::unique_ptr<TQuorDMMSSQL> module = moduleReportingTo(errors);
     ASSERT_EQ(module->ConnectAndVerify(), 2) << module->ConnectRefusal.toStdString();
     // 8000 bytes as UTF-16: more than one 4096-byte packet each way.
     const QString text = QString(4000, QChar(0x4E2D));
