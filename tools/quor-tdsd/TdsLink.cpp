@@ -56,18 +56,26 @@ void Link::readAvailable()
     }
 }
 
-bool Link::takePacket(QByteArray &from)
+bool Link::cutPacket(QByteArray &from, Packet &p)
 {
     const int len = wholePacket(from);
     if (len < 0)
         fail(QStringLiteral("a packet shorter than its header"));
     if (len <= 0)
         return false;
-    const quint8 type = quint8(from[0]);
-    const quint8 status = quint8(from[1]);
-    const QByteArray body = from.mid(8, len - 8);
+    p.type = quint8(from[0]);
+    p.status = quint8(from[1]);
+    p.body = from.mid(8, len - 8);
     from.remove(0, len);
-    dispatch(type, status, body);
+    return true;
+}
+
+bool Link::takePacket(QByteArray &from)
+{
+    Packet p;
+    if (!cutPacket(from, p))
+        return false;
+    dispatch(p.type, p.status, p.body);
     return true;
 }
 
@@ -85,16 +93,11 @@ void Link::dispatch(quint8 type, quint8 status, const QByteArray &body)
 
 bool Link::takeHandshakePacket()
 {
-    const int len = wholePacket(m_in);
-    if (len < 0)
-        fail(QStringLiteral("a packet shorter than its header"));
-    if (len <= 0)
+    Packet p;
+    if (!cutPacket(m_in, p))
         return false;
-    const quint8 type = quint8(m_in[0]);
-    const QByteArray body = m_in.mid(8, len - 8);
-    m_in.remove(0, len);
-    if (type != PktPrelogin) {
-        fail(QStringLiteral("TLS handshake: a packet of type %1 instead of a pre-login packet").arg(type));
+    if (p.type != PktPrelogin) {
+        fail(QStringLiteral("TLS handshake: a packet of type %1 instead of a pre-login packet").arg(p.type));
         return false;
     }
     if (m_state.behaviour().breakHandshake) {
@@ -104,7 +107,7 @@ bool Link::takeHandshakePacket()
         return false;
     }
     QByteArray out;
-    const TlsChannel::Step step = m_tls->handshake(body, &out);
+    const TlsChannel::Step step = m_tls->handshake(p.body, &out);
     if (!out.isEmpty())
         write(packets(PktPrelogin, out, HandshakePacketSize, 0));
     if (step == TlsChannel::Step::Failed) {

@@ -38,6 +38,14 @@ public:
 
 private:
     enum class Mode { Plain, Handshake, Records };
+    struct Packet {
+        quint8 type = 0;
+        quint8 status = 0;
+        QByteArray body;
+    };
+    // Cuts the whole packet at the start of from into p; false when none is whole yet (or the
+    // framing broke: then the link has failed).
+    bool cutPacket(QByteArray &from, Packet &p);
     // Each takes one unit from its buffer; false when none is whole yet.
     bool takePacket(QByteArray &from);
     bool takeHandshakePacket();

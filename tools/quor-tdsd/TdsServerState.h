@@ -1,8 +1,8 @@
 #pragma once
 // The state every connection of one server shares: its databases, the objects of the creation
 // script, its certificate, its behaviour as a test chooses it (version, refusals, delays, drops)
-// and the record of every request it received (and, when asked, of the bytes themselves). Lives in the server's thread; the settings and the record are
-// guarded for the test thread.
+// and the record of every request it received (and, when asked, of the bytes themselves). Lives
+// in the server's thread; the settings and the record are guarded for the test thread.
 #include "TdsCatalog.h"
 
 #include <QMap>

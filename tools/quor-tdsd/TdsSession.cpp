@@ -81,6 +81,18 @@ quint8 clientEncryption(const QByteArray &payload)
     return EncryptNotSup;
 }
 
+// How a log-in travelled, as the record of requests names it.
+QString protectionName(Protection p)
+{
+    switch (p) {
+    case Protection::LoginOnly: return QStringLiteral("login");
+    case Protection::All: return QStringLiteral("all");
+    case Protection::Refused: return QStringLiteral("refused");
+    case Protection::None: break;
+    }
+    return QStringLiteral("none");
+}
+
 void skipAllHeaders(Reader &r)
 {
     const int start = r.pos();
@@ -248,21 +260,13 @@ void Session::onPrelogin(const QByteArray &payload)
     }
     head.u8(0xFF);
     send(head.data + data.data);
-    switch (a.protection) {
-    case Protection::None:
-        m_protection = QStringLiteral("none");
-        break;
-    case Protection::LoginOnly:
-    case Protection::All:
-        m_protection = a.protection == Protection::All ? QStringLiteral("all") : QStringLiteral("login");
+    m_protection = protectionName(a.protection);
+    if (a.protection == Protection::LoginOnly || a.protection == Protection::All)
         m_link->startTls(*m_state.tls, a.protection == Protection::LoginOnly);
-        break;
-    case Protection::Refused:
-        m_protection = QStringLiteral("refused");
+    if (a.protection == Protection::Refused) {
         m_state.record(Received{m_engine->spid(), QStringLiteral("failure"),
                                 QStringLiteral("the client cannot cipher and the server forces encryption"), {}, {}, {}, {}});
         m_socket->disconnectFromHost();
-        break;
     }
 }
 
@@ -294,7 +298,7 @@ void Session::onLogin(const QByteArray &p)
     m_login = user;
     m_state.countLogin();
     m_state.record(Received{m_engine->spid(), QStringLiteral("login"), user, {}, {}, database,
-                            m_protection.isEmpty() ? QStringLiteral("none") : m_protection});
+                            m_protection.isEmpty() ? protectionName(Protection::None) : m_protection});
     const Behaviour b = m_state.behaviour();
     const QString loginFailed = QStringLiteral("Login failed for user '%1'.").arg(user);
     Reply refusal;

@@ -7,9 +7,6 @@
 
 namespace tds {
 
-namespace {
-
-// OpenSSL's queued reasons, oldest first; the queue is left empty.
 QString queuedErrors()
 {
     QStringList out;
@@ -20,8 +17,6 @@ QString queuedErrors()
     }
     return out.join(QStringLiteral("; "));
 }
-
-} // namespace
 
 std::shared_ptr<const TlsContext> TlsContext::load(const QString &certificateFile, const QString &keyFile, QString *error)
 {

@@ -57,6 +57,9 @@ private:
     QString m_error;
 };
 
+// OpenSSL's queued reasons of this thread, oldest first; the queue is left empty.
+QString queuedErrors();
+
 // The length (header included) of the whole TLS record at data[from]: 0 while it has not all
 // arrived, -1 when no record starts there.
 int tlsRecordLength(const QByteArray &data, int from = 0);

@@ -283,16 +283,15 @@ void TQuorSelectDataThreadBase::FeedFlatDataLists()
     // of the entries that stay in one shared block (the pair parts that go after the join pass
     // are allocated on their own, so that their memory goes with them).
     qint64 expected = 0;
-    const auto reservable = [&](int i) {
-        const TFlatData *e = m_flatDataList->GetItem(i);
-        return !e->IsJoin() && RecordCounts[std::size_t(i)] > 0 && e->Items.IsEmpty();
-    };
+    const auto reservable = [](const TFlatData *e, int c) { return !e->IsJoin() && c > 0 && e->Items.IsEmpty(); };
+    const auto inBlock = [&](const TFlatData *e, int c) { return reservable(e, c) && e->ChannelInfo->Selected; };
     const int n = std::min(m_flatDataList->Count(), int(RecordCounts.size()));
     std::size_t shared = 0;
     for (int i = 0; i < n; ++i) {
         const TFlatData *e = m_flatDataList->GetItem(i);
-        if (reservable(i) && e->ChannelInfo->Selected)
-            shared += TFlatBulkBlock::SliceBytes(std::size_t(RecordCounts[std::size_t(i)]) * e->Items.ItemSize());
+        const int c = RecordCounts[std::size_t(i)];
+        if (inBlock(e, c))
+            shared += TFlatBulkBlock::SliceBytes(std::size_t(c) * e->Items.ItemSize());
     }
     const std::shared_ptr<TFlatBulkBlock> block = TFlatBulkBlock::Allocate(shared);
     for (int i = 0; i < n; ++i) {
@@ -301,8 +300,8 @@ void TQuorSelectDataThreadBase::FeedFlatDataLists()
             continue;
         const int c = RecordCounts[std::size_t(i)];
         expected += c;
-        if (reservable(i)) {
-            if (!e->ChannelInfo->Selected || !e->Items.ReserveIn(block, c))
+        if (reservable(e, c)) {
+            if (!inBlock(e, c) || !e->Items.ReserveIn(block, c))
                 e->Items.Reserve(c);
             // Until the merge counts them, ItemCount tells the fill how many were reserved.
             e->ItemCount = c;

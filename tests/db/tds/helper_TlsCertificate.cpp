@@ -1,5 +1,7 @@
 #include "TlsCertificate.h"
 
+#include "TdsTls.h"
+
 #include <QFile>
 #include <functional>
 #include <memory>
@@ -20,13 +22,6 @@ struct Freer {
 using Key = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY, EVP_PKEY_free>>;
 using Cert = std::unique_ptr<X509, Freer<X509, X509_free>>;
 using Ext = std::unique_ptr<X509_EXTENSION, Freer<X509_EXTENSION, X509_EXTENSION_free>>;
-
-QString reason(const char *what)
-{
-    char text[256] = {};
-    ERR_error_string_n(ERR_get_error(), text, sizeof text);
-    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLatin1(text);
-}
 
 bool writePem(const QString &file, const std::function<int(BIO *)> &write)
 {
@@ -54,7 +49,7 @@ bool makeSelfSignedCertificate(const QString &certificateFile, const QString &ke
     ERR_clear_error();
     auto fail = [&](const char *what) {
         if (error)
-            *error = reason(what);
+            *error = QString::fromLatin1(what) + QStringLiteral(": ") + tds::queuedErrors();
         return false;
     };
     const Key key(EVP_EC_gen("P-256"));
