@@ -1,5 +1,6 @@
 #include "ui/grid/QuorGridHeaderView.h"
 
+#include "ui/grid/QuorHistoryRowWindow.h"
 #include "ui/grid/QuorHistoryTableModel.h"
 
 #include <QPainter>
@@ -22,6 +23,9 @@ QuorGridHeaderView::QuorGridHeaderView(QWidget *AParent) : QHeaderView(Qt::Horiz
 
 const QuorHistoryTableModel *QuorGridHeaderView::HistoryModel() const
 {
+    // The grid shows the history model through its row window; the columns are the same.
+    if (const auto *w = qobject_cast<const QuorHistoryRowWindow *>(model()))
+        return &w->Source();
     return qobject_cast<const QuorHistoryTableModel *>(model());
 }
 

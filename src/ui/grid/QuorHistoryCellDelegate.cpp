@@ -3,6 +3,7 @@
 #include "model/TFlatItem.h"
 #include "model/TQuorChannelInfo.h"
 #include "ui/QuorGuiUtils.h"
+#include "ui/grid/QuorHistoryRowWindow.h"
 #include "ui/grid/QuorHistoryTableModel.h"
 
 #include <QFont>
@@ -241,14 +242,15 @@ QSize QuorHistoryCellDelegate::sizeHint(const QStyleOptionViewItem &, const QMod
 void QuorHistoryCellDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
                                     const QModelIndex &AIndex) const
 {
-    const auto *m = qobject_cast<const QuorHistoryTableModel *>(AIndex.model());
-    const TQuorGridColumn *c = m ? m->Column(AIndex.column()) : nullptr;
+    const QuorHistoryTableModel *m = nullptr;
+    int row = -1;
+    const TQuorGridColumn *c = QuorHistoryRowWindow::Resolve(AIndex, m, row) ? m->Column(AIndex.column()) : nullptr;
     if (!c)
         return;
     APainter->save();
     try {
         APainter->setFont(AOption.font);
-        PaintCell(*APainter, AOption.rect, AOption.state & QStyle::State_Selected, *m, AIndex.row(), *c);
+        PaintCell(*APainter, AOption.rect, AOption.state & QStyle::State_Selected, *m, row, *c);
     } catch (const std::exception &e) {
         // A failing cell keeps what was drawn; say it once, a repaint would repeat it forever.
         static std::atomic<bool> told{false};

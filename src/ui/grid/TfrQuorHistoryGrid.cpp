@@ -10,10 +10,13 @@
 #include "platform/UiSeam.h"
 #include "ui/grid/QuorGridHeaderView.h"
 #include "ui/grid/QuorHistoryCellDelegate.h"
+#include "ui/grid/QuorHistoryGridView.h"
+#include "ui/grid/QuorHistoryRowWindow.h"
 #include "ui/grid/QuorHistoryTableModel.h"
 #include "ui/grid/TQuorGridColumnBuilder.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
@@ -60,18 +63,19 @@ TfrQuorDataGrid::TfrQuorDataGrid(QWidget *AParent) : QWidget(AParent)
     pNoDataInfo->raise();
 }
 
-// The table view with its model, header and delegate; every row has one fixed height.
+// The table view with its model, header and delegate; every row has one height. The view holds
+// only the rows on screen, so a table of any length opens and paints at once.
 void TfrQuorDataGrid::BuildTable(QVBoxLayout *ARoot)
 {
     m_model = new QuorHistoryTableModel(this);
     m_model->SetDateTimeFormat(m_dateTimeFormat);
-    dbgData = new QTableView(this);
+    dbgData = new QuorHistoryGridView(this);
     dbgData->setObjectName(QStringLiteral("dbgData"));
     m_header = new QuorGridHeaderView(dbgData);
     dbgData->setHorizontalHeader(m_header);
     m_delegate = new QuorHistoryCellDelegate(dbgData);
     dbgData->setItemDelegate(m_delegate);
-    dbgData->setModel(m_model);
+    dbgData->SetSourceModel(m_model);
     dbgData->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgData->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgData->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -79,7 +83,7 @@ void TfrQuorDataGrid::BuildTable(QVBoxLayout *ARoot)
     dbgData->setShowGrid(true);
     dbgData->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     dbgData->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    // One height for every row, set once: no row is ever measured.
+    // One height for every row: no row is ever measured.
     QHeaderView *vh = dbgData->verticalHeader();
     vh->setMinimumSectionSize(5);
     vh->setDefaultSectionSize(19);
@@ -98,7 +102,7 @@ void TfrQuorDataGrid::BuildFrozenColumn()
     dbgFrozen->setObjectName(QStringLiteral("dbgFrozen"));
     dbgFrozen->setHorizontalHeader(new QuorGridHeaderView(dbgFrozen));
     dbgFrozen->setItemDelegate(new QuorHistoryCellDelegate(dbgFrozen));
-    dbgFrozen->setModel(m_model);
+    dbgFrozen->setModel(dbgData->Window());
     dbgFrozen->setSelectionModel(dbgData->selectionModel());
     dbgFrozen->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgFrozen->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -107,17 +111,21 @@ void TfrQuorDataGrid::BuildFrozenColumn()
     dbgFrozen->setFocusPolicy(Qt::NoFocus);
     dbgFrozen->setFrameShape(QFrame::NoFrame);
     dbgFrozen->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Its rows are placed by the grid; it never scrolls them itself.
+    dbgFrozen->setAutoScroll(false);
     dbgFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dbgFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dbgFrozen->verticalHeader()->hide();
     dbgFrozen->verticalHeader()->setMinimumSectionSize(5);
     dbgFrozen->verticalHeader()->setDefaultSectionSize(dbgData->verticalHeader()->defaultSectionSize());
     dbgFrozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // Rows move together, whichever of the two is scrolled.
-    connect(dbgData->verticalScrollBar(), &QAbstractSlider::valueChanged, dbgFrozen->verticalScrollBar(),
-            &QAbstractSlider::setValue);
-    connect(dbgFrozen->verticalScrollBar(), &QAbstractSlider::valueChanged, dbgData->verticalScrollBar(),
-            &QAbstractSlider::setValue);
+    // Both show the grid's row window; the wheel over the fixed column scrolls the grid.
+    connect(dbgData, &QuorHistoryGridView::RowsScrolled, this, [this] { SyncFrozenRows(); });
+    connect(dbgData->verticalHeader(), &QHeaderView::sectionResized, this, [this] {
+        dbgFrozen->verticalHeader()->setDefaultSectionSize(dbgData->verticalHeader()->defaultSectionSize());
+        SyncFrozenRows();
+    });
+    dbgFrozen->viewport()->installEventFilter(this);
     connect(m_header, &QHeaderView::sectionResized, this, [this](int ALogical, int, int) {
         if (ALogical == 0)
             UpdateFrozenColumn();
@@ -154,7 +162,14 @@ void TfrQuorDataGrid::PlaceFrozenColumn()
     dbgFrozen->horizontalHeader()->setFixedHeight(header);
     dbgFrozen->setGeometry(frame + dbgData->verticalHeader()->width(), frame, dbgData->columnWidth(0),
                            header + dbgData->viewport()->height());
-    dbgFrozen->verticalScrollBar()->setValue(dbgData->verticalScrollBar()->value());
+    SyncFrozenRows();
+}
+
+void TfrQuorDataGrid::SyncFrozenRows()
+{
+    dbgFrozen->verticalScrollBar()->setValue(0);
+    dbgFrozen->verticalHeader()->setOffset(dbgData->verticalHeader()->offset());
+    dbgFrozen->viewport()->update();
 }
 
 void TfrQuorDataGrid::BuildStatusBar(QVBoxLayout *ARoot)
@@ -403,6 +418,10 @@ bool TfrQuorDataGrid::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == dbgData && AEvent->type() == QEvent::Resize)
         PlaceFrozenColumn();
+    if (AWatched == dbgFrozen->viewport() && AEvent->type() == QEvent::Wheel) {
+        QCoreApplication::sendEvent(dbgData->viewport(), AEvent);
+        return true;
+    }
     if (AWatched == dbgData->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(AEvent);
         const Qt::MouseButton button = me->button();
@@ -430,13 +449,14 @@ void TfrQuorDataGrid::HandleCellMouseUp(Qt::MouseButton AButton, const QPoint &A
     // Only value cells: the date and time column carries no sample.
     if (!idx.isValid() || idx.column() < 1)
         return;
+    const int row = dbgData->SourceRow(idx);
     const TQuorGridColumn *c = m_model->Column(idx.column());
     const TFinalDataSetPtr &t = m_model->Table();
-    if (!c || !t || c->Field < 0 || t->IsNull(idx.row(), c->Field))
+    if (!c || !t || row < 0 || c->Field < 0 || t->IsNull(row, c->Field))
         return;
     TFlatItem *item = nullptr;
     try {
-        item = ItemAt(idx.row(), idx.column());
+        item = ItemAt(row, idx.column());
     } catch (const std::exception &e) {
         uiSeam().error(this, rs(rsid::Error), rs(rsid::ErrorWord) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         return;

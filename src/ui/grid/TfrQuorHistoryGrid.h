@@ -7,6 +7,7 @@
 #include "db/load/QuorFinalDataSet.h"
 #include "db/load/TQuorSelectDataThreadTypes.h"
 #include "model/QuorTypes.h"
+#include "ui/grid/QuorHistoryGridView.h"
 #include "ui/grid/TfQuorNote.h"
 
 #include <QPointer>
@@ -52,7 +53,7 @@ public:
     ~TfrQuorDataGrid() override;
 
     // Controls of the frame.
-    QTableView *dbgData = nullptr;
+    QuorHistoryGridView *dbgData = nullptr;
     // The date and time column drawn again over the grid's left edge, so that it stays in
     // sight when the grid scrolls right; it follows the grid's rows, selection and width.
     QTableView *dbgFrozen = nullptr;
@@ -109,6 +110,8 @@ private:
     void BuildFrozenColumn();
     void UpdateFrozenColumn();
     void PlaceFrozenColumn();
+    // The fixed column shows the rows of the grid at the grid's vertical offset.
+    void SyncFrozenRows();
     void BuildStatusBar(QVBoxLayout *ARoot);
     void BuildNoDataInfo();
     void BuildProgressPanel();
