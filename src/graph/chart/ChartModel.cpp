@@ -10,6 +10,16 @@ void TSeriesData::Reserve(int n)
     m_kinds.reserve(std::size_t(n));
 }
 
+bool TSeriesData::ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n)
+{
+    if (ABlock && m_xy.empty()) {
+        m_xy = XYArray(TChartPointAllocator<ChartXY>(ABlock));
+        m_kinds = KindArray(TChartPointAllocator<TPointKind>(ABlock));
+    }
+    Reserve(n);
+    return m_xy.get_allocator().InBlock(m_xy.data()) && m_kinds.get_allocator().InBlock(m_kinds.data());
+}
+
 void TSeriesData::Add(double x, double y, TPointKind kind)
 {
     if (m_xy.empty() || m_yDirty) {

@@ -3,6 +3,7 @@
 // renders a model; the graph window, the series model and the tools change the model and ask
 // the view to repaint. Nothing here depends on the chart library.
 #include "graph/chart/ChartLook.h"
+#include "graph/chart/ChartPointMemory.h"
 
 #include <array>
 #include <cstdint>
@@ -33,6 +34,9 @@ struct ChartPoint {
 // then takes 17 bytes a point instead of 24, and the line builders read just what they need.
 class TSeriesData {
 public:
+    using XYArray = std::vector<ChartXY, TChartPointAllocator<ChartXY>>;
+    using KindArray = std::vector<TPointKind, TChartPointAllocator<TPointKind>>;
+
     int Count() const { return int(m_xy.size()); }
     bool IsEmpty() const { return m_xy.empty(); }
     ChartPoint operator[](int i) const
@@ -41,10 +45,19 @@ public:
         return {p.X, p.Y, m_kinds[std::size_t(i)]};
     }
     ChartPoint Last() const { return (*this)[Count() - 1]; }
-    const std::vector<ChartXY> &XY() const { return m_xy; }
-    const std::vector<TPointKind> &Kinds() const { return m_kinds; }
+    const XYArray &XY() const { return m_xy; }
+    const KindArray &Kinds() const { return m_kinds; }
 
     void Reserve(int n);
+    // Room for n points in ABlock while the series holds none and the block has the room
+    // (else as Reserve); true when the points went into the block.
+    bool ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n);
+    // What ReserveIn(ABlock, n) takes of a block.
+    static constexpr std::size_t BlockBytes(int n)
+    {
+        return TFlatBulkBlock::SliceBytes(std::size_t(n) * sizeof(ChartXY)) +
+               TFlatBulkBlock::SliceBytes(std::size_t(n) * sizeof(TPointKind));
+    }
     void Add(double x, double y, TPointKind kind = TPointKind::Line);
     void RemoveLast();
     void RemoveFirst(int n);
@@ -62,8 +75,8 @@ public:
 
 private:
     void RecalcY() const;
-    std::vector<ChartXY> m_xy;
-    std::vector<TPointKind> m_kinds;
+    XYArray m_xy;
+    KindArray m_kinds;
     std::uint64_t m_revision = 0;
     mutable double m_minY = 0, m_maxY = 0;
     mutable bool m_yDirty = false;

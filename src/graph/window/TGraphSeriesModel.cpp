@@ -414,29 +414,27 @@ void TGraphSeriesModel::AddHistoryPoint(int series, double X, double Y, bool Val
     info.PrevPointState = info.PointState = state;
 }
 
+TGraphSeriesModel::TAlarmStep TGraphSeriesModel::HistoryAlarmStep(std::int32_t PointState, bool AlarmFlag,
+                                                                  bool Interrupted)
+{
+    if (AlarmFlag)
+        return (Interrupted || PointState == ptInvalid) ? TAlarmStep{ptStart, true, TPointKind::Start}
+                                                        : TAlarmStep{ptContinue, true, TPointKind::Line};
+    // The end of an alarm closes its line; a gap point that nothing can join draws nothing and
+    // is not stored (most samples of a channel carry no alarm, and a long load would keep
+    // millions of them).
+    if (!Interrupted && (PointState == ptStart || PointState == ptContinue))
+        return {ptInvalid, true, TPointKind::Line};
+    return {ptInvalid, false, TPointKind::Line};
+}
+
 void TGraphSeriesModel::AddHistoryAlarmPoint(int series, int k, double X, bool AlarmFlag, bool Interrupted)
 {
     TSeriesInfo &info = Info(series);
-    TSeriesData &data = m_chart.Series(series).Data;
-    const double y = k - 1;
-    int state;
-    if (AlarmFlag)
-        state = (Interrupted || info.PointState == ptInvalid) ? ptStart : ptContinue;
-    else
-        state = (!Interrupted && (info.PointState == ptStart || info.PointState == ptContinue)) ? ptAlarmEnd
-                                                                                                : ptInvalid;
-    switch (state) {
-    // A gap point that nothing can join draws nothing: not stored (most samples of a
-    // channel carry no alarm, and a long load would keep millions of them).
-    case ptInvalid: break;
-    case ptStart: data.Add(X, y, TPointKind::Start); break;
-    case ptContinue: data.Add(X, y, TPointKind::Line); break;
-    case ptAlarmEnd:
-        data.Add(X, y, TPointKind::Line);
-        state = ptInvalid;
-        break;
-    }
-    info.PrevPointState = info.PointState = state;
+    const TAlarmStep step = HistoryAlarmStep(info.PointState, AlarmFlag, Interrupted);
+    if (step.Stored)
+        m_chart.Series(series).Data.Add(X, k - 1, step.Kind);
+    info.PrevPointState = info.PointState = step.State;
 }
 
 bool TGraphSeriesModel::SetDisplayWidth(double widthDays)

@@ -92,6 +92,14 @@ public:
     // Loaded data: one sample of a channel series and of its alarm series k (1, 2).
     void AddHistoryPoint(int series, double X, double Y, bool Valid, bool Interrupted);
     void AddHistoryAlarmPoint(int series, int k, double X, bool AlarmFlag, bool Interrupted);
+    // What one sample does to a history alarm series in PointState: the state it leaves and
+    // whether it stores a point (of Kind).
+    struct TAlarmStep {
+        std::int32_t State;
+        bool Stored;
+        TPointKind Kind;
+    };
+    static TAlarmStep HistoryAlarmStep(std::int32_t PointState, bool AlarmFlag, bool Interrupted);
 
     // Live display (online graph).
     double DisplayWidth = 1.0 / 24;  // days
