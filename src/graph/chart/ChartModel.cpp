@@ -20,22 +20,6 @@ bool TSeriesData::ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n
     return m_xy.get_allocator().InBlock(m_xy.data()) && m_kinds.get_allocator().InBlock(m_kinds.data());
 }
 
-void TSeriesData::Add(double x, double y, TPointKind kind)
-{
-    if (m_xy.empty() || m_yDirty) {
-        if (m_xy.empty()) {
-            m_minY = m_maxY = y;
-            m_yDirty = false;
-        }
-    } else {
-        m_minY = std::min(m_minY, y);
-        m_maxY = std::max(m_maxY, y);
-    }
-    m_xy.push_back({x, y});
-    m_kinds.push_back(kind);
-    ++m_revision;
-}
-
 void TSeriesData::RemoveLast()
 {
     if (m_xy.empty())

@@ -5,6 +5,7 @@
 #include "graph/chart/ChartLook.h"
 #include "graph/chart/ChartPointMemory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -58,7 +59,19 @@ public:
         return TFlatBulkBlock::SliceBytes(std::size_t(n) * sizeof(ChartXY)) +
                TFlatBulkBlock::SliceBytes(std::size_t(n) * sizeof(TPointKind));
     }
-    void Add(double x, double y, TPointKind kind = TPointKind::Line);
+    void Add(double x, double y, TPointKind kind = TPointKind::Line)
+    {
+        if (m_xy.empty()) {
+            m_minY = m_maxY = y;
+            m_yDirty = false;
+        } else if (!m_yDirty) {
+            m_minY = std::min(m_minY, y);
+            m_maxY = std::max(m_maxY, y);
+        }
+        m_xy.push_back({x, y});
+        m_kinds.push_back(kind);
+        ++m_revision;
+    }
     void RemoveLast();
     void RemoveFirst(int n);
     void Clear();

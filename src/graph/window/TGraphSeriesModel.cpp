@@ -397,44 +397,28 @@ QString TGraphSeriesModel::LegendText(int series) const
 void TGraphSeriesModel::AddHistoryPoint(int series, double X, double Y, bool Valid, bool Interrupted)
 {
     TSeriesInfo &info = Info(series);
-    TSeriesData &data = m_chart.Series(series).Data;
-    int state;
-    if (!Valid)
-        state = ptInvalid;
-    else if (Interrupted || info.PointState == ptInvalid)
-        state = ptStart;
-    else
-        state = ptContinue;
-    // A start that nothing continues is drawn as a stub by the chart; no point is stored for
-    // it, so every stored point is a real sample.
-    if (state == ptStart)
-        data.Add(X, Y, TPointKind::Start);
-    else if (state == ptContinue)
-        data.Add(X, Y, TPointKind::Line);
-    info.PrevPointState = info.PointState = state;
-}
-
-TGraphSeriesModel::TAlarmStep TGraphSeriesModel::HistoryAlarmStep(std::int32_t PointState, bool AlarmFlag,
-                                                                  bool Interrupted)
-{
-    if (AlarmFlag)
-        return (Interrupted || PointState == ptInvalid) ? TAlarmStep{ptStart, true, TPointKind::Start}
-                                                        : TAlarmStep{ptContinue, true, TPointKind::Line};
-    // The end of an alarm closes its line; a gap point that nothing can join draws nothing and
-    // is not stored (most samples of a channel carry no alarm, and a long load would keep
-    // millions of them).
-    if (!Interrupted && (PointState == ptStart || PointState == ptContinue))
-        return {ptInvalid, true, TPointKind::Line};
-    return {ptInvalid, false, TPointKind::Line};
+    const THistoryStep step = HistoryStep(info.PointState, Valid, Interrupted);
+    if (step.Stored)
+        m_chart.Series(series).Data.Add(X, Y, step.Kind);
+    info.PrevPointState = info.PointState = step.State;
 }
 
 void TGraphSeriesModel::AddHistoryAlarmPoint(int series, int k, double X, bool AlarmFlag, bool Interrupted)
 {
     TSeriesInfo &info = Info(series);
-    const TAlarmStep step = HistoryAlarmStep(info.PointState, AlarmFlag, Interrupted);
+    const THistoryStep step = HistoryAlarmStep(info.PointState, AlarmFlag, Interrupted);
     if (step.Stored)
         m_chart.Series(series).Data.Add(X, k - 1, step.Kind);
     info.PrevPointState = info.PointState = step.State;
+}
+
+TGraphSeriesModel::THistoryFeed::THistoryFeed(TGraphSeriesModel &AModel, int ASeries)
+    : m_alarms(AModel.HasAlarmSeriesAt(ASeries))
+{
+    for (int k = 0; k < (m_alarms ? 3 : 1); ++k) {
+        m_info[k] = &AModel.Info(ASeries + k);
+        m_data[k] = &AModel.Chart().Series(ASeries + k).Data;
+    }
 }
 
 bool TGraphSeriesModel::SetDisplayWidth(double widthDays)

@@ -33,7 +33,17 @@ TGraphSeriesKind GraphSeriesKindOf(TDataType type, bool online)
     return k;
 }
 
-TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data)
+// The readers of a sample, kept in this file so that the build of a series inlines them.
+namespace {
+
+inline void AlarmsOf(const TFlatItem &item, bool &Alarm1, bool &Alarm2)
+{
+    const auto *w = item.As<TFlatItemWith2Alarms>();
+    Alarm1 = w && w->Alarm1;
+    Alarm2 = w && w->Alarm2;
+}
+
+inline TGraphSample SampleOf(const TFlatItem &item, const TFlatData &data)
 {
     TGraphSample s;
     s.X = item.DateTime;
@@ -64,20 +74,17 @@ TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data)
         s.Value = wa->BinFlag ? 1 : 0;
         s.Valid = true;
     }
-    GraphAlarmsOf(item, s.Alarm1, s.Alarm2);
+    AlarmsOf(item, s.Alarm1, s.Alarm2);
     return s;
 }
 
-void GraphAlarmsOf(const TFlatItem &item, bool &Alarm1, bool &Alarm2)
-{
-    const auto *w = item.As<TFlatItemWith2Alarms>();
-    Alarm1 = w && w->Alarm1;
-    Alarm2 = w && w->Alarm2;
-}
+} // namespace
+
+TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data) { return SampleOf(item, data); }
+
+void GraphAlarmsOf(const TFlatItem &item, bool &Alarm1, bool &Alarm2) { AlarmsOf(item, Alarm1, Alarm2); }
 
 TDecimalRounding::TDecimalRounding(int decimals) : m_step(std::pow(10.0, -double(decimals))) {}
-
-double TDecimalRounding::operator()(double value) const { return std::nearbyint(value / m_step) * m_step; }
 
 double RoundToDecimals(double value, int decimals) { return TDecimalRounding(decimals)(value); }
 
@@ -145,7 +152,7 @@ void ReservePoints(TGraphSeriesModel &sm, int s, const TFlatData &fd, bool HasAl
     int count1 = 0, count2 = 0;
     for (const TFlatItem &item : fd.Items) {
         bool a1, a2;
-        GraphAlarmsOf(item, a1, a2);
+        AlarmsOf(item, a1, a2);
         const auto step1 = TGraphSeriesModel::HistoryAlarmStep(state1, a1, item.Interrupt);
         const auto step2 = TGraphSeriesModel::HistoryAlarmStep(state2, a2, item.Interrupt);
         state1 = step1.State;
@@ -183,16 +190,12 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
         if (kind->HasAlarmSeries)
             sm.AddAlarmSeries(StackCount);
         ReservePoints(sm, s, fd, kind->HasAlarmSeries, block);
-        const TSeriesInfo &info = sm.Info(s);
+        TGraphSeriesModel::THistoryFeed feed(sm, s);
         for (const TFlatItem &item : fd.Items) {
-            const TGraphSample g = GraphSampleOf(item, fd);
+            const TGraphSample g = SampleOf(item, fd);
             const double y = round(g.Value);
-            sm.AddHistoryPoint(s, g.X, y, g.Valid, g.Interrupted);
-            if (kind->HasAlarmSeries) {
-                sm.AddHistoryAlarmPoint(s + 1, 1, g.X, g.Alarm1, g.Interrupted);
-                sm.AddHistoryAlarmPoint(s + 2, 2, g.X, g.Alarm2, g.Interrupted);
-            }
-            const int st = info.PointState;
+            feed.Add(g.X, y, g.Valid, g.Interrupted, g.Alarm1, g.Alarm2);
+            const int st = feed.State();
             if ((st == ptStart || st == ptContinue) && !kind->IsBinary && !item.Note.isEmpty())
                 Form.AddDBNote(item.Note, s, g.X, y, &item);
         }
