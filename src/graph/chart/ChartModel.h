@@ -50,8 +50,8 @@ public:
     const KindArray &Kinds() const { return m_kinds; }
 
     void Reserve(int n);
-    // Room for n points in ABlock while the series holds none and the block has the room
-    // (else as Reserve); true when the points went into the block.
+    // Room for n points taken from ABlock while the series holds none (what the block has no
+    // room for comes from the heap, as with Reserve); true when both arrays are in the block.
     bool ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n);
     // What ReserveIn(ABlock, n) takes of a block.
     static constexpr std::size_t BlockBytes(int n)

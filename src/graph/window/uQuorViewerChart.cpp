@@ -82,8 +82,6 @@ inline TGraphSample SampleOf(const TFlatItem &item, const TFlatData &data)
 
 TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data) { return SampleOf(item, data); }
 
-void GraphAlarmsOf(const TFlatItem &item, bool &Alarm1, bool &Alarm2) { AlarmsOf(item, Alarm1, Alarm2); }
-
 TDecimalRounding::TDecimalRounding(int decimals) : m_step(std::pow(10.0, -double(decimals))) {}
 
 double RoundToDecimals(double value, int decimals) { return TDecimalRounding(decimals)(value); }

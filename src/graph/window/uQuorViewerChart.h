@@ -30,8 +30,6 @@ struct TGraphSample {
     bool Alarm2 = false;
 };
 TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data);
-// The alarm flags of a sample (false for a class that has none).
-void GraphAlarmsOf(const TFlatItem &item, bool &Alarm1, bool &Alarm2);
 
 // Y rounded to a channel's decimals: (value / 10^-d) to the nearest integer, halves to even.
 double RoundToDecimals(double value, int decimals);
