@@ -10,20 +10,14 @@ void TSeriesData::Reserve(int n)
     m_kinds.reserve(std::size_t(n));
 }
 
-void TSeriesData::Add(double x, double y, TPointKind kind)
+bool TSeriesData::ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n)
 {
-    if (m_xy.empty() || m_yDirty) {
-        if (m_xy.empty()) {
-            m_minY = m_maxY = y;
-            m_yDirty = false;
-        }
-    } else {
-        m_minY = std::min(m_minY, y);
-        m_maxY = std::max(m_maxY, y);
+    if (ABlock && m_xy.empty()) {
+        m_xy = XYArray(TChartPointAllocator<ChartXY>(ABlock));
+        m_kinds = KindArray(TChartPointAllocator<TPointKind>(ABlock));
     }
-    m_xy.push_back({x, y});
-    m_kinds.push_back(kind);
-    ++m_revision;
+    Reserve(n);
+    return m_xy.get_allocator().InBlock(m_xy.data()) && m_kinds.get_allocator().InBlock(m_kinds.data());
 }
 
 void TSeriesData::RemoveLast()

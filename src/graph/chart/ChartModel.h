@@ -3,7 +3,9 @@
 // renders a model; the graph window, the series model and the tools change the model and ask
 // the view to repaint. Nothing here depends on the chart library.
 #include "graph/chart/ChartLook.h"
+#include "graph/chart/ChartPointMemory.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,9 @@ struct ChartPoint {
 // then takes 17 bytes a point instead of 24, and the line builders read just what they need.
 class TSeriesData {
 public:
+    using XYArray = std::vector<ChartXY, TChartPointAllocator<ChartXY>>;
+    using KindArray = std::vector<TPointKind, TChartPointAllocator<TPointKind>>;
+
     int Count() const { return int(m_xy.size()); }
     bool IsEmpty() const { return m_xy.empty(); }
     ChartPoint operator[](int i) const
@@ -41,11 +46,32 @@ public:
         return {p.X, p.Y, m_kinds[std::size_t(i)]};
     }
     ChartPoint Last() const { return (*this)[Count() - 1]; }
-    const std::vector<ChartXY> &XY() const { return m_xy; }
-    const std::vector<TPointKind> &Kinds() const { return m_kinds; }
+    const XYArray &XY() const { return m_xy; }
+    const KindArray &Kinds() const { return m_kinds; }
 
     void Reserve(int n);
-    void Add(double x, double y, TPointKind kind = TPointKind::Line);
+    // Room for n points taken from ABlock while the series holds none (what the block has no
+    // room for comes from the heap, as with Reserve); true when both arrays are in the block.
+    bool ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n);
+    // What ReserveIn(ABlock, n) takes of a block.
+    static constexpr std::size_t BlockBytes(int n)
+    {
+        return TFlatBulkBlock::SliceBytes(std::size_t(n) * sizeof(ChartXY)) +
+               TFlatBulkBlock::SliceBytes(std::size_t(n) * sizeof(TPointKind));
+    }
+    void Add(double x, double y, TPointKind kind = TPointKind::Line)
+    {
+        if (m_xy.empty()) {
+            m_minY = m_maxY = y;
+            m_yDirty = false;
+        } else if (!m_yDirty) {
+            m_minY = std::min(m_minY, y);
+            m_maxY = std::max(m_maxY, y);
+        }
+        m_xy.push_back({x, y});
+        m_kinds.push_back(kind);
+        ++m_revision;
+    }
     void RemoveLast();
     void RemoveFirst(int n);
     void Clear();
@@ -62,8 +88,8 @@ public:
 
 private:
     void RecalcY() const;
-    std::vector<ChartXY> m_xy;
-    std::vector<TPointKind> m_kinds;
+    XYArray m_xy;
+    KindArray m_kinds;
     std::uint64_t m_revision = 0;
     mutable double m_minY = 0, m_maxY = 0;
     mutable bool m_yDirty = false;

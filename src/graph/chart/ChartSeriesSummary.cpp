@@ -26,14 +26,22 @@ void TSeriesSummary::Build(const TSeriesData &AData)
     // than one block.
     std::vector<Block> level;
     level.reserve(std::size_t(n / BlockSize + 1));
+    // Within a block every candidate comes after the extreme so far, so of equal values the
+    // one kept is already the first: a strict comparison is enough.
     for (int b = 0; b * BlockSize < n; ++b) {
         const int end = std::min(n, (b + 1) * BlockSize);
         Block e{b * BlockSize, b * BlockSize};
+        double lowY = pts[e.low].Y, highY = lowY;
         for (int i = b * BlockSize + 1; i < end; ++i) {
-            if (lower(pts, i, e.low))
+            const double y = pts[i].Y;
+            if (y < lowY) {
+                lowY = y;
                 e.low = i;
-            if (higher(pts, i, e.high))
+            }
+            if (y > highY) {
+                highY = y;
                 e.high = i;
+            }
         }
         level.push_back(e);
     }
@@ -43,11 +51,17 @@ void TSeriesSummary::Build(const TSeriesData &AData)
         for (std::size_t b = 0; b * BlockSize < level.size(); ++b) {
             const std::size_t end = std::min(level.size(), (b + 1) * BlockSize);
             Block e = level[b * BlockSize];
+            double lowY = pts[e.low].Y, highY = pts[e.high].Y;
             for (std::size_t i = b * BlockSize + 1; i < end; ++i) {
-                if (lower(pts, level[i].low, e.low))
+                const double yl = pts[level[i].low].Y, yh = pts[level[i].high].Y;
+                if (yl < lowY) {
+                    lowY = yl;
                     e.low = level[i].low;
-                if (higher(pts, level[i].high, e.high))
+                }
+                if (yh > highY) {
+                    highY = yh;
                     e.high = level[i].high;
+                }
             }
             up.push_back(e);
         }

@@ -397,46 +397,28 @@ QString TGraphSeriesModel::LegendText(int series) const
 void TGraphSeriesModel::AddHistoryPoint(int series, double X, double Y, bool Valid, bool Interrupted)
 {
     TSeriesInfo &info = Info(series);
-    TSeriesData &data = m_chart.Series(series).Data;
-    int state;
-    if (!Valid)
-        state = ptInvalid;
-    else if (Interrupted || info.PointState == ptInvalid)
-        state = ptStart;
-    else
-        state = ptContinue;
-    // A start that nothing continues is drawn as a stub by the chart; no point is stored for
-    // it, so every stored point is a real sample.
-    if (state == ptStart)
-        data.Add(X, Y, TPointKind::Start);
-    else if (state == ptContinue)
-        data.Add(X, Y, TPointKind::Line);
-    info.PrevPointState = info.PointState = state;
+    const THistoryStep step = HistoryStep(info.PointState, Valid, Interrupted);
+    if (step.Stored)
+        m_chart.Series(series).Data.Add(X, Y, step.Kind);
+    info.PrevPointState = info.PointState = step.State;
 }
 
 void TGraphSeriesModel::AddHistoryAlarmPoint(int series, int k, double X, bool AlarmFlag, bool Interrupted)
 {
     TSeriesInfo &info = Info(series);
-    TSeriesData &data = m_chart.Series(series).Data;
-    const double y = k - 1;
-    int state;
-    if (AlarmFlag)
-        state = (Interrupted || info.PointState == ptInvalid) ? ptStart : ptContinue;
-    else
-        state = (!Interrupted && (info.PointState == ptStart || info.PointState == ptContinue)) ? ptAlarmEnd
-                                                                                                : ptInvalid;
-    switch (state) {
-    // A gap point that nothing can join draws nothing: not stored (most samples of a
-    // channel carry no alarm, and a long load would keep millions of them).
-    case ptInvalid: break;
-    case ptStart: data.Add(X, y, TPointKind::Start); break;
-    case ptContinue: data.Add(X, y, TPointKind::Line); break;
-    case ptAlarmEnd:
-        data.Add(X, y, TPointKind::Line);
-        state = ptInvalid;
-        break;
+    const THistoryStep step = HistoryAlarmStep(info.PointState, AlarmFlag, Interrupted);
+    if (step.Stored)
+        m_chart.Series(series).Data.Add(X, k - 1, step.Kind);
+    info.PrevPointState = info.PointState = step.State;
+}
+
+TGraphSeriesModel::THistoryFeed::THistoryFeed(TGraphSeriesModel &AModel, int ASeries)
+    : m_alarms(AModel.HasAlarmSeriesAt(ASeries))
+{
+    for (int k = 0; k < (m_alarms ? 3 : 1); ++k) {
+        m_info[k] = &AModel.Info(ASeries + k);
+        m_data[k] = &AModel.Chart().Series(ASeries + k).Data;
     }
-    info.PrevPointState = info.PointState = state;
 }
 
 bool TGraphSeriesModel::SetDisplayWidth(double widthDays)

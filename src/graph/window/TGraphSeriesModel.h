@@ -92,6 +92,64 @@ public:
     // Loaded data: one sample of a channel series and of its alarm series k (1, 2).
     void AddHistoryPoint(int series, double X, double Y, bool Valid, bool Interrupted);
     void AddHistoryAlarmPoint(int series, int k, double X, bool AlarmFlag, bool Interrupted);
+    // What one sample does to a history series in PointState: the state it leaves and whether
+    // it stores a point (of Kind).
+    struct THistoryStep {
+        std::int32_t State;
+        bool Stored;
+        TPointKind Kind;
+    };
+    // A channel series: a start that nothing continues is drawn as a stub by the chart; no
+    // point is stored for an invalid sample, so every stored point is a real sample.
+    static THistoryStep HistoryStep(std::int32_t PointState, bool Valid, bool Interrupted)
+    {
+        if (!Valid)
+            return {ptInvalid, false, TPointKind::Line};
+        if (Interrupted || PointState == ptInvalid)
+            return {ptStart, true, TPointKind::Start};
+        return {ptContinue, true, TPointKind::Line};
+    }
+    // An alarm series: the end of an alarm closes its line; a gap point that nothing can join
+    // draws nothing and is not stored (most samples of a channel carry no alarm, and a long
+    // load would keep millions of them).
+    static THistoryStep HistoryAlarmStep(std::int32_t PointState, bool AlarmFlag, bool Interrupted)
+    {
+        if (AlarmFlag)
+            return (Interrupted || PointState == ptInvalid) ? THistoryStep{ptStart, true, TPointKind::Start}
+                                                            : THistoryStep{ptContinue, true, TPointKind::Line};
+        if (!Interrupted && (PointState == ptStart || PointState == ptContinue))
+            return {ptInvalid, true, TPointKind::Line};
+        return {ptInvalid, false, TPointKind::Line};
+    }
+
+    // The samples of one channel added in a row to its series and, when it has them, its two
+    // alarm series, as AddHistoryPoint and AddHistoryAlarmPoint add them; the series are
+    // looked up once (a load adds millions of samples).
+    class THistoryFeed {
+    public:
+        THistoryFeed(TGraphSeriesModel &AModel, int ASeries);
+        void Add(double X, double Y, bool Valid, bool Interrupted, bool Alarm1, bool Alarm2)
+        {
+            Put(0, HistoryStep(m_info[0]->PointState, Valid, Interrupted), X, Y);
+            if (m_alarms) {
+                Put(1, HistoryAlarmStep(m_info[1]->PointState, Alarm1, Interrupted), X, 0);
+                Put(2, HistoryAlarmStep(m_info[2]->PointState, Alarm2, Interrupted), X, 1);
+            }
+        }
+        // The point state of the channel series after the last sample.
+        std::int32_t State() const { return m_info[0]->PointState; }
+
+    private:
+        void Put(int k, THistoryStep AStep, double X, double Y)
+        {
+            if (AStep.Stored)
+                m_data[k]->Add(X, Y, AStep.Kind);
+            m_info[k]->PrevPointState = m_info[k]->PointState = AStep.State;
+        }
+        TSeriesInfo *m_info[3] = {};
+        TSeriesData *m_data[3] = {};
+        bool m_alarms = false;
+    };
 
     // Live display (online graph).
     double DisplayWidth = 1.0 / 24;  // days

@@ -2,6 +2,7 @@
 #include "graph/window/uLightGraphNotes.h"
 
 #include "graph/templates/TGraphPatterns.h"
+#include "model/TFlatBulkBlock.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 #include "platform/ResourceStrings.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 TGraphSeriesKind GraphSeriesKindOf(TDataType type, bool online)
 {
@@ -31,7 +33,17 @@ TGraphSeriesKind GraphSeriesKindOf(TDataType type, bool online)
     return k;
 }
 
-TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data)
+// The readers of a sample, kept in this file so that the build of a series inlines them.
+namespace {
+
+inline void AlarmsOf(const TFlatItem &item, bool &Alarm1, bool &Alarm2)
+{
+    const auto *w = item.As<TFlatItemWith2Alarms>();
+    Alarm1 = w && w->Alarm1;
+    Alarm2 = w && w->Alarm2;
+}
+
+inline TGraphSample SampleOf(const TFlatItem &item, const TFlatData &data)
 {
     TGraphSample s;
     s.X = item.DateTime;
@@ -62,16 +74,15 @@ TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data)
         s.Value = wa->BinFlag ? 1 : 0;
         s.Valid = true;
     }
-    if (auto *w = item.As<TFlatItemWith2Alarms>()) {
-        s.Alarm1 = w->Alarm1;
-        s.Alarm2 = w->Alarm2;
-    }
+    AlarmsOf(item, s.Alarm1, s.Alarm2);
     return s;
 }
 
-TDecimalRounding::TDecimalRounding(int decimals) : m_step(std::pow(10.0, -double(decimals))) {}
+} // namespace
 
-double TDecimalRounding::operator()(double value) const { return std::nearbyint(value / m_step) * m_step; }
+TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data) { return SampleOf(item, data); }
+
+TDecimalRounding::TDecimalRounding(int decimals) : m_step(std::pow(10.0, -double(decimals))) {}
 
 double RoundToDecimals(double value, int decimals) { return TDecimalRounding(decimals)(value); }
 
@@ -83,13 +94,22 @@ struct WaitCursor {
 };
 } // namespace
 
-void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &Lists)
+namespace {
+
+// How a loaded entry is drawn; nullopt when it is not (a type never drawn, or not selected).
+std::optional<TGraphSeriesKind> BuiltKindOf(const TFlatData &fd)
 {
-    TGraphSeriesModel &sm = Form.SeriesModel();
-    sm.RemoveAllSeries();
-    // The loaded interval's samples, drawn or not: the time axis of a chart whose channels
-    // draw nothing (sensor alarms only) shows their time, not the date type's day zero.
-    TChartModel &chart = Form.Chart();
+    const TQuorChannelInfo *ch = fd.ChannelInfo;
+    const TGraphSeriesKind kind = GraphSeriesKindOf(ch->GetDataType(), false);
+    if (!kind.Drawn || (fd.IsJoin() ? !ch->JoinSelected : !ch->Selected))
+        return std::nullopt;
+    return kind;
+}
+
+// The time axis of a chart whose channels draw nothing (sensor alarms only) shows the time of
+// the loaded samples, drawn or not, not the date type's day zero.
+void SetEmptyTime(TChartModel &chart, const TFlatDataLists &Lists)
+{
     chart.EmptyTimeFrom = chart.EmptyTimeTo = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatItemList &items = Lists.GetItem(i)->Items;
@@ -101,38 +121,80 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
     }
     if (chart.EmptyTimeTo <= chart.EmptyTimeFrom && chart.EmptyTimeFrom > 0)
         chart.EmptyTimeTo = chart.EmptyTimeFrom + dt::OneMinute;
+}
+
+// One block for the points of every series the lists make, so that they fill huge pages (null
+// for a load too small to gain). Sized for a point per sample in each series: only what the
+// series take of it is ever touched.
+std::shared_ptr<TFlatBulkBlock> PointBlockFor(const TFlatDataLists &Lists)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < Lists.Count(); ++i) {
+        const TFlatData &fd = *Lists.GetItem(i);
+        if (const auto kind = BuiltKindOf(fd))
+            bytes += TSeriesData::BlockBytes(fd.Items.Count()) * (kind->HasAlarmSeries ? 3 : 1);
+    }
+    return TFlatBulkBlock::Allocate(bytes);
+}
+
+// Room for the points of a channel series (one per sample, fewer only for invalid samples)
+// and of its alarm series (counted, as most samples carry no alarm), taken one after another.
+void ReservePoints(TGraphSeriesModel &sm, int s, const TFlatData &fd, bool HasAlarmSeries,
+                   const std::shared_ptr<TFlatBulkBlock> &block)
+{
+    TChartModel &chart = sm.Chart();
+    chart.Series(s).Data.ReserveIn(block, fd.Items.Count());
+    if (!HasAlarmSeries)
+        return;
+    std::int32_t state1 = sm.Info(s + 1).PointState, state2 = sm.Info(s + 2).PointState;
+    int count1 = 0, count2 = 0;
+    for (const TFlatItem &item : fd.Items) {
+        bool a1, a2;
+        AlarmsOf(item, a1, a2);
+        const auto step1 = TGraphSeriesModel::HistoryAlarmStep(state1, a1, item.Interrupt);
+        const auto step2 = TGraphSeriesModel::HistoryAlarmStep(state2, a2, item.Interrupt);
+        state1 = step1.State;
+        state2 = step2.State;
+        count1 += step1.Stored;
+        count2 += step2.Stored;
+    }
+    chart.Series(s + 1).Data.ReserveIn(block, count1);
+    chart.Series(s + 2).Data.ReserveIn(block, count2);
+}
+
+} // namespace
+
+void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &Lists)
+{
+    TGraphSeriesModel &sm = Form.SeriesModel();
+    sm.RemoveAllSeries();
+    SetEmptyTime(Form.Chart(), Lists);
+    const std::shared_ptr<TFlatBulkBlock> block = PointBlockFor(Lists);
     int StackCount = 0, PlainCount = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
+        const auto kind = BuiltKindOf(fd);
+        if (!kind)
+            continue;
         const TQuorChannelInfo *ch = fd.ChannelInfo;
-        const TDataType type = ch->GetDataType();
-        const TGraphSeriesKind kind = GraphSeriesKindOf(type, false);
-        if (!kind.Drawn)
-            continue;
-        if (fd.IsJoin() ? !ch->JoinSelected : !ch->Selected)
-            continue;
         const QString channelText = (!fd.IsJoin() && (ch->IsJoinMaster() || ch->IsJoinSlave()))
             ? ch->GetChannelCaption()
             : ch->GetChannelText();
         const int decimals = ch->GetDecimalPlaces();
         const TDecimalRounding round(decimals);
         const int s = sm.AddSeries(i, ch->GetDeviceText(), channelText, StackCount, PlainCount,
-                                   kind.IsBinary, kind.HasAlarmSeries, std::uint8_t(decimals),
+                                   kind->IsBinary, kind->HasAlarmSeries, std::uint8_t(decimals),
                                    ch->GetBinDesc0(), ch->GetBinDesc1());
-        if (kind.HasAlarmSeries)
+        if (kind->HasAlarmSeries)
             sm.AddAlarmSeries(StackCount);
-        for (int k = 0; k < (kind.HasAlarmSeries ? 3 : 1); ++k)
-            Form.Chart().Series(s + k).Data.Reserve(fd.Items.Count());
+        ReservePoints(sm, s, fd, kind->HasAlarmSeries, block);
+        TGraphSeriesModel::THistoryFeed feed(sm, s);
         for (const TFlatItem &item : fd.Items) {
-            const TGraphSample g = GraphSampleOf(item, fd);
+            const TGraphSample g = SampleOf(item, fd);
             const double y = round(g.Value);
-            sm.AddHistoryPoint(s, g.X, y, g.Valid, g.Interrupted);
-            if (kind.HasAlarmSeries) {
-                sm.AddHistoryAlarmPoint(s + 1, 1, g.X, g.Alarm1, g.Interrupted);
-                sm.AddHistoryAlarmPoint(s + 2, 2, g.X, g.Alarm2, g.Interrupted);
-            }
-            const int st = sm.Info(s).PointState;
-            if ((st == ptStart || st == ptContinue) && !kind.IsBinary && !item.Note.isEmpty())
+            feed.Add(g.X, y, g.Valid, g.Interrupted, g.Alarm1, g.Alarm2);
+            const int st = feed.State();
+            if ((st == ptStart || st == ptContinue) && !kind->IsBinary && !item.Note.isEmpty())
                 Form.AddDBNote(item.Note, s, g.X, y, &item);
         }
     }

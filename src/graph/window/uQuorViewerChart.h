@@ -5,6 +5,8 @@
 #include "graph/window/uLightGraph.h"
 #include "model/TDataType.h"
 
+#include <cmath>
+
 class QWidget;
 class TFlatData;
 class TFlatDataLists;
@@ -35,7 +37,7 @@ double RoundToDecimals(double value, int decimals);
 class TDecimalRounding {
 public:
     explicit TDecimalRounding(int decimals);
-    double operator()(double value) const;
+    double operator()(double value) const { return std::nearbyint(value / m_step) * m_step; }
 
 private:
     double m_step;
