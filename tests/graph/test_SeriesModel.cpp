@@ -6,6 +6,7 @@
 #include "TestEnv.h"
 
 #include <QFile>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,12 +170,23 @@ TEST_F(Series, LegendTexts)
 {
     const int a = analog(2);
     chart.Series(a).Data.Add(1, 20.256);
-    EXPECT_EQ(TGraphSeriesModel::FormatLastValue(20.256, 2), QStringLiteral("20.26"));
+    // The user's decimal separator (whatever the test runs under), never digit grouping.
+    const QString point = QLocale().decimalPoint();
+    EXPECT_EQ(TGraphSeriesModel::FormatLastValue(20.256, 2), QStringLiteral("20") + point + QStringLiteral("26"));
     EXPECT_EQ(TGraphSeriesModel::FormatLastValue(20.4, 0), QStringLiteral("20"));
-    EXPECT_EQ(TGraphSeriesModel::FormatLastValue(20.10, 2), QStringLiteral("20.1"));
+    EXPECT_EQ(TGraphSeriesModel::FormatLastValue(20.10, 2), QStringLiteral("20") + point + QStringLiteral("1"));
+    EXPECT_EQ(TGraphSeriesModel::FormatLastValue(-1234567.5, 1), QStringLiteral("-1234567") + point + QStringLiteral("5"));
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(TGraphSeriesModel::FormatLastValue(12345.25, 2), QStringLiteral("12345,25"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(TGraphSeriesModel::FormatLastValue(12345.25, 2), QStringLiteral("12345.25"));
+        QLocale::setDefault(before);
+    }
     EXPECT_EQ(sm.LegendText(a), QStringLiteral("Dev An"));  // history graph: the title alone
     sm.DisplayMode = gdmOnline;
-    EXPECT_EQ(sm.LegendText(a), QStringLiteral("Dev An = 20.26 "));
+    EXPECT_EQ(sm.LegendText(a), QStringLiteral("Dev An = 20") + point + QStringLiteral("26 "));
     // A two-state series with curve number 12 shows the bare state text.
     for (int i = 0; i < 11; ++i)
         analog();

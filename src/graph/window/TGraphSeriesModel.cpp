@@ -343,7 +343,9 @@ QString TGraphSeriesModel::FormatLastValue(double Value, int Decimals)
 {
     if (!std::isfinite(Value))
         return QString::number(Value);
-    const QLocale loc;
+    // The user's decimal separator, but no digit grouping: "#0.##" has none.
+    QLocale loc;
+    loc.setNumberOptions(loc.numberOptions() | QLocale::OmitGroupSeparator);
     auto fmt = [&](int dec) {
         QString s = loc.toString(Value, 'f', dec);
         if (dec > 0) {
