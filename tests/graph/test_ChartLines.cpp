@@ -278,7 +278,8 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
 
 // A replot that changes nothing copies the lines drawn before; a change of the data, of a
 // colour, of the visibility or of the range draws them anew: the picture is always the one a
-// view drawn afresh shows.
+// view drawn afresh shows, also when the part of the plot the shown series draw on shrinks to a
+// band and grows again.
 TEST(ChartLines, ReplotShowsWhatAFreshViewShows)
 {
     TChartModel m;
@@ -288,6 +289,23 @@ TEST(ChartLines, ReplotShowsWhatAFreshViewShows)
         s.Look.Color = RGBToColor(200 * (k == 0), 150 * (k == 1), 200 * (k == 2));
         s.Data = makeData(20000, [k](int i) { return k * 3 + std::sin(i / (700.0 + 300 * k)); });
     }
+    AxisLook band;
+    band.IsStateBand = true;
+    band.Automatic = false;
+    band.Minimum = -0.1;
+    band.Maximum = 1.1;
+    band.StartPosition = 80;
+    band.EndPosition = 90;
+    TChartSeries &state = m.AddSeries();
+    state.Look.VertAxis = m.AddCustomAxis(band);
+    state.Look.ClipToAxes = true;
+    state.Look.Stairs = true;
+    state.Look.Color = RGBToColor(90, 90, 0);
+    state.Data = makeData(20000, [](int i) { return double((i / 1300) % 2); });
+    const auto showOnlyBand = [&](bool only) {
+        for (int k = 0; k < 3; ++k)
+            m.Series(k).Look.Active = !only;
+    };
     TChartView v;
     v.resize(700, 400);
     v.show();
@@ -315,6 +333,9 @@ TEST(ChartLines, ReplotShowsWhatAFreshViewShows)
              m.Axis(axBottom).Minimum = 45000.03;
              m.Axis(axBottom).Maximum = 45000.15;
          }},
+        {"only the band", [&] { showOnlyBand(true); }},
+        {"the band moved", [&] { m.Axis(state.Look.VertAxis).StartPosition = 40; }},
+        {"all again", [&] { showOnlyBand(false); }},
         {"nothing again", [] {}},
     };
     for (const auto &[name, change] : changes) {

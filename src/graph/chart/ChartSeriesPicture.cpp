@@ -3,6 +3,7 @@
 #include "graph/chart/QuorLinePlottable.h"
 
 #include <QPaintDevice>
+#include <cstring>
 #include <utility>
 
 bool TSeriesPicture::SeriesState::operator==(const SeriesState &o) const
@@ -45,6 +46,23 @@ std::vector<TSeriesPicture::SeriesState> TSeriesPicture::StateNow() const
     return now;
 }
 
+QRect TSeriesPicture::AreaNow(const QCPPainter *APainter) const
+{
+    QRect area;
+    for (const TQuorLinePlottable *p : m_series)
+        if (p->realVisibility())
+            area |= p->DrawClip();
+    const QPaintDevice *dev = APainter->device();
+    return area.intersected(QRect(0, 0, dev->width(), dev->height()));
+}
+
+QRect TSeriesPicture::ImageArea() const
+{
+    const qreal ratio = m_image.devicePixelRatio();
+    return QRectF(QPointF(m_area.topLeft()) * ratio, QSizeF(m_area.size()) * ratio).toAlignedRect() &
+           m_image.rect();
+}
+
 void TSeriesPicture::Render(QCPPainter *APainter)
 {
     const QPaintDevice *dev = APainter->device();
@@ -52,8 +70,14 @@ void TSeriesPicture::Render(QCPPainter *APainter)
     if (m_image.size() != size || m_image.devicePixelRatio() != dev->devicePixelRatioF()) {
         m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         m_image.setDevicePixelRatio(dev->devicePixelRatioF());
+        m_image.fill(Qt::transparent);
     }
-    m_image.fill(Qt::transparent);
+    // Only the series' area is cleared (and later copied); the picture keeps the device's size,
+    // since the raster engine clips lines to the device before it rounds their ends.
+    const QRect clear = ImageArea();
+    // Transparent is all bits zero.
+    for (int y = clear.top(); y <= clear.bottom(); ++y)
+        std::memset(m_image.scanLine(y) + clear.left() * 4, 0, std::size_t(clear.width()) * 4);
     QCPPainter p(&m_image);
     p.setModes(APainter->modes());
     for (TQuorLinePlottable *s : m_series) {
@@ -82,14 +106,19 @@ bool TSeriesPicture::Draw(TQuorLinePlottable *ASeries, QCPPainter *APainter)
     if (ASeries != first)
         return true;
     std::vector<SeriesState> now = StateNow();
+    const QRect area = AreaNow(APainter);
+    if (area.isEmpty())
+        return true;
     const QPaintDevice *dev = APainter->device();
-    if (now != m_state || m_image.size() != QSize(dev->width(), dev->height())) {
+    if (now != m_state || area != m_area || m_image.size() != QSize(dev->width(), dev->height()) ||
+        m_image.devicePixelRatio() != dev->devicePixelRatioF()) {
+        m_area = area;
         Render(APainter);
         m_state = std::move(now);
     }
     APainter->save();
     APainter->setClipping(false);
-    APainter->drawImage(QPointF(0, 0), m_image);
+    APainter->drawImage(QPointF(m_area.topLeft()), m_image, ImageArea());
     APainter->restore();
     return true;
 }

@@ -4,13 +4,13 @@
 // annotation then costs one copy of the picture instead of every line of every series. The
 // first series the chart draws brings the picture up to date (all series, in their order, each
 // in its own clip) and copies it; the others find themselves in it. Printing and vector output
-// draw the lines themselves.
+// draw the lines themselves. Only the part of the picture the series draw on (their clips, the
+// plot) is cleared and copied.
 #include "graph/chart/ChartLineBuilder.h"
 
 #include <QImage>
 #include <QPen>
 #include <QRect>
-#include <QTransform>
 #include <vector>
 
 class QCPPainter;
@@ -39,10 +39,14 @@ private:
     };
     static bool Usable(const QCPPainter *APainter);
     std::vector<SeriesState> StateNow() const;
+    // The device pixels the series draw on: the union of their clips, within the device.
+    QRect AreaNow(const QCPPainter *APainter) const;
+    // The picture's pixels of that area.
+    QRect ImageArea() const;
     void Render(QCPPainter *APainter);
 
     std::vector<TQuorLinePlottable *> m_series;
     std::vector<SeriesState> m_state;
-    QTransform m_transform;
+    QRect m_area;  // the part of the device the series draw on
     QImage m_image;
 };
