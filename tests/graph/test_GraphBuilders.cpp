@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,7 +265,7 @@ TEST_F(Online, EachRefreshAppendsOnePointPerChannelSeries)
     EXPECT_DOUBLE_EQ(c.Series(0).Data.Last().Y, 21.2);  // the live append is rounded
     EXPECT_LE(form.chMainChart->ReplotCount(), replots + 1);
     // The live legend shows the channel's one decimal.
-    EXPECT_EQ(c.Series(0).Look.Title + " = 21.2 ", form.SeriesModel().LegendText(0));
+    EXPECT_EQ(c.Series(0).Look.Title + " = 21" + QLocale().decimalPoint() + "2 ", form.SeriesModel().LegendText(0));
 
     // A second point of a channel with alarm series lands on its alarm 2 series and is refused.
     pointsPerChannel = 2;
