@@ -1,5 +1,6 @@
 // The history grid: cell drawing probed pixel by pixel, the grouped titles, the load's step and
 // status texts, the column build with cancel, and the note click.
+#include "HistoryGridShow.h"
 #include "test_HistoryGridFixture.h"
 
 #include "platform/UiSeam.h"
@@ -211,12 +212,7 @@ TEST(HistoryGrid, HeaderBandsFollowTheGroups)
     auto &s = f.add<TFlatItemMulAnlg>(0, at(0));
     s.Value = 1;
     TfrQuorDataGrid g;
-    g.resize(900, 400);
-    g.show();
-    QEventLoop loop;
-    g.OnColumnsBuilt = [&](bool) { loop.quit(); };
-    g.HandleSelectData(&f.chans, f.finish(), sdrDone, 1);
-    loop.exec();
+    showLoaded(g, 900, 400, f.chans, f.finish());
     QuorGridHeaderView *h = g.Header();
     ASSERT_EQ(h->count(), 5);
     // Date and time over all three bands.
@@ -396,12 +392,7 @@ struct NoteGrid {
             dialogs.push_back(d.windowTitle() + (d.eNote->isReadOnly() ? " (ro)" : ""));
             return int(QDialog::Rejected);
         };
-        g.resize(800, 400);
-        g.show();
-        QEventLoop loop;
-        g.OnColumnsBuilt = [&](bool) { loop.quit(); };
-        g.HandleSelectData(&f.chans, f.finish(), sdrDone, 1);
-        loop.exec();
+        showLoaded(g, 800, 400, f.chans, f.finish());
     }
     QRect cell(int row) const { return g.dbgData->visualRect(g.Model()->index(row, 1)); }
 };
@@ -482,12 +473,7 @@ TEST(HistoryGrid, TheDateAndTimeColumnStaysWhenTheGridScrollsRight)
         for (int i = 0; i < 12; ++i)
             f.add<TFlatItemSensAnlg>(i, at(r)).Value = r + i / 10.0;
     TfrQuorDataGrid g;
-    g.resize(600, 400);
-    g.show();
-    QEventLoop loop;
-    g.OnColumnsBuilt = [&](bool) { loop.quit(); };
-    g.HandleSelectData(&f.chans, f.finish(), sdrDone, 1);
-    loop.exec();
+    showLoaded(g, 600, 400, f.chans, f.finish());
     QApplication::processEvents();
     QTableView &grid = *g.dbgData;
     ASSERT_GT(grid.horizontalScrollBar()->maximum(), 0) << "the columns must not fit";

@@ -1,6 +1,7 @@
 // The history grid over a table much longer than the screen: the view keeps only the rows in
 // sight, so these check that what is drawn, clicked, selected and moved to is still the row
 // of the table that the scroll bar names, at the start, in the middle and at the end.
+#include "HistoryGridShow.h"
 #include "test_HistoryGridFixture.h"
 
 #include "platform/UiSeam.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -59,12 +59,7 @@ struct LongGrid {
             dialogs.push_back(d.windowTitle());
             return int(QDialog::Rejected);
         };
-        g.resize(800, 400);
-        g.show();
-        QEventLoop loop;
-        g.OnColumnsBuilt = [&](bool) { loop.quit(); };
-        g.HandleSelectData(&f.chans, f.finish(), sdrDone, 1);
-        loop.exec();
+        showLoaded(g, 800, 400, f.chans, f.finish());
         QApplication::processEvents();
     }
     QuorHistoryGridView &view() { return *g.dbgData; }
