@@ -52,17 +52,17 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
             StatFirst = false;
         State0Duration = 0;
         State1Duration = 0;
-        LastBinTime = I.DateTime2;
-        BinTimeOffset = I.DateTime - I.DateTime2;
+        LastBinTime = I.DateTime2();
+        BinTimeOffset = I.DateTime() - I.DateTime2();
         if (binary) {
             // The value before the interval lasted until the first sample; the interval start
             // is a shown time, brought into the samples' DateTime2 base.
             if (PreMarginKnown && !I.Interrupt) {
                 const TDateTime from = AFrom - BinTimeOffset;
                 if (PreMarginState)
-                    State1Duration += I.DateTime2 - from;
+                    State1Duration += I.DateTime2() - from;
                 else
-                    State0Duration += I.DateTime2 - from;
+                    State0Duration += I.DateTime2() - from;
             }
             StatCount = 1;
             StatMin = StatMax = StatMean = StatMktTerm = StatSumSq = StatM2 = 0;
@@ -89,11 +89,11 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
         // An interrupted sample ends the previous period uncounted.
         if (!I.Interrupt) {
             if (LastBinState)
-                State1Duration += I.DateTime2 - LastBinTime;
+                State1Duration += I.DateTime2() - LastBinTime;
             else
-                State0Duration += I.DateTime2 - LastBinTime;
+                State0Duration += I.DateTime2() - LastBinTime;
         }
-        LastBinTime = I.DateTime2;
+        LastBinTime = I.DateTime2();
         LastBinState = b;
         if (b)
             ++State1Count;

@@ -27,7 +27,7 @@ void addAnlg(TFlatData &d, double v, TDateTime t = 0, bool interrupt = false,
              const TFlatStatSettings &s = {})
 {
     TFlatItem &it = d.Items.Add();
-    it.DateTime = it.DateTime2 = t;
+    it.SetTimes(t, t);
     it.Interrupt = interrupt;
     it.ChannelInfo = d.ChannelInfo;
     if (auto *a = it.As<TFlatItemAnlg>())
@@ -40,7 +40,7 @@ void addAnlg(TFlatData &d, double v, TDateTime t = 0, bool interrupt = false,
 void addBin(TFlatData &d, bool state, TDateTime t, TDateTime from, bool interrupt = false)
 {
     TFlatItem &it = d.Items.Add();
-    it.DateTime = it.DateTime2 = t;
+    it.SetTimes(t, t);
     it.Interrupt = interrupt;
     if (auto *b = it.As<TFlatItemBin>())
         b->State = state;
@@ -354,8 +354,8 @@ TEST(FlatDataTwoState, DurationsWithAShiftedTimeBase)
     d.SetMarginState(false, true, false, to + 0.5, false);
     for (auto [state, t] : {std::pair{false, t1}, std::pair{true, t2}}) {
         TFlatItem &it = d.Items.Add();
-        it.DateTime = t;
-        it.DateTime2 = t - shift;
+        it.SetDateTime(t);
+        it.SetDateTime2(t - shift);
         it.As<TFlatItemBin>()->State = state;
         d.AddToStatistics(it, TFlatStatSettings{}, from, to);
     }

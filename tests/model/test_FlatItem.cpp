@@ -11,20 +11,20 @@ namespace {
 
 void fillBase(TFlatItem &i, TQuorChannelInfo *ch)
 {
-    i.DateTime = 45000.25;
-    i.DateTime2 = 45000.5;
+    i.SetDateTime(45000.25);
+    i.SetDateTime2(45000.5);
     i.Interrupt = true;
-    i.Note = QStringLiteral("note");
+    i.SetNote(QStringLiteral("note"));
     i.NoteExists = true;
     i.ChannelInfo = ch;
 }
 
 void expectBase(const TFlatItem &i, TQuorChannelInfo *ch)
 {
-    EXPECT_DOUBLE_EQ(i.DateTime, 45000.25);
-    EXPECT_DOUBLE_EQ(i.DateTime2, 45000.5);
+    EXPECT_DOUBLE_EQ(i.DateTime(), 45000.25);
+    EXPECT_DOUBLE_EQ(i.DateTime2(), 45000.5);
     EXPECT_TRUE(i.Interrupt);
-    EXPECT_EQ(i.Note.toString(), "note");
+    EXPECT_EQ(i.Note(), "note");
     EXPECT_TRUE(i.NoteExists);
     EXPECT_EQ(i.ChannelInfo, ch);
 }
@@ -123,48 +123,48 @@ TEST(FlatItem, AssignAlarmClasses)
     m.Flags[1] = true;
     m.Flags[8] = true;
     m.States = QByteArray("\x01\x02\x03\x04", 4);
-    m.Text = QStringLiteral("mul");
+    m.SetText(QStringLiteral("mul"));
     TFlatItemMulAlrm m2;
     m2.Assign(m);
     EXPECT_TRUE(m2.Flags[1] && m2.Flags[8] && !m2.Flags[0]);
     EXPECT_EQ(m2.States.toByteArray(), QByteArray("\x01\x02\x03\x04", 4));
-    EXPECT_EQ(m2.Text.toString(), "mul");
+    EXPECT_EQ(m2.Text(), "mul");
 
     TFlatItemTarnAlrm t;
     t.Flags[11] = true;
     t.States = QByteArray("\x05", 1);
-    t.Text = QStringLiteral("tarn");
+    t.SetText(QStringLiteral("tarn"));
     TFlatItemTarnAlrm t2;
     t2.Assign(t);
     EXPECT_TRUE(t2.Flags[11]);
     EXPECT_EQ(t2.States.toByteArray(), QByteArray("\x05\x00", 2));
-    EXPECT_EQ(t2.Text.toString(), "tarn");
+    EXPECT_EQ(t2.Text(), "tarn");
     TFlatItemMulAlrm cross;  // different alarm classes share nothing but the base
     cross.Assign(t);
-    EXPECT_TRUE(cross.Text.isEmpty());
+    EXPECT_TRUE(cross.Text().isEmpty());
     EXPECT_EQ(cross.Flags.bits(), 0);
 
     TFlatItemWifiSensAlrm w;
     w.BinFlag = true;
     w.CountedStates = 0x1234;
     w.States = QByteArray("\x07\x08", 2);
-    w.Text = QStringLiteral("wifi");
+    w.SetText(QStringLiteral("wifi"));
     TFlatItemWifiSensAlrm w2;
     w2.Assign(w);
     EXPECT_TRUE(w2.BinFlag);
     EXPECT_EQ(w2.CountedStates, 0x1234);
     EXPECT_EQ(QByteArray(w2.States), QByteArray("\x07\x08", 2));
-    EXPECT_EQ(w2.Text.toString(), "wifi");
+    EXPECT_EQ(w2.Text(), "wifi");
 
     TFlatItemRqAlrm r;
     r.State = true;
     r.States = QByteArray("\x01\x02\x03\x04\x05", 5);  // cut to four bytes
-    r.Text = QStringLiteral("rq");
+    r.SetText(QStringLiteral("rq"));
     TFlatItemRqAlrm r2;
     r2.Assign(r);
     EXPECT_TRUE(r2.State);
     EXPECT_EQ(r2.States.toByteArray(), QByteArray("\x01\x02\x03\x04", 4));
-    EXPECT_EQ(r2.Text.toString(), "rq");
+    EXPECT_EQ(r2.Text(), "rq");
 
     TFlatItemSensAlrm s;
     s.States = QByteArray("\x09\x0a", 2);
@@ -173,10 +173,10 @@ TEST(FlatItem, AssignAlarmClasses)
     EXPECT_EQ(s2.States.toByteArray(), QByteArray("\x09\x0a", 2));
 
     TFlatItemRqAnlg a;
-    a.Text = QStringLiteral("text");
+    a.SetText(QStringLiteral("text"));
     TFlatItemRqAnlg a2;
     a2.Assign(a);
-    EXPECT_EQ(a2.Text.toString(), "text");
+    EXPECT_EQ(a2.Text(), "text");
     TFlatItemLoggerBin lb;
     lb.State = true;
     TFlatItemLoggerBin lb2;
@@ -191,27 +191,30 @@ TEST(FlatItem, AssignAlarmClasses)
 
 TEST(FlatItem, TextsAreSharedAndEmptyCostsNothing)
 {
-    TFlatText empty;
-    EXPECT_TRUE(empty.isEmpty());
-    EXPECT_EQ(QString(empty), QString());
-    TFlatText fromEmpty{QString()};
-    EXPECT_TRUE(fromEmpty.isEmpty());
+    TFlatItemRqAnlg empty;
+    EXPECT_TRUE(empty.Note().isEmpty());
+    EXPECT_FALSE(empty.HasNote());
+    empty.SetNote(QString());
+    empty.SetText(QString());
+    EXPECT_FALSE(empty.HoldsTexts());  // setting empty texts allocates nothing
 
     TFlatItemRqAnlg a, b;
-    a.Note = QStringLiteral("shared");
+    a.SetNote(QStringLiteral("shared"));
     b.Assign(a);
-    EXPECT_EQ(b.Note, QStringLiteral("shared"));
-    a.Note = QStringLiteral("changed");  // replaces, does not write through
-    EXPECT_EQ(b.Note.toString(), "shared");
-    a.Note.clear();
-    EXPECT_TRUE(a.Note.isEmpty());
-    a.Note = b.Note;
-    b.Note = QString();
-    EXPECT_EQ(a.Note.toString(), "shared");
-    a.Note = std::move(a.Note);  // self-move keeps nothing dangling
-    TFlatText moved(std::move(a.Note));
-    EXPECT_EQ(moved.toString(), "shared");
-    EXPECT_EQ(sizeof(TFlatText), sizeof(void *));
+    EXPECT_EQ(b.Note(), QStringLiteral("shared"));
+    EXPECT_TRUE(b.SharesTextsWith(a));
+    a.SetNote(QStringLiteral("changed"));  // replaces, does not write through
+    EXPECT_EQ(b.Note(), "shared");
+    EXPECT_FALSE(b.SharesTextsWith(a));
+    a.SetNote(QString());
+    EXPECT_TRUE(a.Note().isEmpty());
+    a.SetNote(b.Note());
+    b.SetNote(QString());
+    EXPECT_EQ(a.Note(), "shared");
+    EXPECT_TRUE(b.Note().isEmpty());
+    a.Assign(a);  // self-assignment keeps the texts
+    EXPECT_EQ(a.Note(), "shared");
+    EXPECT_EQ(sizeof(TFlatItemRqAnlg), 40u);
 }
 
 TEST(FlatItem, FlagArrayAndStateBytes)
@@ -244,14 +247,14 @@ TEST(FlatItemList, StableAddressesAndIndexing)
     const int n = 40000;  // through the growing chunks and several full ones
     for (int i = 0; i < n; ++i) {
         TFlatItem &it = l.Add();
-        it.DateTime = i;
+        it.SetDateTime(i);
         it.As<TFlatItemSensAnlg>()->Value = i * 0.5;
         addr.push_back(&it);
     }
     ASSERT_EQ(l.Count(), n);
     for (int i = 0; i < n; ++i) {
         ASSERT_EQ(&l[i], addr[std::size_t(i)]) << i;
-        ASSERT_DOUBLE_EQ(l[i].DateTime, i);
+        ASSERT_DOUBLE_EQ(l[i].DateTime(), i);
         ASSERT_DOUBLE_EQ(l[i].As<TFlatItemAnlg>()->Value, i * 0.5);
     }
     for (int i : {0, 63, 64, 191, 192, 8127, 8128, 16319, 16320, n - 1})
@@ -261,7 +264,7 @@ TEST(FlatItemList, StableAddressesAndIndexing)
 
     int k = 0;
     for (const TFlatItem &it : static_cast<const TFlatItemList &>(l))
-        EXPECT_DOUBLE_EQ(it.DateTime, k++);
+        EXPECT_DOUBLE_EQ(it.DateTime(), k++);
     EXPECT_EQ(k, n);
 
     EXPECT_THROW(l.GetItem(n), EQuorAppView);
@@ -282,15 +285,15 @@ TEST(FlatItemList, ItemsWithTextsAreReleased)
     TFlatItemList l(dtRqAlrm);
     for (int i = 0; i < 1000; ++i) {
         auto &it = *l.Add().As<TFlatItemRqAlrm>();
-        it.Text = QStringLiteral("t%1").arg(i);
+        it.SetText(QStringLiteral("t%1").arg(i));
         if (i % 2)
-            it.Note = it.Text;
+            it.SetNote(it.Text());
     }
     TFlatItemRqAlrm keep;
     keep.Assign(l[999]);
     l.Clear();
-    EXPECT_EQ(keep.Text.toString(), "t999");
-    EXPECT_EQ(keep.Note.toString(), "t999");
+    EXPECT_EQ(keep.Text(), "t999");
+    EXPECT_EQ(keep.Note(), "t999");
 }
 
 TEST(FlatItemList, ReservedFirstChunk)
@@ -300,7 +303,7 @@ TEST(FlatItemList, ReservedFirstChunk)
     std::vector<TFlatItem *> addr;
     for (int i = 0; i < 1000; ++i) {
         TFlatItem &it = l.Add();
-        it.DateTime = i;
+        it.SetDateTime(i);
         addr.push_back(&it);
     }
     l.Reserve(5000);  // too late: a hint only

@@ -1,5 +1,6 @@
 #include "db/load/QuorFinalDataSet.h"
 
+#include "model/QuorExceptions.h"
 #include "model/TFlatData.h"
 #include "model/TFlatItem.h"
 
@@ -22,8 +23,7 @@ void TFinalDataSet::Clear()
     m_active = false;
     m_fields.clear();
     m_entries.clear();
-    m_rowTime.clear();
-    m_rowInterrupt.clear();
+    m_rows.clear();
     m_lists.reset();
 }
 
@@ -48,8 +48,10 @@ void TFinalDataSet::AddEntryLayout(int AFirstField, int AValueCount, TDataType A
 
 void TFinalDataSet::Open(std::shared_ptr<TFlatDataLists> ALists)
 {
-    m_rowTime.clear();
-    m_rowInterrupt.clear();
+    // A selection holds at most a few hundred entries; a row names its first one in 15 bits.
+    if (m_entries.size() > std::size_t(MaxEntries))
+        throw EQuorAppView(QStringLiteral("Internal error - TFinalDataSet.Open - too many entries (%1)").arg(m_entries.size()));
+    m_rows.clear();
     for (EntryLayout &e : m_entries)
         e.Rows.clear();
     m_lists = std::move(ALists);
@@ -75,18 +77,6 @@ void populate(const void *p, std::size_t bytes)
 }
 } // namespace
 
-void TFinalDataSet::ResizeRows(std::size_t ARows)
-{
-    m_rowTime.clear();
-    m_rowInterrupt.clear();
-    m_rowTime.reserve(ARows);
-    m_rowInterrupt.reserve(ARows);
-    populate(m_rowTime.data(), ARows * sizeof(TDateTime));
-    populate(m_rowInterrupt.data(), ARows);
-    m_rowTime.assign(ARows, 0.0);
-    m_rowInterrupt.assign(ARows, 0);
-}
-
 void TFinalDataSet::ReserveEntry(int AEntry, std::size_t AItems)
 {
     std::vector<std::uint32_t> &rows = m_entries[std::size_t(AEntry)].Rows;
@@ -96,13 +86,12 @@ void TFinalDataSet::ReserveEntry(int AEntry, std::size_t AItems)
 
 void TFinalDataSet::ReserveRows(std::size_t ARows)
 {
-    m_rowTime.reserve(ARows);
-    m_rowInterrupt.reserve(ARows);
+    m_rows.reserve(ARows);
 }
 
 std::size_t TFinalDataSet::CapacityBytes() const
 {
-    std::size_t n = sizeof(*this) + m_rowTime.capacity() * sizeof(TDateTime) + m_rowInterrupt.capacity();
+    std::size_t n = sizeof(*this) + m_rows.capacity() * sizeof(std::uint16_t);
     for (const EntryLayout &e : m_entries)
         n += sizeof(e) + e.Rows.capacity() * sizeof(std::uint32_t);
     return n + m_fields.capacity() * sizeof(TFinalFieldDef);
@@ -133,6 +122,12 @@ const TFlatItem *TFinalDataSet::ItemOf(const TFinalItemRef &ARef) const
         return nullptr;
     const TFlatData *d = m_lists->GetItem(ARef.Entry);
     return ARef.Item < d->Items.Count() ? &d->Items[ARef.Item] : nullptr;
+}
+
+TDateTime TFinalDataSet::RowTime(int ARow) const
+{
+    const TFlatItem *it = Item(ARow, m_rows[std::size_t(ARow)] & MaxEntries);
+    return it ? it->DateTime() : 0.0;
 }
 
 const TFlatItem *TFinalDataSet::Item(int ARow, int AEntry) const
@@ -169,11 +164,11 @@ QVariant nullOf(TFinalFieldType t)
 QString textOf(const TFlatItem &it, TDataType t)
 {
     switch (t) {
-    case dtRqAnlg: if (auto *p = it.As<TFlatItemRqAnlg>()) return p->Text; break;
-    case dtRqAlrm: if (auto *p = it.As<TFlatItemRqAlrm>()) return p->Text; break;
-    case dtMulAlrm: if (auto *p = it.As<TFlatItemMulAlrm>()) return p->Text; break;
-    case dtTarnAlrm: if (auto *p = it.As<TFlatItemTarnAlrm>()) return p->Text; break;
-    case dtWifiSensAlrm: if (auto *p = it.As<TFlatItemWifiSensAlrm>()) return p->Text; break;
+    case dtRqAnlg: if (auto *p = it.As<TFlatItemRqAnlg>()) return p->Text(); break;
+    case dtRqAlrm: if (auto *p = it.As<TFlatItemRqAlrm>()) return p->Text(); break;
+    case dtMulAlrm: if (auto *p = it.As<TFlatItemMulAlrm>()) return p->Text(); break;
+    case dtTarnAlrm: if (auto *p = it.As<TFlatItemTarnAlrm>()) return p->Text(); break;
+    case dtWifiSensAlrm: if (auto *p = it.As<TFlatItemWifiSensAlrm>()) return p->Text(); break;
     default: break;
     }
     return {};
@@ -264,9 +259,9 @@ QVariant TFinalDataSet::Value(int ARow, int AField) const
         return {};
     const TFinalFieldDef &f = m_fields[std::size_t(AField)];
     if (f.Role == TFinalFieldRole::DateTime)
-        return m_rowTime[std::size_t(ARow)];
+        return RowTime(ARow);
     if (f.Role == TFinalFieldRole::Interrupt)
-        return int(m_rowInterrupt[std::size_t(ARow)]);
+        return RowInterrupt(ARow) ? 1 : 0;
     if (f.Role == TFinalFieldRole::SttsCounted)
         return nullOf(f.Type);
     const int i = ItemIndex(ARow, f.Entry);

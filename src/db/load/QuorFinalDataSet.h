@@ -1,10 +1,11 @@
 #pragma once
 // The final history table of a history selection: one row per distinct sample time over all
 // loaded entries, with the columns "date_time", "interrupt" and, per entry, its value columns,
-// "flgs" and "note". It is a read-only view over the flat data, not a copy: per row it keeps
-// the time and the interrupt flag, and per entry the row of each of its samples, so its memory
-// grows with the number of samples and not with rows x columns. A cell is computed from the
-// sample on reading.
+// "flgs" and "note". It is a read-only view over the flat data, not a copy: per row it keeps two
+// bytes (the entry of the row's first sample, whose time is the row's time, and the interrupt
+// flag), and per entry the row of each of its samples, so its memory grows with the number of
+// samples and not with rows x columns. A cell, and a row's time, is computed from the sample on
+// reading.
 //
 // The grid, the CSV export and the reports read it through the interface below. A reader that
 // runs in a worker keeps a std::shared_ptr to the table: the table keeps the flat data it reads
@@ -71,7 +72,7 @@ public:
     // Index of a field by name (case-insensitive); -1 if none.
     int FieldIndex(const QString &AName) const;
     bool Active() const { return m_active; }
-    int RowCount() const { return int(m_rowTime.size()); }
+    int RowCount() const { return int(m_rows.size()); }
     // Number of entries the table was laid out for and the flat data it reads.
     int EntryCount() const { return int(m_entries.size()); }
     const std::shared_ptr<TFlatDataLists> &Lists() const { return m_lists; }
@@ -82,8 +83,8 @@ public:
     bool IsNull(int ARow, int AField) const;
 
     // Typed fast accessors.
-    TDateTime RowTime(int ARow) const { return m_rowTime[std::size_t(ARow)]; }
-    bool RowInterrupt(int ARow) const { return m_rowInterrupt[std::size_t(ARow)] != 0; }
+    TDateTime RowTime(int ARow) const;
+    bool RowInterrupt(int ARow) const { return (m_rows[std::size_t(ARow)] & RowInterruptBit) != 0; }
     // Item index of an entry's sample in a row; -1 when the entry has none there.
     int ItemIndex(int ARow, int AEntry) const;
     const TFlatItem *Item(int ARow, int AEntry) const;
@@ -112,23 +113,14 @@ public:
     // Creates the table from the definitions over the given flat data, empty.
     void Open(std::shared_ptr<TFlatDataLists> ALists);
     void ReserveRows(std::size_t ARows);
-    // Appends a row; returns its index.
-    int AppendRow(TDateTime ATime, bool AInterrupt)
+    // Appends a row whose first sample (the one that gives its time) is the next one of an
+    // entry; returns its index.
+    int AppendRow(int AFirstEntry, bool AInterrupt)
     {
-        m_rowTime.push_back(ATime);
-        m_rowInterrupt.push_back(AInterrupt ? 1 : 0);
-        return int(m_rowTime.size()) - 1;
+        m_rows.push_back(std::uint16_t(AFirstEntry | (AInterrupt ? RowInterruptBit : 0)));
+        return int(m_rows.size()) - 1;
     }
-    void SetRowInterrupt(int ARow) { m_rowInterrupt[std::size_t(ARow)] = 1; }
-    // Makes the table hold ARows rows (time 0, not interrupted) to be set with SetRow.
-    void ResizeRows(std::size_t ARows);
-    // A sample of the row: its time is the row's time, its interrupt is OR-ed into the row's.
-    void SetRow(int ARow, TDateTime ATime, bool AInterrupt)
-    {
-        m_rowTime[std::size_t(ARow)] = ATime;
-        if (AInterrupt)
-            m_rowInterrupt[std::size_t(ARow)] = 1;
-    }
+    void SetRowInterrupt(int ARow) { m_rows[std::size_t(ARow)] |= RowInterruptBit; }
     // Writes an entry's next sample (its item index is the number written so far) into a row.
     void WriteEntryItem(int AEntry, int ARow) { m_entries[std::size_t(AEntry)].Rows.push_back(std::uint32_t(ARow)); }
     void ReserveEntry(int AEntry, std::size_t AItems);
@@ -147,8 +139,10 @@ private:
 
     std::vector<TFinalFieldDef> m_fields;
     std::vector<EntryLayout> m_entries;
-    std::vector<TDateTime> m_rowTime;
-    std::vector<std::uint8_t> m_rowInterrupt;
+    // Per row: the entry of its first sample, and RowInterruptBit.
+    static constexpr std::uint16_t RowInterruptBit = 0x8000;
+    static constexpr int MaxEntries = 0x7FFF;
+    std::vector<std::uint16_t> m_rows;
     std::shared_ptr<TFlatDataLists> m_lists;
     bool m_active = false;
 };

@@ -42,11 +42,10 @@ inline QByteArray statesOf(const TQuorSelectRow &r, int ALength)
 // sample is non-empty.
 bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
 {
-    it.DateTime = r.DateTime;
-    it.DateTime2 = r.DateTime2;
+    it.SetTimes(r.DateTime, r.DateTime2);
     it.Interrupt = r.Interrupt;
     if (!r.Note.isEmpty())
-        it.Note = r.Note;
+        it.SetNote(r.Note);
     it.NoteExists = r.NoteExists;
 
     switch (type) {
@@ -55,7 +54,7 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
         fillTwoAlarms(it, r);
         p.Value = r.Value;
         if (!r.Text.isEmpty()) {
-            p.Text = r.Text;
+            p.SetText(r.Text);
             return true;
         }
         return false;
@@ -92,7 +91,7 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
         return false;
     case dtRqAlrm: {
         auto &p = static_cast<TFlatItemRqAlrm &>(it);
-        p.Text = r.Text;
+        p.SetText(r.Text);
         p.State = r.State;
         p.States = statesOf(r, 4);
         return false;
@@ -102,7 +101,7 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
         return false;
     case dtMulAlrm: {
         auto &p = static_cast<TFlatItemMulAlrm &>(it);
-        p.Text = r.Text;
+        p.SetText(r.Text);
         p.States = statesOf(r, 4);
         const quint32 c = r.Counted;
         for (int i = 0; i <= 5; ++i)
@@ -114,14 +113,14 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
     }
     case dtTarnAlrm: {
         auto &p = static_cast<TFlatItemTarnAlrm &>(it);
-        p.Text = r.Text;
+        p.SetText(r.Text);
         p.States = statesOf(r, 2);
         p.Flags.setBits(std::uint16_t(r.Counted & 0x0FFFu));
         return false;
     }
     case dtWifiSensAlrm: {
         auto &p = static_cast<TFlatItemWifiSensAlrm &>(it);
-        p.Text = r.Text;
+        p.SetText(r.Text);
         p.States = statesOf(r, 2);
         p.BinFlag = r.StatesKind == TQuorColKind::Integer && ((r.StatesInt >> 9) & 1u) != 0;
         p.CountedStates = std::int32_t(r.Counted);
@@ -180,7 +179,7 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
         else if (!mLeft)
             fromMaster = false;
         else {
-            const TDateTime tm = M.Items[mi].DateTime, ts = Sl.Items[si].DateTime;
+            const TDateTime tm = M.Items[mi].DateTime(), ts = Sl.Items[si].DateTime();
             if (tm < ts)
                 fromMaster = true;
             else if (ts < tm)
@@ -189,7 +188,7 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
                 sameTime = true;
                 // The sample that carries a note wins: dropping it would hide the note (and
                 // its callout) wherever the twin has a sample at the same time.
-                const bool mNote = !M.Items[mi].Note.isEmpty(), sNote = !Sl.Items[si].Note.isEmpty();
+                const bool mNote = M.Items[mi].HasNote(), sNote = Sl.Items[si].HasNote();
                 fromMaster = mNote != sNote ? mNote : joinTakesMaster(type);
             }
         }
@@ -644,8 +643,8 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
     if (n > ATable.EntryCount())
         throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThread.MergeToFinalDataSet - fields are not defined"));
 
-    // Pass 1: a k-way merge over (time, entry index) gives every sample its row; the earliest
-    // time comes first and equal times share one row.
+    // A k-way merge over (time, entry index) gives every sample its row; the earliest time comes
+    // first and equal times share one row, whose first sample is that of the lowest entry.
     struct Head {
         TDateTime t;
         int e;
@@ -656,23 +655,30 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
     for (int i = 0; i < n; ++i) {
         TFlatData *e = L.GetItem(i);
         if (e->ItemCount > 0)
-            heap.push_back({e->Items[0].DateTime, i});
+            heap.push_back({e->Items[0].DateTime(), i});
     }
     std::make_heap(heap.begin(), heap.end(), later);
-    int rows = 0;
+    // Rows are at most the samples; pages that stay unused are never mapped.
+    ATable.ReserveRows(std::size_t(total));
     qint64 merged = 0;
     int lastP = 0;
     std::vector<int> inRow;
     inRow.reserve(std::size_t(n));
     while (!heap.empty()) {
         const TDateTime t = heap.front().t;
-        const int row = rows++;
         // One sample per entry and row: an entry's next sample at the same time opens the next row.
         inRow.clear();
+        int row = -1;
         do {
             std::pop_heap(heap.begin(), heap.end(), later);
             const int ei = heap.back().e;
             heap.pop_back();
+            TFlatData *e = L.GetItem(ei);
+            const bool interrupt = e->Items[e->MergeCursor].Interrupt;
+            if (row < 0)
+                row = ATable.AppendRow(ei, interrupt);
+            else if (interrupt)
+                ATable.SetRowInterrupt(row);
             ATable.WriteEntryItem(ei, row);
             ++merged;
             inRow.push_back(ei);
@@ -680,12 +686,11 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
         for (int ei : inRow) {
             TFlatData *e = L.GetItem(ei);
             if (++e->MergeCursor < e->ItemCount) {
-                heap.push_back({e->Items[e->MergeCursor].DateTime, ei});
+                heap.push_back({e->Items[e->MergeCursor].DateTime(), ei});
                 std::push_heap(heap.begin(), heap.end(), later);
             }
         }
         if (AProgress) {
-            // The row pass is most of the work; the second pass is a plain walk.
             const int p = int(merged * 100 / total);
             if (p > lastP) {
                 lastP = p;
@@ -694,17 +699,8 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
         }
     }
 
-    // Pass 2: the rows' times and interrupt flags, from their samples.
-    ATable.ResizeRows(std::size_t(rows));
     for (int i = 0; i < n; ++i) {
         TFlatData *e = L.GetItem(i);
-        int idx = 0;
-        for (const TFlatItem &it : e->Items) {
-            if (idx >= e->ItemCount)
-                break;
-            ATable.SetRow(ATable.RowOfItem(i, idx), it.DateTime, it.Interrupt);
-            ++idx;
-        }
         // The states last written to the table.
         const TDataType t = e->ChannelInfo->GetDataType();
         if (e->ItemCount > 0 && IsAlarmType(t)) {

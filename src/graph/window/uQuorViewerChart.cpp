@@ -34,7 +34,7 @@ TGraphSeriesKind GraphSeriesKindOf(TDataType type, bool online)
 TGraphSample GraphSampleOf(const TFlatItem &item, const TFlatData &data)
 {
     TGraphSample s;
-    s.X = item.DateTime;
+    s.X = item.DateTime();
     s.Interrupted = item.Interrupt;
     const TQuorChannelInfo *ch = data.ChannelInfo;
     if (auto *a = item.As<TFlatItemAnlg>()) {
@@ -95,7 +95,7 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
         const TFlatItemList &items = Lists.GetItem(i)->Items;
         if (items.Count() == 0)
             continue;
-        const TDateTime first = items[0].DateTime, last = items[items.Count() - 1].DateTime;
+        const TDateTime first = items[0].DateTime(), last = items[items.Count() - 1].DateTime();
         chart.EmptyTimeFrom = chart.EmptyTimeFrom > 0 ? std::min(chart.EmptyTimeFrom, first) : first;
         chart.EmptyTimeTo = std::max(chart.EmptyTimeTo, last);
     }
@@ -132,8 +132,8 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
                 sm.AddHistoryAlarmPoint(s + 2, 2, g.X, g.Alarm2, g.Interrupted);
             }
             const int st = sm.Info(s).PointState;
-            if ((st == ptStart || st == ptContinue) && !kind.IsBinary && !item.Note.isEmpty())
-                Form.AddDBNote(item.Note, s, g.X, y, &item);
+            if ((st == ptStart || st == ptContinue) && !kind.IsBinary && !item.Note().isEmpty())
+                Form.AddDBNote(item.Note(), s, g.X, y, &item);
         }
     }
     Form.Chart().Axis(axLeft).EndPosition = TGraphSeriesModel::StackedValueAxisEnd(StackCount);

@@ -211,7 +211,7 @@ TEST(FinalDataSetMerge, EarliestTimeFirstAndEqualTimesInEntryOrderOverManyEntrie
             if (!it)
                 continue;
             ++samples;
-            EXPECT_EQ(it->DateTime, d.RowTime(r));
+            EXPECT_EQ(it->DateTime(), d.RowTime(r));
         }
     }
     EXPECT_EQ(samples, 300) << "every sample is in exactly one row";
