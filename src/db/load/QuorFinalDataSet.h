@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class TFlatBulkBlock;
 class TFlatData;
 class TFlatDataLists;
 class TFlatItem;
@@ -117,13 +118,22 @@ public:
     // entry; returns its index.
     int AppendRow(int AFirstEntry, bool AInterrupt)
     {
+        if (m_rows.size() == m_rowsMapped)
+            mapMoreRows();
         m_rows.push_back(std::uint16_t(AFirstEntry | (AInterrupt ? RowInterruptBit : 0)));
         return int(m_rows.size()) - 1;
     }
     void SetRowInterrupt(int ARow) { m_rows[std::size_t(ARow)] |= RowInterruptBit; }
     // Writes an entry's next sample (its item index is the number written so far) into a row.
-    void WriteEntryItem(int AEntry, int ARow) { m_entries[std::size_t(AEntry)].Rows.push_back(std::uint32_t(ARow)); }
-    void ReserveEntry(int AEntry, std::size_t AItems);
+    void WriteEntryItem(int AEntry, int ARow)
+    {
+        EntryLayout &e = m_entries[std::size_t(AEntry)];
+        if (e.RowCount == e.RowCapacity)
+            growEntry(e);
+        e.Rows[e.RowCount++] = std::uint32_t(ARow);
+    }
+    // Makes room for the samples of every entry (AItems[i] for entry i) at once, in one block.
+    void ReserveEntries(const std::vector<std::size_t> &AItems);
 
 private:
     struct EntryLayout {
@@ -133,8 +143,14 @@ private:
         bool IsJoin = false;
         bool HasTextColumn = false;
         bool HasMinMax = false;
-        std::vector<std::uint32_t> Rows;   // row of each item, rising
+        // Row of each item, rising: RowCount of RowCapacity, in m_rowBlock or in OwnRows.
+        std::uint32_t *Rows = nullptr;
+        std::size_t RowCount = 0;
+        std::size_t RowCapacity = 0;
+        std::unique_ptr<std::uint32_t[]> OwnRows;
     };
+    static void growEntry(EntryLayout &AEntry);
+    void mapMoreRows();
     QVariant cell(const TFlatItem &AItem, const EntryLayout &AEntry, const TFinalFieldDef &AField, int AItemIndex) const;
 
     std::vector<TFinalFieldDef> m_fields;
@@ -143,6 +159,8 @@ private:
     static constexpr std::uint16_t RowInterruptBit = 0x8000;
     static constexpr int MaxEntries = 0x7FFF;
     std::vector<std::uint16_t> m_rows;
+    std::size_t m_rowsMapped = 0;   // rows of m_rows' reserve whose pages are mapped
+    std::shared_ptr<TFlatBulkBlock> m_rowBlock;   // holder of the entries' reserved row indexes
     std::shared_ptr<TFlatDataLists> m_lists;
     bool m_active = false;
 };

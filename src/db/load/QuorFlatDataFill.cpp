@@ -623,6 +623,40 @@ void DefineFinalFields(TFlatDataLists &AList, TFinalDataSet &ATable, const TFill
     }
 }
 
+namespace {
+
+// The next sample of an entry in the merge: a binary heap keeps the earliest (time, entry) on top.
+struct MergeHead {
+    TDateTime t;
+    int e;
+};
+
+bool mergeLater(const MergeHead &a, const MergeHead &b) { return a.t > b.t || (a.t == b.t && a.e > b.e); }
+
+// Restores the heap after its top changed.
+void mergeSiftDown(std::vector<MergeHead> &h)
+{
+    const std::size_t n = h.size();
+    if (n == 0)
+        return;
+    const MergeHead v = h[0];
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t c = 2 * i + 1;
+        if (c >= n)
+            break;
+        if (c + 1 < n && mergeLater(h[c], h[c + 1]))
+            ++c;
+        if (!mergeLater(v, h[c]))
+            break;
+        h[i] = h[c];
+        i = c;
+    }
+    h[i] = v;
+}
+
+} // namespace
+
 void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDataSet &ATable,
                          const TFillProgress &AProgress)
 {
@@ -632,48 +666,44 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
     TFlatDataLists &L = *ALists;
     const int n = L.Count();
     qint64 total = 0;
+    std::vector<std::size_t> counts(std::size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         TFlatData *e = L.GetItem(i);
         e->MergeCursor = 0;
         e->ItemCount = e->Items.Count();
         total += e->ItemCount;
-        if (i < ATable.EntryCount())
-            ATable.ReserveEntry(i, std::size_t(e->ItemCount));
+        counts[std::size_t(i)] = std::size_t(e->ItemCount);
     }
     if (n > ATable.EntryCount())
         throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThread.MergeToFinalDataSet - fields are not defined"));
+    ATable.ReserveEntries(counts);
 
     // A k-way merge over (time, entry index) gives every sample its row; the earliest time comes
     // first and equal times share one row, whose first sample is that of the lowest entry.
-    struct Head {
-        TDateTime t;
-        int e;
-    };
-    const auto later = [](const Head &a, const Head &b) { return a.t > b.t || (a.t == b.t && a.e > b.e); };
-    std::vector<Head> heap;
+    std::vector<TFlatData *> entries(static_cast<std::size_t>(n), nullptr);
+    std::vector<MergeHead> heap;
     heap.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
-        TFlatData *e = L.GetItem(i);
+        TFlatData *e = entries[std::size_t(i)] = L.GetItem(i);
         if (e->ItemCount > 0)
             heap.push_back({e->Items[0].DateTime(), i});
     }
-    std::make_heap(heap.begin(), heap.end(), later);
+    std::make_heap(heap.begin(), heap.end(), mergeLater);
     // Rows are at most the samples; pages that stay unused are never mapped.
     ATable.ReserveRows(std::size_t(total));
     qint64 merged = 0;
     int lastP = 0;
-    std::vector<int> inRow;
-    inRow.reserve(std::size_t(n));
+    // Entries whose next sample is not later than the row's time: one sample per entry and row,
+    // so they open the next row.
+    std::vector<int> deferred;
+    deferred.reserve(std::size_t(n));
     while (!heap.empty()) {
         const TDateTime t = heap.front().t;
-        // One sample per entry and row: an entry's next sample at the same time opens the next row.
-        inRow.clear();
         int row = -1;
+        deferred.clear();
         do {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const int ei = heap.back().e;
-            heap.pop_back();
-            TFlatData *e = L.GetItem(ei);
+            const int ei = heap.front().e;
+            TFlatData *e = entries[std::size_t(ei)];
             const bool interrupt = e->Items[e->MergeCursor].Interrupt;
             if (row < 0)
                 row = ATable.AppendRow(ei, interrupt);
@@ -681,14 +711,23 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
                 ATable.SetRowInterrupt(row);
             ATable.WriteEntryItem(ei, row);
             ++merged;
-            inRow.push_back(ei);
-        } while (!heap.empty() && heap.front().t == t);
-        for (int ei : inRow) {
-            TFlatData *e = L.GetItem(ei);
-            if (++e->MergeCursor < e->ItemCount) {
-                heap.push_back({e->Items[e->MergeCursor].DateTime(), ei});
-                std::push_heap(heap.begin(), heap.end(), later);
+            const TDateTime next = ++e->MergeCursor < e->ItemCount ? e->Items[e->MergeCursor].DateTime() : t;
+            if (e->MergeCursor < e->ItemCount && next > t) {
+                // The entry's next sample takes its place at the top (one sift instead of a
+                // pop and a push).
+                heap.front().t = next;
+                mergeSiftDown(heap);
+            } else {
+                if (e->MergeCursor < e->ItemCount)
+                    deferred.push_back(ei);
+                heap.front() = heap.back();
+                heap.pop_back();
+                mergeSiftDown(heap);
             }
+        } while (!heap.empty() && heap.front().t == t);
+        for (int ei : deferred) {
+            heap.push_back({entries[std::size_t(ei)]->Items[entries[std::size_t(ei)]->MergeCursor].DateTime(), ei});
+            std::push_heap(heap.begin(), heap.end(), mergeLater);
         }
         if (AProgress) {
             const int p = int(merged * 100 / total);
