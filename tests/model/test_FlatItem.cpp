@@ -5,6 +5,9 @@
 #include "model/TQuorChannelInfo.h"
 
 #include <gtest/gtest.h>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <set>
 
 namespace {
@@ -317,4 +320,121 @@ TEST(FlatItemList, ReservedFirstChunk)
     for (int i = 0; i < 10; ++i)
         l.Add();
     EXPECT_EQ(l.CapacityBytes(), 10 * l.ItemSize() + sizeof(void *));
+}
+
+// The second time is kept as an offset from the first where that gives the value back bit for bit,
+// else in the shared part: every pair of times must round-trip exactly, whatever its distance.
+TEST(FlatItemTimes, EveryPairOfTimesRoundTripsExactly)
+{
+    const double day = 46000.0;
+    const double ms = 1.0 / 86400000.0;
+    struct Case {
+        const char *what;
+        double t, t2;
+    };
+    const Case cases[] = {
+        {"no second time", dt::fromMSecs(dt::toMSecs(day) + 1234), 0.0},
+        {"the same time", day + 0.3, day + 0.3},
+        {"a time shift of -150 minutes", dt::fromMSecs(dt::toMSecs(day)), dt::fromMSecs(dt::toMSecs(day) + 150 * 60000)},
+        {"one millisecond apart", dt::fromMSecs(dt::toMSecs(day) + 7), dt::fromMSecs(dt::toMSecs(day) + 8)},
+        {"the largest int32 offset", dt::fromMSecs(dt::toMSecs(day)), dt::fromMSecs(dt::toMSecs(day) + 2147483647LL)},
+        {"the smallest int32 offset", dt::fromMSecs(dt::toMSecs(day)), dt::fromMSecs(dt::toMSecs(day) - 2147483648LL)},
+        {"one past the int32 range", dt::fromMSecs(dt::toMSecs(day)), dt::fromMSecs(dt::toMSecs(day) + 2147483648LL)},
+        {"years apart", day, day - 3650.25},
+        {"not on a millisecond", day + 0.123456789, day + 0.123456789 + 0.4 * ms},
+        {"before the epoch", -1.25, -1.5},
+        {"across the epoch", -0.25, 0.25},
+        {"negative zero", day, -0.0},
+        {"a first time of 0", 0.0, day},
+        {"not a number", day, std::numeric_limits<double>::quiet_NaN()},
+        {"huge", 1e300, 2e300},
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TFlatItemRqAnlg it;
+        it.SetTimes(c.t, c.t2);
+        EXPECT_EQ(bits(it.DateTime()), bits(c.t));
+        EXPECT_EQ(bits(it.DateTime2()), bits(c.t2));
+        // The other order of setting, and a first time changed afterwards, keep both.
+        TFlatItemSensBin other;
+        other.SetDateTime2(c.t2);
+        other.SetDateTime(c.t);
+        EXPECT_EQ(bits(other.DateTime2()), bits(c.t2));
+        other.SetDateTime(c.t + 1.0);
+        EXPECT_EQ(bits(other.DateTime2()), bits(c.t2));
+        EXPECT_EQ(bits(other.DateTime()), bits(c.t + 1.0));
+        // Copies of the same class and of another keep them too.
+        TFlatItemRqAnlg same;
+        same.Assign(it);
+        TFlatItemSensAnlg cross;
+        cross.Assign(it);
+        for (const TFlatItem *copy : {static_cast<const TFlatItem *>(&same), static_cast<const TFlatItem *>(&cross)}) {
+            EXPECT_EQ(bits(copy->DateTime()), bits(c.t));
+            EXPECT_EQ(bits(copy->DateTime2()), bits(c.t2));
+        }
+    }
+    TFlatItem fresh;
+    EXPECT_EQ(fresh.DateTime2(), 0.0) << "a new sample has no second time";
+    fresh.SetDateTime(day);
+    EXPECT_EQ(fresh.DateTime2(), 0.0) << "setting the first time leaves the second alone";
+    EXPECT_FALSE(fresh.HoldsTexts());
+}
+
+// Copies share the note, the text and a second time that needed the shared part; changing any of
+// them in one sample leaves the others as they were.
+TEST(FlatItemTimes, ACopyChangedLeavesItsSourceAlone)
+{
+    const double t = 46000.5, far = t - 40.0;  // 40 days: beyond the offset
+    TFlatItemRqAnlg src;
+    src.SetTimes(t, far);
+    src.SetNote(QStringLiteral("note"));
+    src.SetText(QStringLiteral("text"));
+    src.Value = 1.5;
+
+    struct Change {
+        const char *what;
+        void (*apply)(TFlatItemRqAnlg &);
+    };
+    const Change changes[] = {
+        {"note", [](TFlatItemRqAnlg &c) { c.SetNote(QStringLiteral("other note")); }},
+        {"note cleared", [](TFlatItemRqAnlg &c) { c.SetNote(QString()); }},
+        {"text", [](TFlatItemRqAnlg &c) { c.SetText(QStringLiteral("other text")); }},
+        {"second time", [](TFlatItemRqAnlg &c) { c.SetDateTime2(46000.5 - 41.0); }},
+        {"first time", [](TFlatItemRqAnlg &c) { c.SetDateTime(46001.5); }},
+        {"both times", [](TFlatItemRqAnlg &c) { c.SetTimes(46002.0, 46002.0); }},
+    };
+    for (const Change &ch : changes) {
+        SCOPED_TRACE(ch.what);
+        TFlatItemRqAnlg copy;
+        copy.Assign(src);
+        EXPECT_TRUE(copy.SharesTextsWith(src));
+        EXPECT_EQ(copy.Note(), "note");
+        EXPECT_EQ(copy.Text(), "text");
+        EXPECT_EQ(copy.DateTime2(), far);
+        ch.apply(copy);
+        EXPECT_EQ(src.DateTime(), t);
+        EXPECT_EQ(src.DateTime2(), far);
+        EXPECT_EQ(src.Note(), "note");
+        EXPECT_EQ(src.Text(), "text");
+        EXPECT_EQ(copy.Value, 1.5);
+    }
+
+    // Another class takes the note and the times, not the text, and shares nothing.
+    TFlatItemRqAlrm alarm;
+    alarm.SetText(QStringLiteral("alarm text"));
+    alarm.Assign(src);
+    EXPECT_EQ(alarm.Note(), "note");
+    EXPECT_EQ(alarm.Text(), "alarm text");
+    EXPECT_EQ(alarm.DateTime2(), far);
+    EXPECT_FALSE(alarm.SharesTextsWith(src));
+
+    // A shared part goes with the last sample that holds it.
+    {
+        TFlatItemList list(dtRqAnlg);
+        for (int i = 0; i < 3; ++i)
+            list.Add().Assign(src);
+        EXPECT_TRUE(list[2].SharesTextsWith(src));
+    }
+    EXPECT_EQ(src.Note(), "note");
 }
