@@ -291,9 +291,11 @@ void parallelRowPass(TFlatDataLists &L, TQuorSelectDataset &ds, int threads, con
                      TDateTime AFrom, TDateTime ATo, Report &&report)
 {
     const int parts = ds.PartCount();
+    // Each reader takes a run of neighbouring channels: the entries that the readers fill at
+    // one time then lie far apart, and no two of them share a cache line.
     std::vector<std::vector<int>> shares{std::size_t(threads)};
     for (int i = 0; i < parts; ++i)
-        shares[std::size_t(i % threads)].push_back(i);
+        shares[std::size_t(qint64(i) * threads / parts)].push_back(i);
     std::vector<std::unique_ptr<TQuorSelectDataset>> readers;
     for (const auto &sh : shares)
         readers.push_back(ds.CreatePartReader(sh));
@@ -633,7 +635,9 @@ struct MergeHead {
 
 bool mergeLater(const MergeHead &a, const MergeHead &b) { return a.t > b.t || (a.t == b.t && a.e > b.e); }
 
-// Restores the heap after its top changed.
+// Restores the heap after its top changed. The new top is mostly a later sample of its entry,
+// which belongs near the bottom: the hole goes down along the earlier children to a leaf (one
+// comparison a level) and the element climbs back from there (Floyd's order of sifting).
 void mergeSiftDown(std::vector<MergeHead> &h)
 {
     const std::size_t n = h.size();
@@ -641,16 +645,18 @@ void mergeSiftDown(std::vector<MergeHead> &h)
         return;
     const MergeHead v = h[0];
     std::size_t i = 0;
-    for (;;) {
-        std::size_t c = 2 * i + 1;
-        if (c >= n)
-            break;
+    for (std::size_t c = 1; c < n; c = 2 * i + 1) {
         if (c + 1 < n && mergeLater(h[c], h[c + 1]))
             ++c;
-        if (!mergeLater(v, h[c]))
-            break;
         h[i] = h[c];
         i = c;
+    }
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 2;
+        if (!mergeLater(h[parent], v))
+            break;
+        h[i] = h[parent];
+        i = parent;
     }
     h[i] = v;
 }
