@@ -263,6 +263,7 @@ void rowPass(TFlatDataLists &L, TQuorSelectDataset &ds, const TFlatStatSettings 
     std::uint8_t curType = 0;
     qint64 k = 0;
     TQuorSelectRow row;
+    const auto mkt = std::make_unique<TMktTermCache>();
     while (ds.NextFlatRow(row)) {
         ++k;
         if (!cur || row.Id != curId) {
@@ -278,7 +279,7 @@ void rowPass(TFlatDataLists &L, TQuorSelectDataset &ds, const TFlatStatSettings 
         it.ChannelInfo = cur->ChannelInfo;
         if (fillItem(it, curType, row))
             cur->HasText = true;
-        cur->AddToStatistics(it, S, AFrom, ATo);
+        cur->AddToStatistics(it, S, AFrom, ATo, mkt.get());
         onRow(k);
     }
 }
