@@ -63,7 +63,7 @@ void fill(Data &d, int samples, int channelCount)
         for (int i = 0; i < perChannel; ++i) {
             TFlatItem &it = fd->Items.Add();
             it.ChannelInfo = ch;
-            it.DateTime = start + i * dt::OneMinute;
+            it.SetDateTime(start + i * dt::OneMinute);
             it.Interrupt = i % 5000 == 4999;
             if (auto *a = it.As<TFlatItemAnlg>()) {
                 a->Value = 20 + c * 0.1 + 5 * std::sin(i / 300.0 + c);

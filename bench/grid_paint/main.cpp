@@ -77,8 +77,8 @@ std::unique_ptr<Load> makeLoad(int ARows)
         d->Items.Reserve(ARows / step + 1);
         for (int r = 0; r < ARows; r += step) {
             TFlatItem &it = d->Items.Add();
-            it.DateTime = t0 + r * dt::OneSecond;
-            it.DateTime2 = it.DateTime;
+            it.SetDateTime(t0 + r * dt::OneSecond);
+            it.SetDateTime2(it.DateTime());
             it.ChannelInfo = d->ChannelInfo;
             it.NoteExists = r % 50 == 0;
             if (auto *a = it.As<TFlatItemAnlg>())
@@ -87,7 +87,7 @@ std::unique_ptr<Load> makeLoad(int ARows)
                 b->State = (r / 3) % 2;
             if (auto *k = it.As<TFlatItemRqAlrm>()) {
                 k->States = QByteArray::number(r % 256).leftJustified(4, '\x01');
-                k->Text = QStringLiteral("KEYB");
+                k->SetText(QStringLiteral("KEYB"));
             }
         }
     }

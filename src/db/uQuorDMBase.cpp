@@ -681,19 +681,19 @@ void TQuorDMBase::InsUpdNoteOfLoadedSample(const QString &AWhere, int AFlatDataI
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
         TFlatItem &it = e->Items[mid];
-        if (it.DateTime == ATime) {
+        if (it.DateTime() == ATime) {
             found = &it;
             break;
         }
-        if (it.DateTime < ATime)
+        if (it.DateTime() < ATime)
             lo = mid + 1;
         else
             hi = mid - 1;
     }
     if (!found)
         throw EQuorBase(AWhere + QStringLiteral(": flatItem not found by DateTime"));
-    if (InsUpdNote(found->ChannelInfo->GetDbIdChannel(), ANote, found->DateTime2)) {
-        found->Note = ANote;
+    if (InsUpdNote(found->ChannelInfo->GetDbIdChannel(), ANote, found->DateTime2())) {
+        found->SetNote(ANote);
         found->NoteExists = !ANote.isEmpty();
     }
 }

@@ -5,6 +5,7 @@
 #include "model/TQuorChannelInfo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -25,7 +26,28 @@ TFlatData::TFlatData(TQuorChannelInfo *AChannelInfo)
 
 TFlatData::~TFlatData() = default;
 
-void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, TDateTime AFrom, TDateTime)
+double TMktTermCache::Compute(double v, const TFlatStatSettings &S)
+{
+    const double T = (S.MktMeasInFahrenheit ? FahrenheitToCelsius(v) : v) + 273.15;
+    return T > 0 ? std::exp(-S.MktActivationEnergy / (TFlatData::MktGasConstant * T)) : 0.0;
+}
+
+double TMktTermCache::Term(double v, const TFlatStatSettings &S)
+{
+    if (std::bit_cast<std::uint64_t>(S.MktActivationEnergy) != std::bit_cast<std::uint64_t>(m_settings.MktActivationEnergy)
+        || S.MktMeasInFahrenheit != m_settings.MktMeasInFahrenheit) {
+        m_slots.fill({});
+        m_settings = S;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    Slot &slot = m_slots[std::size_t((bits * 0x9E3779B97F4A7C15ull) >> 55) & (Size - 1)];
+    if (!slot.Used || slot.Bits != bits)
+        slot = {bits, Compute(v, S), true};
+    return slot.Term;
+}
+
+void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, TDateTime AFrom, TDateTime,
+                                TMktTermCache *ACache)
 {
     double v = 0;
     if (const auto *a = I.As<TFlatItemAnlg>())
@@ -38,8 +60,8 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
     else if (const auto *lb = I.As<TFlatItemLoggerBin>())
         b = lb->State;
 
-    const double T = (S.MktMeasInFahrenheit ? FahrenheitToCelsius(v) : v) + 273.15;
-    const double m = T > 0 ? std::exp(-S.MktActivationEnergy / (MktGasConstant * T)) : 0.0;
+    // The mean kinetic temperature term, needed for valid analog samples only.
+    const auto mktTerm = [&]() { return ACache ? ACache->Term(v, S) : TMktTermCache::Compute(v, S); };
 
     const bool binary = ChannelInfo->IsBinary();
     const bool invalid = !binary && !ChannelInfo->IsValueValid(v);
@@ -52,17 +74,17 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
             StatFirst = false;
         State0Duration = 0;
         State1Duration = 0;
-        LastBinTime = I.DateTime2;
-        BinTimeOffset = I.DateTime - I.DateTime2;
+        LastBinTime = I.DateTime2();
+        BinTimeOffset = I.DateTime() - I.DateTime2();
         if (binary) {
             // The value before the interval lasted until the first sample; the interval start
             // is a shown time, brought into the samples' DateTime2 base.
             if (PreMarginKnown && !I.Interrupt) {
                 const TDateTime from = AFrom - BinTimeOffset;
                 if (PreMarginState)
-                    State1Duration += I.DateTime2 - from;
+                    State1Duration += I.DateTime2() - from;
                 else
-                    State0Duration += I.DateTime2 - from;
+                    State0Duration += I.DateTime2() - from;
             }
             StatCount = 1;
             StatMin = StatMax = StatMean = StatMktTerm = StatSumSq = StatM2 = 0;
@@ -76,7 +98,7 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
         } else {
             StatCount = 1;
             StatMin = StatMax = StatMean = v;
-            StatMktTerm = m;
+            StatMktTerm = mktTerm();
             StatSumSq = v * v;
             StatM2 = 0;
             LastBinState = false;
@@ -89,11 +111,11 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
         // An interrupted sample ends the previous period uncounted.
         if (!I.Interrupt) {
             if (LastBinState)
-                State1Duration += I.DateTime2 - LastBinTime;
+                State1Duration += I.DateTime2() - LastBinTime;
             else
-                State0Duration += I.DateTime2 - LastBinTime;
+                State0Duration += I.DateTime2() - LastBinTime;
         }
-        LastBinTime = I.DateTime2;
+        LastBinTime = I.DateTime2();
         LastBinState = b;
         if (b)
             ++State1Count;
@@ -110,7 +132,7 @@ void TFlatData::AddToStatistics(const TFlatItem &I, const TFlatStatSettings &S, 
         const double delta = v - StatMean;
         StatMean += delta / StatCount;
         StatM2 += delta * (v - StatMean);
-        StatMktTerm += (m - StatMktTerm) / StatCount;
+        StatMktTerm += (mktTerm() - StatMktTerm) / StatCount;
         StatSumSq += v * v;
     }
 }

@@ -14,6 +14,8 @@
 #include "platform/TDateTime.h"
 
 #include <QByteArray>
+#include <array>
+#include <cstdint>
 #include <concepts>
 #include <memory>
 #include <vector>
@@ -35,6 +37,26 @@ struct TFlatStatSettings {
     {
         return {double(ASettings.MktActivationEnergy), bool(ASettings.MktMeasInFahrenheit)};
     }
+};
+
+// The mean kinetic temperature term of recently counted values, for one thread that fills
+// entries. Readings repeat, and the term's exponential is the dearest part of counting a sample;
+// a remembered term is exactly the one computed for that value and those settings.
+class TMktTermCache {
+public:
+    double Term(double AValue, const TFlatStatSettings &ASettings);
+    // exp(-dH / (R T)) of a value, T its absolute temperature; 0 for T <= 0.
+    static double Compute(double AValue, const TFlatStatSettings &ASettings);
+
+private:
+    static constexpr std::size_t Size = 512;
+    struct Slot {
+        std::uint64_t Bits = 0;
+        double Term = 0;
+        bool Used = false;
+    };
+    std::array<Slot, Size> m_slots{};
+    TFlatStatSettings m_settings;
 };
 
 class TFlatData {
@@ -90,8 +112,9 @@ public:
     int MergeCursor = -1;               // next item to merge into the history table
 
     // Counts one sample. AFrom is the interval start; ATo is not used here.
+    // ACache, when given, remembers the mean kinetic temperature terms (one per filling thread).
     void AddToStatistics(const TFlatItem &AItem, const TFlatStatSettings &ASettings, TDateTime AFrom,
-                         TDateTime ATo);
+                         TDateTime ATo, TMktTermCache *ACache = nullptr);
     template <class S>
     void AddToStatistics(const TFlatItem &AItem, const S &ASettings, TDateTime AFrom, TDateTime ATo)
     {

@@ -2,52 +2,129 @@
 
 #include "model/QuorExceptions.h"
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
-// ---- TFlatText ------------------------------------------------------------------------------
+// ---- times and the shared part -------------------------------------------------------------
 
-TFlatText::TFlatText(const QString &AText)
+namespace {
+
+constinit const QString kNoText;
+
+// Bit-for-bit equality, so that -0.0 and NaN payloads are told apart like any other value.
+bool sameBits(double a, double b) noexcept
 {
-    if (!AText.isEmpty())
-        d = new Data{{1}, AText};
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-TFlatText::TFlatText(const TFlatText &AOther) noexcept : d(AOther.d)
+// Times beyond this many days (about 27000 years) are not measured in milliseconds here.
+constexpr double kMsTimeLimit = 1e7;
+
+} // namespace
+
+const QString &TFlatItem::noText() noexcept { return kNoText; }
+
+TDateTime TFlatItem::offsetTime2() const noexcept
 {
-    if (d)
-        d->ref.fetch_add(1, std::memory_order_relaxed);
+    return dt::fromMSecs(dt::toMSecs(m_dateTime) + m_time2Ms);
 }
 
-TFlatText &TFlatText::operator=(const TFlatText &AOther) noexcept
+// The second time is held as: none (0), the first time itself, a millisecond offset from the
+// first time when that gives back exactly the same value, or else the value in the shared part.
+void TFlatItem::encodeTime2(TDateTime AValue)
 {
-    if (AOther.d)
-        AOther.d->ref.fetch_add(1, std::memory_order_relaxed);
-    release();
-    d = AOther.d;
-    return *this;
-}
-
-TFlatText &TFlatText::operator=(TFlatText &&AOther) noexcept
-{
-    if (this != &AOther) {
-        release();
-        d = AOther.d;
-        AOther.d = nullptr;
+    if (sameBits(AValue, m_dateTime)) {
+        m_time2Kind = Time2Same;
+        return;
     }
-    return *this;
+    if (sameBits(AValue, 0.0)) {
+        m_time2Kind = Time2Zero;
+        return;
+    }
+    if (std::fabs(AValue) < kMsTimeLimit && std::fabs(m_dateTime) < kMsTimeLimit) {
+        const std::int64_t base = dt::toMSecs(m_dateTime);
+        const std::int64_t offset = dt::toMSecs(AValue) - base;
+        if (offset >= std::numeric_limits<std::int32_t>::min() && offset <= std::numeric_limits<std::int32_t>::max()
+            && sameBits(dt::fromMSecs(base + offset), AValue)) {
+            m_time2Ms = std::int32_t(offset);
+            m_time2Kind = Time2Offset;
+            return;
+        }
+    }
+    writableExtra().DateTime2 = AValue;
+    m_time2Kind = Time2Extra;
 }
 
-TFlatText &TFlatText::operator=(const QString &AText)
+void TFlatItem::SetDateTime(TDateTime AValue)
 {
-    TFlatText t(AText);
-    return *this = std::move(t);
+    const TDateTime t2 = DateTime2();
+    m_dateTime = AValue;
+    encodeTime2(t2);
 }
 
-void TFlatText::release() noexcept
+void TFlatItem::SetDateTime2(TDateTime AValue)
 {
-    if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete d;
-    d = nullptr;
+    encodeTime2(AValue);
+}
+
+TFlatItemExtra &TFlatItem::writableExtra()
+{
+    if (!m_extra) {
+        m_extra = new TFlatItemExtra;
+    } else if (m_extra->Ref.load(std::memory_order_acquire) != 1) {
+        auto *own = new TFlatItemExtra;
+        own->Note = m_extra->Note;
+        own->Text = m_extra->Text;
+        own->DateTime2 = m_extra->DateTime2;
+        releaseExtra();
+        m_extra = own;
+    }
+    return *m_extra;
+}
+
+void TFlatItem::releaseExtra() noexcept
+{
+    if (m_extra && m_extra->Ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete m_extra;
+    m_extra = nullptr;
+}
+
+void TFlatItem::SetNote(const QString &ANote)
+{
+    if (ANote.isEmpty() && !HasNote())
+        return;
+    writableExtra().Note = ANote;
+}
+
+void TFlatItem::setTextField(const QString &AText)
+{
+    if (AText.isEmpty() && textField().isEmpty())
+        return;
+    writableExtra().Text = AText;
+}
+
+void TFlatItem::AssignOwn(const TFlatItem &s)
+{
+    ChannelInfo = s.ChannelInfo;
+    Interrupt = s.Interrupt;
+    NoteExists = s.NoteExists;
+    if (m_type == s.m_type) {
+        // Same class: every field of the shared part is copied, so the part itself is shared.
+        if (m_extra != s.m_extra) {
+            if (s.m_extra)
+                s.m_extra->Ref.fetch_add(1, std::memory_order_relaxed);
+            releaseExtra();
+            m_extra = s.m_extra;
+        }
+        m_dateTime = s.m_dateTime;
+        m_time2Ms = s.m_time2Ms;
+        m_time2Kind = s.m_time2Kind;
+        return;
+    }
+    SetTimes(s.DateTime(), s.DateTime2());
+    SetNote(s.Note());
 }
 
 // ---- Assign ---------------------------------------------------------------------------------

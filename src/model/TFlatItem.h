@@ -6,11 +6,16 @@
 // TFlatItemList (one list per TFlatData, all items of one class). What makes them compact:
 //   - no vtable: the class of an item is a one-byte tag (ItemType()) set by its constructor,
 //     and checked downcasts go through As<T>();
-//   - texts (Note, Text) are TFlatText, one pointer that is null for an empty text, so an
-//     empty note costs 8 bytes and no allocation; a text is shared, not copied, by Assign;
-//   - state bytes are fixed arrays (TStateBytes), flag arrays are bit sets (TFlagArray);
+//   - the second time is kept as a millisecond offset from the first (most often none at
+//     all, or the time shift of the select), see SetDateTime2; a time the offset cannot hold
+//     exactly goes to the shared part below, so every value round-trips bit for bit;
+//   - the texts (the note and the Text of the classes that have one) live behind one pointer
+//     to a shared, copy-on-write part (TFlatItemExtra), null while a sample has neither, so a
+//     sample without texts costs 8 bytes for them and no allocation; Assign between samples
+//     of one class shares the part instead of copying the texts;
+//   - flags are bits, state bytes fixed arrays (TStateBytes), flag arrays bit sets (TFlagArray);
 //   - fields are ordered so that the small ones share the padding of their base
-//     (an analog sample is 48 bytes, see the size checks at the end of this header).
+//     (an analog sample is 40 bytes, see the size checks at the end of this header).
 // Items never move once created (their list grows in chunks), so pointers to them stay valid
 // for the life of their entry: the history table, the grid and the graph's annotations keep
 // such pointers.
@@ -28,33 +33,14 @@
 
 class TQuorChannelInfo;
 
-// An immutable text held by one pointer; null when empty. Copies share the text.
-class TFlatText {
-public:
-    TFlatText() noexcept = default;
-    TFlatText(const QString &AText);  // NOLINT: a text converts implicitly, as a string field would
-    TFlatText(const TFlatText &AOther) noexcept;
-    TFlatText(TFlatText &&AOther) noexcept : d(AOther.d) { AOther.d = nullptr; }
-    ~TFlatText() { release(); }
-    TFlatText &operator=(const TFlatText &AOther) noexcept;
-    TFlatText &operator=(TFlatText &&AOther) noexcept;
-    TFlatText &operator=(const QString &AText);
-
-    bool isEmpty() const noexcept { return d == nullptr; }
-    QString toString() const { return d ? d->text : QString(); }
-    operator QString() const { return toString(); }  // NOLINT
-    void clear() noexcept { release(); }
-
-    friend bool operator==(const TFlatText &a, const TFlatText &b) { return a.toString() == b.toString(); }
-    friend bool operator==(const TFlatText &a, const QString &b) { return a.toString() == b; }
-
-private:
-    struct Data {
-        std::atomic<int> ref;
-        QString text;
-    };
-    void release() noexcept;
-    Data *d = nullptr;
+// The rarely used part of a sample: its note, its text and, when the offset of the item cannot
+// hold it, its exact second time. Shared by the samples that Assign made from one another;
+// written only through an item that holds it alone (copy on write).
+struct TFlatItemExtra {
+    std::atomic<int> Ref{1};
+    QString Note;
+    QString Text;
+    TDateTime DateTime2 = 0;
 };
 
 // N state bytes of an alarm sample. Assigning a byte string cuts or pads it with 0 to N bytes.
@@ -117,16 +103,44 @@ public:
     TFlatItem() noexcept : TFlatItem(FlatItemTypeNone) {}
     TFlatItem(const TFlatItem &) = delete;
     TFlatItem &operator=(const TFlatItem &) = delete;
+    ~TFlatItem() { releaseExtra(); }
 
-    TDateTime DateTime = 0;                  // time of the sample; the order and the shown time
-    TDateTime DateTime2 = 0;                 // second time of the row; base of two-state durations
+    // Time of the sample; the order and the shown time. Setting it keeps DateTime2.
+    TDateTime DateTime() const noexcept { return m_dateTime; }
+    void SetDateTime(TDateTime AValue);
+    // Second time of the row; base of two-state durations. 0 until set.
+    TDateTime DateTime2() const noexcept
+    {
+        switch (m_time2Kind) {
+        case Time2Zero: return 0.0;
+        case Time2Same: return m_dateTime;
+        case Time2Offset: return offsetTime2();
+        default: return m_extra->DateTime2;
+        }
+    }
+    void SetDateTime2(TDateTime AValue);
+    // Both times at once (what a loader sets), cheaper than the two setters.
+    void SetTimes(TDateTime ADateTime, TDateTime ADateTime2)
+    {
+        m_dateTime = ADateTime;
+        encodeTime2(ADateTime2);
+    }
+
+    // Note text of the sample; empty when it has none.
+    const QString &Note() const noexcept { return m_extra ? m_extra->Note : noText(); }
+    bool HasNote() const noexcept { return m_extra && !m_extra->Note.isEmpty(); }
+    void SetNote(const QString &ANote);
+
     TQuorChannelInfo *ChannelInfo = nullptr; // not owned
-    TFlatText Note;
 private:
+    TDateTime m_dateTime = 0;
+    TFlatItemExtra *m_extra = nullptr;       // null while the sample has no texts
+    std::int32_t m_time2Ms = 0;              // DateTime2 - DateTime in ms, for Time2Offset
     std::uint8_t m_type;
+    std::uint8_t m_time2Kind : 2 = 0;
 public:
-    bool Interrupt = false;                  // the measurement was interrupted before this sample
-    bool NoteExists = false;
+    bool Interrupt : 1 = false;              // the measurement was interrupted before this sample
+    bool NoteExists : 1 = false;
 
     // The data type whose class this item is; FlatItemTypeNone for a plain TFlatItem.
     std::uint8_t ItemType() const noexcept { return m_type; }
@@ -149,19 +163,31 @@ public:
     static const char *ClassNameOf(std::uint8_t AType);
     const char *ClassName() const { return ClassNameOf(m_type); }
 
+    // Whether two items hold one shared part (texts), for checks.
+    bool SharesTextsWith(const TFlatItem &AOther) const { return m_extra && m_extra == AOther.m_extra; }
+    // Whether the item holds a shared part at all (texts or an exact second time), for checks.
+    bool HoldsTexts() const { return m_extra != nullptr; }
+
 protected:
     explicit TFlatItem(std::uint8_t AType) noexcept : m_type(AType) {}
+    // The Text of the classes that have one.
+    const QString &textField() const noexcept { return m_extra ? m_extra->Text : noText(); }
+    void setTextField(const QString &AText);
+    // Copies the Text of an item of the same class, unless both already share it.
+    void assignTextField(const TFlatItem &s)
+    {
+        if (m_extra != s.m_extra)
+            setTextField(s.textField());
+    }
 private:
     friend struct TFlatItemAssign;
-    void AssignOwn(const TFlatItem &s)
-    {
-        DateTime = s.DateTime;
-        DateTime2 = s.DateTime2;
-        Interrupt = s.Interrupt;
-        Note = s.Note;
-        NoteExists = s.NoteExists;
-        ChannelInfo = s.ChannelInfo;
-    }
+    enum : std::uint8_t { Time2Zero, Time2Same, Time2Offset, Time2Extra };
+    static const QString &noText() noexcept;
+    TDateTime offsetTime2() const noexcept;
+    void encodeTime2(TDateTime AValue);
+    TFlatItemExtra &writableExtra();
+    void releaseExtra() noexcept;
+    void AssignOwn(const TFlatItem &s);
 };
 
 // ---- abstract levels ---------------------------------------------------------------------
@@ -228,9 +254,10 @@ private:                                                                        
 class TFlatItemRqAnlg : public TFlatItemAnlg {
     QUOR_FLAT_ITEM_CLASS(TFlatItemRqAnlg, TFlatItemAnlg, dtRqAnlg)
 public:
-    TFlatText Text;
+    const QString &Text() const noexcept { return textField(); }
+    void SetText(const QString &AText) { setTextField(AText); }
 private:
-    void AssignOwn(const TFlatItemRqAnlg &s) { Text = s.Text; }
+    void AssignOwn(const TFlatItemRqAnlg &s) { assignTextField(s); }
 };
 
 class TFlatItemRqBin : public TFlatItemBin {
@@ -243,9 +270,10 @@ class TFlatItemRqAlrm : public TFlatItem {
 public:
     bool State = false;        // two-state value
     TStateBytes<4> States;
-    TFlatText Text;
+    const QString &Text() const noexcept { return textField(); }
+    void SetText(const QString &AText) { setTextField(AText); }
 private:
-    void AssignOwn(const TFlatItemRqAlrm &s) { State = s.State; Text = s.Text; States = s.States; }
+    void AssignOwn(const TFlatItemRqAlrm &s) { State = s.State; assignTextField(s); States = s.States; }
 };
 
 class TFlatItemSensAnlg : public TFlatItemAnlg {
@@ -301,9 +329,10 @@ class TFlatItemMulAlrm : public TFlatItem {
 public:
     TFlagArray<9> Flags;       // Flags[1] is the two-state value
     TStateBytes<4> States;
-    TFlatText Text;
+    const QString &Text() const noexcept { return textField(); }
+    void SetText(const QString &AText) { setTextField(AText); }
 private:
-    void AssignOwn(const TFlatItemMulAlrm &s) { Flags = s.Flags; States = s.States; Text = s.Text; }
+    void AssignOwn(const TFlatItemMulAlrm &s) { Flags = s.Flags; States = s.States; assignTextField(s); }
 };
 
 class TFlatItemTarnAnlg : public TFlatItemAnlg {
@@ -325,9 +354,10 @@ class TFlatItemTarnAlrm : public TFlatItem {
 public:
     TFlagArray<12> Flags;      // Flags[11] is the two-state value
     TStateBytes<2> States;
-    TFlatText Text;
+    const QString &Text() const noexcept { return textField(); }
+    void SetText(const QString &AText) { setTextField(AText); }
 private:
-    void AssignOwn(const TFlatItemTarnAlrm &s) { Flags = s.Flags; States = s.States; Text = s.Text; }
+    void AssignOwn(const TFlatItemTarnAlrm &s) { Flags = s.Flags; States = s.States; assignTextField(s); }
 };
 
 class TFlatItemWifiSensAnlg : public TFlatItemAnlg {
@@ -341,14 +371,15 @@ public:
     bool BinFlag = false;      // two-state value
     std::int32_t CountedStates = 0;
     TStateBytes<2> States;
-    TFlatText Text;
+    const QString &Text() const noexcept { return textField(); }
+    void SetText(const QString &AText) { setTextField(AText); }
 private:
     void AssignOwn(const TFlatItemWifiSensAlrm &s)
     {
         CountedStates = s.CountedStates;
         BinFlag = s.BinFlag;
         States = s.States;
-        Text = s.Text;
+        assignTextField(s);
     }
 };
 
@@ -382,9 +413,9 @@ decltype(auto) VisitFlatItemType(std::uint8_t AType, F &&f)
 }
 
 // Size budget of the samples (64-bit Linux); the history table adds its own per-row index.
-static_assert(sizeof(TFlatItem) <= 40);
-static_assert(sizeof(TFlatItemAnlg) <= 48 && sizeof(TFlatItemSensAnlg) <= 48);
-static_assert(sizeof(TFlatItemBin) <= 40 && sizeof(TFlatItemLoggerAnlg) <= 48);
-static_assert(sizeof(TFlatItemRqAnlg) <= 56 && sizeof(TFlatItemMulAnlg) <= 64);
-static_assert(sizeof(TFlatItemRqAlrm) <= 48 && sizeof(TFlatItemTarnAlrm) <= 48);
-static_assert(sizeof(TFlatItemMulAlrm) <= 56 && sizeof(TFlatItemWifiSensAlrm) <= 56);
+static_assert(sizeof(TFlatItem) <= 32 && sizeof(TFlatItemWith2Alarms) <= 32);
+static_assert(sizeof(TFlatItemAnlg) <= 40 && sizeof(TFlatItemSensAnlg) <= 40);
+static_assert(sizeof(TFlatItemBin) <= 40 && sizeof(TFlatItemLoggerAnlg) <= 40);
+static_assert(sizeof(TFlatItemRqAnlg) <= 40 && sizeof(TFlatItemMulAnlg) <= 56);
+static_assert(sizeof(TFlatItemRqAlrm) <= 40 && sizeof(TFlatItemTarnAlrm) <= 40);
+static_assert(sizeof(TFlatItemMulAlrm) <= 40 && sizeof(TFlatItemWifiSensAlrm) <= 40);

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -26,7 +27,16 @@ const TFlatItemList::Ops &TFlatItemList::opsFor(std::uint8_t AType)
 {
     return VisitFlatItemType(AType, [](auto *tag) -> const Ops & {
         using T = std::remove_pointer_t<decltype(tag)>;
-        static const Ops ops{sizeof(T), &OpsOf<T>::construct, &OpsOf<T>::destroy, &OpsOf<T>::toBase};
+        static const Ops ops = [] {
+            // itemAt reads the base at the item's start.
+            alignas(T) std::byte probe[sizeof(T)];
+            T *t = new (probe) T();
+            const bool atStart = static_cast<void *>(static_cast<TFlatItem *>(t)) == static_cast<void *>(probe);
+            t->~T();
+            if (!atStart)
+                throw std::logic_error("TFlatItemList: an item class whose base is not at its start");
+            return Ops{sizeof(T), &OpsOf<T>::construct, &OpsOf<T>::destroy, &OpsOf<T>::toBase};
+        }();
         return ops;
     });
 }

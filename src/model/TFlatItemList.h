@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 class TFlatBulkBlock;
@@ -115,11 +116,13 @@ private:
             return chunk == 0 ? m_head : geometricCapacity(chunk - 1);
         return geometricCapacity(chunk);
     }
+    // Every item class derives from TFlatItem alone, so an item's base lies at its start
+    // (opsFor checks it once per class).
     TFlatItem *itemAt(std::size_t i) const
     {
         std::size_t c, o;
         locate(i, c, o);
-        return m_ops->toBase(m_chunks[c] + o * m_stride);
+        return std::launder(reinterpret_cast<TFlatItem *>(m_chunks[c] + o * m_stride));
     }
 
     const Ops *m_ops;

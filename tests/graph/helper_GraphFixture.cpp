@@ -32,7 +32,7 @@ TFlatData &Fixture::AddData(TQuorChannelInfo &ch, int count, TDateTime start, bo
     std::unique_ptr<TFlatData> fd = join ? std::make_unique<TFlatDataJoin>(&ch) : std::make_unique<TFlatData>(&ch);
     for (int i = 0; i < count; ++i) {
         TFlatItem &it = fd->Items.Add();
-        it.DateTime = start + i * dt::OneMinute;
+        it.SetDateTime(start + i * dt::OneMinute);
         it.ChannelInfo = &ch;
         if (auto *a = it.As<TFlatItemAnlg>())
             a->Value = 20 + 0.5 * i;
@@ -66,9 +66,9 @@ void FillEveryType(Fixture &f, int samples)
         if (auto *w = fd.Items[3].As<TFlatItemWith2Alarms>())
             w->Alarm1 = true;
         if (t == dtRqAnlg)
-            fd.Items[2].Note = QStringLiteral("door opened");
+            fd.Items[2].SetNote(QStringLiteral("door opened"));
         if (t == dtRqBin)
-            fd.Items[2].Note = QStringLiteral("never shown on a band");
+            fd.Items[2].SetNote(QStringLiteral("never shown on a band"));
     }
 }
 

@@ -232,7 +232,7 @@ struct Online : ::testing::Test {
                 for (int k = 0; k < pointsPerChannel; ++k) {
                     TFlatItem &it = fd->Items.Add();
                     it.ChannelInfo = ch;
-                    it.DateTime = now - (pointsPerChannel - 1 - k) * dt::OneSecond;
+                    it.SetDateTime(now - (pointsPerChannel - 1 - k) * dt::OneSecond);
                     if (auto *a = it.As<TFlatItemAnlg>()) {
                         a->Value = 21.25;
                         a->Alarm1 = true;
@@ -315,7 +315,7 @@ TEST_F(Online, NewPointsFindTheirSeriesByChannelId)
         auto fd = std::make_unique<TFlatData>(ch);
         TFlatItem &it = fd->Items.Add();
         it.ChannelInfo = ch;
-        it.DateTime = now;
+        it.SetDateTime(now);
         if (auto *a = it.As<TFlatItemAnlg>())
             a->Value = v;
         if (auto *m = it.As<TFlatItemMulAlrm>())

@@ -92,7 +92,7 @@ struct Notes : ::testing::Test {
         if (fx.Lists.Count() == 0) {
             for (TDataType t : {dtRqAnlg, dtRqAnlg, dtRqBin})
                 fx.AddData(fx.AddChannel(t, 1), 60, graphtest::BaseTime());
-            fx.Lists.GetItem(0)->Items[10].Note = QStringLiteral("door opened");
+            fx.Lists.GetItem(0)->Items[10].SetNote(QStringLiteral("door opened"));
             // The second channel runs above the first, so that a click finds one line.
             for (int i = 0; i < 60; ++i)
                 fx.Lists.GetItem(1)->Items[i].As<TFlatItemAnlg>()->Value = 40 - 0.25 * i;
@@ -106,7 +106,7 @@ struct Notes : ::testing::Test {
                     return false;
                 // As the kernel does: the sample shows the note the database took.
                 if (TFlatItem *s = sampleAt(ch, t))
-                    s->Note = text;
+                    s->SetNote(text);
                 return true;
             };
         form->Notes->Lists = &fx.Lists;
@@ -125,7 +125,7 @@ struct Notes : ::testing::Test {
     {
         TFlatData &fd = *fx.Lists.GetItem(ch);
         for (int i = 0; i < fd.Items.Count(); ++i)
-            if (fd.Items[i].DateTime == t)
+            if (fd.Items[i].DateTime() == t)
                 return &fd.Items[i];
         return nullptr;
     }
@@ -329,7 +329,7 @@ TEST_F(Notes, NoteOfASampleIsACalloutTenLeftAndThirtyAboveItAndFollowsAZoom)
     EXPECT_EQ(a.PositionStatus, psMain);
     EXPECT_TRUE(a.CalloutArrow.Visible);
     EXPECT_EQ(a.DBObject, &sample(0, 10));
-    EXPECT_EQ(a.PXVal, sample(0, 10).DateTime) << "the exact stored time in days";
+    EXPECT_EQ(a.PXVal, sample(0, 10).DateTime()) << "the exact stored time in days";
     const QPoint p = pixelOf(seriesOf(0), 10);
     EXPECT_EQ(a.CalloutX, p.x());
     EXPECT_EQ(a.CalloutY, p.y());
@@ -340,14 +340,14 @@ TEST_F(Notes, NoteOfASampleIsACalloutTenLeftAndThirtyAboveItAndFollowsAZoom)
     EXPECT_EQ(notes().AnnotationAt(QPoint(a.Left + 3, a.Top + 3)), 0);
     EXPECT_EQ(notes().AnnotationAt(QPoint(a.Left - 3, a.Top - 3)), -1);
     // A zoom on the second half: the box keeps its offset from its sample while either is in.
-    form->ZoomToValues(sample(0, 5).DateTime, sample(0, 40).DateTime, 18, 60, true);
+    form->ZoomToValues(sample(0, 5).DateTime(), sample(0, 40).DateTime(), 18, 60, true);
     const QPoint q = pixelOf(seriesOf(0), 10);
     EXPECT_EQ(ann(0).CalloutX, q.x());
     EXPECT_EQ(ann(0).Left, q.x() - 10);
     EXPECT_EQ(ann(0).Top, q.y() - 30);
     EXPECT_TRUE(ann(0).Active);
     // Both out of the plot: not shown.
-    form->ZoomToValues(sample(0, 30).DateTime, sample(0, 50).DateTime, 18, 60, true);
+    form->ZoomToValues(sample(0, 30).DateTime(), sample(0, 50).DateTime(), 18, 60, true);
     EXPECT_FALSE(ann(0).Active);
 }
 
@@ -365,10 +365,10 @@ TEST_F(Notes, NoteWritesOfAttachEditorRemovePointerAndDelete)
     // Attach: the text becomes the note of the sample clicked, at its exact time.
     attachTo(free, 1, 20);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], (NoteWrite{1, "valve shut", sample(1, 20).DateTime}));
+    EXPECT_EQ(writes[0], (NoteWrite{1, "valve shut", sample(1, 20).DateTime()}));
     EXPECT_EQ(ann(free).PositionStatus, psMain);
     EXPECT_EQ(ann(free).DBObject, &sample(1, 20));
-    EXPECT_EQ(sample(1, 20).Note, "valve shut");
+    EXPECT_EQ(sample(1, 20).Note(), "valve shut");
 
     const QString changed = "valve shut at noon";
     struct Step {
@@ -377,7 +377,7 @@ TEST_F(Notes, NoteWritesOfAttachEditorRemovePointerAndDelete)
         std::vector<NoteWrite> expect;
     };
     const std::vector<Step> steps = {
-        {"OK with a new text", editorAnswer(&changed, true), {{1, changed, sample(1, 20).DateTime}}},
+        {"OK with a new text", editorAnswer(&changed, true), {{1, changed, sample(1, 20).DateTime()}}},
         {"OK with the text unchanged", editorAnswer(nullptr, true), {}},
         {"Cancel after changing the text", editorAnswer(&changed, false), {}},
     };
@@ -405,15 +405,15 @@ TEST_F(Notes, NoteWritesOfAttachEditorRemovePointerAndDelete)
     run(notes().miDelete);
     EXPECT_TRUE(writes.empty());
     EXPECT_EQ(chart().Annotations.size(), 1u);
-    EXPECT_EQ(sample(1, 20).Note, changed);
+    EXPECT_EQ(sample(1, 20).Note(), changed);
 
     // Delete of an attached note deletes it.
     notes().Select(0);
     run(notes().miDelete);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], (NoteWrite{0, "", sample(0, 10).DateTime}));
+    EXPECT_EQ(writes[0], (NoteWrite{0, "", sample(0, 10).DateTime()}));
     EXPECT_TRUE(chart().Annotations.empty());
-    EXPECT_TRUE(sample(0, 10).Note.isEmpty());
+    EXPECT_TRUE(sample(0, 10).Note().isEmpty());
     EXPECT_EQ(SelectedAnnotationID, 0);
 }
 
@@ -460,7 +460,7 @@ TEST_F(Notes, EditorOpensCentredOverTheWindowAndWholeOnTheScreen)
 TEST_F(Notes, NoteBoxesStayWholeAndApart)
 {
     for (int i : {20, 21, 22, 23, 57, 58, 59})
-        sample(0, i).Note = QStringLiteral("note of sample %1").arg(i);
+        sample(0, i).SetNote(QStringLiteral("note of sample %1").arg(i));
     open(true);
     form->RefreshChart();
     auto check = [&](const char *when) {
@@ -506,24 +506,24 @@ TEST_F(Notes, AttachingOverAnotherNoteAsksAndMovingLeavesNoCopy)
     EXPECT_TRUE(ui.boxes[0].text.contains("door opened"));
     EXPECT_TRUE(writes.empty());
     EXPECT_EQ(ann(free).PositionStatus, psSingle);
-    EXPECT_EQ(sample(0, 10).Note, "door opened");
+    EXPECT_EQ(sample(0, 10).Note(), "door opened");
     // Yes replaces it, and the callout that showed the old note goes.
     ui.queueAnswer(UiAnswer::Yes);
     attachTo(free, 0, 10);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], (NoteWrite{0, "pump off", sample(0, 10).DateTime}));
+    EXPECT_EQ(writes[0], (NoteWrite{0, "pump off", sample(0, 10).DateTime()}));
     ASSERT_EQ(chart().Annotations.size(), 1u);
     EXPECT_EQ(ann(0).Text, QStringList{"pump off"});
-    EXPECT_EQ(sample(0, 10).Note, "pump off");
+    EXPECT_EQ(sample(0, 10).Note(), "pump off");
 
     // Moved to another sample: written there, and deleted where it was.
     writes.clear();
     attachTo(0, 1, 30);
     ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0], (NoteWrite{1, "pump off", sample(1, 30).DateTime}));
-    EXPECT_EQ(writes[1], (NoteWrite{0, "", sample(0, 10).DateTime}));
-    EXPECT_TRUE(sample(0, 10).Note.isEmpty());
-    EXPECT_EQ(sample(1, 30).Note, "pump off");
+    EXPECT_EQ(writes[0], (NoteWrite{1, "pump off", sample(1, 30).DateTime()}));
+    EXPECT_EQ(writes[1], (NoteWrite{0, "", sample(0, 10).DateTime()}));
+    EXPECT_TRUE(sample(0, 10).Note().isEmpty());
+    EXPECT_EQ(sample(1, 30).Note(), "pump off");
     EXPECT_EQ(ann(0).DBObject, &sample(1, 30));
     EXPECT_EQ(ui.boxes.size(), 2u) << "no question for a sample without a note";
 }
@@ -541,8 +541,8 @@ TEST_F(Notes, AnEmptyAnnotationIsNotAttachedAndLeavesTheNote)
             ui.boxes.clear();
             attachTo(free, 0, point);
             EXPECT_TRUE(writes.empty());
-            EXPECT_EQ(sample(0, 10).Note, "door opened");
-            EXPECT_TRUE(sample(0, 30).Note.isEmpty());
+            EXPECT_EQ(sample(0, 10).Note(), "door opened");
+            EXPECT_TRUE(sample(0, 30).Note().isEmpty());
             EXPECT_EQ(ann(free).PositionStatus, psSingle);
             ASSERT_FALSE(ui.boxes.empty());
             EXPECT_EQ(ui.boxes.back().kind, UiBoxKind::Information);
@@ -576,7 +576,7 @@ TEST_F(Notes, ARefusedNoteKeepsTheStoredTextAndTheCalloutWhereItWas)
     EXPECT_EQ(ann(free).PositionStatus, psSingle);
     EXPECT_FALSE(ann(free).CalloutArrow.Visible);
     EXPECT_EQ(ann(free).DBObject, nullptr);
-    EXPECT_TRUE(sample(1, 5).Note.isEmpty());
+    EXPECT_TRUE(sample(1, 5).Note().isEmpty());
 }
 
 TEST_F(Notes, WithoutTheRightToWriteNotesThePointerAndNoteEditsAreOff)
@@ -686,7 +686,7 @@ TEST_F(Notes, StoredAndLoadedAnAttachedAnnotationComesBackBesideItsSample)
     ASSERT_EQ(chart().Annotations.size(), 2u);
     form->RefreshChart();
     const AnnotationLook &after = ann(free);
-    EXPECT_NEAR(after.PXVal, sample(1, 33).DateTime, 1e-9);
+    EXPECT_NEAR(after.PXVal, sample(1, 33).DateTime(), 1e-9);
     EXPECT_EQ(after.PositionStatus, psMain);
     EXPECT_EQ(after.Left, before.Left);
     EXPECT_EQ(after.Top, before.Top);
@@ -780,7 +780,7 @@ TEST_F(Notes, HideAllNotesHidesEveryBoxThroughZoomsAndColourAndBorderMarkModifie
     EXPECT_FALSE(notes().NotesShown);
     for (const AnnotationLook &a : chart().Annotations)
         EXPECT_FALSE(a.Active);
-    form->ZoomToValues(sample(0, 5).DateTime, sample(0, 40).DateTime, 18, 60, true);
+    form->ZoomToValues(sample(0, 5).DateTime(), sample(0, 40).DateTime(), 18, 60, true);
     for (const AnnotationLook &a : chart().Annotations)
         EXPECT_FALSE(a.Active);
     form->sbUnZoomClick();
@@ -825,7 +825,7 @@ TEST_F(Notes, PictureOfTheHistoryGraphWithNotes)
     ann(free).YDist = -80;
     const int second = addFree("free note");
     ann(second).Gradient = {true, clWhite, RGBToColor(255, 255, 200), RGBToColor(255, 220, 120), 0, 50};
-    ann(second).XVal = sample(0, 45).DateTime;
+    ann(second).XVal = sample(0, 45).DateTime();
     ann(second).YVal = 24;
     ann(second).Shadow = {true, clGray, 3, 3, 0, true};
     form->RefreshChart();

@@ -112,13 +112,13 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
         const TSeriesData &data = g->Chart().Series(s).Data;
         const auto sampleOf = [&](int point) -> const TFlatItem * {
             for (int i = 0; i < fd.Items.Count(); ++i)
-                if (fd.Items[i].DateTime == data[point].X)
+                if (fd.Items[i].DateTime() == data[point].X)
                     return &fd.Items[i];
             return nullptr;
         };
         // A sample without a note, away from the notes the demo carries.
         int point = data.Count() / 2;
-        while (point < data.Count() - 1 && !sampleOf(point)->Note.isEmpty())
+        while (point < data.Count() - 1 && !sampleOf(point)->Note().isEmpty())
             ++point;
         kept = sampleOf(point);
         if (!kept) {
@@ -132,7 +132,7 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
         EXPECT_TRUE(g->Button("SbAnnotationPointer")->isEnabled());
         g->Button("SbAnnotationPointer")->click();
         clickPoint(*g, s, point);
-        EXPECT_EQ(kept->Note, "checked in the graph");
+        EXPECT_EQ(kept->Note(), "checked in the graph");
         const AnnotationLook &a = g->Chart().Annotations.back();
         EXPECT_EQ(a.PositionStatus, psMain);
         EXPECT_EQ(a.DBObject, kept);
@@ -140,7 +140,7 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
         // Refused by the database: nothing changes, and the graph says so.
         refuseNotes(true);
         int other = point + 5;
-        while (other < data.Count() - 1 && !sampleOf(other)->Note.isEmpty())
+        while (other < data.Count() - 1 && !sampleOf(other)->Note().isEmpty())
             ++other;
         refused = sampleOf(other);
         if (!refused)
@@ -158,7 +158,7 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
             EXPECT_EQ(seam.boxes.back().kind, UiBoxKind::Error);
             EXPECT_TRUE(seam.boxes.back().text.contains("notes are closed")) << seam.boxes.back().text.toStdString();
         }
-        EXPECT_TRUE(refused->Note.isEmpty());
+        EXPECT_TRUE(refused->Note().isEmpty());
         const AnnotationLook &b = g->Chart().Annotations.back();
         EXPECT_EQ(b.PositionStatus, psSingle);
         EXPECT_EQ(b.DBObject, nullptr);
@@ -170,17 +170,17 @@ TEST_F(GraphNotesDemo, AttachedInTheGraphTheNoteIsARowAndTheSamplesNote)
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(refused, nullptr);
     EXPECT_TRUE(f->IsInService()) << "a refused note does not end the session";
-    EXPECT_NEAR(kept->DateTime - kept->DateTime2, -150 * dt::OneMinute, dt::OneSecond);
+    EXPECT_NEAR(kept->DateTime() - kept->DateTime2(), -150 * dt::OneMinute, dt::OneSecond);
     EXPECT_EQ(noteRows(channelId, "checked in the graph"), 1);
     EXPECT_EQ(noteRows(channelId, "never stored"), 0);
     bool found = false;
     QString text, user;
     TDateTime inserted = 0;
     int idNote = -1;
-    ASSERT_TRUE(f->DM()->ReadNote(channelId, found, kept->DateTime2, text, inserted, user, idNote));
+    ASSERT_TRUE(f->DM()->ReadNote(channelId, found, kept->DateTime2(), text, inserted, user, idNote));
     EXPECT_TRUE(found);
     EXPECT_EQ(text, "checked in the graph");
-    ASSERT_TRUE(f->DM()->ReadNote(channelId, found, refused->DateTime2, text, inserted, user, idNote));
+    ASSERT_TRUE(f->DM()->ReadNote(channelId, found, refused->DateTime2(), text, inserted, user, idNote));
     EXPECT_FALSE(found);
 }
 
@@ -202,7 +202,7 @@ TEST_F(GraphNotesDemo, PictureOfTheHistoryGraphWithNotesAndTheAnnotationMenuOpen
             channelId = fd.ChannelInfo->GetDbIdChannel();
             const QString texts[] = {QStringLiteral("Door opened for loading"), QStringLiteral("Sensor cleaned")};
             for (int i = 0; i < 2; ++i)
-                EXPECT_TRUE(g->DBNoteChanged(ch, texts[i], fd.Items[fd.Items.Count() * (1 + 2 * i) / 4].DateTime));
+                EXPECT_TRUE(g->DBNoteChanged(ch, texts[i], fd.Items[fd.Items.Count() * (1 + 2 * i) / 4].DateTime()));
             return 0;
         });
         f->sbGraph->click();

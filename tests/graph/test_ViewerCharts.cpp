@@ -116,11 +116,11 @@ TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
         notedChannel = first.ChannelIndex;
         TFlatData &fd = *lists.GetItem(notedChannel);
         noted = &fd.Items[fd.Items.Count() / 2];
-        EXPECT_TRUE(g->DBNoteChanged(notedChannel, "seen in the graph", noted->DateTime));
+        EXPECT_TRUE(g->DBNoteChanged(notedChannel, "seen in the graph", noted->DateTime()));
         // A sample the lists do not hold is refused with an error over the graph; the
         // session stays.
         const std::size_t boxes = seam.boxes.size();
-        EXPECT_TRUE(g->DBNoteChanged(notedChannel, "nowhere", noted->DateTime + 0.5 * dt::OneSecond));
+        EXPECT_TRUE(g->DBNoteChanged(notedChannel, "nowhere", noted->DateTime() + 0.5 * dt::OneSecond));
         EXPECT_EQ(seam.boxes.size(), boxes + 1);
         if (seam.boxes.size() == boxes + 1) {
             EXPECT_EQ(seam.boxes.back().kind, UiBoxKind::Error);
@@ -128,7 +128,7 @@ TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
         }
         // A note the database refuses is shown over the graph as well, and the session stays.
         refuseNoteUpdates(true);
-        EXPECT_TRUE(g->DBNoteChanged(notedChannel, "refused", noted->DateTime));
+        EXPECT_TRUE(g->DBNoteChanged(notedChannel, "refused", noted->DateTime()));
         refuseNoteUpdates(false);
         EXPECT_EQ(seam.boxes.size(), boxes + 2);
         if (seam.boxes.size() == boxes + 2) {
@@ -144,12 +144,12 @@ TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
     QTest::qWait(50);  // a log-out would have been queued by now
     EXPECT_TRUE(f->IsInService());
     ASSERT_NE(noted, nullptr);
-    EXPECT_EQ(noted->Note, "seen in the graph");
+    EXPECT_EQ(noted->Note(), "seen in the graph");
     bool found = false;
     QString text, user;
     TDateTime inserted = 0;
     int idNote = -1;
-    ASSERT_TRUE(dm->ReadNote(lists.GetItem(notedChannel)->ChannelInfo->GetDbIdChannel(), found, noted->DateTime2, text, inserted, user, idNote));
+    ASSERT_TRUE(dm->ReadNote(lists.GetItem(notedChannel)->ChannelInfo->GetDbIdChannel(), found, noted->DateTime2(), text, inserted, user, idNote));
     EXPECT_TRUE(found);
     EXPECT_EQ(text, "seen in the graph");
 
@@ -158,7 +158,7 @@ TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
     TFlatItem &other = lists.GetItem(notedChannel)->Items[3];
     ExecScope exec2([&](TfGraphForm *g) {
         EXPECT_FALSE(g->DBNotesWritable());
-        EXPECT_FALSE(g->DBNoteChanged(notedChannel, "not allowed", other.DateTime));
+        EXPECT_FALSE(g->DBNoteChanged(notedChannel, "not allowed", other.DateTime()));
         return 0;
     });
     seam.boxes.clear();
@@ -166,9 +166,9 @@ TEST_F(ViewerCharts, HistoryGraphFromTheChartButtonAndItsNotes)
     ASSERT_EQ(seam.boxes.size(), 1u);
     EXPECT_EQ(seam.boxes[0].caption, "Information");
     EXPECT_TRUE(seam.boxes[0].text.startsWith("To be able to add notes into database"));
-    EXPECT_TRUE(other.Note.isEmpty());
+    EXPECT_TRUE(other.Note().isEmpty());
     found = true;
-    ASSERT_TRUE(dm->ReadNote(lists.GetItem(notedChannel)->ChannelInfo->GetDbIdChannel(), found, other.DateTime2, text, inserted, user, idNote));
+    ASSERT_TRUE(dm->ReadNote(lists.GetItem(notedChannel)->ChannelInfo->GetDbIdChannel(), found, other.DateTime2(), text, inserted, user, idNote));
     EXPECT_FALSE(found) << "the note never reached the database";
     dm->RestrictedWriteAvail = true;
     EXPECT_TRUE(f->IsInService());

@@ -863,16 +863,16 @@ TEST_F(ViewerKernel, NotesGoThroughTheKernelAndARefusalComesBackToTheAsker)
     dm->HistFlatDataLists->Add(e);
     for (int i = 0; i < 2; ++i) {
         TFlatItem &it = e->Items.Add();
-        it.DateTime = it.DateTime2 = dt::incMinute(kdb::t0(), i);
+        it.SetTimes(dt::incMinute(kdb::t0(), i), dt::incMinute(kdb::t0(), i));
         it.ChannelInfo = e->ChannelInfo;
     }
-    EXPECT_TRUE(k->SearchFlatItemInsUpdNote(0, "loaded", e->Items[1].DateTime, refusal));
-    EXPECT_EQ(e->Items[1].Note.toString(), "loaded");
-    e->Items[0].DateTime2 = dt::incSecond(e->Items[0].DateTime2, 1); // no such stored sample
-    EXPECT_FALSE(k->SearchFlatItemInsUpdNote(0, "lost", e->Items[0].DateTime, refusal));
+    EXPECT_TRUE(k->SearchFlatItemInsUpdNote(0, "loaded", e->Items[1].DateTime(), refusal));
+    EXPECT_EQ(e->Items[1].Note(), "loaded");
+    e->Items[0].SetDateTime2(dt::incSecond(e->Items[0].DateTime2(), 1)); // no such stored sample
+    EXPECT_FALSE(k->SearchFlatItemInsUpdNote(0, "lost", e->Items[0].DateTime(), refusal));
     EXPECT_EQ(refusal, "[Insert/Update note failed] Sample not found");
-    EXPECT_TRUE(e->Items[0].Note.isEmpty());
-    EXPECT_THROW(k->SearchFlatItemInsUpdNote(0, "x", dt::incSecond(e->Items[1].DateTime, 30), refusal), EQuorBase);
+    EXPECT_TRUE(e->Items[0].Note().isEmpty());
+    EXPECT_THROW(k->SearchFlatItemInsUpdNote(0, "x", dt::incSecond(e->Items[1].DateTime(), 30), refusal), EQuorBase);
     EXPECT_TRUE(errors.isEmpty());
 
     // Outside a write a failing read is the kernel's error again.

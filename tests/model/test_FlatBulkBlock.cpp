@@ -29,7 +29,7 @@ TEST(FlatBulkBlock, SmallRequestsAreLeftToTheOrdinaryAllocation)
 
 TEST(FlatBulkBlock, ListsShareTheBlockWithoutOverlapAndGrowBeyondIt)
 {
-    constexpr int kCount = 20000;
+    constexpr int kCount = 30000;  // two lists of them fill more than the smallest block
     auto block = TFlatBulkBlock::Allocate(2 * TFlatBulkBlock::SliceBytes(kCount * sizeof(TFlatItemRqAnlg)));
     ASSERT_NE(block, nullptr);
     TFlatItemList a(dtRqAnlg), b(dtRqAnlg);
@@ -46,10 +46,10 @@ TEST(FlatBulkBlock, ListsShareTheBlockWithoutOverlapAndGrowBeyondIt)
     for (int i = 0; i <= kCount; ++i) {
         for (TFlatItemList *l : {&a, &b}) {
             auto &it = l->AddAs<TFlatItemRqAnlg>();
-            it.DateTime = 46000.0 + i;
+            it.SetDateTime(46000.0 + i);
             it.Value = l == &a ? i : -i;
             if (i % 1000 == 0)
-                it.Note = QStringLiteral("note %1").arg(i);
+                it.SetNote(QStringLiteral("note %1").arg(i));
         }
     }
     EXPECT_TRUE(a.HeadShared());
@@ -62,7 +62,7 @@ TEST(FlatBulkBlock, ListsShareTheBlockWithoutOverlapAndGrowBeyondIt)
         EXPECT_EQ(b[i].As<TFlatItemAnlg>()->Value, -i);
         EXPECT_EQ(a.IndexOf(&a[i]), i);
     }
-    EXPECT_EQ(b[kCount].Note.toString(), QStringLiteral("note %1").arg(kCount));
+    EXPECT_EQ(b[kCount].Note(), QStringLiteral("note %1").arg(kCount));
     EXPECT_FALSE(a.ReserveIn(block, 1)) << "only before the first sample";
     a.Clear();
     EXPECT_FALSE(a.HeadShared());
@@ -70,5 +70,5 @@ TEST(FlatBulkBlock, ListsShareTheBlockWithoutOverlapAndGrowBeyondIt)
     // The block outlives its maker as long as a list reads from it.
     block.reset();
     EXPECT_EQ(b[kCount - 1].As<TFlatItemAnlg>()->Value, -(kCount - 1));
-    EXPECT_EQ(b[0].Note.toString(), QStringLiteral("note 0"));
+    EXPECT_EQ(b[0].Note(), QStringLiteral("note 0"));
 }

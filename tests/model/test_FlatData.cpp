@@ -5,7 +5,9 @@
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorViewerSettings.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,7 +29,7 @@ void addAnlg(TFlatData &d, double v, TDateTime t = 0, bool interrupt = false,
              const TFlatStatSettings &s = {})
 {
     TFlatItem &it = d.Items.Add();
-    it.DateTime = it.DateTime2 = t;
+    it.SetTimes(t, t);
     it.Interrupt = interrupt;
     it.ChannelInfo = d.ChannelInfo;
     if (auto *a = it.As<TFlatItemAnlg>())
@@ -40,7 +42,7 @@ void addAnlg(TFlatData &d, double v, TDateTime t = 0, bool interrupt = false,
 void addBin(TFlatData &d, bool state, TDateTime t, TDateTime from, bool interrupt = false)
 {
     TFlatItem &it = d.Items.Add();
-    it.DateTime = it.DateTime2 = t;
+    it.SetTimes(t, t);
     it.Interrupt = interrupt;
     if (auto *b = it.As<TFlatItemBin>())
         b->State = state;
@@ -354,8 +356,8 @@ TEST(FlatDataTwoState, DurationsWithAShiftedTimeBase)
     d.SetMarginState(false, true, false, to + 0.5, false);
     for (auto [state, t] : {std::pair{false, t1}, std::pair{true, t2}}) {
         TFlatItem &it = d.Items.Add();
-        it.DateTime = t;
-        it.DateTime2 = t - shift;
+        it.SetDateTime(t);
+        it.SetDateTime2(t - shift);
         it.As<TFlatItemBin>()->State = state;
         d.AddToStatistics(it, TFlatStatSettings{}, from, to);
     }
@@ -363,4 +365,40 @@ TEST(FlatDataTwoState, DurationsWithAShiftedTimeBase)
     EXPECT_NEAR(d.State1Duration, (t1 - from) + (to - t2), 1e-9);
     EXPECT_NEAR(d.State0Duration, t2 - t1, 1e-9);
     EXPECT_NEAR(d.State0Duration + d.State1Duration, to - from, 1e-9);
+}
+
+// A filling thread's remembered terms give every figure bit for bit as the plain computation:
+// repeated and colliding values, both scales, a settings change midway, and values whose
+// absolute temperature is not above zero.
+TEST(FlatData, RememberedMktTermsGiveTheFiguresOfThePlainComputation)
+{
+    TQuorChannelInfo c = makeChannel(dtSensAnlg);
+    TFlatData plain(&c), cached(&c);
+    TMktTermCache cache;
+    const TFlatStatSettings celsius{83.0, false}, fahrenheit{95.5, true};
+    int n = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 2000; ++i) {
+            const TFlatStatSettings &s = round == 1 ? fahrenheit : celsius;
+            // 20.00 .. 39.99 again and again (far more values than remembered slots), some exact
+            // repeats, 0, -0 and values at or below absolute zero.
+            double v = 20.0 + (i * 37 % 2000) * 0.01;
+            if (i % 97 == 0)
+                v = i % 2 ? -0.0 : 0.0;
+            if (i % 211 == 0)
+                v = -273.15 - i;
+            for (TFlatData *d : {&plain, &cached}) {
+                TFlatItem &it = d->Items.Add();
+                it.ChannelInfo = d->ChannelInfo;
+                it.As<TFlatItemAnlg>()->Value = v;
+                d->AddToStatistics(it, s, 0, 0, d == &cached ? &cache : nullptr);
+            }
+            ++n;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(plain.StatMktTerm), std::bit_cast<std::uint64_t>(cached.StatMktTerm)) << n;
+        }
+    EXPECT_EQ(plain.StatCount, cached.StatCount);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.StatMean), std::bit_cast<std::uint64_t>(cached.StatMean));
+    EXPECT_EQ(cache.Term(25.0, celsius), TMktTermCache::Compute(25.0, celsius));
+    EXPECT_EQ(cache.Term(25.0, fahrenheit), TMktTermCache::Compute(25.0, fahrenheit)) << "a settings change forgets";
+    EXPECT_EQ(TMktTermCache::Compute(-273.15, celsius), 0.0);
 }

@@ -43,7 +43,7 @@ void fill(Load &l, TDataType type, int AChannels, bool AReserve)
     for (int i = 0; i < kSamples; ++i) {
         TFlatData *e = l.lists.GetItem(i % AChannels);
         TFlatItem &it = e->Items.Add();
-        it.DateTime = it.DateTime2 = 45000.0 + i / 86400.0;
+        it.SetTimes(45000.0 + i / 86400.0, 45000.0 + i / 86400.0);
         it.ChannelInfo = e->ChannelInfo;
         if (auto *a = it.As<TFlatItemAnlg>())
             a->Value = 20.0 + (i % 100) * 0.01;
@@ -106,7 +106,7 @@ TEST(FlatDataMemory, NotesCostOnlyWhereSet)
         e.Items.Add();
     const std::size_t before = heapInUse();
     for (int i = 0; i < 100000; i += 1000)
-        e.Items[i].Note = QStringLiteral("checked by operator");
+        e.Items[i].SetNote(QStringLiteral("checked by operator"));
     const std::size_t grown = heapInUse() - before;
     EXPECT_GT(grown, 0u);
     EXPECT_LT(grown, 100u * 200u);  // a hundred small texts, nothing for the other samples

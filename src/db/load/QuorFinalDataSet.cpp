@@ -1,5 +1,7 @@
 #include "db/load/QuorFinalDataSet.h"
 
+#include "model/QuorExceptions.h"
+#include "model/TFlatBulkBlock.h"
 #include "model/TFlatData.h"
 #include "model/TFlatItem.h"
 
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 
 int TFinalDataSet::FieldIndex(const QString &AName) const
@@ -22,8 +25,9 @@ void TFinalDataSet::Clear()
     m_active = false;
     m_fields.clear();
     m_entries.clear();
-    m_rowTime.clear();
-    m_rowInterrupt.clear();
+    m_rowBlock.reset();
+    m_rows.clear();
+    m_rowsMapped = 0;
     m_lists.reset();
 }
 
@@ -48,10 +52,13 @@ void TFinalDataSet::AddEntryLayout(int AFirstField, int AValueCount, TDataType A
 
 void TFinalDataSet::Open(std::shared_ptr<TFlatDataLists> ALists)
 {
-    m_rowTime.clear();
-    m_rowInterrupt.clear();
+    // A selection holds at most a few hundred entries; a row names its first one in 15 bits.
+    if (m_entries.size() > std::size_t(MaxEntries))
+        throw EQuorAppView(QStringLiteral("Internal error - TFinalDataSet.Open - too many entries (%1)").arg(m_entries.size()));
+    m_rows.clear();
+    m_rowsMapped = 0;
     for (EntryLayout &e : m_entries)
-        e.Rows.clear();
+        e.RowCount = 0;
     m_lists = std::move(ALists);
     m_active = true;
 }
@@ -75,36 +82,62 @@ void populate(const void *p, std::size_t bytes)
 }
 } // namespace
 
-void TFinalDataSet::ResizeRows(std::size_t ARows)
+void TFinalDataSet::ReserveEntries(const std::vector<std::size_t> &AItems)
 {
-    m_rowTime.clear();
-    m_rowInterrupt.clear();
-    m_rowTime.reserve(ARows);
-    m_rowInterrupt.reserve(ARows);
-    populate(m_rowTime.data(), ARows * sizeof(TDateTime));
-    populate(m_rowInterrupt.data(), ARows);
-    m_rowTime.assign(ARows, 0.0);
-    m_rowInterrupt.assign(ARows, 0);
+    // One block for all: a large one is mapped in huge pages, so filling it costs a few faults
+    // rather than one per 4 KiB of every entry.
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < AItems.size() && i < m_entries.size(); ++i)
+        total += TFlatBulkBlock::SliceBytes(AItems[i] * sizeof(std::uint32_t));
+    // Rows written so far move over; the earlier block goes when all have moved.
+    const std::shared_ptr<TFlatBulkBlock> earlier = std::exchange(m_rowBlock, TFlatBulkBlock::Allocate(total));
+    for (std::size_t i = 0; i < AItems.size() && i < m_entries.size(); ++i) {
+        EntryLayout &e = m_entries[i];
+        const std::size_t n = std::max(AItems[i], e.RowCount);
+        std::byte *p = m_rowBlock ? m_rowBlock->Take(n * sizeof(std::uint32_t)) : nullptr;
+        std::unique_ptr<std::uint32_t[]> own;
+        if (!p) {
+            own.reset(new std::uint32_t[n]);
+            populate(own.get(), n * sizeof(std::uint32_t));
+        }
+        auto *rows = p ? reinterpret_cast<std::uint32_t *>(p) : own.get();
+        std::copy(e.Rows, e.Rows + e.RowCount, rows);
+        e.Rows = rows;
+        e.RowCapacity = n;
+        e.OwnRows = std::move(own);
+    }
 }
 
-void TFinalDataSet::ReserveEntry(int AEntry, std::size_t AItems)
+void TFinalDataSet::growEntry(EntryLayout &e)
 {
-    std::vector<std::uint32_t> &rows = m_entries[std::size_t(AEntry)].Rows;
-    rows.reserve(AItems);
-    populate(rows.data(), AItems * sizeof(std::uint32_t));
+    const std::size_t n = std::max<std::size_t>(64, e.RowCapacity * 2);
+    std::unique_ptr<std::uint32_t[]> own(new std::uint32_t[n]);
+    std::copy(e.Rows, e.Rows + e.RowCount, own.get());
+    e.Rows = own.get();
+    e.RowCapacity = n;
+    e.OwnRows = std::move(own);
 }
 
 void TFinalDataSet::ReserveRows(std::size_t ARows)
 {
-    m_rowTime.reserve(ARows);
-    m_rowInterrupt.reserve(ARows);
+    m_rows.reserve(ARows);
+    m_rowsMapped = m_rows.size();
+}
+
+void TFinalDataSet::mapMoreRows()
+{
+    // The rows' count is known only at the end: their reserve is mapped 64 KiB ahead of them.
+    constexpr std::size_t step = (std::size_t(1) << 16) / sizeof(std::uint16_t);
+    if (m_rows.capacity() >= m_rows.size() + step)
+        populate(m_rows.data() + m_rows.size(), step * sizeof(std::uint16_t));
+    m_rowsMapped = m_rows.size() + step;
 }
 
 std::size_t TFinalDataSet::CapacityBytes() const
 {
-    std::size_t n = sizeof(*this) + m_rowTime.capacity() * sizeof(TDateTime) + m_rowInterrupt.capacity();
+    std::size_t n = sizeof(*this) + m_rows.capacity() * sizeof(std::uint16_t);
     for (const EntryLayout &e : m_entries)
-        n += sizeof(e) + e.Rows.capacity() * sizeof(std::uint32_t);
+        n += sizeof(e) + e.RowCapacity * sizeof(std::uint32_t);
     return n + m_fields.capacity() * sizeof(TFinalFieldDef);
 }
 
@@ -112,19 +145,21 @@ int TFinalDataSet::ItemIndex(int ARow, int AEntry) const
 {
     if (AEntry < 0 || AEntry >= int(m_entries.size()) || ARow < 0)
         return -1;
-    const std::vector<std::uint32_t> &rows = m_entries[std::size_t(AEntry)].Rows;
-    const auto it = std::lower_bound(rows.begin(), rows.end(), std::uint32_t(ARow));
-    if (it == rows.end() || *it != std::uint32_t(ARow))
+    const EntryLayout &e = m_entries[std::size_t(AEntry)];
+    const std::uint32_t *end = e.Rows + e.RowCount;
+    const std::uint32_t *begin = e.Rows;
+    const std::uint32_t *it = std::lower_bound(begin, end, std::uint32_t(ARow));
+    if (it == end || *it != std::uint32_t(ARow))
         return -1;
-    return int(it - rows.begin());
+    return int(it - e.Rows);
 }
 
 int TFinalDataSet::RowOfItem(int AEntry, int AItem) const
 {
     if (AEntry < 0 || AEntry >= int(m_entries.size()))
         return -1;
-    const std::vector<std::uint32_t> &rows = m_entries[std::size_t(AEntry)].Rows;
-    return AItem >= 0 && AItem < int(rows.size()) ? int(rows[std::size_t(AItem)]) : -1;
+    const EntryLayout &e = m_entries[std::size_t(AEntry)];
+    return AItem >= 0 && std::size_t(AItem) < e.RowCount ? int(e.Rows[std::size_t(AItem)]) : -1;
 }
 
 const TFlatItem *TFinalDataSet::ItemOf(const TFinalItemRef &ARef) const
@@ -133,6 +168,12 @@ const TFlatItem *TFinalDataSet::ItemOf(const TFinalItemRef &ARef) const
         return nullptr;
     const TFlatData *d = m_lists->GetItem(ARef.Entry);
     return ARef.Item < d->Items.Count() ? &d->Items[ARef.Item] : nullptr;
+}
+
+TDateTime TFinalDataSet::RowTime(int ARow) const
+{
+    const TFlatItem *it = Item(ARow, m_rows[std::size_t(ARow)] & MaxEntries);
+    return it ? it->DateTime() : 0.0;
 }
 
 const TFlatItem *TFinalDataSet::Item(int ARow, int AEntry) const
@@ -169,11 +210,11 @@ QVariant nullOf(TFinalFieldType t)
 QString textOf(const TFlatItem &it, TDataType t)
 {
     switch (t) {
-    case dtRqAnlg: if (auto *p = it.As<TFlatItemRqAnlg>()) return p->Text; break;
-    case dtRqAlrm: if (auto *p = it.As<TFlatItemRqAlrm>()) return p->Text; break;
-    case dtMulAlrm: if (auto *p = it.As<TFlatItemMulAlrm>()) return p->Text; break;
-    case dtTarnAlrm: if (auto *p = it.As<TFlatItemTarnAlrm>()) return p->Text; break;
-    case dtWifiSensAlrm: if (auto *p = it.As<TFlatItemWifiSensAlrm>()) return p->Text; break;
+    case dtRqAnlg: if (auto *p = it.As<TFlatItemRqAnlg>()) return p->Text(); break;
+    case dtRqAlrm: if (auto *p = it.As<TFlatItemRqAlrm>()) return p->Text(); break;
+    case dtMulAlrm: if (auto *p = it.As<TFlatItemMulAlrm>()) return p->Text(); break;
+    case dtTarnAlrm: if (auto *p = it.As<TFlatItemTarnAlrm>()) return p->Text(); break;
+    case dtWifiSensAlrm: if (auto *p = it.As<TFlatItemWifiSensAlrm>()) return p->Text(); break;
     default: break;
     }
     return {};
@@ -264,9 +305,9 @@ QVariant TFinalDataSet::Value(int ARow, int AField) const
         return {};
     const TFinalFieldDef &f = m_fields[std::size_t(AField)];
     if (f.Role == TFinalFieldRole::DateTime)
-        return m_rowTime[std::size_t(ARow)];
+        return RowTime(ARow);
     if (f.Role == TFinalFieldRole::Interrupt)
-        return int(m_rowInterrupt[std::size_t(ARow)]);
+        return RowInterrupt(ARow) ? 1 : 0;
     if (f.Role == TFinalFieldRole::SttsCounted)
         return nullOf(f.Type);
     const int i = ItemIndex(ARow, f.Entry);

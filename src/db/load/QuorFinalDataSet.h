@@ -1,10 +1,11 @@
 #pragma once
 // The final history table of a history selection: one row per distinct sample time over all
 // loaded entries, with the columns "date_time", "interrupt" and, per entry, its value columns,
-// "flgs" and "note". It is a read-only view over the flat data, not a copy: per row it keeps
-// the time and the interrupt flag, and per entry the row of each of its samples, so its memory
-// grows with the number of samples and not with rows x columns. A cell is computed from the
-// sample on reading.
+// "flgs" and "note". It is a read-only view over the flat data, not a copy: per row it keeps two
+// bytes (the entry of the row's first sample, whose time is the row's time, and the interrupt
+// flag), and per entry the row of each of its samples, so its memory grows with the number of
+// samples and not with rows x columns. A cell, and a row's time, is computed from the sample on
+// reading.
 //
 // The grid, the CSV export and the reports read it through the interface below. A reader that
 // runs in a worker keeps a std::shared_ptr to the table: the table keeps the flat data it reads
@@ -19,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class TFlatBulkBlock;
 class TFlatData;
 class TFlatDataLists;
 class TFlatItem;
@@ -71,7 +73,7 @@ public:
     // Index of a field by name (case-insensitive); -1 if none.
     int FieldIndex(const QString &AName) const;
     bool Active() const { return m_active; }
-    int RowCount() const { return int(m_rowTime.size()); }
+    int RowCount() const { return int(m_rows.size()); }
     // Number of entries the table was laid out for and the flat data it reads.
     int EntryCount() const { return int(m_entries.size()); }
     const std::shared_ptr<TFlatDataLists> &Lists() const { return m_lists; }
@@ -82,8 +84,8 @@ public:
     bool IsNull(int ARow, int AField) const;
 
     // Typed fast accessors.
-    TDateTime RowTime(int ARow) const { return m_rowTime[std::size_t(ARow)]; }
-    bool RowInterrupt(int ARow) const { return m_rowInterrupt[std::size_t(ARow)] != 0; }
+    TDateTime RowTime(int ARow) const;
+    bool RowInterrupt(int ARow) const { return (m_rows[std::size_t(ARow)] & RowInterruptBit) != 0; }
     // Item index of an entry's sample in a row; -1 when the entry has none there.
     int ItemIndex(int ARow, int AEntry) const;
     const TFlatItem *Item(int ARow, int AEntry) const;
@@ -112,26 +114,26 @@ public:
     // Creates the table from the definitions over the given flat data, empty.
     void Open(std::shared_ptr<TFlatDataLists> ALists);
     void ReserveRows(std::size_t ARows);
-    // Appends a row; returns its index.
-    int AppendRow(TDateTime ATime, bool AInterrupt)
+    // Appends a row whose first sample (the one that gives its time) is the next one of an
+    // entry; returns its index.
+    int AppendRow(int AFirstEntry, bool AInterrupt)
     {
-        m_rowTime.push_back(ATime);
-        m_rowInterrupt.push_back(AInterrupt ? 1 : 0);
-        return int(m_rowTime.size()) - 1;
+        if (m_rows.size() == m_rowsMapped)
+            mapMoreRows();
+        m_rows.push_back(std::uint16_t(AFirstEntry | (AInterrupt ? RowInterruptBit : 0)));
+        return int(m_rows.size()) - 1;
     }
-    void SetRowInterrupt(int ARow) { m_rowInterrupt[std::size_t(ARow)] = 1; }
-    // Makes the table hold ARows rows (time 0, not interrupted) to be set with SetRow.
-    void ResizeRows(std::size_t ARows);
-    // A sample of the row: its time is the row's time, its interrupt is OR-ed into the row's.
-    void SetRow(int ARow, TDateTime ATime, bool AInterrupt)
-    {
-        m_rowTime[std::size_t(ARow)] = ATime;
-        if (AInterrupt)
-            m_rowInterrupt[std::size_t(ARow)] = 1;
-    }
+    void SetRowInterrupt(int ARow) { m_rows[std::size_t(ARow)] |= RowInterruptBit; }
     // Writes an entry's next sample (its item index is the number written so far) into a row.
-    void WriteEntryItem(int AEntry, int ARow) { m_entries[std::size_t(AEntry)].Rows.push_back(std::uint32_t(ARow)); }
-    void ReserveEntry(int AEntry, std::size_t AItems);
+    void WriteEntryItem(int AEntry, int ARow)
+    {
+        EntryLayout &e = m_entries[std::size_t(AEntry)];
+        if (e.RowCount == e.RowCapacity)
+            growEntry(e);
+        e.Rows[e.RowCount++] = std::uint32_t(ARow);
+    }
+    // Makes room for the samples of every entry (AItems[i] for entry i) at once, in one block.
+    void ReserveEntries(const std::vector<std::size_t> &AItems);
 
 private:
     struct EntryLayout {
@@ -141,14 +143,24 @@ private:
         bool IsJoin = false;
         bool HasTextColumn = false;
         bool HasMinMax = false;
-        std::vector<std::uint32_t> Rows;   // row of each item, rising
+        // Row of each item, rising: RowCount of RowCapacity, in m_rowBlock or in OwnRows.
+        std::uint32_t *Rows = nullptr;
+        std::size_t RowCount = 0;
+        std::size_t RowCapacity = 0;
+        std::unique_ptr<std::uint32_t[]> OwnRows;
     };
+    static void growEntry(EntryLayout &AEntry);
+    void mapMoreRows();
     QVariant cell(const TFlatItem &AItem, const EntryLayout &AEntry, const TFinalFieldDef &AField, int AItemIndex) const;
 
     std::vector<TFinalFieldDef> m_fields;
     std::vector<EntryLayout> m_entries;
-    std::vector<TDateTime> m_rowTime;
-    std::vector<std::uint8_t> m_rowInterrupt;
+    // Per row: the entry of its first sample, and RowInterruptBit.
+    static constexpr std::uint16_t RowInterruptBit = 0x8000;
+    static constexpr int MaxEntries = 0x7FFF;
+    std::vector<std::uint16_t> m_rows;
+    std::size_t m_rowsMapped = 0;   // rows of m_rows' reserve whose pages are mapped
+    std::shared_ptr<TFlatBulkBlock> m_rowBlock;   // holder of the entries' reserved row indexes
     std::shared_ptr<TFlatDataLists> m_lists;
     bool m_active = false;
 };

@@ -42,11 +42,10 @@ inline QByteArray statesOf(const TQuorSelectRow &r, int ALength)
 // sample is non-empty.
 bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
 {
-    it.DateTime = r.DateTime;
-    it.DateTime2 = r.DateTime2;
+    it.SetTimes(r.DateTime, r.DateTime2);
     it.Interrupt = r.Interrupt;
     if (!r.Note.isEmpty())
-        it.Note = r.Note;
+        it.SetNote(r.Note);
     it.NoteExists = r.NoteExists;
 
     switch (type) {
@@ -55,7 +54,7 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
         fillTwoAlarms(it, r);
         p.Value = r.Value;
         if (!r.Text.isEmpty()) {
-            p.Text = r.Text;
+            p.SetText(r.Text);
             return true;
         }
         return false;
@@ -92,7 +91,7 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
         return false;
     case dtRqAlrm: {
         auto &p = static_cast<TFlatItemRqAlrm &>(it);
-        p.Text = r.Text;
+        p.SetText(r.Text);
         p.State = r.State;
         p.States = statesOf(r, 4);
         return false;
@@ -102,7 +101,7 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
         return false;
     case dtMulAlrm: {
         auto &p = static_cast<TFlatItemMulAlrm &>(it);
-        p.Text = r.Text;
+        p.SetText(r.Text);
         p.States = statesOf(r, 4);
         const quint32 c = r.Counted;
         for (int i = 0; i <= 5; ++i)
@@ -114,14 +113,14 @@ bool fillItem(TFlatItem &it, std::uint8_t type, const TQuorSelectRow &r)
     }
     case dtTarnAlrm: {
         auto &p = static_cast<TFlatItemTarnAlrm &>(it);
-        p.Text = r.Text;
+        p.SetText(r.Text);
         p.States = statesOf(r, 2);
         p.Flags.setBits(std::uint16_t(r.Counted & 0x0FFFu));
         return false;
     }
     case dtWifiSensAlrm: {
         auto &p = static_cast<TFlatItemWifiSensAlrm &>(it);
-        p.Text = r.Text;
+        p.SetText(r.Text);
         p.States = statesOf(r, 2);
         p.BinFlag = r.StatesKind == TQuorColKind::Integer && ((r.StatesInt >> 9) & 1u) != 0;
         p.CountedStates = std::int32_t(r.Counted);
@@ -180,7 +179,7 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
         else if (!mLeft)
             fromMaster = false;
         else {
-            const TDateTime tm = M.Items[mi].DateTime, ts = Sl.Items[si].DateTime;
+            const TDateTime tm = M.Items[mi].DateTime(), ts = Sl.Items[si].DateTime();
             if (tm < ts)
                 fromMaster = true;
             else if (ts < tm)
@@ -189,7 +188,7 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
                 sameTime = true;
                 // The sample that carries a note wins: dropping it would hide the note (and
                 // its callout) wherever the twin has a sample at the same time.
-                const bool mNote = !M.Items[mi].Note.isEmpty(), sNote = !Sl.Items[si].Note.isEmpty();
+                const bool mNote = M.Items[mi].HasNote(), sNote = Sl.Items[si].HasNote();
                 fromMaster = mNote != sNote ? mNote : joinTakesMaster(type);
             }
         }
@@ -264,6 +263,7 @@ void rowPass(TFlatDataLists &L, TQuorSelectDataset &ds, const TFlatStatSettings 
     std::uint8_t curType = 0;
     qint64 k = 0;
     TQuorSelectRow row;
+    const auto mkt = std::make_unique<TMktTermCache>();
     while (ds.NextFlatRow(row)) {
         ++k;
         if (!cur || row.Id != curId) {
@@ -279,7 +279,7 @@ void rowPass(TFlatDataLists &L, TQuorSelectDataset &ds, const TFlatStatSettings 
         it.ChannelInfo = cur->ChannelInfo;
         if (fillItem(it, curType, row))
             cur->HasText = true;
-        cur->AddToStatistics(it, S, AFrom, ATo);
+        cur->AddToStatistics(it, S, AFrom, ATo, mkt.get());
         onRow(k);
     }
 }
@@ -292,9 +292,11 @@ void parallelRowPass(TFlatDataLists &L, TQuorSelectDataset &ds, int threads, con
                      TDateTime AFrom, TDateTime ATo, Report &&report)
 {
     const int parts = ds.PartCount();
+    // Each reader takes a run of neighbouring channels: the entries that the readers fill at
+    // one time then lie far apart, and no two of them share a cache line.
     std::vector<std::vector<int>> shares{std::size_t(threads)};
     for (int i = 0; i < parts; ++i)
-        shares[std::size_t(i % threads)].push_back(i);
+        shares[std::size_t(qint64(i) * threads / parts)].push_back(i);
     std::vector<std::unique_ptr<TQuorSelectDataset>> readers;
     for (const auto &sh : shares)
         readers.push_back(ds.CreatePartReader(sh));
@@ -624,6 +626,44 @@ void DefineFinalFields(TFlatDataLists &AList, TFinalDataSet &ATable, const TFill
     }
 }
 
+namespace {
+
+// The next sample of an entry in the merge: a binary heap keeps the earliest (time, entry) on top.
+struct MergeHead {
+    TDateTime t;
+    int e;
+};
+
+bool mergeLater(const MergeHead &a, const MergeHead &b) { return a.t > b.t || (a.t == b.t && a.e > b.e); }
+
+// Restores the heap after its top changed. The new top is mostly a later sample of its entry,
+// which belongs near the bottom: the hole goes down along the earlier children to a leaf (one
+// comparison a level) and the element climbs back from there (Floyd's order of sifting).
+void mergeSiftDown(std::vector<MergeHead> &h)
+{
+    const std::size_t n = h.size();
+    if (n == 0)
+        return;
+    const MergeHead v = h[0];
+    std::size_t i = 0;
+    for (std::size_t c = 1; c < n; c = 2 * i + 1) {
+        if (c + 1 < n && mergeLater(h[c], h[c + 1]))
+            ++c;
+        h[i] = h[c];
+        i = c;
+    }
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 2;
+        if (!mergeLater(h[parent], v))
+            break;
+        h[i] = h[parent];
+        i = parent;
+    }
+    h[i] = v;
+}
+
+} // namespace
+
 void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDataSet &ATable,
                          const TFillProgress &AProgress)
 {
@@ -633,59 +673,70 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
     TFlatDataLists &L = *ALists;
     const int n = L.Count();
     qint64 total = 0;
+    std::vector<std::size_t> counts(std::size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         TFlatData *e = L.GetItem(i);
         e->MergeCursor = 0;
         e->ItemCount = e->Items.Count();
         total += e->ItemCount;
-        if (i < ATable.EntryCount())
-            ATable.ReserveEntry(i, std::size_t(e->ItemCount));
+        counts[std::size_t(i)] = std::size_t(e->ItemCount);
     }
     if (n > ATable.EntryCount())
         throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThread.MergeToFinalDataSet - fields are not defined"));
+    ATable.ReserveEntries(counts);
 
-    // Pass 1: a k-way merge over (time, entry index) gives every sample its row; the earliest
-    // time comes first and equal times share one row.
-    struct Head {
-        TDateTime t;
-        int e;
-    };
-    const auto later = [](const Head &a, const Head &b) { return a.t > b.t || (a.t == b.t && a.e > b.e); };
-    std::vector<Head> heap;
+    // A k-way merge over (time, entry index) gives every sample its row; the earliest time comes
+    // first and equal times share one row, whose first sample is that of the lowest entry.
+    std::vector<TFlatData *> entries(static_cast<std::size_t>(n), nullptr);
+    std::vector<MergeHead> heap;
     heap.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
-        TFlatData *e = L.GetItem(i);
+        TFlatData *e = entries[std::size_t(i)] = L.GetItem(i);
         if (e->ItemCount > 0)
-            heap.push_back({e->Items[0].DateTime, i});
+            heap.push_back({e->Items[0].DateTime(), i});
     }
-    std::make_heap(heap.begin(), heap.end(), later);
-    int rows = 0;
+    std::make_heap(heap.begin(), heap.end(), mergeLater);
+    // Rows are at most the samples; pages that stay unused are never mapped.
+    ATable.ReserveRows(std::size_t(total));
     qint64 merged = 0;
     int lastP = 0;
-    std::vector<int> inRow;
-    inRow.reserve(std::size_t(n));
+    // Entries whose next sample is not later than the row's time: one sample per entry and row,
+    // so they open the next row.
+    std::vector<int> deferred;
+    deferred.reserve(std::size_t(n));
     while (!heap.empty()) {
         const TDateTime t = heap.front().t;
-        const int row = rows++;
-        // One sample per entry and row: an entry's next sample at the same time opens the next row.
-        inRow.clear();
+        int row = -1;
+        deferred.clear();
         do {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const int ei = heap.back().e;
-            heap.pop_back();
+            const int ei = heap.front().e;
+            TFlatData *e = entries[std::size_t(ei)];
+            const bool interrupt = e->Items[e->MergeCursor].Interrupt;
+            if (row < 0)
+                row = ATable.AppendRow(ei, interrupt);
+            else if (interrupt)
+                ATable.SetRowInterrupt(row);
             ATable.WriteEntryItem(ei, row);
             ++merged;
-            inRow.push_back(ei);
-        } while (!heap.empty() && heap.front().t == t);
-        for (int ei : inRow) {
-            TFlatData *e = L.GetItem(ei);
-            if (++e->MergeCursor < e->ItemCount) {
-                heap.push_back({e->Items[e->MergeCursor].DateTime, ei});
-                std::push_heap(heap.begin(), heap.end(), later);
+            const TDateTime next = ++e->MergeCursor < e->ItemCount ? e->Items[e->MergeCursor].DateTime() : t;
+            if (e->MergeCursor < e->ItemCount && next > t) {
+                // The entry's next sample takes its place at the top (one sift instead of a
+                // pop and a push).
+                heap.front().t = next;
+                mergeSiftDown(heap);
+            } else {
+                if (e->MergeCursor < e->ItemCount)
+                    deferred.push_back(ei);
+                heap.front() = heap.back();
+                heap.pop_back();
+                mergeSiftDown(heap);
             }
+        } while (!heap.empty() && heap.front().t == t);
+        for (int ei : deferred) {
+            heap.push_back({entries[std::size_t(ei)]->Items[entries[std::size_t(ei)]->MergeCursor].DateTime(), ei});
+            std::push_heap(heap.begin(), heap.end(), mergeLater);
         }
         if (AProgress) {
-            // The row pass is most of the work; the second pass is a plain walk.
             const int p = int(merged * 100 / total);
             if (p > lastP) {
                 lastP = p;
@@ -694,17 +745,8 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
         }
     }
 
-    // Pass 2: the rows' times and interrupt flags, from their samples.
-    ATable.ResizeRows(std::size_t(rows));
     for (int i = 0; i < n; ++i) {
         TFlatData *e = L.GetItem(i);
-        int idx = 0;
-        for (const TFlatItem &it : e->Items) {
-            if (idx >= e->ItemCount)
-                break;
-            ATable.SetRow(ATable.RowOfItem(i, idx), it.DateTime, it.Interrupt);
-            ++idx;
-        }
         // The states last written to the table.
         const TDataType t = e->ChannelInfo->GetDataType();
         if (e->ItemCount > 0 && IsAlarmType(t)) {

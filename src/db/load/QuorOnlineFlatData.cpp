@@ -57,7 +57,7 @@ void TQuorOnlineChartFeed::Start(TDateTime AChartStart, const TFlatDataLists &AH
         // Runs before the chart opens, where nothing may raise: a channel listed twice keeps
         // the date of its later entry.
         const int id = fd->ChannelInfo->GetDbIdChannel();
-        const TDateTime last = fd->Items[fd->Items.Count() - 1].DateTime;
+        const TDateTime last = fd->Items[fd->Items.Count() - 1].DateTime();
         if (LastChartValues.Exists(id))
             LastChartValues.UpdateDate(id, last);
         else
@@ -106,7 +106,7 @@ void AddSample(TFlatData &AData, TDataType AType, const TQuorOnlineValuesRow &AR
         ta->Flags[11] = bin;
     else if (auto *wa = it.As<TFlatItemWifiSensAlrm>())
         wa->BinFlag = bin;
-    it.DateTime = ARow.SampleDate();
+    it.SetDateTime(ARow.SampleDate());
     it.Interrupt = AInterrupt;
     if (AType == dtRqAnlg || AType == dtRqBin || AType == dtSensAnlg || AType == dtSensBin)
         if (auto *w2 = it.As<TFlatItemWith2Alarms>()) {

@@ -143,7 +143,7 @@ int TGraphNotes::ChannelIndexOf(const AnnotationLook &a) const
 TDateTime TGraphNotes::NoteTimeOf(const AnnotationLook &a) const
 {
     if (a.DBObject)
-        return static_cast<const TFlatItem *>(a.DBObject)->DateTime;
+        return static_cast<const TFlatItem *>(a.DBObject)->DateTime();
     return a.PXVal;
 }
 
@@ -156,9 +156,9 @@ const TFlatItem *TGraphNotes::SampleAt(int channelIndex, TDateTime time) const
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
         const TFlatItem &it = items[mid];
-        if (it.DateTime == time)
+        if (it.DateTime() == time)
             return &it;
-        if (it.DateTime < time)
+        if (it.DateTime() < time)
             lo = mid + 1;
         else
             hi = mid - 1;
@@ -329,14 +329,14 @@ void TGraphNotes::Attach(AnnotationLook &a, int series, int point, QString &log)
             a = before;
             return;
         }
-        if (sample && sample != old && !sample->Note.isEmpty()
-            && uiSeam().question(&m_form, rs(rsid::GrWarning), rs(rsid::GrNoteReplaceQuestion).replace(QLatin1String("%s"), sample->Note))
+        if (sample && sample != old && !sample->Note().isEmpty()
+            && uiSeam().question(&m_form, rs(rsid::GrWarning), rs(rsid::GrNoteReplaceQuestion).replace(QLatin1String("%s"), sample->Note()))
                 != UiAnswer::Yes) {
             a = before;
             return;
         }
         const bool same = sample && sample == old;
-        if (!same && !WriteNote(channel, text, sample ? sample->DateTime : p.X)) {
+        if (!same && !WriteNote(channel, text, sample ? sample->DateTime() : p.X)) {
             // Refused: the annotation stays where it was, as the database does.
             a = before;
             return;
@@ -344,7 +344,7 @@ void TGraphNotes::Attach(AnnotationLook &a, int series, int point, QString &log)
         a.DBObject = sample;
         // Moved: the note leaves the sample it was at.
         if (old && !same)
-            WriteNote(oldChannel, QString(), old->DateTime);
+            WriteNote(oldChannel, QString(), old->DateTime());
         // The sample's earlier note is replaced: the callout that showed it goes.
         const int id = a.ID;
         for (int i = int(c.Annotations.size()) - 1; i >= 0; --i)

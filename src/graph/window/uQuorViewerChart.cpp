@@ -46,7 +46,7 @@ inline void AlarmsOf(const TFlatItem &item, bool &Alarm1, bool &Alarm2)
 inline TGraphSample SampleOf(const TFlatItem &item, const TFlatData &data)
 {
     TGraphSample s;
-    s.X = item.DateTime;
+    s.X = item.DateTime();
     s.Interrupted = item.Interrupt;
     const TQuorChannelInfo *ch = data.ChannelInfo;
     if (auto *a = item.As<TFlatItemAnlg>()) {
@@ -115,7 +115,7 @@ void SetEmptyTime(TChartModel &chart, const TFlatDataLists &Lists)
         const TFlatItemList &items = Lists.GetItem(i)->Items;
         if (items.Count() == 0)
             continue;
-        const TDateTime first = items[0].DateTime, last = items[items.Count() - 1].DateTime;
+        const TDateTime first = items[0].DateTime(), last = items[items.Count() - 1].DateTime();
         chart.EmptyTimeFrom = chart.EmptyTimeFrom > 0 ? std::min(chart.EmptyTimeFrom, first) : first;
         chart.EmptyTimeTo = std::max(chart.EmptyTimeTo, last);
     }
@@ -194,8 +194,8 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
             const double y = round(g.Value);
             feed.Add(g.X, y, g.Valid, g.Interrupted, g.Alarm1, g.Alarm2);
             const int st = feed.State();
-            if ((st == ptStart || st == ptContinue) && !kind->IsBinary && !item.Note.isEmpty())
-                Form.AddDBNote(item.Note, s, g.X, y, &item);
+            if ((st == ptStart || st == ptContinue) && !kind->IsBinary && !item.Note().isEmpty())
+                Form.AddDBNote(item.Note(), s, g.X, y, &item);
         }
     }
     Form.Chart().Axis(axLeft).EndPosition = TGraphSeriesModel::StackedValueAxisEnd(StackCount);

@@ -221,7 +221,7 @@ void drawCellString(QPainter &p, const QRect &ARect, const QString &AText, bool 
 
 void paintNoteMark(QPainter &p, int L, int B, const TFlatItem &AItem)
 {
-    const QColor c = AItem.Note.isEmpty() ? SkyBlue : Blue;
+    const QColor c = AItem.Note().isEmpty() ? SkyBlue : Blue;
     p.setPen(QPen(c, 0));
     p.setBrush(c);
     p.drawPolygon(QPolygon({QPoint(L, B - 1), QPoint(L, B - 17), QPoint(L + 16, B - 1)}));

@@ -41,7 +41,7 @@ TfInsertNote::TfInsertNote(bool ACanEdit, const std::vector<TNote> *AHistory, co
 {
     BuildForm();
     if (ACanEdit) {
-        setWindowTitle(AItem && !AItem->Note.isEmpty() ? rs(rsid::UpdateNote) : rs(rsid::InsertNote));
+        setWindowTitle(AItem && !AItem->Note().isEmpty() ? rs(rsid::UpdateNote) : rs(rsid::InsertNote));
         Item = AItem;
         m_write = std::move(AWrite);
     } else {
@@ -50,11 +50,11 @@ TfInsertNote::TfInsertNote(bool ACanEdit, const std::vector<TNote> *AHistory, co
         bOk->setVisible(false);
         Item = AItem;
     }
-    eNote->setPlainText(AItem ? AItem->Note.toString() : QString());
+    eNote->setPlainText(AItem ? AItem->Note() : QString());
     if (AItem && AItem->ChannelInfo) {
         lNoteFor->setText(tr("%1, %2\nSample of %3").arg(AItem->ChannelInfo->GetDeviceText(),
                                                           AItem->ChannelInfo->GetChannelCaption(),
-                                                          dt::toQDateTime(AItem->DateTime).toString(::DateTimeDisplayFormat)));
+                                                          dt::toQDateTime(AItem->DateTime()).toString(::DateTimeDisplayFormat)));
     }
     // Typing goes into the note at once; the buttons come after it.
     eNote->setFocus();
@@ -200,7 +200,7 @@ void TfInsertNote::bOkClick()
             throw EQuorAppView(QStringLiteral("[internal] TfInsertNote - sample not assigned"));
         if (!m_write)
             throw EQuorAppView(QStringLiteral("[internal] TfInsertNote - note write not assigned"));
-        written = m_write(Item->ChannelInfo->GetDbIdChannel(), text, Item->DateTime2, error);
+        written = m_write(Item->ChannelInfo->GetDbIdChannel(), text, Item->DateTime2(), error);
     } catch (const std::exception &e) {
         written = false;
         error = QString::fromUtf8(e.what());
@@ -215,7 +215,7 @@ void TfInsertNote::bOkClick()
         return;
     }
     // An empty text has deleted the note: the sample loses its note mark.
-    Item->Note = text;
+    Item->SetNote(text);
     Item->NoteExists = !text.isEmpty();
     accept();
 }

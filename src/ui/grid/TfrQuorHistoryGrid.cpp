@@ -480,14 +480,14 @@ bool TfrQuorDataGrid::ReadNoteOf(TFlatItem &AItem, bool &AFound, QString &AUser,
         return false;
     QString note;
     int idNote = -1;
-    if (!NoteOps.ReadNote(AItem.ChannelInfo->GetDbIdChannel(), AItem.DateTime2, AFound, note, ADate, AUser, idNote))
+    if (!NoteOps.ReadNote(AItem.ChannelInfo->GetDbIdChannel(), AItem.DateTime2(), AFound, note, ADate, AUser, idNote))
         return false;  // reported by the data module; the sample is left alone
     if (AFound) {
         if (NoteOps.SelectNotesHistory)
             NoteOps.SelectNotesHistory(idNote, AHist);
-        AItem.Note = note;
+        AItem.SetNote(note);
     } else {
-        AItem.Note.clear();
+        AItem.SetNote(QString());
     }
     return true;
 }

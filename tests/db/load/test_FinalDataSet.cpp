@@ -211,7 +211,7 @@ TEST(FinalDataSetMerge, EarliestTimeFirstAndEqualTimesInEntryOrderOverManyEntrie
             if (!it)
                 continue;
             ++samples;
-            EXPECT_EQ(it->DateTime, d.RowTime(r));
+            EXPECT_EQ(it->DateTime(), d.RowTime(r));
         }
     }
     EXPECT_EQ(samples, 300) << "every sample is in exactly one row";
@@ -270,4 +270,51 @@ TEST(FinalDataSetMemory, TheTableGrowsWithTheSamplesNotWithRowsTimesColumns)
     EXPECT_EQ(t.table->FieldCount(), 2 + 40 * 5);
     // Per sample: its row index, plus the row's time and flag (one row per sample here).
     EXPECT_LT(double(t.table->CapacityBytes()) / 10000.0, 24.0);
+}
+
+// A row keeps only the entry of its first sample and the interrupt bit; its time is that sample's
+// shown time. Over many entries with unaligned times, interruptions anywhere in a row, times that
+// several entries share and a second time shifted from the first, every row must show what its
+// samples say.
+TEST(FinalDataSetMerge, RowTimesAndInterruptsComeFromTheRowsSamples)
+{
+    Table t;
+    constexpr int kEntries = 40;
+    for (int c = 1; c <= kEntries; ++c)
+        t.add(makeChannel(c, dtSensAnlg));
+    std::vector<Row> rows;
+    const double ms = 1.0 / 86400000.0;
+    for (int c = 1; c <= kEntries; ++c)
+        for (int i = 0; i < 30; ++i) {
+            // Every third minute all entries meet; otherwise each has its own millisecond.
+            const double at = T0 + i * MIN + (i % 3 == 0 ? 0 : c * 137 * ms);
+            Row r = anlg(c, at, c * 100 + i, (c * 7 + i) % 11 == 0);
+            r.t2 = at - 150 * MIN;
+            rows.push_back(r);
+        }
+    t.build(rows);
+    const TFinalDataSet &d = *t.table;
+    ASSERT_EQ(d.RowCount(), 10 + 20 * kEntries);
+    int samples = 0;
+    for (int r = 0; r < d.RowCount(); ++r) {
+        SCOPED_TRACE(r);
+        bool interrupted = false;
+        const TFlatItem *first = nullptr;
+        for (int e = 0; e < d.EntryCount(); ++e) {
+            const TFlatItem *it = d.Item(r, e);
+            if (!it)
+                continue;
+            ++samples;
+            first = first ? first : it;
+            interrupted = interrupted || it->Interrupt;
+            EXPECT_EQ(it->DateTime(), first->DateTime()) << "one time per row";
+        }
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(d.RowTime(r), first->DateTime()) << "the shown time, not the shifted second time";
+        EXPECT_EQ(d.Value(r, 0).toDouble(), first->DateTime());
+        EXPECT_EQ(d.RowInterrupt(r), interrupted);
+        EXPECT_EQ(d.Value(r, 1).toInt(), interrupted ? 1 : 0);
+        EXPECT_EQ(first->DateTime2(), first->DateTime() - 150 * MIN) << "the second time exactly as read";
+    }
+    EXPECT_EQ(samples, 30 * kEntries);
 }

@@ -98,8 +98,8 @@ TEST(FlatDataFill, RowsGoToTheirEntriesWithStatisticsAndRisingProgress)
     const TFlatData &a = *f.lists[0];
     ASSERT_EQ(a.Items.Count(), 3);
     EXPECT_DOUBLE_EQ(a.Items[0].As<TFlatItemRqAnlg>()->Value, 10);
-    EXPECT_EQ(a.Items[2].As<TFlatItemRqAnlg>()->Text.toString(), "warm");
-    EXPECT_EQ(a.Items[2].Note.toString(), "checked");
+    EXPECT_EQ(a.Items[2].As<TFlatItemRqAnlg>()->Text(), "warm");
+    EXPECT_EQ(a.Items[2].Note(), "checked");
     EXPECT_TRUE(a.Items[2].NoteExists);
     EXPECT_EQ(a.Items[0].ChannelInfo, a.ChannelInfo);
     EXPECT_TRUE(a.HasText);
@@ -284,7 +284,7 @@ TEST(FlatDataJoin, EqualTimesKeepTheSampleThatCarriesANote)
         ASSERT_EQ(p.lists[0]->Items.Count(), 1);
         const TFlatItem &it = p.lists[0]->Items[0];
         EXPECT_EQ(it.ChannelInfo, c.expectRecord ? p.s : p.m);
-        EXPECT_EQ(it.Note, c.expectRecord ? "record note" : "online note");
+        EXPECT_EQ(it.Note(), c.expectRecord ? "record note" : "online note");
     }
 }
 

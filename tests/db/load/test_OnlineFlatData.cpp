@@ -100,7 +100,7 @@ TEST(OnlineFlatData, AtMostOneNewPointPerChannelAndInterruptionsAreMarked)
     // The chart starts at T0 over a history whose newest point of channel 1 is 5 s later.
     TFlatDataLists history;
     quorflat::PrepareOnlineFlatDataLists(&history, chart);
-    history.GetItem(0)->Items.Add().DateTime = dt::incSecond(T0, 5);
+    history.GetItem(0)->Items.Add().SetDateTime(dt::incSecond(T0, 5));
     TQuorOnlineChartFeed feed;
     feed.NotFreshIds.Add(4);
     feed.LastChartValues.Add(2, T0);
@@ -116,8 +116,8 @@ TEST(OnlineFlatData, AtMostOneNewPointPerChannelAndInterruptionsAreMarked)
     TFlatDataLists twice;
     quorflat::PrepareOnlineFlatDataLists(&twice, dup);
     ASSERT_EQ(twice.Count(), 2);
-    twice.GetItem(0)->Items.Add().DateTime = dt::incSecond(T0, 2);
-    twice.GetItem(1)->Items.Add().DateTime = dt::incSecond(T0, 1);
+    twice.GetItem(0)->Items.Add().SetDateTime(dt::incSecond(T0, 2));
+    twice.GetItem(1)->Items.Add().SetDateTime(dt::incSecond(T0, 1));
     TQuorOnlineChartFeed other;
     EXPECT_NO_THROW(other.Start(T0, twice));
     ASSERT_EQ(other.LastChartValues.Count(), 1);

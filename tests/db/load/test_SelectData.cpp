@@ -371,7 +371,7 @@ TEST_F(SelectDataBig, SeveralReadersFillTheSameDataAndACancelStopsThemAll)
         EXPECT_EQ(r.lists->GetItem(1)->Items.Count(), 1);
         EXPECT_EQ(r.lists->GetItem(2)->Items.Count(), 86401);
         EXPECT_EQ(r.lists->GetItem(2)->StatCount, 86401);
-        EXPECT_DOUBLE_EQ(r.lists->GetItem(2)->Items[86400].DateTime, dt::incSecond(T0, 86400));
+        EXPECT_DOUBLE_EQ(r.lists->GetItem(2)->Items[86400].DateTime(), dt::incSecond(T0, 86400));
         EXPECT_EQ(r.table->RowCount(), 86401);
     }
     {

@@ -8,6 +8,7 @@
 
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace seltest {
 
@@ -33,10 +34,11 @@ struct Row {
     QVariant interrupt = false, alarm1 = false, alarm2 = false;
     QVariant value, vmin, vmax, text, state, states, counted, note;
     QVariant noteExists = false;
+    std::optional<double> t2;   // the second time when it differs (a time shift)
 
     QVariantList toList() const
     {
-        return {id, t, t, interrupt, alarm1, alarm2, value, vmin, vmax, text, state, states, counted, note, noteExists};
+        return {id, t, t2.value_or(t), interrupt, alarm1, alarm2, value, vmin, vmax, text, state, states, counted, note, noteExists};
     }
 };
 

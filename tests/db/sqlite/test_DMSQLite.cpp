@@ -387,32 +387,32 @@ TEST_F(DMSQLite, NoteOfAGraphSampleFoundByItsTime)
     const TDateTime shift = dt::OneHour; // shown times are an hour later than the stored ones
     for (int i = 0; i < 5; ++i) {
         TFlatItem &it = e->Items.Add();
-        it.DateTime = dt::incMinute(fixtureT0(), i) + shift;
-        it.DateTime2 = dt::incMinute(fixtureT0(), i);
+        it.SetDateTime(dt::incMinute(fixtureT0(), i) + shift);
+        it.SetDateTime2(dt::incMinute(fixtureT0(), i));
         it.ChannelInfo = e->ChannelInfo;
     }
     auto text = [&](int index, TDateTime t) {
         try { dm->SearchFlatItemInsUpdNote(index, "n", t); } catch (const EQuorBase &ex) { return ex.message(); }
         return QString();
     };
-    EXPECT_EQ(text(-1, e->Items[0].DateTime), "TQuorDMSQLite.SearchFlatItemInsUpdNote: idFlatData not found");
-    EXPECT_EQ(text(1, e->Items[0].DateTime), "TQuorDMSQLite.SearchFlatItemInsUpdNote: idFlatData not found");
-    for (TDateTime t : {dt::incMinute(e->Items[4].DateTime, 1), dt::incSecond(e->Items[1].DateTime, 30),
-                        dt::incMinute(e->Items[0].DateTime, -1)})
+    EXPECT_EQ(text(-1, e->Items[0].DateTime()), "TQuorDMSQLite.SearchFlatItemInsUpdNote: idFlatData not found");
+    EXPECT_EQ(text(1, e->Items[0].DateTime()), "TQuorDMSQLite.SearchFlatItemInsUpdNote: idFlatData not found");
+    for (TDateTime t : {dt::incMinute(e->Items[4].DateTime(), 1), dt::incSecond(e->Items[1].DateTime(), 30),
+                        dt::incMinute(e->Items[0].DateTime(), -1)})
         EXPECT_EQ(text(0, t), "TQuorDMSQLite.SearchFlatItemInsUpdNote: flatItem not found by DateTime");
-    dm->SearchFlatItemInsUpdNote(0, "door open", e->Items[3].DateTime);
-    EXPECT_EQ(e->Items[3].Note.toString(), "door open");
+    dm->SearchFlatItemInsUpdNote(0, "door open", e->Items[3].DateTime());
+    EXPECT_EQ(e->Items[3].Note(), "door open");
     EXPECT_TRUE(e->Items[3].NoteExists);
     bool found = false;
     QString note, user;
     TDateTime when = 0;
     int idNote = 0;
-    EXPECT_TRUE(dm->ReadNote(chRec, found, e->Items[3].DateTime2, note, when, user, idNote));
+    EXPECT_TRUE(dm->ReadNote(chRec, found, e->Items[3].DateTime2(), note, when, user, idNote));
     EXPECT_EQ(note, "door open");
     // A note the database refuses is not shown as saved.
-    e->Items[2].DateTime2 = dt::incSecond(e->Items[2].DateTime2, 1);
-    dm->SearchFlatItemInsUpdNote(0, "lost", e->Items[2].DateTime);
-    EXPECT_TRUE(e->Items[2].Note.isEmpty());
+    e->Items[2].SetDateTime2(dt::incSecond(e->Items[2].DateTime2(), 1));
+    dm->SearchFlatItemInsUpdNote(0, "lost", e->Items[2].DateTime());
+    EXPECT_TRUE(e->Items[2].Note().isEmpty());
     EXPECT_EQ(errors.Messages, QStringList{"[Insert/Update note failed] Sample not found"});
 }
 

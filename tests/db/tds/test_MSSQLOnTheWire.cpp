@@ -401,8 +401,8 @@ TEST_F(MssqlWire, AHistoryLoadEqualsTheEmbeddedOne)
         EXPECT_EQ(x.PreMarginKnown, y.PreMarginKnown) << i;
         EXPECT_EQ(x.PreMarginState, y.PreMarginState) << i;
         for (int k = 0; k < x.Items.Count(); ++k, ++items) {
-            EXPECT_EQ(dt::toMSecs(x.Items[k].DateTime), dt::toMSecs(y.Items[k].DateTime)) << i << "/" << k;
-            EXPECT_EQ(dt::toMSecs(x.Items[k].DateTime2), dt::toMSecs(y.Items[k].DateTime2)) << i << "/" << k;
+            EXPECT_EQ(dt::toMSecs(x.Items[k].DateTime()), dt::toMSecs(y.Items[k].DateTime())) << i << "/" << k;
+            EXPECT_EQ(dt::toMSecs(x.Items[k].DateTime2()), dt::toMSecs(y.Items[k].DateTime2())) << i << "/" << k;
             EXPECT_EQ(x.Items[k].Interrupt, y.Items[k].Interrupt);
         }
     }

@@ -56,10 +56,10 @@ struct CsvFixture {
 
         auto &a = f.add<TFlatItemRqAnlg>(0, at(0));
         a.Value = 21.25;
-        a.Text = QString("say \"hi\"; ok");
+        a.SetText(QString("say \"hi\"; ok"));
         f.add<TFlatItemRqAnlg>(0, at(1)).Value = 22;
         auto &k = f.add<TFlatItemRqAlrm>(1, at(0));
-        k.Text = QString("KEYB");
+        k.SetText(QString("KEYB"));
         k.States = QByteArray("\x80\x21\x00\x03", 4);
         auto &m = f.add<TFlatItemMulAnlg>(2, at(1));
         m.Value = 1.5;
@@ -68,7 +68,7 @@ struct CsvFixture {
         auto &u = f.add<TFlatItemMulAlrm>(3, at(0));
         u.Flags[0] = true;
         u.Flags[6] = true;
-        u.Text = QString("door open");
+        u.SetText(QString("door open"));
         u.States = QByteArray("\x00\x01\x00\x00", 4);
         f.add<TFlatItemSensAlrm>(4, at(1)).States = QByteArray("\x03\x01", 2);
         f.add<TFlatItemRqBin>(5, at(0)).State = true;

@@ -55,10 +55,10 @@ struct PaintFixture {
         a0.Alarm1 = true;
         a0.Alarm2 = true;
         a0.NoteExists = true;
-        a0.Note = QString("loaded");
+        a0.SetNote(QString("loaded"));
         auto &k0 = f.add<TFlatItemRqAlrm>(1, at(0));
         k0.States = QByteArray("\x00\x20\x00\x01", 4);  // input 5 level 0, input 0 level 1
-        k0.Text = QString("KEYB");
+        k0.SetText(QString("KEYB"));
         k0.NoteExists = true;  // a note whose text is not read yet
         f.add<TFlatItemSensAlrm>(2, at(0)).States = QByteArray("\x01\x01", 2);
         f.add<TFlatItemSensAlrm>(3, at(0)).States = QByteArray("\x00\x01", 2);  // flag 0 level 1
@@ -408,9 +408,9 @@ TEST(HistoryGrid, LeftClickNearTheNoteMarkShowsTheNote)
     QTest::mouseClick(n.g.dbgData->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 5, r.center().y()));
     ASSERT_EQ(n.reads.size(), 1u);
     EXPECT_EQ(n.reads[0].channel, 7);
-    EXPECT_EQ(n.reads[0].time, n.noted->DateTime2);
+    EXPECT_EQ(n.reads[0].time, n.noted->DateTime2());
     EXPECT_EQ(n.dialogs, std::vector<QString>{"Note (ro)"});
-    EXPECT_EQ(n.noted->Note.toString(), "from db");
+    EXPECT_EQ(n.noted->Note(), "from db");
 
     // A sample without a note opens nothing.
     const QRect r1 = n.cell(1);
@@ -451,16 +451,16 @@ TEST(HistoryGrid, RightClickMenuAndInsertNote)
 TEST(HistoryGrid, FailedNoteReadShowsNothingAndLeavesTheSample)
 {
     NoteGrid n;
-    n.noted->Note = QString("cached");
+    n.noted->SetNote(QString("cached"));
     n.readOk = false;
     const QRect r = n.cell(0);
     QTest::mouseClick(n.g.dbgData->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 3, r.center().y()));
     EXPECT_EQ(n.reads.size(), 1u);
     EXPECT_TRUE(n.dialogs.empty());
-    EXPECT_EQ(n.noted->Note.toString(), "cached");
+    EXPECT_EQ(n.noted->Note(), "cached");
     n.g.miInsertNote->trigger();
     EXPECT_TRUE(n.dialogs.empty());
-    EXPECT_EQ(n.noted->Note.toString(), "cached");
+    EXPECT_EQ(n.noted->Note(), "cached");
 }
 
 TEST(HistoryGrid, TheDateAndTimeColumnStaysWhenTheGridScrollsRight)

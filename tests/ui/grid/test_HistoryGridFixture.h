@@ -101,8 +101,8 @@ struct TableFixture {
     {
         TFlatData *e = entry(AIndex);
         T &it = e->Items.AddAs<T>();
-        it.DateTime = ATime;
-        it.DateTime2 = ATime - dt::OneHour;
+        it.SetDateTime(ATime);
+        it.SetDateTime2(ATime - dt::OneHour);
         it.ChannelInfo = e->ChannelInfo;
         return it;
     }

@@ -52,8 +52,8 @@ struct Sample {
     Sample()
     {
         item.ChannelInfo = addChannel(chans, {42, 1, dtSensAnlg, "D", "T"});
-        item.DateTime = dt::encodeDateTime(2026, 12, 16, 10, 0, 0);
-        item.DateTime2 = dt::encodeDateTime(2026, 12, 16, 9, 0, 0);
+        item.SetDateTime(dt::encodeDateTime(2026, 12, 16, 10, 0, 0));
+        item.SetDateTime2(dt::encodeDateTime(2026, 12, 16, 9, 0, 0));
     }
 };
 
@@ -80,16 +80,16 @@ TEST(Note, InsertOnASampleWithoutNote)
     EXPECT_EQ(w.calls, 1);
     EXPECT_EQ(w.channel, 42);
     EXPECT_EQ(w.note, "first");
-    EXPECT_EQ(w.time, s.item.DateTime2);
+    EXPECT_EQ(w.time, s.item.DateTime2());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(s.item.Note.toString(), "first");
+    EXPECT_EQ(s.item.Note(), "first");
     EXPECT_TRUE(s.item.NoteExists);
 }
 
 TEST(Note, UpdateShowsTheNoteWithAuthorAndDate)
 {
     Sample s;
-    s.item.Note = QString("old text");
+    s.item.SetNote(QString("old text"));
     s.item.NoteExists = true;
     Write w;
     const TDateTime ins = dt::encodeDateTime(2026, 1, 2, 3, 4, 5);
@@ -105,7 +105,7 @@ TEST(Note, UpdateShowsTheNoteWithAuthorAndDate)
 TEST(Note, ShowIsReadOnlyWithoutOk)
 {
     Sample s;
-    s.item.Note = QString("seen");
+    s.item.SetNote(QString("seen"));
     s.item.NoteExists = true;
     TfInsertNote d(false, nullptr, "bob", dt::encodeDate(2026, 5, 5), true, &s.item, nullptr);
     d.show();
@@ -149,7 +149,7 @@ TEST(Note, RefusedWriteShowsTheMessageKeepsTheDialogAndTheSample)
         SCOPED_TRACE(raise);
         ScriptedUiSeam seam;
         Sample s;
-        s.item.Note = QString("kept");
+        s.item.SetNote(QString("kept"));
         s.item.NoteExists = true;
         Write w;
         w.refuse = !raise;
@@ -165,21 +165,21 @@ TEST(Note, RefusedWriteShowsTheMessageKeepsTheDialogAndTheSample)
         EXPECT_TRUE(seam.boxes[0].text.contains(raise ? "Sample not found" : "Channel not found"));
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(d.eNote->toPlainText(), "new text");
-        EXPECT_EQ(s.item.Note.toString(), "kept");
+        EXPECT_EQ(s.item.Note(), "kept");
         EXPECT_TRUE(s.item.NoteExists);
 
         // The user may retry.
         w.refuse = w.raise = false;
         d.bOk->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        EXPECT_EQ(s.item.Note.toString(), "new text");
+        EXPECT_EQ(s.item.Note(), "new text");
     }
 }
 
 TEST(Note, SavingAnEmptyNoteDeletesItAndClearsTheMark)
 {
     Sample s;
-    s.item.Note = QString("to delete");
+    s.item.SetNote(QString("to delete"));
     s.item.NoteExists = true;
     Write w;
     TfInsertNote d(true, nullptr, "u", 1, true, &s.item, w.func());
@@ -189,7 +189,7 @@ TEST(Note, SavingAnEmptyNoteDeletesItAndClearsTheMark)
     EXPECT_EQ(w.calls, 1);
     EXPECT_TRUE(w.note.isEmpty());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_TRUE(s.item.Note.isEmpty());
+    EXPECT_TRUE(s.item.Note().isEmpty());
     EXPECT_FALSE(s.item.NoteExists);
 }
 
@@ -226,7 +226,7 @@ TEST(Note, TypingStartsInTheNoteAndTheDialogNamesItsSample)
     // Table: editable or not, an existing note or none.
     for (const bool canEdit : {true, false}) {
         Sample s;
-        s.item.Note = QString("old");
+        s.item.SetNote(QString("old"));
         s.item.NoteExists = true;
         Write w;
         TfInsertNote d(canEdit, nullptr, "alice", 0, true, &s.item, w.func());
@@ -234,7 +234,7 @@ TEST(Note, TypingStartsInTheNoteAndTheDialogNamesItsSample)
         QApplication::setActiveWindow(&d);
         EXPECT_EQ(d.focusWidget(), d.eNote) << canEdit;
         // Which channel and which time: device, channel caption and the sample's own time.
-        const QString sampleTime = dt::toQDateTime(s.item.DateTime).toString(::DateTimeDisplayFormat);
+        const QString sampleTime = dt::toQDateTime(s.item.DateTime()).toString(::DateTimeDisplayFormat);
         EXPECT_TRUE(d.lNoteFor->isVisible());
         EXPECT_TRUE(d.lNoteFor->text().contains(s.item.ChannelInfo->GetChannelCaption())) << d.lNoteFor->text().toStdString();
         EXPECT_TRUE(d.lNoteFor->text().contains(s.item.ChannelInfo->GetDeviceText()));

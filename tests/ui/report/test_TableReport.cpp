@@ -78,11 +78,11 @@ struct ReportFixture {
         for (int r = 0; r < ARows; ++r) {
             auto &a = f.add<TFlatItemRqAnlg>(0, at(r));
             a.Value = 20 + r * 0.25;
-            a.Text = QStringLiteral("T%1").arg(r);
+            a.SetText(QStringLiteral("T%1").arg(r));
             a.Alarm2 = r == 1;
             a.Interrupt = r == 2;
             auto &k = f.add<TFlatItemRqAlrm>(1, at(r));
-            k.Text = QStringLiteral("KEYB");
+            k.SetText(QStringLiteral("KEYB"));
             k.States = QByteArray("\x80\x21\x00\x03", 4);
             auto &m = f.add<TFlatItemMulAnlg>(2, at(r));
             m.Value = 1.5;
@@ -90,7 +90,7 @@ struct ReportFixture {
             m.MaxValue = 2;
             auto &u = f.add<TFlatItemMulAlrm>(3, at(r));
             u.States = QByteArray("\x01\x00\x00\x00", 4);
-            u.Text = QStringLiteral("unit");
+            u.SetText(QStringLiteral("unit"));
             f.add<TFlatItemSensAlrm>(4, at(r)).States = QByteArray("\x03\x01", 2);
             f.add<TFlatItemRqBin>(6, at(r)).State = r % 2 == 1;
             f.add<TFlatItemRqBin>(7, at(r)).State = true;

@@ -60,7 +60,8 @@ struct Load {
         for (double v : AValues) {
             auto &it = e->Items.AddAs<TFlatItemRqAnlg>();
             it.ChannelInfo = e->ChannelInfo;
-            it.DateTime = it.DateTime2 = 46000 + i++ / 24.0;
+            const TDateTime t = 46000 + i++ / 24.0;
+            it.SetTimes(t, t);
             it.Value = v;
             e->AddToStatistics(it, TFlatStatSettings{}, 46000, 46001);
         }

@@ -55,7 +55,8 @@ struct Load {
         for (double v : AValues) {
             auto &it = AEntry->Items.AddAs<TFlatItemRqAnlg>();
             it.ChannelInfo = AEntry->ChannelInfo;
-            it.DateTime = it.DateTime2 = 46000 + i++ / 24.0;
+            const TDateTime t = 46000 + i++ / 24.0;
+            it.SetTimes(t, t);
             it.Value = v;
             AEntry->AddToStatistics(it, AS, 46000, 46001);
         }

@@ -169,7 +169,7 @@ QString StoredNote(TQuorDMBase &ADM, const TFlatItem &AItem)
     QString note, user;
     TDateTime date = 0;
     int id = -1;
-    if (!ADM.ReadNote(AItem.ChannelInfo->GetDbIdChannel(), found, AItem.DateTime2, note, date, user, id) || !found)
+    if (!ADM.ReadNote(AItem.ChannelInfo->GetDbIdChannel(), found, AItem.DateTime2(), note, date, user, id) || !found)
         return QStringLiteral("<none>");
     return note;
 }
@@ -216,7 +216,7 @@ TEST(ViewerWiring, NotesAreReadAndWrittenThroughTheDataModuleAndARefusalKeepsThe
     EXPECT_TRUE(stillInService);
     EXPECT_EQ(StoredNote(dm, item), QStringLiteral("door left open"));
     EXPECT_TRUE(item.NoteExists);
-    EXPECT_EQ(item.Note.toString(), QStringLiteral("door left open"));
+    EXPECT_EQ(item.Note(), QStringLiteral("door left open"));
     // The log-out frees the loaded samples: nothing of them is read from here on.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.IsInService(); }, 5000)) << "the held log-out ran after the dialog";
     v.seam.boxes.clear();
@@ -260,7 +260,7 @@ TEST(ViewerWiring, NotesAreReadAndWrittenThroughTheDataModuleAndARefusalKeepsThe
     EXPECT_TRUE(refusalShown);
     QTest::qWait(50);
     EXPECT_TRUE(f.IsInService());
-    EXPECT_EQ(again.item->Note.toString(), QStringLiteral("door left open"));
+    EXPECT_EQ(again.item->Note(), QStringLiteral("door left open"));
     EXPECT_EQ(StoredNote(dm, *again.item), QStringLiteral("door left open"));
 }
 
