@@ -198,6 +198,10 @@ TEST(ChannelInfoValue, Validity)
 
 TEST(ChannelInfoValue, ValueTexts)
 {
+    // Texts with a point, whatever locale the tests run under (ValueTextUsesLocaleSeparator
+    // checks the user's separator).
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
     struct Case { TDevType dev; int chan; TDataType type; int dec; double v; const char *text; };
     const Case cases[] = {
         {0, 1, dtRqAnlg, 2, 21.456, "21.46"},
@@ -220,6 +224,7 @@ TEST(ChannelInfoValue, ValueTexts)
         d.DecimalPlaces = std::uint8_t(c.dec);
         EXPECT_EQ(TQuorChannelInfo(d).GetValueText(c.v), QString::fromLatin1(c.text)) << c.text;
     }
+    QLocale::setDefault(saved);
 }
 
 TEST(ChannelInfoValue, ValueTextUsesLocaleSeparator)

@@ -39,6 +39,8 @@ protected:
         file = dir.file("dm.sqlite");
         quortest::createFixtureDb(file);
         dm = quortest::sqliteModule(file);
+        // Shown times are the stored ones unless a test sets a shift (not the machine's zone).
+        settings.FlgTimeShiftFromOS = false;
         dm->SetViewerSettings(&settings);
         for (int id : {int(quortest::chRec), int(quortest::chBin), int(quortest::chAlarm)}) {
             TQuorChannelInfo *c = makeChannel(id, id == quortest::chRec ? dtRqAnlg : id == quortest::chBin ? dtRqBin : dtRqAlrm);
