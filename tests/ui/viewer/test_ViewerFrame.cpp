@@ -397,6 +397,11 @@ TEST(ViewerFrame, ConfigurationMenusLogOutFirstAndInAgainEvenWhenTheDialogFails)
     v.f.mViewerSettings->trigger();
     EXPECT_EQ(v.fs.log, (std::vector<QString>{kClosed, "end-user", "stop", "dialog", "conf", "start", kStarted}));
     EXPECT_TRUE(v.f.IsInService());
+    // The failure is reported in an error box once the menu's handler has returned.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Error);
+    EXPECT_TRUE(seam.boxes[0].text.contains("dialog failed")) << seam.boxes[0].text.toStdString();
 
     v.fs.log.clear();
     int abouts = 0;
