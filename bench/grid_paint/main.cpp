@@ -1,6 +1,7 @@
 // Opens the history grid on a final table of 1,500,000 rows and on one of 1,000 rows, paints
 // the first screen and scrolls through the table, and prints how much longer the large table
-// takes (CPU time of the process, so that a busy machine does not count other programs' work).
+// takes (CPU time of the process, so that a busy machine does not count other programs' work;
+// the median of seven grids opened one after the other).
 // A grid that reads only the rows on screen keeps both ratios near 1.
 #include "db/load/QuorFinalDataSet.h"
 #include "db/load/QuorFlatDataFill.h"
@@ -15,9 +16,11 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -129,6 +132,23 @@ Times measure(const Load &ALoad)
     return t;
 }
 
+// A first paint costs a few tens of milliseconds and one of them varies by a factor of two
+// between tries here (fresh memory, the pacing thread's wake-ups), the same for both sizes:
+// the median of several grids opened one after the other gives the figure.
+Times medianOf(const Load &ALoad)
+{
+    constexpr int kTries = 7;
+    std::vector<double> paint, scroll;
+    for (int i = 0; i < kTries; ++i) {
+        const Times t = measure(ALoad);
+        paint.push_back(t.firstPaintMs);
+        scroll.push_back(t.scrollMs);
+    }
+    std::sort(paint.begin(), paint.end());
+    std::sort(scroll.begin(), scroll.end());
+    return {paint[kTries / 2], scroll[kTries / 2]};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,10 +162,10 @@ int main(int argc, char **argv)
     const auto big = makeLoad(bigRows);
     std::printf("rows: %d and %d\n", small->table->RowCount(), big->table->RowCount());
     measure(*small);  // warm up fonts and styles
-    const Times s = measure(*small);
-    const Times b = measure(*big);
+    const Times s = medianOf(*small);
+    const Times b = medianOf(*big);
     const double ratio = b.firstPaintMs / s.firstPaintMs;
-    std::printf("first paint (CPU time): %.1f ms (1,000 rows) / %.1f ms (%d rows): ratio %.2f (target <= 1.5)\n",
+    std::printf("first paint (CPU time, median of 7): %.1f ms (1,000 rows) / %.1f ms (%d rows): ratio %.2f (target <= 1.5)\n",
                 s.firstPaintMs, b.firstPaintMs, big->table->RowCount(), ratio);
     std::printf("scroll of 200 pages: %.1f ms / %.1f ms: ratio %.2f\n", s.scrollMs, b.scrollMs, b.scrollMs / s.scrollMs);
     const bool met = ratio <= 1.5;
