@@ -526,7 +526,7 @@ bool TQuorDMBase::UpgradeDatabase(const TConnParams &AParams, QIODevice *AStream
     return false;
 }
 
-std::unique_ptr<IQuorUpgradeConnection> TQuorDMBase::NewUpgradeConnection() { NotSupported("NewUpgradeConnection"); }
+std::unique_ptr<IQuorUpgradeConnection> TQuorDMBase::NewUpgradeConnection() { NotSupported(__func__); }
 void TQuorDMBase::GetReservedText(QString &AText) { AText.clear(); }
 
 void TQuorDMBase::SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfoList *, int, bool, bool, int)
@@ -549,124 +549,139 @@ bool TQuorDMBase::IsAnyData(const QString &)
     return false;
 }
 
-// Operations a module does not offer raise "not supported", naming the operation.
-#define QUOR_NOT_SUPPORTED(sig, name) sig { NotSupported(name); }
-
+// Operations a module does not offer raise "not supported", naming the operation (__func__).
 // Writing readings, devices, channels and sources; deleting and compressing readings.
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqDataAnalog(int, quint8, TDateTime, int, int, double, bool, bool, bool), "InsertRqDataAnalog")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqDataBinary(int, TDateTime, int, bool, bool, bool, bool), "InsertRqDataBinary")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqAlarm(int, TDateTime, int, int, bool, bool, bool, bool, bool, quint16, quint16, bool), "InsertRqAlarm")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLogger(int, const QString &, int, int), "InsertLogger")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLoggerChannel(int, int, const QString &, const QString &, int, bool, const QString &, const QString &, int, int, int &, int &), "InsertLoggerChannel")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLoggerDataAnalog(int, TDateTime, int, double, bool), "InsertLoggerDataAnalog")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertLoggerDataBinary(int, TDateTime, int, bool, bool), "InsertLoggerDataBinary")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertLoggerDataAnalogBatch(int, int, const QByteArray &, int &, int &), "InsertLoggerDataAnalogBatch")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertLoggerDataBinaryBatch(int, int, const QByteArray &, int &, int &), "InsertLoggerDataBinaryBatch")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertSourceFile(int, const QString &, TDateTime, TDateTime, int &), "InsertSourceFile")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRq(const TQuorRqDeviceRec &), "InsertRq")
-QUOR_NOT_SUPPORTED(int TQuorDMBase::InsertRqUserPIN(const QString &, quint16, int, int &), "InsertRqUserPIN")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqChannel(const TQuorRqChannelRec &, int &, int &), "InsertRqChannel")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertRqProcess(int, const QString &, int &), "InsertRqProcess")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqDataAnalogBatch(int, int, const QByteArray &, int &, int &), "InsertRqDataAnalogBatch")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqDataBinaryBatch(int, int, const QByteArray &, int &, int &), "InsertRqDataBinaryBatch")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertRqAlarmBatch(int, int, const QByteArray &, int &, int &), "InsertRqAlarmBatch")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::GetExistsSource(int, const QString &), "GetExistsSource")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteByChannel(int, TDateTime, bool), "DeleteByChannel")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDevIdVirtChans(int, std::vector<int> &), "GetDevIdVirtChans")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::CompressDataChannel(TDataType, int, bool, TDateTime, const TCompressProgressFunc &, void *, int &, int &, int &), "CompressDataChannel")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::CompressDataPart(TDataType, int, std::optional<TDateTime>, std::optional<TDateTime>, TDateTime &, bool &, int &, int &), "CompressDataPart")
+bool TQuorDMBase::InsertRqDataAnalog(int, quint8, TDateTime, int, int, double, bool, bool, bool)
+{
+    NotSupported(__func__);
+}
+bool TQuorDMBase::InsertRqDataBinary(int, TDateTime, int, bool, bool, bool, bool) { NotSupported(__func__); }
+bool TQuorDMBase::InsertRqAlarm(int, TDateTime, int, int, bool, bool, bool, bool, bool, quint16, quint16, bool)
+{
+    NotSupported(__func__);
+}
+bool TQuorDMBase::InsertLogger(int, const QString &, int, int) { NotSupported(__func__); }
+bool TQuorDMBase::InsertLoggerChannel(int, int, const QString &, const QString &, int, bool, const QString &,
+                                      const QString &, int, int, int &, int &)
+{
+    NotSupported(__func__);
+}
+bool TQuorDMBase::InsertLoggerDataAnalog(int, TDateTime, int, double, bool) { NotSupported(__func__); }
+bool TQuorDMBase::InsertLoggerDataBinary(int, TDateTime, int, bool, bool) { NotSupported(__func__); }
+void TQuorDMBase::InsertLoggerDataAnalogBatch(int, int, const QByteArray &, int &, int &) { NotSupported(__func__); }
+void TQuorDMBase::InsertLoggerDataBinaryBatch(int, int, const QByteArray &, int &, int &) { NotSupported(__func__); }
+bool TQuorDMBase::InsertSourceFile(int, const QString &, TDateTime, TDateTime, int &) { NotSupported(__func__); }
+bool TQuorDMBase::InsertRq(const TQuorRqDeviceRec &) { NotSupported(__func__); }
+int TQuorDMBase::InsertRqUserPIN(const QString &, quint16, int, int &) { NotSupported(__func__); }
+bool TQuorDMBase::InsertRqChannel(const TQuorRqChannelRec &, int &, int &) { NotSupported(__func__); }
+bool TQuorDMBase::InsertRqProcess(int, const QString &, int &) { NotSupported(__func__); }
+void TQuorDMBase::InsertRqDataAnalogBatch(int, int, const QByteArray &, int &, int &) { NotSupported(__func__); }
+void TQuorDMBase::InsertRqDataBinaryBatch(int, int, const QByteArray &, int &, int &) { NotSupported(__func__); }
+void TQuorDMBase::InsertRqAlarmBatch(int, int, const QByteArray &, int &, int &) { NotSupported(__func__); }
+bool TQuorDMBase::GetExistsSource(int, const QString &) { NotSupported(__func__); }
+void TQuorDMBase::DeleteByChannel(int, TDateTime, bool) { NotSupported(__func__); }
+void TQuorDMBase::GetDevIdVirtChans(int, std::vector<int> &) { NotSupported(__func__); }
+bool TQuorDMBase::CompressDataChannel(TDataType, int, bool, TDateTime, const TCompressProgressFunc &, void *, int &,
+                                      int &, int &)
+{
+    NotSupported(__func__);
+}
+void TQuorDMBase::CompressDataPart(TDataType, int, std::optional<TDateTime>, std::optional<TDateTime>, TDateTime &,
+                                   bool &, int &, int &)
+{
+    NotSupported(__func__);
+}
 
 // Connections and selections.
-QUOR_NOT_SUPPORTED(QSqlDatabase TQuorDMBase::GetConn(), "GetConn")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectFlatData(const QString &, TDateTime, TDateTime), "PrepareSelectFlatData")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::PrepareSelectOnlineFlatData(const QString &, int), "PrepareSelectOnlineFlatData")
-QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectFlatDataProc(), "GetSelectFlatDataProc")
-QUOR_NOT_SUPPORTED(TQuorSelectProc *TQuorDMBase::GetSelectOnlineFlatDataProc(), "GetSelectOnlineFlatDataProc")
-QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersion(const QSqlDatabase &), "ReadDbVersion")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::ExecScript(const QSqlDatabase &, const QString &), "ExecScript")
-QUOR_NOT_SUPPORTED(int TQuorDMBase::GetSpid(), "GetSpid")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectDevicesVirtChansDataBounds(TQuorChannelInfoList *, bool, int), "SelectDevicesVirtChansDataBounds")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::ReadLastSQLServerUTCTime(), "ReadLastSQLServerUTCTime")
-QUOR_NOT_SUPPORTED(int TQuorDMBase::GetDataCntForChannelInterval(int, TDateTime, TDateTime), "GetDataCntForChannelInterval")
-QUOR_NOT_SUPPORTED(int TQuorDMBase::GetDataCntForChannelOnlineHist(int, int), "GetDataCntForChannelOnlineHist")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetLastAlarmStates(const QString &, TFlatDataLists &, TDateTime), "GetLastAlarmStates")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectMarginSampleBinDateState(TFlatDataLists &, bool, TDateTime), "SelectMarginSampleBinDateState")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::CloseMonitorConn(), "CloseMonitorConn")
-QUOR_NOT_SUPPORTED(TQuorProcDataset *TQuorDMBase::GetOnlineValuesProc(), "GetOnlineValuesProc")
+QSqlDatabase TQuorDMBase::GetConn() { NotSupported(__func__); }
+void TQuorDMBase::PrepareSelectFlatData(const QString &, TDateTime, TDateTime) { NotSupported(__func__); }
+void TQuorDMBase::PrepareSelectOnlineFlatData(const QString &, int) { NotSupported(__func__); }
+TQuorSelectProc *TQuorDMBase::GetSelectFlatDataProc() { NotSupported(__func__); }
+TQuorSelectProc *TQuorDMBase::GetSelectOnlineFlatDataProc() { NotSupported(__func__); }
+quint32 TQuorDMBase::ReadDbVersion(const QSqlDatabase &) { NotSupported(__func__); }
+void TQuorDMBase::ExecScript(const QSqlDatabase &, const QString &) { NotSupported(__func__); }
+int TQuorDMBase::GetSpid() { NotSupported(__func__); }
+void TQuorDMBase::SelectDevicesVirtChansDataBounds(TQuorChannelInfoList *, bool, int) { NotSupported(__func__); }
+void TQuorDMBase::ReadLastSQLServerUTCTime() { NotSupported(__func__); }
+int TQuorDMBase::GetDataCntForChannelInterval(int, TDateTime, TDateTime) { NotSupported(__func__); }
+int TQuorDMBase::GetDataCntForChannelOnlineHist(int, int) { NotSupported(__func__); }
+void TQuorDMBase::GetLastAlarmStates(const QString &, TFlatDataLists &, TDateTime) { NotSupported(__func__); }
+void TQuorDMBase::SelectMarginSampleBinDateState(TFlatDataLists &, bool, TDateTime) { NotSupported(__func__); }
+void TQuorDMBase::CloseMonitorConn() { NotSupported(__func__); }
+TQuorProcDataset *TQuorDMBase::GetOnlineValuesProc() { NotSupported(__func__); }
 
 // Creating, checking and upgrading a database.
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDbGuid(QString &), "GetDbGuid")
-QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::TestServer(const TConnParams &), "TestServer")
-QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::TestDbAccess(const TConnParams &), "TestDbAccess")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::IsRestrictedWriteAvail(), "IsRestrictedWriteAvail")
-QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::VerifyAllObjects(const TConnParams &), "VerifyAllObjects")
-QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::HasCreateDbRights(const TConnParams &), "HasCreateDbRights")
-QUOR_NOT_SUPPORTED(quint8 TQuorDMBase::DbExists(const TConnParams &), "DbExists")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::IsDbEmpty(const TConnParams &), "IsDbEmpty")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDatabaseList(const TConnParams &, QString &), "GetDatabaseList")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::CreateDb(const TConnParams &), "CreateDb")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::CreateDbObjects(const TConnParams &, const TProgressFunc &, void *), "CreateDbObjects")
-QUOR_NOT_SUPPORTED(quint32 TQuorDMBase::ReadDbVersionOnSettingsConn(const TConnParams &), "ReadDbVersionOnSettingsConn")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetAlterScriptFileName(QString &), "GetAlterScriptFileName")
+void TQuorDMBase::GetDbGuid(QString &) { NotSupported(__func__); }
+quint8 TQuorDMBase::TestServer(const TConnParams &) { NotSupported(__func__); }
+quint8 TQuorDMBase::TestDbAccess(const TConnParams &) { NotSupported(__func__); }
+void TQuorDMBase::IsRestrictedWriteAvail() { NotSupported(__func__); }
+quint8 TQuorDMBase::VerifyAllObjects(const TConnParams &) { NotSupported(__func__); }
+quint8 TQuorDMBase::HasCreateDbRights(const TConnParams &) { NotSupported(__func__); }
+quint8 TQuorDMBase::DbExists(const TConnParams &) { NotSupported(__func__); }
+bool TQuorDMBase::IsDbEmpty(const TConnParams &) { NotSupported(__func__); }
+void TQuorDMBase::GetDatabaseList(const TConnParams &, QString &) { NotSupported(__func__); }
+void TQuorDMBase::CreateDb(const TConnParams &) { NotSupported(__func__); }
+bool TQuorDMBase::CreateDbObjects(const TConnParams &, const TProgressFunc &, void *) { NotSupported(__func__); }
+quint32 TQuorDMBase::ReadDbVersionOnSettingsConn(const TConnParams &) { NotSupported(__func__); }
+void TQuorDMBase::GetAlterScriptFileName(QString &) { NotSupported(__func__); }
 
 // Device, channel, compression and global properties; the event log.
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDeviceProperties(TQuorDeviceProperties &), "GetDeviceProperties")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SetDeviceProperties(const TQuorDeviceProperties &), "SetDeviceProperties")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetChannelProperties(TQuorChannelProperties &), "GetChannelProperties")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SetChannelProperties(const TQuorChannelProperties &), "SetChannelProperties")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectOacConf(std::vector<TOacConfListItem> &), "SelectOacConf")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetOacConf(TQuorOacConf &), "GetOacConf")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SetOacConf(const TQuorOacConf &), "SetOacConf")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::GetGlobalConf(bool &, bool &, bool &), "GetGlobalConf")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SetGlobalConf(int, int, int), "SetGlobalConf")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::CloseSettingsConn(), "CloseSettingsConn")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetEventLogQuery(), "GetEventLogQuery")
+void TQuorDMBase::GetDeviceProperties(TQuorDeviceProperties &) { NotSupported(__func__); }
+void TQuorDMBase::SetDeviceProperties(const TQuorDeviceProperties &) { NotSupported(__func__); }
+void TQuorDMBase::GetChannelProperties(TQuorChannelProperties &) { NotSupported(__func__); }
+void TQuorDMBase::SetChannelProperties(const TQuorChannelProperties &) { NotSupported(__func__); }
+void TQuorDMBase::SelectOacConf(std::vector<TOacConfListItem> &) { NotSupported(__func__); }
+void TQuorDMBase::GetOacConf(TQuorOacConf &) { NotSupported(__func__); }
+void TQuorDMBase::SetOacConf(const TQuorOacConf &) { NotSupported(__func__); }
+bool TQuorDMBase::GetGlobalConf(bool &, bool &, bool &) { NotSupported(__func__); }
+void TQuorDMBase::SetGlobalConf(int, int, int) { NotSupported(__func__); }
+void TQuorDMBase::CloseSettingsConn() { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetEventLogQuery() { NotSupported(__func__); }
 
 // Alarm notifications.
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::DANInsertConf(const TQuorDANConf &, int &), "DANInsertConf")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::DANUpdateConf(const TQuorDANConf &), "DANUpdateConf")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::DANDeleteConf(int), "DANDeleteConf")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::DANInsDelConfUserBind(int, int, int, bool), "DANInsDelConfUserBind")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::DANInsDelConfGroupBind(int, int, int, bool), "DANInsDelConfGroupBind")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::DANInsDelChanRestrict(int, int, bool, int, bool), "DANInsDelChanRestrict")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetDANChanRestricts(int, bool, TQuorChannelInfoList *), "GetDANChanRestricts")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfsQuery(), "GetDANConfsQuery")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfUserBindsQuery(int), "GetDANConfUserBindsQuery")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetDANConfGrpBindsQuery(int), "GetDANConfGrpBindsQuery")
+bool TQuorDMBase::DANInsertConf(const TQuorDANConf &, int &) { NotSupported(__func__); }
+bool TQuorDMBase::DANUpdateConf(const TQuorDANConf &) { NotSupported(__func__); }
+void TQuorDMBase::DANDeleteConf(int) { NotSupported(__func__); }
+void TQuorDMBase::DANInsDelConfUserBind(int, int, int, bool) { NotSupported(__func__); }
+void TQuorDMBase::DANInsDelConfGroupBind(int, int, int, bool) { NotSupported(__func__); }
+void TQuorDMBase::DANInsDelChanRestrict(int, int, bool, int, bool) { NotSupported(__func__); }
+void TQuorDMBase::GetDANChanRestricts(int, bool, TQuorChannelInfoList *) { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetDANConfsQuery() { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetDANConfUserBindsQuery(int) { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetDANConfGrpBindsQuery(int) { NotSupported(__func__); }
 
 // User views, users and groups.
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewsQuery(), "GetUVViewsQuery")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewUsersBindsQuery(int), "GetUVViewUsersBindsQuery")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewGroupBindsQuery(int), "GetUVViewGroupBindsQuery")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::UVInsertView(const QString &, int &), "UVInsertView")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::UVUpdateView(int, const QString &), "UVUpdateView")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::UVDeleteView(int), "UVDeleteView")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::UVInsDelViewUserBind(int, int, int, bool), "UVInsDelViewUserBind")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::GetUVViewDevsBinds(int, TQuorChannelInfoList *), "GetUVViewDevsBinds")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::UVInsDelViewDevBind(int, int, int, bool), "UVInsDelViewDevBind")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::UVInsDelViewGroupBind(int, int, int, bool), "UVInsDelViewGroupBind")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::UVCanLogIn(const QString &, const QString &), "UVCanLogIn")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::UVInsertPreDev(int, int), "UVInsertPreDev")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::UVDeleteAllPreDev(int), "UVDeleteAllPreDev")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUVViewPreDevsQuery(int), "GetUVViewPreDevsQuery")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUsersQuery(), "GetUsersQuery")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetUserGroupsQuery(), "GetUserGroupsQuery")
-QUOR_NOT_SUPPORTED(TQuorRowSet TQuorDMBase::GetGroupUserBindsQuery(int), "GetGroupUserBindsQuery")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsertUser(const TQuorUserRec &, int &), "InsertUser")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::UpdateUser(const TQuorUserRec &, bool), "UpdateUser")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteUser(int), "DeleteUser")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertUserGroup(const QString &, int &), "InsertUserGroup")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::UpdateUserGroup(int, const QString &), "UpdateUserGroup")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::DeleteUserGroup(int), "DeleteUserGroup")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::InsDelGroupUserBind(int, int, int, bool), "InsDelGroupUserBind")
+TQuorRowSet TQuorDMBase::GetUVViewsQuery() { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetUVViewUsersBindsQuery(int) { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetUVViewGroupBindsQuery(int) { NotSupported(__func__); }
+bool TQuorDMBase::UVInsertView(const QString &, int &) { NotSupported(__func__); }
+bool TQuorDMBase::UVUpdateView(int, const QString &) { NotSupported(__func__); }
+void TQuorDMBase::UVDeleteView(int) { NotSupported(__func__); }
+void TQuorDMBase::UVInsDelViewUserBind(int, int, int, bool) { NotSupported(__func__); }
+void TQuorDMBase::GetUVViewDevsBinds(int, TQuorChannelInfoList *) { NotSupported(__func__); }
+void TQuorDMBase::UVInsDelViewDevBind(int, int, int, bool) { NotSupported(__func__); }
+void TQuorDMBase::UVInsDelViewGroupBind(int, int, int, bool) { NotSupported(__func__); }
+bool TQuorDMBase::UVCanLogIn(const QString &, const QString &) { NotSupported(__func__); }
+void TQuorDMBase::UVInsertPreDev(int, int) { NotSupported(__func__); }
+void TQuorDMBase::UVDeleteAllPreDev(int) { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetUVViewPreDevsQuery(int) { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetUsersQuery() { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetUserGroupsQuery() { NotSupported(__func__); }
+TQuorRowSet TQuorDMBase::GetGroupUserBindsQuery(int) { NotSupported(__func__); }
+bool TQuorDMBase::InsertUser(const TQuorUserRec &, int &) { NotSupported(__func__); }
+bool TQuorDMBase::UpdateUser(const TQuorUserRec &, bool) { NotSupported(__func__); }
+void TQuorDMBase::DeleteUser(int) { NotSupported(__func__); }
+void TQuorDMBase::InsertUserGroup(const QString &, int &) { NotSupported(__func__); }
+void TQuorDMBase::UpdateUserGroup(int, const QString &) { NotSupported(__func__); }
+void TQuorDMBase::DeleteUserGroup(int) { NotSupported(__func__); }
+void TQuorDMBase::InsDelGroupUserBind(int, int, int, bool) { NotSupported(__func__); }
 
 // Notes and events.
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::InsUpdNote(int, const QString &, TDateTime), "InsUpdNote")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SearchFlatItemInsUpdNote(int, const QString &, TDateTime), "SearchFlatItemInsUpdNote")
-QUOR_NOT_SUPPORTED(bool TQuorDMBase::ReadNote(int, bool &, TDateTime, QString &, TDateTime &, QString &, int &), "ReadNote")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::SelectNotesHistory(int, std::vector<TNote> *), "SelectNotesHistory")
-QUOR_NOT_SUPPORTED(void TQuorDMBase::InsertEvent(const QString &, int, int), "InsertEvent")
-#undef QUOR_NOT_SUPPORTED
+bool TQuorDMBase::InsUpdNote(int, const QString &, TDateTime) { NotSupported(__func__); }
+void TQuorDMBase::SearchFlatItemInsUpdNote(int, const QString &, TDateTime) { NotSupported(__func__); }
+bool TQuorDMBase::ReadNote(int, bool &, TDateTime, QString &, TDateTime &, QString &, int &) { NotSupported(__func__); }
+void TQuorDMBase::SelectNotesHistory(int, std::vector<TNote> *) { NotSupported(__func__); }
+void TQuorDMBase::InsertEvent(const QString &, int, int) { NotSupported(__func__); }
 
 void TQuorDMBase::InsUpdNoteOfLoadedSample(const QString &AWhere, int AFlatDataIndex, const QString &ANote,
                                            TDateTime ATime)

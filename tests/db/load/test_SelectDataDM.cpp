@@ -261,3 +261,22 @@ TEST_F(SelectDataDM, AModuleWithAPreparedProcedureLoadsThroughTheBaseForm)
     EXPECT_TRUE(m.proc.Cancelled);
     EXPECT_EQ(result, sdrCancelled);
 }
+
+// What a module does not offer is refused with the operation's own name.
+TEST(DMBaseNotSupported, TheRefusalNamesTheOperation)
+{
+    WholeSetModule m;
+    const auto refusal = [&](const std::function<void()> &ACall) {
+        try {
+            ACall();
+        } catch (const EQuor &e) {
+            return e.message();
+        }
+        return QStringLiteral("no refusal");
+    };
+    const QString tail = QStringLiteral(" - not supported by the %1 data module").arg(m.GetDriverID());
+    EXPECT_EQ(refusal([&] { m.InsertRqDataAnalog(1, 0, 0, 0, 0, 1.0, false, false, false); }),
+              "[Quor]Internal error - TQuorDMBase.InsertRqDataAnalog" + tail);
+    EXPECT_EQ(refusal([&] { m.NewUpgradeConnection(); }), "[Quor]Internal error - TQuorDMBase.NewUpgradeConnection" + tail);
+    EXPECT_EQ(refusal([&] { m.InsertEvent(QString(), 0, 0); }), "[Quor]Internal error - TQuorDMBase.InsertEvent" + tail);
+}
