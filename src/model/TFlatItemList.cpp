@@ -16,9 +16,8 @@ constexpr std::size_t kGrowItems = ((std::size_t(1) << kGrowChunks) - 1) << kFir
 
 template <class T>
 struct OpsOf {
-    static void construct(std::byte *p) { new (p) T(); }
+    static TFlatItem *construct(std::byte *p) { return new (p) T(); }
     static void destroy(std::byte *p) { std::launder(reinterpret_cast<T *>(p))->~T(); }
-    static TFlatItem *toBase(std::byte *p) { return std::launder(reinterpret_cast<T *>(p)); }
 };
 
 } // namespace
@@ -35,7 +34,7 @@ const TFlatItemList::Ops &TFlatItemList::opsFor(std::uint8_t AType)
             t->~T();
             if (!atStart)
                 throw std::logic_error("TFlatItemList: an item class whose base is not at its start");
-            return Ops{sizeof(T), &OpsOf<T>::construct, &OpsOf<T>::destroy, &OpsOf<T>::toBase};
+            return Ops{sizeof(T), &OpsOf<T>::construct, &OpsOf<T>::destroy};
         }();
         return ops;
     });
@@ -77,9 +76,9 @@ TFlatItem &TFlatItemList::Add()
     if (c == m_chunks.size())
         m_chunks.push_back(static_cast<std::byte *>(::operator new(chunkCapacity(c) * m_stride)));
     std::byte *p = m_chunks[c] + o * m_stride;
-    m_ops->construct(p);
+    TFlatItem *item = m_ops->construct(p);
     ++m_count;
-    return *m_ops->toBase(p);
+    return *item;
 }
 
 void TFlatItemList::throwWrongClass(const char *AClass)

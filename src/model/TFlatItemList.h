@@ -91,9 +91,8 @@ public:
 private:
     struct Ops {
         std::size_t size;
-        void (*construct)(std::byte *);
+        TFlatItem *(*construct)(std::byte *);
         void (*destroy)(std::byte *);
-        TFlatItem *(*toBase)(std::byte *);
     };
     static const Ops &opsFor(std::uint8_t AType);
     [[noreturn]] static void throwWrongClass(const char *AClass);

@@ -17,11 +17,6 @@
 
 namespace {
 
-bool InBlock(const TSeriesData &d)
-{
-    return d.XY().get_allocator().InBlock(d.XY().data()) && d.Kinds().get_allocator().InBlock(d.Kinds().data());
-}
-
 void ExpectSamePoints(const TSeriesData &got, const TSeriesData &want)
 {
     ASSERT_EQ(got.Count(), want.Count());
@@ -37,18 +32,17 @@ void ExpectSamePoints(const TSeriesData &got, const TSeriesData &want)
     }
 }
 
-TSeriesData Ramp(int n, double x0)
-{
-    TSeriesData d;
-    for (int i = 0; i < n; ++i)
-        d.Add(x0 + i, std::sin(i * 0.01), i % 1000 == 0 ? TPointKind::Start : TPointKind::Line);
-    return d;
-}
-
 void AddRamp(TSeriesData &d, int n, double x0)
 {
     for (int i = 0; i < n; ++i)
         d.Add(x0 + i, std::sin(i * 0.01), i % 1000 == 0 ? TPointKind::Start : TPointKind::Line);
+}
+
+TSeriesData Ramp(int n, double x0)
+{
+    TSeriesData d;
+    AddRamp(d, n, x0);
+    return d;
 }
 
 } // namespace
@@ -69,7 +63,7 @@ TEST(SeriesPoints, ASeriesInABlockBehavesAsOneOnTheHeap)
     TSeriesData d;
     ASSERT_TRUE(d.ReserveIn(block, 100000));
     AddRamp(d, 100000, 0);
-    EXPECT_TRUE(InBlock(d));
+    EXPECT_TRUE(d.InBlock());
     // Past its room: the points move on (into the block's rest or the heap) unchanged.
     AddRamp(d, 150000, 100000);
     TSeriesData want = Ramp(100000, 0);
@@ -82,7 +76,7 @@ TEST(SeriesPoints, ASeriesInABlockBehavesAsOneOnTheHeap)
 
     // A copy lives on the heap and goes its own way.
     TSeriesData copy = d;
-    EXPECT_FALSE(InBlock(copy));
+    EXPECT_FALSE(copy.InBlock());
     ExpectSamePoints(copy, want);
     copy.RemoveFirst(10);
     EXPECT_EQ(d.Count(), want.Count());
@@ -167,7 +161,7 @@ TEST_F(LargeLoad, SeriesInTheBlockHoldWhatSampleBySampleBuildingGives)
         SCOPED_TRACE(testing::Message() << "series " << s);
         const TSeriesData &d = got.Series(s).Data;
         ExpectSamePoints(d, want.Series(s).Data);
-        EXPECT_TRUE(InBlock(d) || d.Count() == 0);
+        EXPECT_TRUE(d.InBlock() || d.Count() == 0);
         if (f.SeriesModel().Info(s).IsAlarm) {
             EXPECT_EQ(d.XY().capacity(), std::size_t(d.Count()));
         }
@@ -188,7 +182,7 @@ TEST(SeriesPoints, ASmallLoadLivesOnTheHeap)
     TQUORViewerChart::BuildSeries(f, fx.Lists);
     ASSERT_EQ(f.Chart().SeriesCount(), 3);
     EXPECT_EQ(f.Chart().Series(0).Data.Count(), 300);
-    EXPECT_FALSE(InBlock(f.Chart().Series(0).Data));
+    EXPECT_FALSE(f.Chart().Series(0).Data.InBlock());
     EXPECT_DOUBLE_EQ(f.Chart().Series(0).Data[299].Y, 20 + 0.5 * 299);
 }
 

@@ -146,12 +146,11 @@ int TFinalDataSet::ItemIndex(int ARow, int AEntry) const
     if (AEntry < 0 || AEntry >= int(m_entries.size()) || ARow < 0)
         return -1;
     const EntryLayout &e = m_entries[std::size_t(AEntry)];
-    const std::uint32_t *end = e.Rows + e.RowCount;
-    const std::uint32_t *begin = e.Rows;
+    const std::uint32_t *begin = e.Rows, *end = e.Rows + e.RowCount;
     const std::uint32_t *it = std::lower_bound(begin, end, std::uint32_t(ARow));
     if (it == end || *it != std::uint32_t(ARow))
         return -1;
-    return int(it - e.Rows);
+    return int(it - begin);
 }
 
 int TFinalDataSet::RowOfItem(int AEntry, int AItem) const

@@ -662,42 +662,19 @@ void mergeSiftDown(std::vector<MergeHead> &h)
     h[i] = v;
 }
 
-} // namespace
-
-void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDataSet &ATable,
-                         const TFillProgress &AProgress)
+// Gives every sample of the entries its row of the table, reporting the share merged.
+void mergeRows(const std::vector<TFlatData *> &entries, TFinalDataSet &ATable, qint64 total,
+               const TFillProgress &AProgress)
 {
-    if (AProgress)
-        AProgress(0);
-    ATable.Open(ALists);
-    TFlatDataLists &L = *ALists;
-    const int n = L.Count();
-    qint64 total = 0;
-    std::vector<std::size_t> counts(std::size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        TFlatData *e = L.GetItem(i);
-        e->MergeCursor = 0;
-        e->ItemCount = e->Items.Count();
-        total += e->ItemCount;
-        counts[std::size_t(i)] = std::size_t(e->ItemCount);
-    }
-    if (n > ATable.EntryCount())
-        throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThread.MergeToFinalDataSet - fields are not defined"));
-    ATable.ReserveEntries(counts);
-
     // A k-way merge over (time, entry index) gives every sample its row; the earliest time comes
     // first and equal times share one row, whose first sample is that of the lowest entry.
-    std::vector<TFlatData *> entries(static_cast<std::size_t>(n), nullptr);
+    const int n = int(entries.size());
     std::vector<MergeHead> heap;
     heap.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        TFlatData *e = entries[std::size_t(i)] = L.GetItem(i);
-        if (e->ItemCount > 0)
-            heap.push_back({e->Items[0].DateTime(), i});
-    }
+    for (int i = 0; i < n; ++i)
+        if (entries[std::size_t(i)]->ItemCount > 0)
+            heap.push_back({entries[std::size_t(i)]->Items[0].DateTime(), i});
     std::make_heap(heap.begin(), heap.end(), mergeLater);
-    // Rows are at most the samples; pages that stay unused are never mapped.
-    ATable.ReserveRows(std::size_t(total));
     qint64 merged = 0;
     int lastP = 0;
     // Entries whose next sample is not later than the row's time: one sample per entry and row,
@@ -718,14 +695,15 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
                 ATable.SetRowInterrupt(row);
             ATable.WriteEntryItem(ei, row);
             ++merged;
-            const TDateTime next = ++e->MergeCursor < e->ItemCount ? e->Items[e->MergeCursor].DateTime() : t;
-            if (e->MergeCursor < e->ItemCount && next > t) {
+            const bool more = ++e->MergeCursor < e->ItemCount;
+            const TDateTime next = more ? e->Items[e->MergeCursor].DateTime() : t;
+            if (more && next > t) {
                 // The entry's next sample takes its place at the top (one sift instead of a
                 // pop and a push).
                 heap.front().t = next;
                 mergeSiftDown(heap);
             } else {
-                if (e->MergeCursor < e->ItemCount)
+                if (more)
                     deferred.push_back(ei);
                 heap.front() = heap.back();
                 heap.pop_back();
@@ -733,7 +711,8 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
             }
         } while (!heap.empty() && heap.front().t == t);
         for (int ei : deferred) {
-            heap.push_back({entries[std::size_t(ei)]->Items[entries[std::size_t(ei)]->MergeCursor].DateTime(), ei});
+            const TFlatData *e = entries[std::size_t(ei)];
+            heap.push_back({e->Items[e->MergeCursor].DateTime(), ei});
             std::push_heap(heap.begin(), heap.end(), mergeLater);
         }
         if (AProgress) {
@@ -744,10 +723,12 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
             }
         }
     }
+}
 
-    for (int i = 0; i < n; ++i) {
-        TFlatData *e = L.GetItem(i);
-        // The states last written to the table.
+// Each alarm entry keeps the states last written to the table.
+void keepLastStates(const std::vector<TFlatData *> &entries)
+{
+    for (TFlatData *e : entries) {
         const TDataType t = e->ChannelInfo->GetDataType();
         if (e->ItemCount > 0 && IsAlarmType(t)) {
             const TFlatItem &lastItem = e->Items[e->ItemCount - 1];
@@ -760,6 +741,35 @@ void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDa
             e->SetLastStates(s);
         }
     }
+}
+
+} // namespace
+
+void MergeToFinalDataSet(const std::shared_ptr<TFlatDataLists> &ALists, TFinalDataSet &ATable,
+                         const TFillProgress &AProgress)
+{
+    if (AProgress)
+        AProgress(0);
+    ATable.Open(ALists);
+    TFlatDataLists &L = *ALists;
+    const int n = L.Count();
+    qint64 total = 0;
+    std::vector<std::size_t> counts(std::size_t(n), 0);
+    std::vector<TFlatData *> entries(std::size_t(n), nullptr);
+    for (int i = 0; i < n; ++i) {
+        TFlatData *e = entries[std::size_t(i)] = L.GetItem(i);
+        e->MergeCursor = 0;
+        e->ItemCount = e->Items.Count();
+        total += e->ItemCount;
+        counts[std::size_t(i)] = std::size_t(e->ItemCount);
+    }
+    if (n > ATable.EntryCount())
+        throw EQuorAppView(QStringLiteral("Internal error - TQuorSelectDataThread.MergeToFinalDataSet - fields are not defined"));
+    ATable.ReserveEntries(counts);
+    // Rows are at most the samples; pages that stay unused are never mapped.
+    ATable.ReserveRows(std::size_t(total));
+    mergeRows(entries, ATable, total, AProgress);
+    keepLastStates(entries);
 }
 
 } // namespace quorflat

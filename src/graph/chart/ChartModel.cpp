@@ -17,7 +17,7 @@ bool TSeriesData::ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n
         m_kinds = KindArray(TChartPointAllocator<TPointKind>(ABlock));
     }
     Reserve(n);
-    return m_xy.get_allocator().InBlock(m_xy.data()) && m_kinds.get_allocator().InBlock(m_kinds.data());
+    return InBlock();
 }
 
 void TSeriesData::RemoveLast()

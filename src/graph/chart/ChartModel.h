@@ -53,6 +53,11 @@ public:
     // Room for n points taken from ABlock while the series holds none (what the block has no
     // room for comes from the heap, as with Reserve); true when both arrays are in the block.
     bool ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n);
+    // Whether both arrays lie in a shared block.
+    bool InBlock() const
+    {
+        return m_xy.get_allocator().InBlock(m_xy.data()) && m_kinds.get_allocator().InBlock(m_kinds.data());
+    }
     // What ReserveIn(ABlock, n) takes of a block.
     static constexpr std::size_t BlockBytes(int n)
     {

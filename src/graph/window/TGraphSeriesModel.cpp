@@ -399,19 +399,14 @@ QString TGraphSeriesModel::LegendText(int series) const
 void TGraphSeriesModel::AddHistoryPoint(int series, double X, double Y, bool Valid, bool Interrupted)
 {
     TSeriesInfo &info = Info(series);
-    const THistoryStep step = HistoryStep(info.PointState, Valid, Interrupted);
-    if (step.Stored)
-        m_chart.Series(series).Data.Add(X, Y, step.Kind);
-    info.PrevPointState = info.PointState = step.State;
+    ApplyHistoryStep(info, m_chart.Series(series).Data, HistoryStep(info.PointState, Valid, Interrupted), X, Y);
 }
 
 void TGraphSeriesModel::AddHistoryAlarmPoint(int series, int k, double X, bool AlarmFlag, bool Interrupted)
 {
     TSeriesInfo &info = Info(series);
-    const THistoryStep step = HistoryAlarmStep(info.PointState, AlarmFlag, Interrupted);
-    if (step.Stored)
-        m_chart.Series(series).Data.Add(X, k - 1, step.Kind);
-    info.PrevPointState = info.PointState = step.State;
+    ApplyHistoryStep(info, m_chart.Series(series).Data, HistoryAlarmStep(info.PointState, AlarmFlag, Interrupted), X,
+                     k - 1);
 }
 
 TGraphSeriesModel::THistoryFeed::THistoryFeed(TGraphSeriesModel &AModel, int ASeries)

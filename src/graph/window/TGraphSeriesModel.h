@@ -122,6 +122,14 @@ public:
         return {ptInvalid, false, TPointKind::Line};
     }
 
+    // Stores the step's point, when it has one, and moves the series to the step's state.
+    static void ApplyHistoryStep(TSeriesInfo &AInfo, TSeriesData &AData, THistoryStep AStep, double X, double Y)
+    {
+        if (AStep.Stored)
+            AData.Add(X, Y, AStep.Kind);
+        AInfo.PrevPointState = AInfo.PointState = AStep.State;
+    }
+
     // The samples of one channel added in a row to its series and, when it has them, its two
     // alarm series, as AddHistoryPoint and AddHistoryAlarmPoint add them; the series are
     // looked up once (a load adds millions of samples).
@@ -142,9 +150,7 @@ public:
     private:
         void Put(int k, THistoryStep AStep, double X, double Y)
         {
-            if (AStep.Stored)
-                m_data[k]->Add(X, Y, AStep.Kind);
-            m_info[k]->PrevPointState = m_info[k]->PointState = AStep.State;
+            ApplyHistoryStep(*m_info[k], *m_data[k], AStep, X, Y);
         }
         TSeriesInfo *m_info[3] = {};
         TSeriesData *m_data[3] = {};

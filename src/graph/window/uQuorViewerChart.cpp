@@ -194,7 +194,7 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
             const double y = round(g.Value);
             feed.Add(g.X, y, g.Valid, g.Interrupted, g.Alarm1, g.Alarm2);
             const int st = feed.State();
-            if ((st == ptStart || st == ptContinue) && !kind->IsBinary && !item.Note().isEmpty())
+            if ((st == ptStart || st == ptContinue) && !kind->IsBinary && item.HasNote())
                 Form.AddDBNote(item.Note(), s, g.X, y, &item);
         }
     }

@@ -24,9 +24,7 @@ QuorGridHeaderView::QuorGridHeaderView(QWidget *AParent) : QHeaderView(Qt::Horiz
 const QuorHistoryTableModel *QuorGridHeaderView::HistoryModel() const
 {
     // The grid shows the history model through its row window; the columns are the same.
-    if (const auto *w = qobject_cast<const QuorHistoryRowWindow *>(model()))
-        return &w->Source();
-    return qobject_cast<const QuorHistoryTableModel *>(model());
+    return QuorHistoryRowWindow::HistoryModelOf(model());
 }
 
 int QuorGridHeaderView::BandHeight() const

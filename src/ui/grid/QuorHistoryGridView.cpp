@@ -83,6 +83,12 @@ int QuorHistoryGridView::RowHeight() const { return std::max(1, verticalHeader()
 
 int QuorHistoryGridView::SourceRows() const { return m_window ? m_window->SourceRowCount() : 0; }
 
+bool QuorHistoryGridView::AtBarEnd() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    return bar->value() > 0 && bar->value() == bar->maximum();
+}
+
 int QuorHistoryGridView::FullRows() const { return std::max(1, viewport()->height() / RowHeight()); }
 
 void QuorHistoryGridView::TrackSelection()
@@ -176,10 +182,8 @@ void QuorHistoryGridView::FollowScrollBar()
 {
     if (!m_window)
         return;
-    const QScrollBar *bar = verticalScrollBar();
-    const int value = bar->value();
-    const bool atEnd = value > 0 && value == bar->maximum();
-    const int first = atEnd ? SourceRows() - m_window->rowCount() : value;
+    const bool atEnd = AtBarEnd();
+    const int first = atEnd ? SourceRows() - m_window->rowCount() : verticalScrollBar()->value();
     bool changed = false;
     if (first != m_window->First()) {
         // What the selection model holds now is the latest word on the selection.
@@ -211,9 +215,8 @@ void QuorHistoryGridView::EnsureRowVisible(int ASourceRow)
 {
     QScrollBar *bar = verticalScrollBar();
     const int full = FullRows();
-    const int value = bar->value();
     // At the bar's end the last rows are the wholly visible ones.
-    const int top = value > 0 && value == bar->maximum() ? SourceRows() - full : value;
+    const int top = AtBarEnd() ? SourceRows() - full : bar->value();
     if (ASourceRow < top)
         bar->setValue(ASourceRow);
     else if (ASourceRow > top + full - 1)

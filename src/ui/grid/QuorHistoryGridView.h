@@ -45,6 +45,8 @@ private:
     int SourceRows() const;
     // Rows wholly inside the viewport, at least 1.
     int FullRows() const;
+    // Whether the bar stands at its end (where the last row ends flush with the bottom).
+    bool AtBarEnd() const;
     void UpdateCapacity();
     void SetScrollRange();
     // Moves the window to the scroll bar's row; at the bar's end the last row ends flush with

@@ -83,27 +83,19 @@ int QuorHistoryRowWindow::WindowRow(int ASourceRow) const
     return r >= 0 && r < m_rows ? r : -1;
 }
 
-QModelIndex QuorHistoryRowWindow::FromSource(const QModelIndex &ASourceIndex) const
+const QuorHistoryTableModel *QuorHistoryRowWindow::HistoryModelOf(const QAbstractItemModel *AModel)
 {
-    if (ASourceIndex.model() != &m_source)
-        return {};
-    const int r = WindowRow(ASourceIndex.row());
-    return r < 0 ? QModelIndex() : index(r, ASourceIndex.column());
+    if (const auto *w = qobject_cast<const QuorHistoryRowWindow *>(AModel))
+        return &w->m_source;
+    return qobject_cast<const QuorHistoryTableModel *>(AModel);
 }
 
 bool QuorHistoryRowWindow::Resolve(const QModelIndex &AIndex, const QuorHistoryTableModel *&AModel, int &ARow)
 {
-    if (const auto *w = qobject_cast<const QuorHistoryRowWindow *>(AIndex.model())) {
-        AModel = &w->m_source;
-        ARow = w->SourceRow(AIndex.row());
-        return true;
-    }
-    if (const auto *m = qobject_cast<const QuorHistoryTableModel *>(AIndex.model())) {
-        AModel = m;
-        ARow = AIndex.row();
-        return true;
-    }
-    return false;
+    AModel = HistoryModelOf(AIndex.model());
+    const auto *w = qobject_cast<const QuorHistoryRowWindow *>(AIndex.model());
+    ARow = w ? w->SourceRow(AIndex.row()) : AIndex.row();
+    return AModel != nullptr;
 }
 
 int QuorHistoryRowWindow::rowCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : m_rows; }

@@ -26,11 +26,11 @@ public:
     // Source row of a row of the window, and the other way round (-1 outside the window).
     int SourceRow(int AWindowRow) const { return m_first + AWindowRow; }
     int WindowRow(int ASourceRow) const;
-    // An index of the history model as one of the window; invalid when its row is not in it.
-    QModelIndex FromSource(const QModelIndex &ASourceIndex) const;
 
     // The history model and the row behind an index of either model; false for other models.
     static bool Resolve(const QModelIndex &AIndex, const QuorHistoryTableModel *&AModel, int &ARow);
+    // The history model a model shows: the window's source, or the model itself; null for others.
+    static const QuorHistoryTableModel *HistoryModelOf(const QAbstractItemModel *AModel);
 
     int rowCount(const QModelIndex &AParent = QModelIndex()) const override;
     int columnCount(const QModelIndex &AParent = QModelIndex()) const override;
