@@ -1,15 +1,21 @@
 // Lines of many points per pixel column: the summary of a series finds the extremes of any run
 // of points, the lines built through it are those of a walk over every point, a thinned line
 // draws what every point drawn draws (pixel columns of the device, whatever the time axis'
-// offset), and a replot that changes nothing copies the lines drawn before.
+// offset), and a replot that changes nothing copies the lines drawn before. The raster that
+// draws thin lines column by column fills what its rule says, a line is one connected pixel
+// wide, nothing lands outside the clip, and its lines are the painter's within a pixel; a series
+// drawn straight from its points draws what the built lines draw.
 #include "graph/chart/ChartLineBuilder.h"
+#include "graph/chart/ChartLineRaster.h"
 #include "graph/chart/ChartSeriesSummary.h"
 #include "graph/chart/ChartView.h"
 
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -183,6 +189,300 @@ TEST(ChartLines, LinesKnowTheirExtent)
 
 namespace {
 
+constexpr QRgb Ink = 0xff0000c8;
+
+// How many pixels two pictures of one size differ in, and the first of them.
+std::string difference(const QImage &a, const QImage &b)
+{
+    int n = 0;
+    std::string first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0)
+                first = " first at " + std::to_string(x) + "," + std::to_string(y);
+    return std::to_string(n) + " pixels differ" + first;
+}
+
+QImage blank(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0xffffffff);
+    return img;
+}
+
+// The rule the raster draws by, worked out column by column over every segment: a column takes
+// the Y of the points in it and of every segment where it crosses the column's borders, and
+// fills the rows whose centres lie between the lowest and the highest of them (the row of their
+// middle when no centre does). A point that is not a number breaks the line.
+QImage byTheRule(const std::vector<QPointF> &line, const QRect &clip, QSize size, QPoint origin)
+{
+    QImage img = blank(size.width(), size.height());
+    const auto finite = [](const QPointF &p) { return std::isfinite(p.x() + p.y()); };
+    for (int c = clip.left(); c <= clip.right(); ++c) {
+        // Each run of finite points apart: a run's columns are filled on their own.
+        std::size_t k = 0;
+        while (k < line.size()) {
+            while (k < line.size() && !finite(line[k]))
+                ++k;
+            std::size_t e = k;
+            while (e < line.size() && finite(line[e]))
+                ++e;
+            double lo = INFINITY, hi = -INFINITY;
+            for (std::size_t j = k; j < e; ++j) {
+                const QPointF p = line[j];
+                if (std::floor(p.x()) == c) {
+                    lo = std::min(lo, p.y());
+                    hi = std::max(hi, p.y());
+                }
+                if (j + 1 < e) {
+                    const QPointF q = line[j + 1];
+                    const double slope = (q.y() - p.y()) / (q.x() - p.x());
+                    for (const double b : {double(c), double(c) + 1})
+                        if (p.x() < b && b <= q.x()) {
+                            const double yb = p.y() + (b - p.x()) * slope;
+                            lo = std::min(lo, yb);
+                            hi = std::max(hi, yb);
+                        }
+                }
+            }
+            k = e;
+            if (lo > hi)
+                continue;
+            double r0 = std::ceil(lo - 0.5), r1 = std::floor(hi - 0.5);
+            if (r0 > r1)
+                r0 = r1 = std::floor((lo + hi) / 2);
+            for (double r = std::max(r0, double(clip.top())); r <= std::min(r1, double(clip.bottom())); ++r)
+                img.setPixel(c - origin.x(), int(r) - origin.y(), Ink);
+        }
+    }
+    return img;
+}
+
+} // namespace
+
+// Random rightward polylines, dense and sparse, steep and flat, with equal X, crossing the
+// clip's edges, broken by points that are not numbers, on an image placed away from the
+// device's corner: the raster fills what the rule says, pixel for pixel.
+TEST(LineRaster, ColumnsHoldTheLinesExtremes)
+{
+    Lcg r{99};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<QPointF> pts;
+        double x = -20.0 + (r.Next() % 400) / 10.0;
+        const double step = round % 3 == 0 ? 0.05 : round % 3 == 1 ? 0.7 : 9.3;
+        const double rise = round % 4 == 0 ? 0.2 : 130;
+        for (int i = 0; i < 300; ++i) {
+            const double y = round % 4 == 0 ? 60 + (r.Next() % 100) / 100.0 * rise : (r.Next() % 1300) / 10.0 - 15;
+            pts.emplace_back(x, r.Next() % 97 == 0 ? std::nan("") : y);
+            x += step * (r.Next() % 100) / 50.0 * (r.Next() % 7 != 0); // equal X too
+        }
+        const QRect clip(7, 5, 180 + round, 100);
+        const QPoint origin(-3, -2);
+        QImage drawn = blank(260, 130);
+        TLineRaster raster(drawn, origin);
+        raster.SetPen(clip, Ink);
+        raster.Polyline(pts.data(), int(pts.size()));
+        const QImage rule = byTheRule(pts, clip.intersected(QRect(origin, drawn.size())), drawn.size(), origin);
+        ASSERT_EQ(difference(drawn, rule), difference(rule, rule)) << "round " << round;
+    }
+}
+
+// Straight lines of every slope are one connected pixel wide: each column they cross holds one
+// run of rows, which touches the run of the next column, and a flat line fills one row.
+TEST(LineRaster, StraightLinesAreOneConnectedPixelWide)
+{
+    for (const double slope : {0.0, 0.13, 0.5, 0.99, 1.0, 2.7, -0.4, -3.3, 11.0}) {
+        QImage img = blank(120, 2200);
+        TLineRaster raster(img, QPoint(0, 0));
+        raster.SetPen(img.rect(), Ink);
+        const QPointF line[2] = {{10.3, 1100.2}, {100.6, 1100.2 + slope * 90.3}};
+        raster.Polyline(line, 2);
+        int prevTop = -1, prevBottom = -1;
+        for (int c = 10; c <= 100; ++c) {
+            int top = -1, bottom = -1, runs = 0;
+            for (int y = 0; y < img.height(); ++y)
+                if (img.pixel(c, y) == Ink) {
+                    runs += top < 0 || bottom != y - 1;
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            ASSERT_EQ(runs, 1) << "slope " << slope << " column " << c;
+            // About as many rows as the line falls in the column, never more than one beyond.
+            EXPECT_LE(bottom - top, int(std::ceil(std::abs(slope))) + 1) << "slope " << slope;
+            if (prevTop >= 0) {
+                EXPECT_TRUE(top <= prevBottom + 1 && bottom >= prevTop - 1) << "slope " << slope << " column " << c;
+            }
+            prevTop = top;
+            prevBottom = bottom;
+        }
+        if (slope == 0.0) {
+            for (int c = 10; c <= 100; ++c)
+                EXPECT_EQ(img.pixel(c, 1100), Ink) << c;
+        }
+        EXPECT_NE(img.pixel(9, 1100), Ink);
+        EXPECT_NE(img.pixel(101, int(1100.2 + slope * 90.3)), Ink);
+    }
+}
+
+// Points far away, infinite or not numbers at all: what lies inside the clip is drawn, nothing
+// outside it is touched, a point that is not a number breaks the line, and a line of one point
+// draws nothing.
+TEST(LineRaster, NothingLandsOutsideTheClip)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const std::vector<std::vector<QPointF>> lines = {
+        {{-1e12, 50}, {1e12, 60}},
+        {{-1e300, -1e300}, {40, 40}, {1e300, 1e300}},
+        {{20, -1e9}, {21, 1e9}},
+        {{10, 30}, {inf, 30}, {30, 30}, {nan, 5}, {50, 35}, {60, 35}},
+        {{90, 20}, {-5e8, 80}, {45, nan}, {44, 44}}, // going back: no order, still inside
+        {{-inf, 20}, {30, -inf}, {40, 20}},
+    };
+    const QRect clip(10, 10, 60, 50);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        QImage img = blank(100, 80);
+        TLineRaster raster(img, QPoint(0, 0));
+        raster.SetPen(clip, Ink);
+        raster.Polyline(lines[k].data(), int(lines[k].size()));
+        int inside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == Ink) {
+                    ASSERT_TRUE(clip.contains(x, y)) << "line " << k << " at " << x << "," << y;
+                    ++inside;
+                }
+        if (k < 3) {
+            EXPECT_GT(inside, 0) << "line " << k;
+        }
+    }
+    QImage img = blank(100, 80);
+    TLineRaster raster(img, QPoint(0, 0));
+    raster.SetPen(clip, Ink);
+    const QPointF broken[] = {{20, 30}, {30, 30}, {nan, 5}, {50, 35}, {60, 35}};
+    raster.Polyline(broken, 5);
+    EXPECT_EQ(img.pixel(25, 30), Ink);
+    EXPECT_EQ(img.pixel(55, 35), Ink);
+    EXPECT_NE(img.pixel(40, 32), Ink);
+    EXPECT_NE(img.pixel(40, 33), Ink);
+    const QPointF lone[] = {{33.5, 40.5}};
+    raster.Polyline(lone, 1);
+    EXPECT_NE(img.pixel(33, 40), Ink);
+}
+
+// The raster draws the line a painter draws with a thin pen, give or take a pixel, once moved by
+// half a pixel (a painter's pixel centres lie on whole coordinates): every pixel of either lies
+// next to (or on) a pixel of the other, at random slopes and lengths.
+TEST(LineRaster, LinesStayWithinAPixelOfThePaintersLines)
+{
+    Lcg r{2024};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<QPointF> pts;
+        double x = 5 + (r.Next() % 100) / 10.0;
+        const double step = round % 2 ? 0.4 : 6.0;
+        while (x < 290) {
+            pts.emplace_back(x, 20 + (r.Next() % 1600) / 10.0);
+            x += step * (1 + r.Next() % 100 / 25.0);
+        }
+        QImage raster = blank(300, 200), painted = blank(300, 200);
+        TLineRaster lines(raster, QPoint(0, 0));
+        lines.SetPen(raster.rect(), Ink);
+        // The painter's pixels have their centres on whole coordinates, the raster's between them.
+        std::vector<QPointF> moved;
+        for (const QPointF &p : pts)
+            moved.emplace_back(p.x() + 0.5, p.y() + 0.5);
+        lines.Polyline(moved.data(), int(moved.size()));
+
+        {
+            QPainter p(&painted);
+            QPen pen{QColor::fromRgba(Ink)};
+            pen.setWidth(0);
+            p.setPen(pen);
+            p.drawPolyline(pts.data(), int(pts.size()));
+        }
+        const auto near = [](const QImage &img, int x0, int y0) {
+            for (int y = std::max(0, y0 - 1); y <= std::min(img.height() - 1, y0 + 1); ++y)
+                for (int x = std::max(0, x0 - 1); x <= std::min(img.width() - 1, x0 + 1); ++x)
+                    if (img.pixel(x, y) == Ink)
+                        return true;
+            return false;
+        };
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                if (raster.pixel(x, y) == Ink) {
+                    ASSERT_TRUE(near(painted, x, y)) << "round " << round << " raster at " << x << "," << y;
+                }
+                if (painted.pixel(x, y) == Ink) {
+                    ASSERT_TRUE(near(raster, x, y)) << "round " << round << " painter at " << x << "," << y;
+                }
+            }
+    }
+}
+
+// A series drawn straight from its points into the raster fills the pixels of the raster
+// drawing the lines built through every point: plain lines and stairs (inverted ones too),
+// thinned through the summary or not, with gaps, lone starts and their stubs, at scales from
+// sparse to crowded, over a window that cuts lines at both edges. Values that are not numbers
+// (which no database hands over) break the line where every point is walked; a crowded column
+// read from the summary passes over them.
+TEST(LineScan, DrawsThePixelsOfTheBuiltLines)
+{
+    for (const bool withNan : {false, true}) {
+        Lcg r{555};
+        const TSeriesData d = makeData(
+            120000,
+            [&](int i) {
+                return withNan && r.Next() % 211 == 0 ? std::nan("") : std::sin(i / 2000.0) + (r.Next() % 100) / 80.0;
+            },
+            2999, 7001);
+        TSeriesSummary summary;
+        summary.Build(d);
+        const double t0 = 45000, n = 120000 * dt::OneSecond;
+        for (const double shown : {0.002, 0.05, 0.6})
+            for (const int look : {0, 1, 2}) {
+                TLineCacheKey key;
+                key.data = &d;
+                const double lo = t0 + n * 0.3137, hi = lo + n * shown;
+                key.k1 = 611 / (hi - lo);
+                key.k0 = 13.37 - lo * key.k1;
+                key.v1 = -70;
+                key.v0 = 200;
+                key.stub = 6.5;
+                key.stairs = look > 0;
+                key.inverted = look == 2;
+                const QRect clip(13, 0, 611, 400);
+                // The built lines, every point, drawn by the raster.
+                QImage built = blank(640, 400);
+                {
+                    TLineBuffers buffers;
+                    std::vector<TLinePoly> polys;
+                    std::vector<QLineF> stubs;
+                    BuildLineRange(d, key, false, lo, hi, buffers, polys, stubs);
+                    TLineRaster raster(built, QPoint(0, 0));
+                    raster.SetPen(clip, Ink);
+                    for (const TLinePoly &p : polys)
+                        raster.Polyline(p.points.data(), int(p.points.size()));
+                    for (const QLineF &s : stubs) {
+                        const QPointF ends[2] = {s.p1(), s.p2()};
+                        raster.Polyline(ends, 2);
+                    }
+                }
+                // Inverted stairs thinned move a column's extremes to its middle.
+                for (const bool thin : {false, true})
+                    if (!(thin && (withNan || look == 2))) {
+                        QImage scanned = blank(640, 400);
+                        TLineRaster raster(scanned, QPoint(0, 0));
+                        raster.SetPen(clip, Ink);
+                        RasterLineRange(d, key, thin, lo, hi, raster, &summary);
+                        const std::string at = "shown " + std::to_string(shown) + " look " + std::to_string(look) +
+                                               (thin ? " thin" : "") + (withNan ? " with NaN" : "");
+                        EXPECT_EQ(difference(scanned, built), difference(built, built)) << at;
+                    }
+            }
+    }
+}
+
+namespace {
+
 struct Drawn {
     int differing = 0;
     int ink = 0;
@@ -230,7 +530,7 @@ void plainModel(TChartModel &m)
 // Dense lines drawn thinned against every point drawn, at several widths, over all the data
 // and over a zoomed window that starts between two samples and at a fraction of a pixel: the
 // columns are the device's, so an offset of the time axis changes nothing. Smooth and noisy
-// values, gaps and lone starts (interruptions).
+// values, gaps and lone starts (interruptions), states drawn as stairs. Not a pixel differs.
 TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
 {
     struct Case {
@@ -238,15 +538,16 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
         int count;
         std::function<double(int)> y;
         int gapEvery, startEvery;
-        double maxShare; // of the ink that may differ
+        bool stairs = false;
     };
     Lcg r{321};
     const Case cases[] = {
-        {"smooth, about 10 per column", 15000, [](int i) { return 20 + 5 * std::sin(i / 300.0); }, 0, 0, 0.02},
+        {"smooth, about 10 per column", 15000, [](int i) { return 20 + 5 * std::sin(i / 300.0); }, 0, 0},
         {"smooth with gaps and lone starts", 60000, [](int i) { return 20 + 5 * std::sin(i / 1500.0); }, 4999,
-         17011, 0.05},
-        {"noisy", 50000, [&](int i) { return 20 + 5 * std::sin(i / 3000.0) + (r.Next() % 100) / 200.0; }, 0, 0,
-         0.02},
+         17011},
+        {"noisy", 50000, [&](int i) { return 20 + 5 * std::sin(i / 3000.0) + (r.Next() % 100) / 200.0; }, 0, 0},
+        {"states as stairs, with gaps", 40000, [&](int i) { return 15 + 10 * double((i / 37 + r.Next() % 2) % 2); },
+         6007, 0, true},
     };
     for (const Case &c : cases)
         for (const int width : {640, 1013})
@@ -256,6 +557,7 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
                 TChartSeries &s = m.AddSeries();
                 s.Look.Color = RGBToColor(0, 0, 200);
                 s.Look.StubLength = 30 * dt::OneSecond;
+                s.Look.Stairs = c.stairs;
                 s.Data = makeData(c.count, c.y, c.gapEvery, c.startEvery);
                 AxisLook &left = m.Axis(axLeft);
                 left.Automatic = false;
@@ -272,7 +574,7 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
                 const std::string at = std::string(c.name) + ", width " + std::to_string(width) +
                                        (zoomed ? ", zoomed" : "");
                 ASSERT_GT(d.ink, 1000) << at;
-                EXPECT_LE(d.differing, int(c.maxShare * d.ink)) << at << ": " << d.differing << " of " << d.ink;
+                EXPECT_EQ(d.differing, 0) << at << ": " << d.differing << " of " << d.ink;
             }
 }
 

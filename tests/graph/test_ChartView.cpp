@@ -2,6 +2,7 @@
 // shows as a stub, series stay inside their band, and a band's range fills its span.
 #include "graph/chart/ChartView.h"
 #include "graph/chart/ChartHover.h"
+#include "graph/chart/ChartLineRaster.h"
 #include "graph/window/TGraphSeriesModel.h"
 
 #include <QFontMetrics>
@@ -77,8 +78,7 @@ TEST_F(View, ThinnedLineDrawsTheSamePixelsAsEveryPoint)
         for (int x = 0; x < all.width(); ++x)
             ink += isInk(all.pixel(x, yy));
     ASSERT_GT(ink, 5000);
-    // The column extremes are drawn in the column's middle: a thin fringe may differ.
-    EXPECT_LT(differingPixels(all, thin), ink / 10);
+    EXPECT_EQ(differingPixels(all, thin), 0);
 }
 
 // A scroll redraws the lines thinned for the earlier position, moved sideways, and builds only
@@ -140,51 +140,45 @@ TEST_F(View, ScrolledLinesMatchAFreshDrawing)
             for (int x = 0; x < drawn.width(); ++x)
                 ink += isInk(drawn.pixel(x, yy));
         ASSERT_GT(ink, 2000);
-        // The columns at the plot's edges may hold a point more or less: a few pixels.
-        EXPECT_LE(differingPixels(scrolled, drawn), 12) << secs;
+        EXPECT_EQ(differingPixels(scrolled, drawn), 0) << secs;
     }
 }
 
 // Pixels inside the plot (but its outermost ones) where the view's series differ from plain
-// polylines through every point of every series, drawn in the series' order; `ink` counts the
-// pixels of series colours.
+// polylines through every point of every series, drawn in the series' order by the raster that
+// draws thin lines on the screen; `ink` counts the pixels of series colours.
 int differingFromEveryPoint(TChartView &v, const TChartModel &m, int &ink)
 {
     const QImage drawn = v.ToImage(QSize(800, 500)).convertToFormat(QImage::Format_RGB32);
-    // Every point mapped the way the view maps it, the line broken where the view breaks it.
+    // Every point mapped the way the view maps it, the line broken where the view breaks it, and
+    // moved by the half pixel between the painter's pixel centres and the raster's.
     const double k0 = v.ValueToPixel(axBottom, 0), k1 = v.ValueToPixel(axBottom, 1) - k0;
     const double v0 = v.ValueToPixel(axLeft, 0), v1 = v.ValueToPixel(axLeft, 1) - v0;
     QImage expected(drawn.size(), QImage::Format_RGB32);
     expected.fill(Qt::white);
-    QPainter p(&expected);
+    TLineRaster raster(expected, QPoint(0, 0));
     std::vector<QRgb> colors;
     for (int k = 0; k < m.SeriesCount(); ++k) {
         const TChartSeries &s = m.Series(k);
         const QColor color(ColorRed(s.Look.Color), ColorGreen(s.Look.Color), ColorBlue(s.Look.Color));
         colors.push_back(color.rgb());
-        QPen pen(color);
-        pen.setWidth(0);
-        pen.setCosmetic(true);
-        p.setPen(pen);
-        QPolygonF line;
+        raster.SetPen(expected.rect(), color.rgb());
+        std::vector<QPointF> line;
         double prevY = 0;
         for (int i = 0; i < s.Data.Count(); ++i) {
             const ChartPoint &pt = s.Data[i];
-            const double px = k0 + k1 * pt.X, py = v0 + v1 * pt.Y;
+            const double px = k0 + 0.5 + k1 * pt.X, py = v0 + 0.5 + v1 * pt.Y;
             if (pt.Kind != TPointKind::Line) {
-                if (line.size() >= 2)
-                    p.drawPolyline(line);
+                raster.Polyline(line.data(), int(line.size()));
                 line.clear();
             } else if (s.Look.Stairs) {
-                line.append(QPointF(px, prevY));
+                line.emplace_back(px, prevY);
             }
-            line.append(QPointF(px, py));
+            line.emplace_back(px, py);
             prevY = py;
         }
-        if (line.size() >= 2)
-            p.drawPolyline(line);
+        raster.Polyline(line.data(), int(line.size()));
     }
-    p.end();
     // The plot's outermost columns may differ: the view starts its lines a point before them.
     // Axis lines on the plot's edges are no concern here.
     const QRect inner = v.PlotRect().adjusted(1, 1, -1, -1);

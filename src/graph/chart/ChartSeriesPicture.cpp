@@ -1,9 +1,11 @@
 #include "graph/chart/ChartSeriesPicture.h"
 
+#include "graph/chart/ChartLineRaster.h"
 #include "graph/chart/QuorLinePlottable.h"
 
 #include <QPaintDevice>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 bool TSeriesPicture::SeriesState::operator==(const SeriesState &o) const
@@ -78,15 +80,29 @@ void TSeriesPicture::Render(QCPPainter *APainter)
     // Transparent is all bits zero.
     for (int y = clear.top(); y <= clear.bottom(); ++y)
         std::memset(m_image.scanLine(y) + clear.left() * 4, 0, std::size_t(clear.width()) * 4);
-    QCPPainter p(&m_image);
-    p.setModes(APainter->modes());
+    // Thin solid lines go straight into the picture's pixels, which are the device's own only
+    // at the ratio 1; a painter draws the others, each series in its turn.
+    TLineRaster raster(m_image, QPoint(0, 0));
+    const bool rasterFits =
+        m_image.devicePixelRatio() == 1 && !APainter->modes().testFlag(QCPPainter::pmNonCosmetic);
+    std::optional<QCPPainter> painter;
     for (TQuorLinePlottable *s : m_series) {
         if (!s->realVisibility())
             continue;
-        p.save();
-        p.setClipRect(s->DrawClip());
-        s->DrawLines(&p);
-        p.restore();
+        QRgb color;
+        if (rasterFits && s->RasterColor(color)) {
+            raster.SetPen(s->DrawClip(), color);
+            if (s->RasterLines(raster))
+                continue;
+        }
+        if (!painter) {
+            painter.emplace(&m_image);
+            painter->setModes(APainter->modes());
+        }
+        painter->save();
+        painter->setClipRect(s->DrawClip());
+        s->DrawLines(&*painter);
+        painter->restore();
     }
 }
 

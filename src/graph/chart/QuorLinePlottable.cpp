@@ -1,5 +1,6 @@
 #include "graph/chart/QuorLinePlottable.h"
 
+#include "graph/chart/ChartLineRaster.h"
 #include "graph/chart/ChartSeriesPicture.h"
 
 #include <algorithm>
@@ -70,6 +71,8 @@ int TQuorLinePlottable::PendingPoints() const
     double lo, hi;
     if (!Current(key, lo, hi) || (key.SameScale(m_key) && MovableTo(key) && lo >= m_builtLo && hi <= m_builtHi))
         return 0;
+    if (key.k1 > 0 && Rastered())
+        return 0; // read as the picture is drawn
     const TSeriesData &data = m_series->Data;
     return data.FirstIndexAtOrAfter(hi) - data.FirstIndexAtOrAfter(lo) + 2;
 }
@@ -91,6 +94,14 @@ bool TQuorLinePlottable::MovableTo(const CacheKey &key) const
     return !m_thin || std::abs(dx - std::round(dx)) <= 1e-6;
 }
 
+// Thinning pays only where several points share a pixel column; sparser lines are drawn
+// point by point.
+bool TQuorLinePlottable::ThinFor(const CacheKey &key, double lo, double hi, int i0, int i1)
+{
+    const double widthPx = std::abs(key.k1 * (hi - lo));
+    return key.thin && (i1 - i0) > 4 * std::max(1.0, widthPx);
+}
+
 void TQuorLinePlottable::build(const CacheKey &key, double lo, double hi)
 {
     m_buffers.Recycle(m_polys);
@@ -98,10 +109,7 @@ void TQuorLinePlottable::build(const CacheKey &key, double lo, double hi)
     const TSeriesData &data = m_series->Data;
     const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
     const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
-    // Thinning pays, and stays invisible, only where several points share a pixel
-    // column; sparser lines are drawn point by point.
-    const double widthPx = std::abs(key.k1 * (hi - lo));
-    m_thin = key.thin && (i1 - i0) > 4 * std::max(1.0, widthPx);
+    m_thin = ThinFor(key, lo, hi, i0, i1);
     buildRange(key, lo, hi, m_polys, m_stubs);
     m_key = key;
     m_builtLo = lo;
@@ -189,4 +197,51 @@ void TQuorLinePlottable::DrawLines(QCPPainter *painter)
     if (!m_stubs.empty())
         painter->drawLines(m_stubs.data(), int(m_stubs.size()));
     painter->restore();
+}
+
+bool TQuorLinePlottable::RasterColor(QRgb &AColor) const
+{
+    const QPen p = pen();
+    const bool thin = p.widthF() == 0 || (p.isCosmetic() && p.widthF() <= 1);
+    if (p.style() != Qt::SolidLine || p.brush().style() != Qt::SolidPattern || !thin || p.color().alpha() != 255)
+        return false;
+    // The chart's own choice overrides the series' one, as when the painter is set up.
+    const QCustomPlot *plot = parentPlot();
+    bool smooth = antialiased();
+    if (plot && plot->notAntialiasedElements().testFlag(QCP::aePlottables))
+        smooth = false;
+    else if (plot && plot->antialiasedElements().testFlag(QCP::aePlottables))
+        smooth = true;
+    if (smooth)
+        return false;
+    AColor = p.color().rgba();
+    return true;
+}
+
+bool TQuorLinePlottable::Rastered() const
+{
+    QRgb color;
+    return m_picture && RasterColor(color);
+}
+
+bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
+{
+    CacheKey key;
+    double lo = 0, hi = 0;
+    if (!Current(key, lo, hi))
+        return true; // nothing to draw
+    if (key.k1 <= 0)
+        return false;
+    const TSeriesData &data = m_series->Data;
+    const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
+    const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
+    const bool thin = ThinFor(key, lo, hi, i0, i1);
+    if (thin && !m_summary.IsFor(data))
+        m_summary.Build(data);
+    // A painter's pixels have their centres on whole coordinates, the raster's cells lie between
+    // them: half a pixel moves the lines onto the painter's pixels (and its axes and grid).
+    key.k0 += 0.5;
+    key.v0 += 0.5;
+    RasterLineRange(data, key, thin, lo, hi, ARaster, thin ? &m_summary : nullptr);
+    return true;
 }

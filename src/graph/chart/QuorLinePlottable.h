@@ -9,9 +9,11 @@
 #include "graph/chart/ChartSeriesSummary.h"
 
 #include <QRect>
+#include <QRgb>
 #include <qcustomplot.h>
 #include <vector>
 
+class TLineRaster;
 class TSeriesPicture;
 
 class TQuorLinePlottable : public QCPAbstractPlottable {
@@ -46,6 +48,13 @@ public:
     QRect DrawClip() const { return clipRect().translated(0, -1); }
     // Draws the lines with the painter as it is set up for the series.
     void DrawLines(QCPPainter *painter);
+    // Whether a TLineRaster draws the lines as the painter would: a solid opaque pen one pixel
+    // wide, no antialiasing. AColor gets the pen's colour.
+    bool RasterColor(QRgb &AColor) const;
+    // Draws the lines of the present view straight into the raster (its pen set for the series),
+    // read from the points as they are drawn; false when the raster cannot (a reversed time
+    // axis), and nothing was drawn.
+    bool RasterLines(TLineRaster &ARaster);
 
 protected:
     QRect clipRect() const override;
@@ -59,6 +68,10 @@ private:
     // Whether lines built for m_key may be drawn moved to the offset of key: thinned lines only
     // by whole pixels, since their points were gathered by pixel columns.
     bool MovableTo(const CacheKey &key) const;
+    // Whether the lines of the points i0..i1 are thinned for the view of lo..hi.
+    static bool ThinFor(const CacheKey &key, double lo, double hi, int i0, int i1);
+    // Whether the series' lines go into the chart's picture by a raster (nothing to prepare).
+    bool Rastered() const;
     // Builds the lines of the view's range afresh.
     void build(const CacheKey &key, double lo, double hi);
     // Builds what a scroll brought into view beside the lines built before.

@@ -1,0 +1,114 @@
+#include "graph/chart/ChartLineRaster.h"
+
+#include <algorithm>
+
+TLineRaster::TLineRaster(QImage &AImage, QPoint AOrigin) : m_image(AOrigin, AImage.size())
+{
+    m_fill.bits = AImage.bits();
+    m_fill.stride = AImage.bytesPerLine();
+    m_fill.offset = -(AOrigin.y() * m_fill.stride + AOrigin.x() * 4);
+}
+
+void TLineRaster::SetPen(const QRect &AClip, QRgb AColor)
+{
+    const QRect r = AClip.intersected(m_image);
+    m_fill.left = r.left();
+    m_fill.right = r.right();
+    m_fill.top = r.top();
+    m_fill.bottom = r.bottom();
+    m_fill.above = double(r.top()) - 2;
+    m_fill.below = double(r.bottom()) + 2;
+    m_fill.color = AColor;
+}
+
+void TLineRaster::End()
+{
+    if (m_state == Open && m_points >= 2)
+        m_fill(m_col, m_lo, m_hi);
+    Drop();
+}
+
+void TLineRaster::Polyline(const QPointF *APoints, int ACount, double ADx)
+{
+    Start();
+    for (int k = 0; k < ACount; ++k)
+        Point(APoints[k].x() + ADx, APoints[k].y());
+    End();
+}
+
+// The first point waits for a second one: a line of one point draws nothing.
+void TLineRaster::FirstPoints(double x, double y)
+{
+    if (m_points == 0) {
+        m_first = QPointF(x, y);
+        m_points = 1;
+        return;
+    }
+    m_points = 2;
+    Begin(m_first.x(), m_first.y());
+    Point(x, y);
+}
+
+// The first point of a run of finite points: left of the clip it stands in the column just
+// left of it, so that the borders the line crosses from there on are the clip's own.
+void TLineRaster::Begin(double x, double y)
+{
+    m_end = -std::numeric_limits<double>::infinity();
+    if (!std::isfinite(x + y)) {
+        m_state = Idle;
+        return;
+    }
+    if (x >= double(m_fill.right) + 1) {
+        m_state = Past; // X never decrease: all the rest lies right of the clip
+        return;
+    }
+    m_col = Floor(std::max(x, double(m_fill.left) - 1));
+    m_lo = m_hi = y;
+    m_end = double(m_col) + 1;
+    m_x = x;
+    m_y = y;
+    m_state = Open;
+}
+
+// A point beyond the column being gathered (or with no column open): every border up to it
+// (none beyond the clip) ends a column and starts the next one, both with the segment's Y at
+// the border. A point that is not a number ends the run; the next one begins another.
+void TLineRaster::Cross(double x, double y)
+{
+    if (m_state == Past)
+        return;
+    if (!std::isfinite(x + y)) {
+        if (m_state == Open)
+            m_fill(m_col, m_lo, m_hi);
+        m_state = Idle;
+        m_end = -std::numeric_limits<double>::infinity();
+        return;
+    }
+    if (m_state == Idle) {
+        Begin(x, y);
+        return;
+    }
+    const ColumnFill fill = m_fill;
+    const double outRight = double(fill.right) + 1;
+    const double x0 = m_x, y0 = m_y, slope = (y - y0) / (x - x0);
+    const long last = Floor(std::min(x, outRight));
+    long col = m_col;
+    double lo = m_lo, hi = m_hi;
+    for (long b = col + 1; b <= last; ++b) {
+        const double yb = y0 + (double(b) - x0) * slope;
+        fill(col, std::min(lo, yb), std::max(hi, yb));
+        col = b;
+        lo = hi = yb;
+    }
+    if (x >= outRight) {
+        m_state = Past;
+        m_end = -std::numeric_limits<double>::infinity();
+        return;
+    }
+    m_col = col;
+    m_lo = std::min(lo, y);
+    m_hi = std::max(hi, y);
+    m_end = double(col) + 1;
+    m_x = x;
+    m_y = y;
+}

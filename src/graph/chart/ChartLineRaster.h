@@ -1,0 +1,131 @@
+#pragma once
+// Thin solid lines drawn straight into a 32-bit image, one pixel column at a time. In each
+// column a line fills the rows whose centres lie between the lowest and the highest Y it takes
+// inside the column (the row its middle lies in when it crosses no centre there), so a line is
+// one pixel wide at any slope and never leaves a column it crosses empty. A column's pixels
+// depend on nothing but the extremes of the line in it: a line that keeps, of the points in a
+// column, the first, the lowest, the highest and the last draws the same pixels as all of them.
+// A painter pays for every short segment; many thousands of them cost this a few steps each.
+// Lines go rightwards (X never decrease), as the chart's time axis does; they are handed over
+// point by point, so that a series is drawn while its points are read, without storing a line.
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QRgb>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+class TLineRaster {
+public:
+    // Draws into AImage (device pixels, 32 bits per pixel); AOrigin is the device position of
+    // the image's top left pixel.
+    TLineRaster(QImage &AImage, QPoint AOrigin);
+
+    // The pixels the next lines may fill (device pixels) and their opaque colour.
+    void SetPen(const QRect &AClip, QRgb AColor);
+
+    // A line point by point: Start, the points, then End (which draws its last column) or Drop
+    // (which draws nothing more: a line of one point draws nothing). A point that is not a
+    // finite number breaks the line; it goes on afresh from the next one.
+    void Start() { Drop(); }
+    void Point(double x, double y)
+    {
+        if (m_points < 2) {
+            FirstPoints(x, y);
+            return;
+        }
+        if (x < m_end && std::isfinite(x + y)) {
+            // Still in the column being gathered.
+            m_lo = y < m_lo ? y : m_lo;
+            m_hi = y > m_hi ? y : m_hi;
+            m_x = x;
+            m_y = y;
+            return;
+        }
+        Cross(x, y);
+    }
+    void End();
+    void Drop()
+    {
+        m_points = 0;
+        m_state = Idle;
+        m_end = -std::numeric_limits<double>::infinity();
+    }
+    // Whether the line has a point yet, and its first one.
+    bool HasPoints() const { return m_points > 0; }
+    QPointF FirstPoint() const { return m_first; }
+
+    // A whole polyline, moved sideways by ADx (device pixels).
+    void Polyline(const QPointF *APoints, int ACount, double ADx = 0);
+
+    // What filling a column needs, copied where a loop fills many, so that nothing it reads can
+    // change under its writes.
+    struct ColumnFill {
+        uchar *bits = nullptr;   // the image's first pixel
+        qsizetype offset = 0;    // of device pixel (0, 0) from it; only the image's pixels are written
+        qsizetype stride = 0;
+        long left = 0, right = -1; // columns drawn, device pixels
+        long top = 0, bottom = -1; // rows drawn
+        double above = 0, below = 0; // Y beyond which a line stands for just beyond the clip
+        std::uint32_t color = 0;
+        // Fills the rows of one column whose centres lie in lo..hi (lo <= hi, finite), or the
+        // row of their middle when there is none. Rows beyond the clip are not drawn, so Y
+        // beyond them count as two rows beyond them, which draws the same rows inside it. The
+        // first and the last row are written whatever the height, so that the one or two rows
+        // of a shallow line cost no loop.
+        void operator()(long column, double lo, double hi) const
+        {
+            if (column < left || column > right || hi < above || lo > below)
+                return;
+            lo = std::max(lo, above);
+            hi = std::min(hi, below);
+            long r0 = -Floor(0.5 - lo);
+            long r1 = Floor(hi - 0.5);
+            const long middle = Floor((lo + hi) * 0.5);
+            const bool none = r0 > r1;
+            r0 = none ? middle : r0;
+            r1 = none ? middle : r1;
+            r0 = std::max(r0, top);
+            r1 = std::min(r1, bottom);
+            if (r0 > r1)
+                return;
+            uchar *at = bits + (r0 * stride + column * 4 + offset);
+            *reinterpret_cast<std::uint32_t *>(at) = color;
+            *reinterpret_cast<std::uint32_t *>(at + (r1 - r0) * stride) = color;
+            for (long r = r0 + 1; r < r1; ++r)
+                *reinterpret_cast<std::uint32_t *>(at += stride) = color;
+        }
+    };
+    // The columns and colour of the pen set last, for a caller that walks columns itself.
+    const ColumnFill &Columns() const { return m_fill; }
+
+    // Whole part of a finite value, without a call into the maths library.
+    static long Floor(double v)
+    {
+        const long i = long(v);
+        return i - long(v < double(i));
+    }
+
+
+private:
+    enum State { Idle, Open, Past };
+
+    void FirstPoints(double x, double y);
+    void Begin(double x, double y);
+    void Cross(double x, double y);
+
+    ColumnFill m_fill;
+    QRect m_image; // device pixels of the image
+
+    // The line being drawn.
+    int m_points = 0; // 0, 1, or 2 for two and more
+    QPointF m_first;
+    State m_state = Idle;
+    long m_col = 0;                                           // column being gathered
+    double m_end = -std::numeric_limits<double>::infinity(); // its right border (-inf: none open)
+    double m_lo = 0, m_hi = 0;                                // its extremes so far
+    double m_x = 0, m_y = 0;                                  // the last point
+};

@@ -1,0 +1,192 @@
+#include "graph/chart/ChartLineScan.h"
+
+#include "graph/chart/ChartLineRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double None = -std::numeric_limits<double>::infinity();
+
+// The walk over a series' points. Stairs: every point is reached by a horizontal step at the
+// height of the one before it, then a vertical one.
+template <bool Stairs> class TLineScan {
+public:
+    TLineScan(const TSeriesData &data, const TLineCacheKey &key, int i0, int i1, bool joinedBeyond, TLineRaster &raster,
+              const TSeriesSummary *summary)
+        : m_pts(data.XY().data()), m_kinds(data.Kinds().data()), m_key(key), m_i0(i0), m_i1(i1),
+          m_joinedBeyond(joinedBeyond), m_raster(raster), m_summary(summary)
+    {}
+    void Run();
+
+private:
+    // Points of a column walked one by one before the summary is asked.
+    static constexpr int WalkPoints = 24;
+
+    // The index after the points from j on that lie left of colEnd (pixels) and continue the
+    // line, their extremes widening lo and hi; j when there are none.
+    int SkipColumn(int j, double colEnd, double &lo, double &hi) const;
+    void Stub(double x, double y) const;
+
+    const ChartXY *m_pts;
+    const TPointKind *m_kinds;
+    const TLineCacheKey &m_key;
+    const int m_i0, m_i1;
+    const bool m_joinedBeyond;
+    TLineRaster &m_raster;
+    const TSeriesSummary *m_summary;
+};
+
+// The common step, a point in the column being gathered, is one comparison and two extremes;
+// everything else (a new line, a point that is not a number, the step into another column) is
+// the slow way. The first point of a line opens its column without a right border, so that the
+// second one also takes the slow way and the line knows it has two points.
+template <bool Stairs> void TLineScan<Stairs>::Run()
+{
+    const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
+    const TLineRaster::ColumnFill fill = m_raster.Columns();
+    const double outLeft = double(fill.left) - 1, outRight = double(fill.right) + 1;
+    const ChartXY *pts = m_pts;
+    const TPointKind *kinds = m_kinds;
+    const bool thin = m_summary != nullptr;
+    bool open = false;     // a run of finite points is being drawn
+    bool lineDrawn = false; // the line has two points or more
+    bool loneStart = false;
+    long col = 0;          // the run's column
+    double end = None;     // the column's right border; None: the next point takes the slow way
+    double lo = 0, hi = 0; // the column's extremes so far
+    double x = 0, y = 0;   // the last point
+    double firstX = 0, firstY = 0;
+    int linePoints = 0, colPoints = 0;
+    // Ends the line: its open column is filled, a lone start becomes a stub.
+    const auto endLine = [&](bool atEnd) {
+        if (linePoints == 1 && loneStart && m_key.stub > 0) {
+            if (!(atEnd && m_joinedBeyond))
+                Stub(firstX, firstY);
+        } else if (open && lineDrawn) {
+            fill(col, lo, hi);
+        }
+        open = lineDrawn = false;
+        end = None;
+        linePoints = 0;
+    };
+    for (int i = m_i0; i < m_i1; ++i) {
+        const TPointKind kind = kinds[i];
+        const double px = kx0 + kx1 * pts[i].X, py = vy0 + vy1 * pts[i].Y;
+        if (kind == TPointKind::Line && px < end && std::isfinite(px + py)) {
+            lo = py < lo ? py : lo;
+            hi = py > hi ? py : hi;
+            x = px;
+            y = py;
+            if (thin && ++colPoints > WalkPoints) {
+                const int to = SkipColumn(i + 1, end, lo, hi);
+                if (to > i + 1) {
+                    x = kx0 + kx1 * pts[to - 1].X;
+                    y = vy0 + vy1 * pts[to - 1].Y;
+                    i = to - 1;
+                }
+                colPoints = 0;
+            }
+            continue;
+        }
+        if (kind != TPointKind::Line || linePoints == 0) {
+            endLine(false);
+            loneStart = kind == TPointKind::Start;
+        }
+        if (++linePoints == 1) {
+            firstX = px;
+            firstY = py;
+        } else {
+            linePoints = 2;
+            lineDrawn = true;
+        }
+        if (!std::isfinite(px + py)) {
+            // The run ends; the next finite point begins another.
+            if (open)
+                fill(col, lo, hi);
+            open = false;
+            end = None;
+            continue;
+        }
+        if (!open) {
+            if (px >= outRight)
+                break; // X never decrease: all the rest lies right of the clip
+            // Left of the clip the run stands in the column just left of it.
+            col = TLineRaster::Floor(std::max(px, outLeft));
+            lo = hi = y = py;
+            x = px;
+            open = true;
+            colPoints = 1;
+            end = linePoints == 1 ? None : double(col) + 1;
+            continue;
+        }
+        if (px < double(col) + 1) {
+            // The line's second point, in the first one's column.
+            lo = std::min(lo, py);
+            hi = std::max(hi, py);
+            x = px;
+            y = py;
+            end = double(col) + 1;
+            ++colPoints;
+            continue;
+        }
+        // Every border up to the point (none beyond the clip) ends a column and starts the next
+        // one, both with the line's Y at the border: for stairs the height of the point before.
+        const double slope = Stairs ? 0.0 : (py - y) / (px - x);
+        const long last = TLineRaster::Floor(std::min(px, outRight));
+        for (long b = col + 1; b <= last; ++b) {
+            const double yb = Stairs ? y : y + (double(b) - x) * slope;
+            fill(col, std::min(lo, yb), std::max(hi, yb));
+            col = b;
+            lo = hi = yb;
+        }
+        if (px >= outRight) {
+            open = false;
+            break;
+        }
+        lo = std::min(lo, py);
+        hi = std::max(hi, py);
+        end = double(col) + 1;
+        x = px;
+        y = py;
+        colPoints = 1;
+    }
+    endLine(true);
+}
+
+template <bool Stairs> int TLineScan<Stairs>::SkipColumn(int j, double colEnd, double &lo, double &hi) const
+{
+    const double kx0 = m_key.k0, kx1 = m_key.k1;
+    const ChartXY *e = std::lower_bound(m_pts + j, m_pts + m_i1, colEnd,
+                                        [=](const ChartXY &q, double x) { return kx0 + kx1 * q.X < x; });
+    const int to = m_summary->NextBreak(j, int(e - m_pts));
+    if (to <= j)
+        return j;
+    int low = j, high = j;
+    m_summary->Extremes(m_pts, j, to, low, high);
+    for (const int k : {low, high}) {
+        const double py = m_key.v0 + m_key.v1 * m_pts[k].Y;
+        lo = std::min(lo, py);
+        hi = std::max(hi, py);
+    }
+    return to;
+}
+
+template <bool Stairs> void TLineScan<Stairs>::Stub(double x, double y) const
+{
+    const QPointF stub[2] = {{x, y}, {x + m_key.stub, y}};
+    m_raster.Polyline(stub, 2);
+}
+
+} // namespace
+
+void ScanLineRange(const TSeriesData &data, const TLineCacheKey &key, int i0, int i1, bool joinedBeyond,
+                   TLineRaster &raster, const TSeriesSummary *summary)
+{
+    if (key.stairs)
+        TLineScan<true>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
+    else
+        TLineScan<false>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
+}
