@@ -1050,6 +1050,13 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
 // holds the widest of them.
 void TChartView::Impl::ShowBandLabels(const TChartModel &m)
 {
+    // The axes an active series is drawn on, looked up once for all labels.
+    std::vector<bool> axisUsed(m.Axes.size(), false);
+    for (int s = 0; s < m.SeriesCount(); ++s) {
+        const SeriesLook &look = m.Series(s).Look;
+        if (look.Active && look.VertAxis >= 0 && look.VertAxis < int(axisUsed.size()))
+            axisUsed[std::size_t(look.VertAxis)] = true;
+    }
     for (std::size_t j = 0; j < bandLabels.size(); ++j) {
         const auto [ai, k] = bandLabelOf[j];
         const AxisLook &a = m.Axis(ai);
@@ -1059,9 +1066,7 @@ void TChartView::Impl::ShowBandLabels(const TChartModel &m)
             continue;
         }
         const AxisItemLook &item = a.Items[std::size_t(k)];
-        bool used = false;
-        for (int s = 0; s < m.SeriesCount() && !used; ++s)
-            used = m.Series(s).Look.Active && m.Series(s).Look.VertAxis == ai;
+        const bool used = ai >= 0 && axisUsed[std::size_t(ai)];
         t->setVisible(used && a.Visible && item.Visible);
         t->setProperty("wanted", t->visible());
         t->setText(item.Text);
