@@ -24,7 +24,7 @@ void TLineRaster::SetPen(const QRect &AClip, QRgb AColor)
 void TLineRaster::End()
 {
     if (m_state == Open && m_points >= 2)
-        m_fill(m_col, m_lo, m_hi);
+        m_run.Close(m_fill);
     Drop();
 }
 
@@ -49,8 +49,6 @@ void TLineRaster::FirstPoints(double x, double y)
     Point(x, y);
 }
 
-// The first point of a run of finite points: left of the clip it stands in the column just
-// left of it, so that the borders the line crosses from there on are the clip's own.
 void TLineRaster::Begin(double x, double y)
 {
     m_end = -std::numeric_limits<double>::infinity();
@@ -62,24 +60,20 @@ void TLineRaster::Begin(double x, double y)
         m_state = Past; // X never decrease: all the rest lies right of the clip
         return;
     }
-    m_col = Floor(std::max(x, double(m_fill.left) - 1));
-    m_lo = m_hi = y;
-    m_end = double(m_col) + 1;
-    m_x = x;
-    m_y = y;
+    m_run.Begin(x, y, m_fill);
+    m_end = m_run.End();
     m_state = Open;
 }
 
-// A point beyond the column being gathered (or with no column open): every border up to it
-// (none beyond the clip) ends a column and starts the next one, both with the segment's Y at
-// the border. A point that is not a number ends the run; the next one begins another.
+// A point beyond the column being gathered, or with no column open. A point that is not a
+// number ends the run; the next one begins another.
 void TLineRaster::Cross(double x, double y)
 {
     if (m_state == Past)
         return;
     if (!std::isfinite(x + y)) {
         if (m_state == Open)
-            m_fill(m_col, m_lo, m_hi);
+            m_run.Close(m_fill);
         m_state = Idle;
         m_end = -std::numeric_limits<double>::infinity();
         return;
@@ -88,27 +82,10 @@ void TLineRaster::Cross(double x, double y)
         Begin(x, y);
         return;
     }
-    const ColumnFill fill = m_fill;
-    const double outRight = double(fill.right) + 1;
-    const double x0 = m_x, y0 = m_y, slope = (y - y0) / (x - x0);
-    const long last = Floor(std::min(x, outRight));
-    long col = m_col;
-    double lo = m_lo, hi = m_hi;
-    for (long b = col + 1; b <= last; ++b) {
-        const double yb = y0 + (double(b) - x0) * slope;
-        fill(col, std::min(lo, yb), std::max(hi, yb));
-        col = b;
-        lo = hi = yb;
-    }
-    if (x >= outRight) {
+    if (!m_run.Cross(x, y, m_fill)) {
         m_state = Past;
         m_end = -std::numeric_limits<double>::infinity();
         return;
     }
-    m_col = col;
-    m_lo = std::min(lo, y);
-    m_hi = std::max(hi, y);
-    m_end = double(col) + 1;
-    m_x = x;
-    m_y = y;
+    m_end = m_run.End();
 }

@@ -38,11 +38,7 @@ public:
             return;
         }
         if (x < m_end && std::isfinite(x + y)) {
-            // Still in the column being gathered.
-            m_lo = y < m_lo ? y : m_lo;
-            m_hi = y > m_hi ? y : m_hi;
-            m_x = x;
-            m_y = y;
+            m_run.Widen(x, y);
             return;
         }
         Cross(x, y);
@@ -102,13 +98,62 @@ public:
     // The columns and colour of the pen set last, for a caller that walks columns itself.
     const ColumnFill &Columns() const { return m_fill; }
 
+    // A run of finite points being drawn: the column being gathered, its extremes so far and
+    // the last point. Small enough to live in a caller's registers.
+    struct Run {
+        long col = 0;
+        double lo = 0, hi = 0, x = 0, y = 0;
+        // The first point: left of the clip it stands in the column just left of it, so that
+        // the borders the line crosses from there on are the clip's own.
+        void Begin(double px, double py, const ColumnFill &f)
+        {
+            col = Floor(std::max(px, double(f.left) - 1));
+            lo = hi = y = py;
+            x = px;
+        }
+        // The column's right border.
+        double End() const { return double(col) + 1; }
+        // A point inside the column.
+        void Widen(double px, double py)
+        {
+            lo = py < lo ? py : lo;
+            hi = py > hi ? py : hi;
+            x = px;
+            y = py;
+        }
+        // A point beyond the column: every border up to it (none beyond the clip) ends a column
+        // and starts the next one, both with the segment's Y at the border (flat: the Y of the
+        // point before, for stairs). False when the point lies right of the clip: the run is
+        // over, its columns drawn.
+        bool Cross(double px, double py, const ColumnFill &f, bool flat = false)
+        {
+            const double outRight = double(f.right) + 1;
+            const double slope = flat ? 0.0 : (py - y) / (px - x);
+            const long last = Floor(std::min(px, outRight));
+            for (long b = col + 1; b <= last; ++b) {
+                const double yb = flat ? y : y + (double(b) - x) * slope;
+                f(col, std::min(lo, yb), std::max(hi, yb));
+                col = b;
+                lo = hi = yb;
+            }
+            if (px >= outRight)
+                return false;
+            lo = std::min(lo, py);
+            hi = std::max(hi, py);
+            x = px;
+            y = py;
+            return true;
+        }
+        // Draws the column being gathered.
+        void Close(const ColumnFill &f) const { f(col, lo, hi); }
+    };
+
     // Whole part of a finite value, without a call into the maths library.
     static long Floor(double v)
     {
         const long i = long(v);
         return i - long(v < double(i));
     }
-
 
 private:
     enum State { Idle, Open, Past };
@@ -124,8 +169,6 @@ private:
     int m_points = 0; // 0, 1, or 2 for two and more
     QPointF m_first;
     State m_state = Idle;
-    long m_col = 0;                                           // column being gathered
-    double m_end = -std::numeric_limits<double>::infinity(); // its right border (-inf: none open)
-    double m_lo = 0, m_hi = 0;                                // its extremes so far
-    double m_x = 0, m_y = 0;                                  // the last point
+    Run m_run;
+    double m_end = -std::numeric_limits<double>::infinity(); // the run's column border (-inf: none open)
 };

@@ -47,17 +47,15 @@ template <bool Stairs> void TLineScan<Stairs>::Run()
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     const TLineRaster::ColumnFill fill = m_raster.Columns();
-    const double outLeft = double(fill.left) - 1, outRight = double(fill.right) + 1;
+    const double outRight = double(fill.right) + 1;
     const ChartXY *pts = m_pts;
     const TPointKind *kinds = m_kinds;
     const bool thin = m_summary != nullptr;
-    bool open = false;     // a run of finite points is being drawn
+    TLineRaster::Run run;
+    bool open = false;      // a run of finite points is being drawn
     bool lineDrawn = false; // the line has two points or more
     bool loneStart = false;
-    long col = 0;          // the run's column
-    double end = None;     // the column's right border; None: the next point takes the slow way
-    double lo = 0, hi = 0; // the column's extremes so far
-    double x = 0, y = 0;   // the last point
+    double end = None;      // the run's column border; None: the next point takes the slow way
     double firstX = 0, firstY = 0;
     int linePoints = 0, colPoints = 0;
     // Ends the line: its open column is filled, a lone start becomes a stub.
@@ -66,7 +64,7 @@ template <bool Stairs> void TLineScan<Stairs>::Run()
             if (!(atEnd && m_joinedBeyond))
                 Stub(firstX, firstY);
         } else if (open && lineDrawn) {
-            fill(col, lo, hi);
+            run.Close(fill);
         }
         open = lineDrawn = false;
         end = None;
@@ -76,15 +74,12 @@ template <bool Stairs> void TLineScan<Stairs>::Run()
         const TPointKind kind = kinds[i];
         const double px = kx0 + kx1 * pts[i].X, py = vy0 + vy1 * pts[i].Y;
         if (kind == TPointKind::Line && px < end && std::isfinite(px + py)) {
-            lo = py < lo ? py : lo;
-            hi = py > hi ? py : hi;
-            x = px;
-            y = py;
+            run.Widen(px, py);
             if (thin && ++colPoints > WalkPoints) {
-                const int to = SkipColumn(i + 1, end, lo, hi);
+                const int to = SkipColumn(i + 1, end, run.lo, run.hi);
                 if (to > i + 1) {
-                    x = kx0 + kx1 * pts[to - 1].X;
-                    y = vy0 + vy1 * pts[to - 1].Y;
+                    run.x = kx0 + kx1 * pts[to - 1].X;
+                    run.y = vy0 + vy1 * pts[to - 1].Y;
                     i = to - 1;
                 }
                 colPoints = 0;
@@ -105,53 +100,25 @@ template <bool Stairs> void TLineScan<Stairs>::Run()
         if (!std::isfinite(px + py)) {
             // The run ends; the next finite point begins another.
             if (open)
-                fill(col, lo, hi);
+                run.Close(fill);
             open = false;
             end = None;
             continue;
         }
+        colPoints = 1;
         if (!open) {
             if (px >= outRight)
                 break; // X never decrease: all the rest lies right of the clip
-            // Left of the clip the run stands in the column just left of it.
-            col = TLineRaster::Floor(std::max(px, outLeft));
-            lo = hi = y = py;
-            x = px;
+            run.Begin(px, py, fill);
             open = true;
-            colPoints = 1;
-            end = linePoints == 1 ? None : double(col) + 1;
-            continue;
-        }
-        if (px < double(col) + 1) {
-            // The line's second point, in the first one's column.
-            lo = std::min(lo, py);
-            hi = std::max(hi, py);
-            x = px;
-            y = py;
-            end = double(col) + 1;
+        } else if (px < run.End()) {
+            run.Widen(px, py); // the line's second point, in the first one's column
             ++colPoints;
-            continue;
-        }
-        // Every border up to the point (none beyond the clip) ends a column and starts the next
-        // one, both with the line's Y at the border: for stairs the height of the point before.
-        const double slope = Stairs ? 0.0 : (py - y) / (px - x);
-        const long last = TLineRaster::Floor(std::min(px, outRight));
-        for (long b = col + 1; b <= last; ++b) {
-            const double yb = Stairs ? y : y + (double(b) - x) * slope;
-            fill(col, std::min(lo, yb), std::max(hi, yb));
-            col = b;
-            lo = hi = yb;
-        }
-        if (px >= outRight) {
+        } else if (!run.Cross(px, py, fill, Stairs)) {
             open = false;
             break;
         }
-        lo = std::min(lo, py);
-        hi = std::max(hi, py);
-        end = double(col) + 1;
-        x = px;
-        y = py;
-        colPoints = 1;
+        end = linePoints == 1 ? None : run.End();
     }
     endLine(true);
 }
