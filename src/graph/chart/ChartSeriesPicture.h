@@ -5,7 +5,8 @@
 // first series the chart draws brings the picture up to date (all series, in their order, each
 // in its own clip) and copies it; the others find themselves in it. Printing and vector output
 // draw the lines themselves. Only the part of the picture the series draw on (their clips, the
-// plot) is cleared and copied.
+// plot) is cleared and copied. Thin solid lines go straight into the picture's pixels
+// (TLineRaster), the others through a painter, each series in its turn.
 #include "graph/chart/ChartLineBuilder.h"
 
 #include <QImage>

@@ -1,9 +1,11 @@
 #pragma once
-// One series of the chart view drawn straight from the model's points (see ChartLineBuilder.h
-// for how its lines are built). The lines are kept for the scale they were built for, so that
-// a replot or a scroll draws them again without going through the points; a summary of the
-// points, built once for them, lets a build of many points per pixel column read a few blocks
-// per column instead of every point.
+// One series of the chart view drawn straight from the model's points. On the screen a thin
+// solid line goes into the chart's picture by a raster, read from the points as it is drawn
+// (ChartLineScan.h); other pens, printing and vector output get polylines for a painter (see
+// ChartLineBuilder.h), which are kept for the scale they were built for, so that a replot or a
+// scroll draws them again without going through the points. A summary of the points, built
+// once for them, lets either read a few blocks for a pixel column of many points instead of
+// every point.
 #include "graph/chart/ChartLineBuilder.h"
 #include "graph/chart/ChartModel.h"
 #include "graph/chart/ChartSeriesSummary.h"
