@@ -7,6 +7,7 @@
 // drawn straight from its points draws what the built lines draw.
 #include "graph/chart/ChartLineBuilder.h"
 #include "graph/chart/ChartLineRaster.h"
+#include "graph/chart/ChartLineScan.h"
 #include "graph/chart/ChartSeriesSummary.h"
 #include "graph/chart/ChartView.h"
 
@@ -185,6 +186,40 @@ TEST(ChartLines, LinesKnowTheirExtent)
                     }
                 }
             }
+}
+
+// A stair steps across at the height of the point before, then up or down to the point; an
+// inverted one steps up or down first, at the point before (where the hover finds its corner).
+TEST(ChartLines, StairsStepAcrossOrUpOrDownFirst)
+{
+    TSeriesData d;
+    d.Add(45000, 0, TPointKind::Start);
+    d.Add(45000 + dt::OneMinute, 10);
+    d.Add(45000 + 2 * dt::OneMinute, 5);
+    TLineCacheKey key;
+    key.data = &d;
+    key.k1 = 100 / dt::OneMinute; // 100 pixels a minute, from pixel 10
+    key.k0 = 10 - 45000 * key.k1;
+    key.v1 = -2; // up the screen from pixel 100
+    key.v0 = 100;
+    key.stairs = true;
+    struct Case {
+        bool inverted;
+        std::vector<QPointF> line;
+    };
+    const Case cases[] = {
+        {false, {{10, 100}, {110, 100}, {110, 80}, {210, 80}, {210, 90}}},
+        {true, {{10, 100}, {10, 80}, {110, 80}, {110, 90}, {210, 90}}},
+    };
+    for (const Case &c : cases) {
+        key.inverted = c.inverted;
+        TLineBuffers buffers;
+        std::vector<TLinePoly> polys;
+        std::vector<QLineF> stubs;
+        BuildLineRange(d, key, false, 45000, 45000 + 2 * dt::OneMinute, buffers, polys, stubs);
+        ASSERT_EQ(polys.size(), 1u) << c.inverted;
+        EXPECT_EQ(polys[0].points, c.line) << c.inverted;
+    }
 }
 
 namespace {
@@ -466,9 +501,8 @@ TEST(LineScan, DrawsThePixelsOfTheBuiltLines)
                         raster.Polyline(ends, 2);
                     }
                 }
-                // Inverted stairs thinned move a column's extremes to its middle.
                 for (const bool thin : {false, true})
-                    if (!(thin && (withNan || look == 2))) {
+                    if (!(thin && withNan)) {
                         QImage scanned = blank(640, 400);
                         TLineRaster raster(scanned, QPoint(0, 0));
                         raster.SetPen(clip, Ink);

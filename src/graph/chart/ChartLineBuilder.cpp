@@ -1,8 +1,5 @@
 #include "graph/chart/ChartLineBuilder.h"
 
-#include "graph/chart/ChartLineRaster.h"
-#include "graph/chart/ChartLineScan.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -105,116 +102,19 @@ private:
     int m_dir = 0;
 };
 
-// The lines kept as polylines (and stubs) for a painter, and for drawing again after a scroll.
-class TPolyOut {
-public:
-    TPolyOut(const TLineCacheKey &key, int points, TLineBuffers &buffers, std::vector<TLinePoly> &outPolys,
-             std::vector<QLineF> &outStubs)
-        : m_ordered(!key.stairs && key.k1 > 0), m_buffers(buffers), m_outPolys(outPolys), m_outStubs(outStubs),
-          m_poly(StartBuffer(buffers, points, key.stairs)), m_sink(m_poly, buffers.RunScratch())
-    {}
-
-    void Put(double x, double y) { m_sink.Put(x, y); }
-    bool HasPoints()
-    {
-        m_sink.Close();
-        return !m_poly.empty();
-    }
-    // Ends the line: two points or more make a polyline.
-    void EndLine();
-    // The line of its one point becomes a stub of the given length (none when 0).
-    void EndAsStub(double length)
-    {
-        m_sink.Close();
-        if (length > 0 && !m_poly.empty()) {
-            const QPointF p = m_poly.front();
-            m_outStubs.emplace_back(p, QPointF(p.x() + length, p.y()));
-        }
-        m_poly.clear();
-    }
-    void Finish() { m_buffers.Give(std::move(m_poly)); }
-
-private:
-    // The largest spare buffer with room for every point at once: no growth while the line
-    // is built.
-    static std::vector<QPointF> StartBuffer(TLineBuffers &buffers, int points, bool stairs)
-    {
-        std::vector<QPointF> poly = buffers.Take(true);
-        poly.reserve(std::size_t(points) * (stairs ? 2 : 1) + 1);
-        return poly;
-    }
-
-    // Points kept in their order on a time axis that grows rightwards, no stairs: the lines'
-    // X never decrease, so their ends are their extent.
-    const bool m_ordered;
-    TLineBuffers &m_buffers;
-    std::vector<TLinePoly> &m_outPolys;
-    std::vector<QLineF> &m_outStubs;
-    std::vector<QPointF> m_poly; // the line being built
-    TLineSink m_sink;            // puts points into m_poly
-};
-
-void TPolyOut::EndLine()
-{
-    m_sink.Close();
-    if (m_poly.size() < 2) {
-        m_poly.clear();
-        return;
-    }
-    TLinePoly out;
-    out.minX = m_poly.front().x();
-    out.maxX = m_ordered ? m_poly.back().x() : out.minX;
-    if (!m_ordered) {
-        for (std::size_t k = 1; k < m_poly.size(); ++k) {
-            const double x = m_poly[k].x();
-            out.monotonic = out.monotonic && x >= m_poly[k - 1].x();
-            out.minX = std::min(out.minX, x);
-            out.maxX = std::max(out.maxX, x);
-        }
-    }
-    out.points = std::move(m_poly);
-    m_outPolys.push_back(std::move(out));
-    m_poly = m_buffers.Take();
-}
-
-// The lines drawn straight into a raster as their points come, nothing kept.
-class TRasterOut {
-public:
-    explicit TRasterOut(TLineRaster &raster) : m_raster(raster) { m_raster.Start(); }
-
-    void Put(double x, double y) { m_raster.Point(x, y); }
-    bool HasPoints() const { return m_raster.HasPoints(); }
-    void EndLine()
-    {
-        m_raster.End();
-        m_raster.Start();
-    }
-    void EndAsStub(double length)
-    {
-        const QPointF p = m_raster.FirstPoint();
-        m_raster.Drop();
-        if (length > 0) {
-            const QPointF stub[2] = {p, QPointF(p.x() + length, p.y())};
-            m_raster.Polyline(stub, 2);
-        }
-        m_raster.Start();
-    }
-    void Finish() { m_raster.Drop(); }
-
-private:
-    TLineRaster &m_raster;
-};
-
 // Builds the lines of the points i0..i1 of a series in one pass: the points go into the line
-// being built, which is handed to the output at every break of the pen.
-template <class Out> class TLineBuilder {
+// being built, which is handed out at every break of the pen.
+class TLineBuilder {
 public:
-    TLineBuilder(const TSeriesData &data, const TLineCacheKey &key, bool thin, int i0, int i1, Out &out,
-                 const TSeriesSummary *summary)
+    TLineBuilder(const TSeriesData &data, const TLineCacheKey &key, bool thin, int i0, int i1, TLineBuffers &buffers,
+                 std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs, const TSeriesSummary *summary)
         : m_pts(data.XY().data()), m_kinds(data.Kinds().data()), m_key(key), m_thin(thin), m_i0(i0), m_i1(i1),
           m_summary(summary),
           // A start cut off by the end of the range is joined by the point after it: no stub.
-          m_joinedBeyond(i1 < data.Count() && m_kinds[i1] == TPointKind::Line), m_out(out)
+          m_joinedBeyond(i1 < data.Count() && m_kinds[i1] == TPointKind::Line),
+          m_ordered(!key.stairs && key.k1 > 0), m_buffers(buffers),
+          m_outPolys(outPolys), m_outStubs(outStubs), m_poly(StartBuffer(buffers, i1 - i0, key.stairs)),
+          m_sink(m_poly, buffers.RunScratch())
     {}
 
     void Run()
@@ -229,6 +129,15 @@ public:
     }
 
 private:
+    // The largest spare buffer with room for every point at once: no growth while the line
+    // is built.
+    static std::vector<QPointF> StartBuffer(TLineBuffers &buffers, int points, bool stairs)
+    {
+        std::vector<QPointF> poly = buffers.Take(true);
+        poly.reserve(std::size_t(points) * (stairs ? 2 : 1) + 1);
+        return poly;
+    }
+
     // A point that does not continue the line ends the line before it.
     // Points of a column gathered one by one before the summary is asked.
     static constexpr int WalkPoints = 24;
@@ -240,7 +149,7 @@ private:
     }
 
     void AddThinned();
-    int GatherRest(int j, double colEnd, int &low, int &high) const;
+    int GatherRest(int j, double xEnd, int &low, int &high) const;
     void AddEveryPoint();
     void AddAnyLine();
     void AddPixel(double X, double px, double py);
@@ -255,7 +164,14 @@ private:
     const int m_i0, m_i1;
     const TSeriesSummary *m_summary;
     const bool m_joinedBeyond;
-    Out &m_out;
+    // Points kept in their order on a time axis that grows rightwards, no stairs: the lines'
+    // X never decrease, so their ends are their extent.
+    const bool m_ordered;
+    TLineBuffers &m_buffers;
+    std::vector<TLinePoly> &m_outPolys;
+    std::vector<QLineF> &m_outStubs;
+    std::vector<QPointF> m_poly; // the line being built
+    TLineSink m_sink;            // puts points into m_poly
     bool m_polyLoneStart = false;
     int m_polyPoints = 0;
     bool m_atEnd = false;
@@ -271,7 +187,7 @@ private:
 // from the summary) and the column keeps four of its own points: its first, its lowest, its
 // highest and its last, in their order. Every segment between two columns is then the one
 // every point drawn has, and within the column the line runs over the same rows.
-template <class Out> void TLineBuilder<Out>::AddThinned()
+void TLineBuilder::AddThinned()
 {
     const ChartXY *pts = m_pts;
     const TPointKind *kinds = m_kinds;
@@ -282,41 +198,37 @@ template <class Out> void TLineBuilder<Out>::AddThinned()
         const ChartXY &p = pts[i];
         if (kinds[i] != TPointKind::Line || m_polyPoints == 0)
             BreakBefore(kinds[i]);
-        // The column's right border in pixels: a point belongs to the column its pixel X, worked
-        // out as the drawing works it out, falls into.
-        const double colEnd = std::floor(kx0 + kx1 * p.X) + 1;
+        const double xEnd = (std::floor(kx0 + kx1 * p.X) + 1 - kx0) / kx1;
         int j = i + 1, low = i, high = i;
         // A few points one by one; the rest of a crowded column at once (without a summary,
         // every point one by one).
         const int walkEnd = m_summary ? std::min(i1, i + 1 + WalkPoints) : i1;
-        while (j < walkEnd && kx0 + kx1 * pts[j].X < colEnd && kinds[j] == TPointKind::Line) {
+        while (j < walkEnd && pts[j].X < xEnd && kinds[j] == TPointKind::Line) {
             const double y = pts[j].Y;
             low = y < pts[low].Y ? j : low;
             high = y > pts[high].Y ? j : high;
             ++j;
         }
-        if (j == walkEnd && j < i1 && m_summary && kx0 + kx1 * pts[j].X < colEnd && kinds[j] == TPointKind::Line)
-            j = GatherRest(j, colEnd, low, high);
+        if (j == walkEnd && j < i1 && m_summary && pts[j].X < xEnd && kinds[j] == TPointKind::Line)
+            j = GatherRest(j, xEnd, low, high);
         m_polyPoints += j - i;
         const int keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
         int last = -1;
         for (const int k : keep)
             if (k != last) {
-                m_out.Put(kx0 + kx1 * pts[k].X, vy0 + vy1 * pts[k].Y);
+                m_sink.Put(kx0 + kx1 * pts[k].X, vy0 + vy1 * pts[k].Y);
                 last = k;
             }
         i = j;
     }
 }
 
-// The points from j on that lie left of the column border colEnd (pixels) and continue the
-// line, read from the summary: moves the column's lowest and highest point and returns the
-// index after them.
-template <class Out> int TLineBuilder<Out>::GatherRest(int j, double colEnd, int &low, int &high) const
+// The points from j on that lie before xEnd and continue the line, read from the summary:
+// moves the column's lowest and highest point and returns the index after them.
+int TLineBuilder::GatherRest(int j, double xEnd, int &low, int &high) const
 {
-    const double kx0 = m_key.k0, kx1 = m_key.k1;
-    const ChartXY *end = std::lower_bound(m_pts + j, m_pts + m_i1, colEnd,
-                                          [=](const ChartXY &q, double x) { return kx0 + kx1 * q.X < x; });
+    const ChartXY *end =
+        std::lower_bound(m_pts + j, m_pts + m_i1, xEnd, [](const ChartXY &q, double x) { return q.X < x; });
     const int to = m_summary->NextBreak(j, int(end - m_pts));
     if (to > j)
         m_summary->Extremes(m_pts, j, to, low, high);
@@ -324,7 +236,7 @@ template <class Out> int TLineBuilder<Out>::GatherRest(int j, double colEnd, int
 }
 
 // Every point as it is: only the breaks of the line need a look.
-template <class Out> void TLineBuilder<Out>::AddEveryPoint()
+void TLineBuilder::AddEveryPoint()
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     for (int i = m_i0; i < m_i1; ++i) {
@@ -332,16 +244,18 @@ template <class Out> void TLineBuilder<Out>::AddEveryPoint()
         if (m_kinds[i] != TPointKind::Line || m_polyPoints == 0)
             BreakBefore(m_kinds[i]);
         ++m_polyPoints;
-        m_out.Put(kx0 + kx1 * p.X, vy0 + vy1 * p.Y);
+        m_sink.Put(kx0 + kx1 * p.X, vy0 + vy1 * p.Y);
     }
 }
 
-// Stairs, thinned or not, and thinning on a reversed time axis.
-template <class Out> void TLineBuilder<Out>::AddAnyLine()
+// Stairs, thinned or not, and thinning on a reversed time axis. A stair steps across at the
+// height of the point before, then to the point; an inverted one steps to the point's height
+// first, at the point before.
+void TLineBuilder::AddAnyLine()
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     const bool stairs = m_key.stairs, inverted = m_key.inverted;
-    double prevPy = 0;
+    double prevPx = 0, prevPy = 0;
     for (int i = m_i0; i < m_i1; ++i) {
         const ChartXY &p = m_pts[i];
         const double px = kx0 + kx1 * p.X;
@@ -353,7 +267,7 @@ template <class Out> void TLineBuilder<Out>::AddAnyLine()
         } else {
             if (stairs) {
                 if (inverted)
-                    AddPixel(p.X, m_colOpen ? m_colPx : px, py), AddPixel(p.X, px, py);
+                    AddPixel(p.X, prevPx, py), AddPixel(p.X, px, py);
                 else
                     AddPixel(p.X, px, prevPy), AddPixel(p.X, px, py);
             } else {
@@ -361,16 +275,17 @@ template <class Out> void TLineBuilder<Out>::AddAnyLine()
             }
             ++m_polyPoints;
         }
+        prevPx = px;
         prevPy = py;
     }
 }
 
 // A point in pixels; thinned, it joins the device pixel column it falls into, so that a
 // column's extremes stand in the column that every point drawn would fill.
-template <class Out> void TLineBuilder<Out>::AddPixel(double, double px, double py)
+void TLineBuilder::AddPixel(double, double px, double py)
 {
     if (!m_thin) {
-        m_out.Put(px, py);
+        m_sink.Put(px, py);
         return;
     }
     const long c = long(std::floor(px));
@@ -391,42 +306,63 @@ template <class Out> void TLineBuilder<Out>::AddPixel(double, double px, double 
     m_colCount = 1;
 }
 
-template <class Out> void TLineBuilder<Out>::FlushColumn()
+void TLineBuilder::FlushColumn()
 {
     if (!m_colOpen)
         return;
     if (m_colCount == 1) {
-        m_out.Put(m_colPx, m_firstY);
+        m_sink.Put(m_colPx, m_firstY);
     } else {
         // The column's extremes, the one nearer its entry first, and its exit when that lies
         // between them: the same pixels as every point drawn.
         const double x = double(m_col) + 0.5;
         const bool minFirst = std::abs(m_firstY - m_minY) <= std::abs(m_firstY - m_maxY);
-        m_out.Put(x, minFirst ? m_minY : m_maxY);
+        m_sink.Put(x, minFirst ? m_minY : m_maxY);
         if (m_maxY != m_minY)
-            m_out.Put(x, minFirst ? m_maxY : m_minY);
+            m_sink.Put(x, minFirst ? m_maxY : m_minY);
         if (m_lastY != (minFirst ? m_maxY : m_minY) && m_maxY != m_minY)
-            m_out.Put(x, m_lastY);
+            m_sink.Put(x, m_lastY);
     }
     m_colOpen = false;
 }
 
 // Hands out the line built so far: a lone start as a stub, two points or more as a polyline.
-template <class Out> void TLineBuilder<Out>::FlushPoly()
+void TLineBuilder::FlushPoly()
 {
     FlushColumn();
-    if (m_polyPoints == 1 && m_polyLoneStart && m_key.stub > 0 && m_out.HasPoints())
-        m_out.EndAsStub(m_atEnd && m_joinedBeyond ? 0 : m_key.stub);
-    else
-        m_out.EndLine();
+    m_sink.Close();
+    if (m_polyPoints == 1 && m_polyLoneStart && m_key.stub > 0 && !m_poly.empty()) {
+        if (!(m_atEnd && m_joinedBeyond)) {
+            const QPointF p = m_poly.front();
+            m_outStubs.emplace_back(p, QPointF(p.x() + m_key.stub, p.y()));
+        }
+        m_poly.clear();
+    } else if (m_poly.size() >= 2) {
+        TLinePoly out;
+        out.minX = m_poly.front().x();
+        out.maxX = m_ordered ? m_poly.back().x() : out.minX;
+        if (!m_ordered) {
+            for (std::size_t k = 1; k < m_poly.size(); ++k) {
+                const double x = m_poly[k].x();
+                out.monotonic = out.monotonic && x >= m_poly[k - 1].x();
+                out.minX = std::min(out.minX, x);
+                out.maxX = std::max(out.maxX, x);
+            }
+        }
+        out.points = std::move(m_poly);
+        m_outPolys.push_back(std::move(out));
+        m_poly = m_buffers.Take();
+    } else {
+        m_poly.clear();
+    }
     m_polyPoints = 0;
 }
 
-template <class Out> void TLineBuilder<Out>::Finish()
+void TLineBuilder::Finish()
 {
     m_atEnd = true;
     FlushPoly();
-    m_out.Finish();
+    m_buffers.Give(std::move(m_poly));
 }
 
 } // namespace
@@ -439,22 +375,5 @@ void BuildLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin
     const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
     if (i0 >= i1)
         return;
-    TPolyOut out(key, i1 - i0, buffers, outPolys, outStubs);
-    TLineBuilder<TPolyOut>(data, key, thin, i0, i1, out, summary).Run();
-}
-
-void RasterLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin, double lo, double hi,
-                     TLineRaster &raster, const TSeriesSummary *summary)
-{
-    const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
-    const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
-    if (i0 >= i1)
-        return;
-    if ((!key.stairs || !key.inverted) && key.k1 > 0) {
-        const bool joinedBeyond = i1 < data.Count() && data.Kinds()[std::size_t(i1)] == TPointKind::Line;
-        ScanLineRange(data, key, i0, i1, joinedBeyond, raster, thin ? summary : nullptr);
-        return;
-    }
-    TRasterOut out(raster);
-    TLineBuilder<TRasterOut>(data, key, thin, i0, i1, out, summary).Run();
+    TLineBuilder(data, key, thin, i0, i1, buffers, outPolys, outStubs, summary).Run();
 }

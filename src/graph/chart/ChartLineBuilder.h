@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-class TLineRaster;
-
 // What lines were built from. The same scale draws the same lines again, moved sideways by the
 // change of the time offset: a scroll reuses what was built as long as the shown range stays
 // inside the range that was built (thinned lines only for a move by whole pixels, since their
@@ -71,9 +69,3 @@ private:
 void BuildLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin, double lo, double hi,
                     TLineBuffers &buffers, std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs,
                     const TSeriesSummary *summary = nullptr);
-
-// Draws the lines BuildLineRange would build straight into a raster, point by point as they are
-// built (the same pixels as the raster drawing the built lines). For a time axis growing
-// rightwards (key.k1 > 0): the raster takes lines whose X never decrease.
-void RasterLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin, double lo, double hi,
-                     TLineRaster &raster, const TSeriesSummary *summary = nullptr);

@@ -25,14 +25,14 @@ void TLineRaster::End()
 {
     if (m_state == Open && m_points >= 2)
         m_run.Close(m_fill);
-    Drop();
+    Start();
 }
 
-void TLineRaster::Polyline(const QPointF *APoints, int ACount, double ADx)
+void TLineRaster::Polyline(const QPointF *APoints, int ACount)
 {
     Start();
     for (int k = 0; k < ACount; ++k)
-        Point(APoints[k].x() + ADx, APoints[k].y());
+        Point(APoints[k].x(), APoints[k].y());
     End();
 }
 

@@ -27,35 +27,9 @@ public:
     // The pixels the next lines may fill (device pixels) and their opaque colour.
     void SetPen(const QRect &AClip, QRgb AColor);
 
-    // A line point by point: Start, the points, then End (which draws its last column) or Drop
-    // (which draws nothing more: a line of one point draws nothing). A point that is not a
-    // finite number breaks the line; it goes on afresh from the next one.
-    void Start() { Drop(); }
-    void Point(double x, double y)
-    {
-        if (m_points < 2) {
-            FirstPoints(x, y);
-            return;
-        }
-        if (x < m_end && std::isfinite(x + y)) {
-            m_run.Widen(x, y);
-            return;
-        }
-        Cross(x, y);
-    }
-    void End();
-    void Drop()
-    {
-        m_points = 0;
-        m_state = Idle;
-        m_end = -std::numeric_limits<double>::infinity();
-    }
-    // Whether the line has a point yet, and its first one.
-    bool HasPoints() const { return m_points > 0; }
-    QPointF FirstPoint() const { return m_first; }
-
-    // A whole polyline, moved sideways by ADx (device pixels).
-    void Polyline(const QPointF *APoints, int ACount, double ADx = 0);
+    // A whole polyline (device pixels). A point that is not a finite number breaks it; it goes
+    // on afresh from the next one. A line of one point draws nothing.
+    void Polyline(const QPointF *APoints, int ACount);
 
     // What filling a column needs, copied where a loop fills many, so that nothing it reads can
     // change under its writes.
@@ -157,6 +131,27 @@ public:
 
 private:
     enum State { Idle, Open, Past };
+
+    // The polyline point by point.
+    void Start()
+    {
+        m_points = 0;
+        m_state = Idle;
+        m_end = -std::numeric_limits<double>::infinity();
+    }
+    void Point(double x, double y)
+    {
+        if (m_points < 2) {
+            FirstPoints(x, y);
+            return;
+        }
+        if (x < m_end && std::isfinite(x + y)) {
+            m_run.Widen(x, y);
+            return;
+        }
+        Cross(x, y);
+    }
+    void End();
 
     void FirstPoints(double x, double y);
     void Begin(double x, double y);

@@ -10,9 +10,14 @@ namespace {
 
 constexpr double None = -std::numeric_limits<double>::infinity();
 
-// The walk over a series' points. Stairs: every point is reached by a horizontal step at the
-// height of the one before it, then a vertical one.
-template <bool Stairs> class TLineScan {
+// How the walk joins a point to the one before.
+enum class TJoin {
+    Straight,
+    Stairs,   // across at the height of the point before, then up or down
+    Inverted, // up or down at the point before, then across
+};
+
+template <TJoin Join> class TLineScan {
 public:
     TLineScan(const TSeriesData &data, const TLineCacheKey &key, int i0, int i1, bool joinedBeyond, TLineRaster &raster,
               const TSeriesSummary *summary)
@@ -29,6 +34,13 @@ private:
     // line, their extremes widening lo and hi; j when there are none.
     int SkipColumn(int j, double colEnd, double &lo, double &hi) const;
     void Stub(double x, double y) const;
+    // The step into a later column: false when the point lies right of the clip.
+    static bool CrossTo(TLineRaster::Run &run, double px, double py, const TLineRaster::ColumnFill &fill)
+    {
+        if (Join == TJoin::Inverted)
+            run.Widen(run.x, py); // up or down before the columns are crossed
+        return run.Cross(px, py, fill, Join != TJoin::Straight);
+    }
 
     const ChartXY *m_pts;
     const TPointKind *m_kinds;
@@ -43,7 +55,7 @@ private:
 // everything else (a new line, a point that is not a number, the step into another column) is
 // the slow way. The first point of a line opens its column without a right border, so that the
 // second one also takes the slow way and the line knows it has two points.
-template <bool Stairs> void TLineScan<Stairs>::Run()
+template <TJoin Join> void TLineScan<Join>::Run()
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     const TLineRaster::ColumnFill fill = m_raster.Columns();
@@ -114,7 +126,7 @@ template <bool Stairs> void TLineScan<Stairs>::Run()
         } else if (px < run.End()) {
             run.Widen(px, py); // the line's second point, in the first one's column
             ++colPoints;
-        } else if (!run.Cross(px, py, fill, Stairs)) {
+        } else if (!CrossTo(run, px, py, fill)) {
             open = false;
             break;
         }
@@ -123,7 +135,7 @@ template <bool Stairs> void TLineScan<Stairs>::Run()
     endLine(true);
 }
 
-template <bool Stairs> int TLineScan<Stairs>::SkipColumn(int j, double colEnd, double &lo, double &hi) const
+template <TJoin Join> int TLineScan<Join>::SkipColumn(int j, double colEnd, double &lo, double &hi) const
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1;
     const ChartXY *e = std::lower_bound(m_pts + j, m_pts + m_i1, colEnd,
@@ -141,7 +153,7 @@ template <bool Stairs> int TLineScan<Stairs>::SkipColumn(int j, double colEnd, d
     return to;
 }
 
-template <bool Stairs> void TLineScan<Stairs>::Stub(double x, double y) const
+template <TJoin Join> void TLineScan<Join>::Stub(double x, double y) const
 {
     const QPointF stub[2] = {{x, y}, {x + m_key.stub, y}};
     m_raster.Polyline(stub, 2);
@@ -149,11 +161,21 @@ template <bool Stairs> void TLineScan<Stairs>::Stub(double x, double y) const
 
 } // namespace
 
-void ScanLineRange(const TSeriesData &data, const TLineCacheKey &key, int i0, int i1, bool joinedBeyond,
-                   TLineRaster &raster, const TSeriesSummary *summary)
+void RasterLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin, double lo, double hi,
+                     TLineRaster &raster, const TSeriesSummary *summary)
 {
-    if (key.stairs)
-        TLineScan<true>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
+    const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
+    const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
+    if (i0 >= i1)
+        return;
+    // A start cut off by the end of the range is joined by the point after it: no stub.
+    const bool joinedBeyond = i1 < data.Count() && data.Kinds()[std::size_t(i1)] == TPointKind::Line;
+    if (!thin)
+        summary = nullptr;
+    if (!key.stairs)
+        TLineScan<TJoin::Straight>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
+    else if (!key.inverted)
+        TLineScan<TJoin::Stairs>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
     else
-        TLineScan<false>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
+        TLineScan<TJoin::Inverted>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
 }

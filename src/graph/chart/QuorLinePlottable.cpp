@@ -1,6 +1,7 @@
 #include "graph/chart/QuorLinePlottable.h"
 
 #include "graph/chart/ChartLineRaster.h"
+#include "graph/chart/ChartLineScan.h"
 #include "graph/chart/ChartSeriesPicture.h"
 
 #include <algorithm>
