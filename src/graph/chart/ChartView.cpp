@@ -119,7 +119,10 @@ double LabelRotation(int angle)
 // the repaint before (which left labels and grid lines stale after every range change).
 class TQuorPlot : public QCustomPlot {
 public:
-    using QCustomPlot::QCustomPlot;
+    explicit TQuorPlot(QWidget *parent) : QCustomPlot(parent), m_plotArea(QCustomPlot::axisRect()) {}
+    // The one axis rect the chart has, for the whole life of the plot: the library's own lookup
+    // walks the whole layout at every call, and a refresh asks for it once per series.
+    QCPAxisRect *axisRect() const { return m_plotArea; }
     std::function<bool()> FitAxes;
     const PanelLook *Panel = nullptr;  // the model's, while a model is shown
     const TChartModel *Model = nullptr;
@@ -211,6 +214,9 @@ private:
         plotLayout()->update(QCPLayoutElement::upMargins);
         plotLayout()->update(QCPLayoutElement::upLayout);
     }
+
+private:
+    QCPAxisRect *m_plotArea;
 };
 
 // Distance of a point to a line segment, in pixels.
@@ -745,7 +751,7 @@ void TChartView::Impl::MoveLegend(int place, int alignment)
 // are shortened only when even that does not leave the plot most of the chart.
 void TChartView::PlaceLegend()
 {
-    QCustomPlot *plot = d->plot;
+    TQuorPlot *plot = d->plot;
     QCPLegend *lg = plot->legend;
     const LegendLook &L = m_model->Legend;
     const int alignment = std::clamp(L.Alignment, 0, 3);
@@ -821,7 +827,7 @@ void TChartView::PlaceLegend()
 void TChartView::Refresh()
 {
     m_refreshQueued = false; // this drawing serves a pending request too
-    QCustomPlot *plot = d->plot;
+    TQuorPlot *plot = d->plot;
     if (!m_model) {
         plot->clearPlottables();
         d->series.clear();
