@@ -81,12 +81,14 @@ TEST_F(View, ThinnedLineDrawsTheSamePixelsAsEveryPoint)
     EXPECT_EQ(differingPixels(all, thin), 0);
 }
 
-// A scroll redraws the lines thinned for the earlier position, moved sideways, and builds only
-// what came into view: the picture is the one a view drawn afresh at the new position shows,
-// gaps and stubs included, to the right, to the left and after a jump.
+// A scroll shows the picture a view drawn afresh at the new position shows, gaps and stubs
+// included, to the right, to the left and after a jump: a thin line read from its points again,
+// a wider one (drawn by the painter) from the lines built before, moved sideways, and built
+// only where they came into view; the columns at the plot's edges may hold a point more or
+// less there, a few pixels.
 TEST_F(View, ScrolledLinesMatchAFreshDrawing)
 {
-    auto fill = [](TChartModel &m) {
+    auto fill = [](TChartModel &m, int width) {
         for (int a : {axLeft, axRight, axBottom}) {
             m.Axis(a).Grid.Visible = false;
             m.Axis(a).LabelsVisible = false;
@@ -94,6 +96,7 @@ TEST_F(View, ScrolledLinesMatchAFreshDrawing)
         noPanelMargins(m);
         TChartSeries &s = m.AddSeries();
         s.Look.Color = RGBToColor(0, 0, 255);
+        s.Look.LinePen.Width = width;
         s.Look.StubLength = 20 * dt::OneSecond;
         double y = 0;
         unsigned r = 777;
@@ -110,37 +113,46 @@ TEST_F(View, ScrolledLinesMatchAFreshDrawing)
         l.Maximum = 400;
         m.Axis(axBottom).Automatic = false;
     };
-    fill(model);
-    // Shown, so that the screen and the picture are drawn at one size (one scale).
-    view.show();
     const double span = 30000 * dt::OneSecond;
     auto show = [&](TChartModel &m, double from) {
         m.Axis(axBottom).Minimum = 45000 + from;
         m.Axis(axBottom).Maximum = 45000 + from + span;
         m.Touch();
     };
-    show(model, 20000 * dt::OneSecond);
-    render();
-    // Right in steps, left beyond the start of what was built, then a jump.
-    for (double secs : {21234.5, 25000.25, 36000.0, 15000.0, 9000.75, 62000.0}) {
-        const double from = secs * dt::OneSecond;
-        show(model, from);
-        const QImage scrolled = render();
-        TChartModel fresh;
-        fill(fresh);
-        show(fresh, from);
-        TChartView other;
-        other.resize(800, 500);
-        other.show();
-        other.SetModel(&fresh);
-        other.Refresh();
-        const QImage drawn = other.ToImage(QSize(800, 500)).convertToFormat(QImage::Format_RGB32);
-        int ink = 0;
-        for (int yy = 0; yy < drawn.height(); ++yy)
-            for (int x = 0; x < drawn.width(); ++x)
-                ink += isInk(drawn.pixel(x, yy));
-        ASSERT_GT(ink, 2000);
-        EXPECT_EQ(differingPixels(scrolled, drawn), 0) << secs;
+    auto drawn = [](TChartView &v) {
+        v.Refresh();
+        return v.ToImage(QSize(800, 500)).convertToFormat(QImage::Format_RGB32);
+    };
+    for (const int width : {1, 2}) {
+        TChartModel scrolledModel;
+        fill(scrolledModel, width);
+        // Shown, so that the screen and the picture are drawn at one size (one scale).
+        TChartView scrolledView;
+        scrolledView.resize(800, 500);
+        scrolledView.show();
+        scrolledView.SetModel(&scrolledModel);
+        show(scrolledModel, 20000 * dt::OneSecond);
+        drawn(scrolledView);
+        // Right in steps, left beyond the start of what was built, then a jump.
+        for (double secs : {21234.5, 25000.25, 36000.0, 15000.0, 9000.75, 62000.0}) {
+            const double from = secs * dt::OneSecond;
+            show(scrolledModel, from);
+            const QImage scrolled = drawn(scrolledView);
+            TChartModel fresh;
+            fill(fresh, width);
+            show(fresh, from);
+            TChartView other;
+            other.resize(800, 500);
+            other.show();
+            other.SetModel(&fresh);
+            const QImage afresh = drawn(other);
+            int ink = 0;
+            for (int yy = 0; yy < afresh.height(); ++yy)
+                for (int x = 0; x < afresh.width(); ++x)
+                    ink += isInk(afresh.pixel(x, yy));
+            ASSERT_GT(ink, 2000);
+            EXPECT_LE(differingPixels(scrolled, afresh), width == 1 ? 0 : 12) << "width " << width << " at " << secs;
+        }
     }
 }
 
