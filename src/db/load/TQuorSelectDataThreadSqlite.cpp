@@ -35,6 +35,20 @@ void bindAll(sqlite3_stmt *s, const QVariantList &binds)
     }
 }
 
+// Value columns that a table kind's statement selects as constant NULLs (the row reader leaves
+// them at their null values instead of asking for each).
+enum : std::uint8_t { kNullValues = 1, kNullText = 2, kNullState = 4, kNullStates = 8 };
+
+std::uint8_t nullColumnsOf(TTableKind AKind)
+{
+    switch (AKind) {
+    case TTableKind::Analog: return kNullState | kNullStates;
+    case TTableKind::Binary: return kNullValues | kNullText | kNullStates;
+    case TTableKind::Alarm: return kNullValues;
+    default: return 0;
+    }
+}
+
 // Called by SQLite every few hundred virtual machine steps of a running statement: a set
 // abort ends it. This also catches an abort that came just before a statement started, which
 // sqlite3_interrupt alone would miss.
@@ -119,7 +133,11 @@ void TQuorSqliteSelectDataset::PrepareOnline(const QString &AIds, int AHistLenIn
 
 void TQuorSqliteSelectDataset::PrepareCustom(const QString &ASql, const QVariantList &ABinds, int ATimeShift)
 {
-    m_stmts = {Stmt{ASql, ABinds}};
+    // A statement of one's own is read as it is.
+    Stmt st;
+    st.Sql = ASql;
+    st.Binds = ABinds;
+    m_stmts = {st};
     m_timeShift = ATimeShift;
     m_shiftMs = qint64(ATimeShift) * 60000;
     m_custom = true;
@@ -218,7 +236,15 @@ void TQuorSqliteSelectDataset::buildStatements()
             "n.id_note IS NOT NULL FROM %2 t LEFT JOIN tabNotes n ON n.id_virtual_channel = t.id_virtual_channel "
             "AND n.date_time = t.date_time WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? "
             "ORDER BY t.date_time").arg(valueColumns(kind), dataTableOf(dataType));
-        m_stmts.push_back({sql, {id, from, to}});
+        // A note belongs to the row of its channel and time, so only a note inside the range can
+        // join a row: without one, every row's note is NULL and the per-row lookup is saved.
+        const QString withoutNotes = QStringLiteral(
+            "SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, NULL, 0 FROM %2 t "
+            "WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? ORDER BY t.date_time")
+                                         .arg(valueColumns(kind), dataTableOf(dataType));
+        const QString probe = QStringLiteral(
+            "SELECT 1 FROM tabNotes WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ? LIMIT 1");
+        m_stmts.push_back({sql, {id, from, to}, withoutNotes, probe, nullColumnsOf(kind)});
     }
 }
 
@@ -236,12 +262,34 @@ bool TQuorSqliteSelectDataset::startStatement(std::size_t AIndex)
     m_current = AIndex;
     if (AIndex >= m_stmts.size())
         return false;
-    const QByteArray sql = m_stmts[AIndex].Sql.toUtf8();
+    const Stmt &st = m_stmts[AIndex];
+    const QByteArray sql = (st.SqlWithoutNotes.isEmpty() || channelHasNotes(st) ? st.Sql : st.SqlWithoutNotes).toUtf8();
     int rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
-    bindAll(m_stmt, m_stmts[AIndex].Binds);
+    bindAll(m_stmt, st.Binds);
+    m_nullColumns = st.NullColumns;
     return true;
+}
+
+// Whether a note of the statement's channel lies in its range. The probe and the rows are read
+// in one transaction, so that they see the same notes, as the single joined statement would.
+bool TQuorSqliteSelectDataset::channelHasNotes(const Stmt &AStmt)
+{
+    int rc = sqlite3_exec(m_raw, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    const QByteArray sql = AStmt.NotesProbe.toUtf8();
+    rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    bindAll(m_stmt, AStmt.Binds);
+    rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc);
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    return rc == SQLITE_ROW;
 }
 
 void TQuorSqliteSelectDataset::finalizeCurrent()
@@ -250,6 +298,11 @@ void TQuorSqliteSelectDataset::finalizeCurrent()
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+    m_nullColumns = 0;
+    // The read transaction of a probed statement ends with it.
+    if (m_raw && !sqlite3_get_autocommit(m_raw)
+        && sqlite3_exec(m_raw, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_raw, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TQuorSqliteSelectDataset::Open()
@@ -384,18 +437,20 @@ bool TQuorSqliteSelectDataset::NextFlatRow(TQuorSelectRow &r)
     r.Interrupt = sqlite3_column_int(s, 2) != 0;
     r.Alarm1 = sqlite3_column_int(s, 3) != 0;
     r.Alarm2 = sqlite3_column_int(s, 4) != 0;
-    r.Value = sqlite3_column_double(s, 5);
-    r.MinValue = sqlite3_column_double(s, 6);
-    r.MaxValue = sqlite3_column_double(s, 7);
+    const bool values = !(m_nullColumns & kNullValues);
+    r.Value = values ? sqlite3_column_double(s, 5) : 0.0;
+    r.MinValue = values ? sqlite3_column_double(s, 6) : 0.0;
+    r.MaxValue = values ? sqlite3_column_double(s, 7) : 0.0;
     const auto text = [s](int c) {
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
         return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, c)) : QString();
     };
-    r.Text = sqlite3_column_type(s, 8) == SQLITE_NULL ? QString() : text(8);
-    r.State = sqlite3_column_int64(s, 9) != 0;
+    r.Text = (m_nullColumns & kNullText) || sqlite3_column_type(s, 8) == SQLITE_NULL ? QString() : text(8);
+    r.State = !(m_nullColumns & kNullState) && sqlite3_column_int64(s, 9) != 0;
     r.States.clear();
     r.StatesInt = 0;
-    switch (sqlite3_column_type(s, 10)) {
+    r.Counted = 0;
+    switch ((m_nullColumns & kNullStates) ? SQLITE_NULL : sqlite3_column_type(s, 10)) {
     case SQLITE_NULL:
         r.StatesKind = TQuorColKind::Null;
         break;
@@ -410,7 +465,8 @@ bool TQuorSqliteSelectDataset::NextFlatRow(TQuorSelectRow &r)
         break;
     }
     }
-    r.Counted = quint32(sqlite3_column_int64(s, 11));
+    if (!(m_nullColumns & kNullStates))
+        r.Counted = quint32(sqlite3_column_int64(s, 11));
     r.Note = sqlite3_column_type(s, 12) == SQLITE_NULL ? QString() : text(12);
     r.NoteExists = sqlite3_column_int(s, 13) != 0;
     return true;

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -72,11 +73,18 @@ protected:
 private:
     struct Stmt {
         QString Sql;
-        QVariantList Binds;
+        QVariantList Binds;   // channel id, first and last time (ms): also those of NotesProbe
+        // The same rows without the join to the notes, for a channel that has none in the range
+        // (empty for a statement of one's own), and the probe that tells.
+        QString SqlWithoutNotes;
+        QString NotesProbe;
+        // Value columns that the statement's table kind selects as constant NULLs.
+        std::uint8_t NullColumns = 0;
     };
     TQuorSqliteSelectDataset(const TQuorSqliteSelectDataset &AParent, std::vector<Stmt> AStmts);
     void buildStatements();
     bool startStatement(std::size_t AIndex);
+    bool channelHasNotes(const Stmt &AStmt);
     void finalizeCurrent();
     [[noreturn]] void fail(int ARc);
     int rawCol(int ACol) const;
@@ -113,6 +121,7 @@ private:
     bool m_active = false;
     std::size_t m_current = 0;
     sqlite3_stmt *m_stmt = nullptr;
+    std::uint8_t m_nullColumns = 0;    // those of the current statement
     bool m_pendingRow = false;         // Open stepped to the first row already
     bool m_atEnd = false;
 };
