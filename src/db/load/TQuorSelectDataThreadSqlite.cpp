@@ -3,6 +3,7 @@
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "model/QuorExceptions.h"
 #include "db/load/QuorFlatDataFill.h"
+#include "db/load/TQuorSelectDataThreadTypes.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
@@ -516,17 +517,21 @@ void TQuorSqliteSelectDataset::prefetchCounts(qint64 AFromMs, qint64 AToMs)
     m_countFrom = AFromMs;
     m_countTo = AToMs;
     m_counts.clear();
-    std::vector<std::pair<int, QString>> chans;
-    for (int id : parseIdsText(m_ids))
-        if (!m_counts.contains(id)) {
-            m_counts.insert(id, 0);
-            chans.emplace_back(id, tableOf(id));
-        }
     // One reader counts them all: the counts step through every row of the selection, and
     // several threads doing so cost more processor time in all than one (each streams its own
-    // copy of the pages) for little gain in elapsed time.
-    for (const auto &c : chans)
-        m_counts[c.first] = countOnRaw(c.first, c.second, AFromMs, AToMs);
+    // copy of the pages) for little gain in elapsed time. Once the channels counted so far are
+    // more than a selection may hold, the selection is refused at one of them: the rest would
+    // be stepped through for nothing (a channel asked for all the same is counted then).
+    qint64 sum = 0;
+    for (int id : parseIdsText(m_ids)) {
+        if (sum > kSelectMaxRecords)
+            break;
+        if (m_counts.contains(id))
+            continue;
+        const int n = countOnRaw(id, tableOf(id), AFromMs, AToMs);
+        m_counts.insert(id, n);
+        sum += n;
+    }
 }
 
 int TQuorSqliteSelectDataset::CountRecordsInterval(int AChannelId, TDateTime AFrom, TDateTime ATo)

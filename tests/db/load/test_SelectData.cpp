@@ -301,6 +301,57 @@ TEST_F(SelectDataBig, AboveOneAndAHalfMillionIsRefusedEvenAfterYes)
     EXPECT_EQ(r.ds->Opens, 0);
 }
 
+TEST_F(SelectDataBig, ChannelsAfterTheRefusingOneAreNeverCounted)
+{
+    // A copy with a two-state channel 104 whose data table is gone: counting it fails. 103 and
+    // 101 are more than a selection may hold, so the selection is refused at 101 with the exact
+    // sum, and 104 is never counted (its failure would end the load as an error).
+    const QString copy = dir->file("big-refused.sqlite");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(file, copy));
+    {
+        TQuorSqliteConn c;
+        ASSERT_TRUE(c.Open(copy, false));
+        TQuorDbChannel ch;
+        ch.IdVirtualChannel = 104;
+        ch.SerialNumber = 5000;
+        ch.PhysChanNumber = 4;
+        ch.IdDataType = 2;
+        TQuorSqliteWriter(c.Db()).InsertChannel(ch);
+        quorsqlite::execSql(c.Db(), QStringLiteral("DROP TABLE %1").arg(quorsqlite::dataTableOf(2)));
+    }
+    auto ch = std::make_unique<TQuorChannelInfoList>(true);
+    for (const auto &[id, type] : {std::pair{103, dtRqAnlg}, std::pair{101, dtRqAnlg}, std::pair{104, dtRqBin}}) {
+        TQuorChannelInfo *c = makeChannel(id, type);
+        c->Selected = true;
+        ch->Add(c);
+    }
+    Selection r(copy);
+    r.answer = [](int, TSelectConfirmKind) { return true; };
+    r.startHistory(*ch, T0, to);
+    r.wait();
+    ASSERT_EQ(r.asks.size(), 2u) << r.error.toStdString();
+    EXPECT_EQ(r.asks[0], std::make_pair(1000001, sckAskContinue));
+    EXPECT_EQ(r.asks[1], std::make_pair(1500001, sckTooMuch));
+    EXPECT_EQ(r.result, sdrCancelled);
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.ds->Opens, 0);
+
+    // Below the limit every channel is counted: the same failure ends the load as an error.
+    auto small = std::make_unique<TQuorChannelInfoList>(true);
+    for (const auto &[id, type] : {std::pair{102, dtRqAnlg}, std::pair{104, dtRqBin}}) {
+        TQuorChannelInfo *c = makeChannel(id, type);
+        c->Selected = true;
+        small->Add(c);
+    }
+    Selection e(copy);
+    e.startHistory(*small, T0, to);
+    e.wait();
+    EXPECT_EQ(e.result, sdrError);
+    EXPECT_TRUE(e.error.contains(QStringLiteral("no such table"))) << e.error.toStdString();
+    EXPECT_TRUE(e.asks.empty());
+}
+
 TEST_F(SelectDataBig, ACancelBeforeTheMainQueryKeepsItFromRunning)
 {
     std::unique_ptr<TQuorChannelInfoList> ch(channels({101, 102}));
