@@ -102,7 +102,7 @@ TQuorSqliteSelectDataset::~TQuorSqliteSelectDataset()
     std::lock_guard<std::mutex> l(m_handleLock);
     m_db = nullptr;
     if (m_raw)
-        sqlite3_close(m_raw);
+        closeRaw(m_raw);
     m_raw = nullptr;
 }
 
@@ -117,6 +117,7 @@ void TQuorSqliteSelectDataset::PrepareHistory(const QString &AIds, TDateTime AFr
     m_custom = false;
     m_prepared = true;
     m_countsFetched = false;
+    m_dataTypes.clear();
     ResetAbort();
 }
 
@@ -129,6 +130,7 @@ void TQuorSqliteSelectDataset::PrepareOnline(const QString &AIds, int AHistLenIn
     m_online = true;
     m_custom = false;
     m_prepared = true;
+    m_dataTypes.clear();
     ResetAbort();
 }
 
@@ -187,7 +189,7 @@ void TQuorSqliteSelectDataset::EndThread()
         raw = m_raw;
         m_raw = nullptr;
     }
-    sqlite3_close(raw);
+    closeRaw(raw);
     m_conn.Close();
 }
 
@@ -225,10 +227,9 @@ void TQuorSqliteSelectDataset::buildStatements()
         if (seen.contains(id))
             continue;
         seen << id;
-        const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {id});
-        if (r.IsEmpty())
+        const int dataType = dataTypeOf(id);
+        if (dataType < 0)
             continue;
-        const int dataType = r.Value(0, 0).toInt();
         const TTableKind kind = tableKindOf(dataType);
         if (kind == TTableKind::Unknown)
             continue;
@@ -243,9 +244,7 @@ void TQuorSqliteSelectDataset::buildStatements()
             "SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, NULL, 0 FROM %2 t "
             "WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? ORDER BY t.date_time")
                                          .arg(valueColumns(kind), dataTableOf(dataType));
-        const QString probe = QStringLiteral(
-            "SELECT 1 FROM tabNotes WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ? LIMIT 1");
-        m_stmts.push_back({sql, {id, from, to}, withoutNotes, probe, nullColumnsOf(kind)});
+        m_stmts.push_back({sql, {id, from, to}, withoutNotes, nullColumnsOf(kind)});
     }
 }
 
@@ -280,17 +279,27 @@ bool TQuorSqliteSelectDataset::channelHasNotes(const Stmt &AStmt)
     int rc = sqlite3_exec(m_raw, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
-    const QByteArray sql = AStmt.NotesProbe.toUtf8();
-    rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(rc);
-    bindAll(m_stmt, AStmt.Binds);
-    rc = sqlite3_step(m_stmt);
+    if (!m_notesProbe) {
+        static const char sql[] =
+            "SELECT 1 FROM tabNotes WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ? LIMIT 1";
+        rc = sqlite3_prepare_v2(m_raw, sql, int(sizeof(sql)), &m_notesProbe, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    bindAll(m_notesProbe, AStmt.Binds);
+    rc = sqlite3_step(m_notesProbe);
+    sqlite3_reset(m_notesProbe);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(rc);
-    sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
     return rc == SQLITE_ROW;
+}
+
+// The probe goes first: a handle with a statement left would not close.
+void TQuorSqliteSelectDataset::closeRaw(sqlite3 *ARaw)
+{
+    sqlite3_finalize(m_notesProbe);
+    m_notesProbe = nullptr;
+    sqlite3_close(ARaw);
 }
 
 void TQuorSqliteSelectDataset::finalizeCurrent()
@@ -473,10 +482,22 @@ bool TQuorSqliteSelectDataset::NextFlatRow(TQuorSelectRow &r)
     return true;
 }
 
+// The counts and the statements of a selection both ask for its channels' data types.
+int TQuorSqliteSelectDataset::dataTypeOf(int AChannelId)
+{
+    const auto it = m_dataTypes.constFind(AChannelId);
+    if (it != m_dataTypes.constEnd())
+        return it.value();
+    const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
+    const int type = r.IsEmpty() ? -1 : r.Value(0, 0).toInt();
+    m_dataTypes.insert(AChannelId, type);
+    return type;
+}
+
 QString TQuorSqliteSelectDataset::tableOf(int AChannelId)
 {
-    const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
-    return r.IsEmpty() ? QString() : dataTableOf(r.Value(0, 0).toInt());
+    const int type = dataTypeOf(AChannelId);
+    return type < 0 ? QString() : dataTableOf(type);
 }
 
 int TQuorSqliteSelectDataset::countOnRaw(int AChannelId, const QString &ATable, qint64 AFromMs, qint64 AToMs)
