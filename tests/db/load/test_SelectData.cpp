@@ -303,9 +303,11 @@ TEST_F(SelectDataBig, AboveOneAndAHalfMillionIsRefusedEvenAfterYes)
 
 TEST_F(SelectDataBig, ChannelsAfterTheRefusingOneAreNeverCounted)
 {
-    // A copy with a two-state channel 104 whose data table is gone: counting it fails. 103 and
-    // 101 are more than a selection may hold, so the selection is refused at 101 with the exact
-    // sum, and 104 is never counted (its failure would end the load as an error).
+    // A copy with a two-state channel 104 whose data table is gone: counting it fails. 103 (one
+    // sample a second) and 101 (500000) are selected first; the range decides whether they are
+    // more than a selection may hold. At the limit 104 is counted with them, before the first
+    // question, and its failure ends the load; above it the selection is refused at 101 with
+    // the exact sum, and 104 is never counted.
     const QString copy = dir->file("big-refused.sqlite");
     QFile::remove(copy);
     ASSERT_TRUE(QFile::copy(file, copy));
@@ -320,36 +322,28 @@ TEST_F(SelectDataBig, ChannelsAfterTheRefusingOneAreNeverCounted)
         TQuorSqliteWriter(c.Db()).InsertChannel(ch);
         quorsqlite::execSql(c.Db(), QStringLiteral("DROP TABLE %1").arg(quorsqlite::dataTableOf(2)));
     }
-    auto ch = std::make_unique<TQuorChannelInfoList>(true);
+    TQuorChannelInfoList ch(true);
     for (const auto &[id, type] : {std::pair{103, dtRqAnlg}, std::pair{101, dtRqAnlg}, std::pair{104, dtRqBin}}) {
         TQuorChannelInfo *c = makeChannel(id, type);
         c->Selected = true;
-        ch->Add(c);
+        ch.Add(c);
     }
-    Selection r(copy);
-    r.answer = [](int, TSelectConfirmKind) { return true; };
-    r.startHistory(*ch, T0, to);
-    r.wait();
-    ASSERT_EQ(r.asks.size(), 2u) << r.error.toStdString();
-    EXPECT_EQ(r.asks[0], std::make_pair(1000001, sckAskContinue));
-    EXPECT_EQ(r.asks[1], std::make_pair(1500001, sckTooMuch));
-    EXPECT_EQ(r.result, sdrCancelled);
-    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
-    EXPECT_EQ(r.ds->Opens, 0);
-
-    // Below the limit every channel is counted: the same failure ends the load as an error.
-    auto small = std::make_unique<TQuorChannelInfoList>(true);
-    for (const auto &[id, type] : {std::pair{102, dtRqAnlg}, std::pair{104, dtRqBin}}) {
-        TQuorChannelInfo *c = makeChannel(id, type);
-        c->Selected = true;
-        small->Add(c);
+    const struct {
+        double seconds;     // the range's end after T0
+        TSelectDataResult result;
+        std::vector<std::pair<int, TSelectConfirmKind>> asks;
+    } cases[] = {{999999.5, sdrError, {}},
+                 {1000000.5, sdrCancelled, {{1000001, sckAskContinue}, {1500001, sckTooMuch}}}};
+    for (const auto &k : cases) {
+        Selection r(copy);
+        r.answer = [](int, TSelectConfirmKind) { return true; };
+        r.startHistory(ch, T0, T0 + k.seconds / 86400.0);
+        r.wait();
+        EXPECT_EQ(r.asks, k.asks) << k.seconds;
+        EXPECT_EQ(r.result, k.result) << k.seconds << " " << r.error.toStdString();
+        EXPECT_EQ(r.error.contains(QStringLiteral("no such table")), k.result == sdrError) << r.error.toStdString();
+        EXPECT_EQ(r.ds->Opens, 0);
     }
-    Selection e(copy);
-    e.startHistory(*small, T0, to);
-    e.wait();
-    EXPECT_EQ(e.result, sdrError);
-    EXPECT_TRUE(e.error.contains(QStringLiteral("no such table"))) << e.error.toStdString();
-    EXPECT_TRUE(e.asks.empty());
 }
 
 TEST_F(SelectDataBig, ACancelBeforeTheMainQueryKeepsItFromRunning)
