@@ -5,6 +5,12 @@
 // load / plain read (CPU time of every thread, so that a busy machine does not count other
 // programs' work; wall times beside them) and the peak memory of the load per sample, each
 // against its target. Each case runs in a fresh process, so that its first load is a cold one.
+//
+// The case's threads all run on one processor (the one it started on), unless --unpinned: on a
+// virtual machine one processor reads the same rows up to 1.7 times slower than another at the
+// same moment (its share of the host's caches), so CPU times taken on different processors do
+// not compare. On one processor the load's readers take turns, and its wall time is then about
+// its CPU time; --unpinned shows the elapsed time of the readers side by side.
 #include "BenchDatabase.h"
 #include "db/sqlite/QuorSqliteConn.h"
 #include "db/sqlite/QuorSqliteProcs.h"
@@ -25,6 +31,7 @@
 #include <QThread>
 #include <cstdio>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sqlite3.h>
 
@@ -205,10 +212,26 @@ LoadResult load(const QString &file, int channels, TDateTime from, TDateTime to,
     return r;
 }
 
+// Keeps this thread, and the threads it starts from now on, on the processor it runs on.
+// Returns that processor, or -1 when it could not be kept.
+int pinToCurrentProcessor()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return -1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof(set), &set) == 0 ? cpu : -1;
+}
+
 // One case (aligned or not) in this process: makes its database, reads it plainly and loads it;
 // prints its figures. Returns 0 when they met their targets, 1 when not, 3 when a load failed.
-int runCase(bool aligned, int samples, int channels, int repeat)
+int runCase(bool aligned, int samples, int channels, int repeat, bool pinned)
 {
+    const int cpu = pinned ? pinToCurrentProcessor() : -1;
+    if (pinned && cpu < 0)
+        std::printf("  (could not keep the case on one processor: its CPU times may not compare)\n");
     QTemporaryDir dir;
     bool allMet = true;
     const QString file = dir.filePath(aligned ? "aligned.sqlite" : "unaligned.sqlite");
@@ -242,8 +265,9 @@ int runCase(bool aligned, int samples, int channels, int repeat)
         allMet = allMet && met;
         return met ? "met" : "MISSED";
     };
-    std::printf("%-10s rows read %lld, samples loaded %lld, table rows %d\n", aligned ? "aligned:" : "unaligned:",
-                plainRows, first.samples, first.rows);
+    std::printf("%-10s rows read %lld, samples loaded %lld, table rows %d, %s\n", aligned ? "aligned:" : "unaligned:",
+                plainRows, first.samples, first.rows,
+                cpu >= 0 ? qPrintable(QStringLiteral("all threads on processor %1").arg(cpu)) : "threads on any processor");
     std::printf("           wall time: first load %.3f s, repeated load %.3f s, plain read %.3f s, ratio %.2f\n",
                 first.seconds, bestLoad, bestPlain, ratio);
     std::printf("           CPU time of all threads: load %.3f s, plain read %.3f s: ratio %.2f (target <= 1.3) %s\n",
@@ -263,6 +287,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int samples = 1500000, channels = 100, repeat = 3;
+    bool pinned = true;
     QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -274,8 +299,10 @@ int main(int argc, char **argv)
             repeat = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--case") && i + 1 < args.size())
             only = args[++i];
+        else if (args[i] == QLatin1String("--unpinned"))
+            pinned = false;
         else {
-            std::fprintf(stderr, "usage: bench_history_load [--samples N] [--channels C] [--repeat R] [--case aligned|unaligned]\n");
+            std::fprintf(stderr, "usage: bench_history_load [--samples N] [--channels C] [--repeat R] [--case aligned|unaligned] [--unpinned]\n");
             return 2;
         }
     }
@@ -284,7 +311,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (only == QLatin1String("aligned") || only == QLatin1String("unaligned"))
-        return runCase(only == QLatin1String("aligned"), samples, channels, repeat);
+        return runCase(only == QLatin1String("aligned"), samples, channels, repeat, pinned);
     if (!only.isEmpty()) {
         std::fprintf(stderr, "--case is aligned or unaligned\n");
         return 2;
@@ -298,10 +325,12 @@ int main(int argc, char **argv)
     for (const char *c : {"aligned", "unaligned"}) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--samples"), QString::number(samples), QStringLiteral("--channels"),
-                 QString::number(channels), QStringLiteral("--repeat"), QString::number(repeat),
-                 QStringLiteral("--case"), QLatin1String(c)});
+        QStringList caseArgs{QStringLiteral("--samples"), QString::number(samples), QStringLiteral("--channels"),
+                             QString::number(channels), QStringLiteral("--repeat"), QString::number(repeat),
+                             QStringLiteral("--case"), QLatin1String(c)};
+        if (!pinned)
+            caseArgs << QStringLiteral("--unpinned");
+        p.start(QCoreApplication::applicationFilePath(), caseArgs);
         if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() > 1) {
             std::printf("  %s case failed\n", c);
             return 1;

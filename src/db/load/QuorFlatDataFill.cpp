@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -628,7 +629,7 @@ void DefineFinalFields(TFlatDataLists &AList, TFinalDataSet &ATable, const TFill
 
 namespace {
 
-// The next sample of an entry in the merge: a binary heap keeps the earliest (time, entry) on top.
+// The next sample of an entry in the merge, ordered by (time, entry).
 struct MergeHead {
     TDateTime t;
     int e;
@@ -636,31 +637,73 @@ struct MergeHead {
 
 bool mergeLater(const MergeHead &a, const MergeHead &b) { return a.t > b.t || (a.t == b.t && a.e > b.e); }
 
-// Restores the heap after its top changed. The new top is mostly a later sample of its entry,
-// which belongs near the bottom: the hole goes down along the earlier children to a leaf (one
-// comparison a level) and the element climbs back from there (Floyd's order of sifting).
-void mergeSiftDown(std::vector<MergeHead> &h)
-{
-    const std::size_t n = h.size();
-    if (n == 0)
-        return;
-    const MergeHead v = h[0];
-    std::size_t i = 0;
-    for (std::size_t c = 1; c < n; c = 2 * i + 1) {
-        if (c + 1 < n && mergeLater(h[c], h[c + 1]))
-            ++c;
-        h[i] = h[c];
-        i = c;
+// The entries' next samples, earliest first, in one sorted run of a buffer. An entry's next
+// sample mostly comes after those of all the others (samples at one interval, aligned or not
+// across the channels): it is then appended at the end, and taking the earliest just moves the
+// start, so a sample costs a comparison or two. A sample that belongs further in is placed by a
+// binary search and the shorter side is moved by one.
+class MergeQueue {
+public:
+    explicit MergeQueue(std::vector<MergeHead> AHeads) : m_buf(std::max<std::size_t>(4 * AHeads.size(), 16))
+    {
+        std::sort(AHeads.begin(), AHeads.end(), [](const MergeHead &a, const MergeHead &b) { return mergeLater(b, a); });
+        std::copy(AHeads.begin(), AHeads.end(), m_buf.begin());
+        m_end = AHeads.size();
     }
-    while (i > 0) {
-        const std::size_t parent = (i - 1) / 2;
-        if (!mergeLater(h[parent], v))
-            break;
-        h[i] = h[parent];
-        i = parent;
+    bool Empty() const { return m_begin == m_end; }
+    const MergeHead &Front() const { return m_buf[m_begin]; }
+    void PopFront() { ++m_begin; }
+    void Insert(const MergeHead &h)
+    {
+        if (m_end == m_buf.size()) {
+            // Room at the end again (the buffer holds at least three times the entries).
+            std::copy(m_buf.begin() + std::ptrdiff_t(m_begin), m_buf.begin() + std::ptrdiff_t(m_end), m_buf.begin());
+            m_end -= m_begin;
+            m_begin = 0;
+        }
+        const auto begin = m_buf.begin() + std::ptrdiff_t(m_begin), end = m_buf.begin() + std::ptrdiff_t(m_end);
+        if (m_begin == m_end || !mergeLater(end[-1], h)) {
+            m_buf[m_end++] = h;
+            return;
+        }
+        const auto at = std::upper_bound(begin, end, h, [](const MergeHead &v, const MergeHead &x) { return mergeLater(x, v); });
+        if (m_begin > 0 && at - begin < end - at) {
+            std::copy(begin, at, begin - 1);
+            --m_begin;
+            at[-1] = h;
+        } else {
+            std::copy_backward(at, end, end + 1);
+            ++m_end;
+            *at = h;
+        }
     }
-    h[i] = v;
-}
+
+private:
+    std::vector<MergeHead> m_buf;
+    std::size_t m_begin = 0, m_end = 0;
+};
+
+// Reports the share merged whenever it reaches the next percent, without a division per row.
+class MergeProgress {
+public:
+    MergeProgress(const TFillProgress &AProgress, qint64 ATotal) : m_progress(AProgress), m_total(ATotal) { advance(); }
+    void Merged(qint64 AMerged)
+    {
+        if (AMerged < m_next)
+            return;
+        m_last = int(AMerged * 100 / m_total);
+        m_progress(m_last);
+        advance();
+    }
+
+private:
+    // The first count whose percent is above the last one reported.
+    void advance() { m_next = m_progress && m_last < 100 ? (qint64(m_last + 1) * m_total + 99) / 100 : LLONG_MAX; }
+    const TFillProgress &m_progress;
+    const qint64 m_total;
+    int m_last = 0;
+    qint64 m_next = 0;
+};
 
 // Gives every sample of the entries its row of the table, reporting the share merged.
 void mergeRows(const std::vector<TFlatData *> &entries, TFinalDataSet &ATable, qint64 total,
@@ -669,24 +712,25 @@ void mergeRows(const std::vector<TFlatData *> &entries, TFinalDataSet &ATable, q
     // A k-way merge over (time, entry index) gives every sample its row; the earliest time comes
     // first and equal times share one row, whose first sample is that of the lowest entry.
     const int n = int(entries.size());
-    std::vector<MergeHead> heap;
-    heap.reserve(std::size_t(n));
+    std::vector<MergeHead> heads;
+    heads.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i)
         if (entries[std::size_t(i)]->ItemCount > 0)
-            heap.push_back({entries[std::size_t(i)]->Items[0].DateTime(), i});
-    std::make_heap(heap.begin(), heap.end(), mergeLater);
+            heads.push_back({entries[std::size_t(i)]->Items[0].DateTime(), i});
+    MergeQueue queue(std::move(heads));
+    MergeProgress progress(AProgress, total);
     qint64 merged = 0;
-    int lastP = 0;
     // Entries whose next sample is not later than the row's time: one sample per entry and row,
     // so they open the next row.
     std::vector<int> deferred;
     deferred.reserve(std::size_t(n));
-    while (!heap.empty()) {
-        const TDateTime t = heap.front().t;
+    while (!queue.Empty()) {
+        const TDateTime t = queue.Front().t;
         int row = -1;
         deferred.clear();
         do {
-            const int ei = heap.front().e;
+            const int ei = queue.Front().e;
+            queue.PopFront();
             TFlatData *e = entries[std::size_t(ei)];
             const bool interrupt = e->Items[e->MergeCursor].Interrupt;
             if (row < 0)
@@ -695,33 +739,19 @@ void mergeRows(const std::vector<TFlatData *> &entries, TFinalDataSet &ATable, q
                 ATable.SetRowInterrupt(row);
             ATable.WriteEntryItem(ei, row);
             ++merged;
-            const bool more = ++e->MergeCursor < e->ItemCount;
-            const TDateTime next = more ? e->Items[e->MergeCursor].DateTime() : t;
-            if (more && next > t) {
-                // The entry's next sample takes its place at the top (one sift instead of a
-                // pop and a push).
-                heap.front().t = next;
-                mergeSiftDown(heap);
-            } else {
-                if (more)
+            if (++e->MergeCursor < e->ItemCount) {
+                const TDateTime next = e->Items[e->MergeCursor].DateTime();
+                if (next > t)
+                    queue.Insert({next, ei});
+                else
                     deferred.push_back(ei);
-                heap.front() = heap.back();
-                heap.pop_back();
-                mergeSiftDown(heap);
             }
-        } while (!heap.empty() && heap.front().t == t);
+        } while (!queue.Empty() && queue.Front().t == t);
         for (int ei : deferred) {
             const TFlatData *e = entries[std::size_t(ei)];
-            heap.push_back({e->Items[e->MergeCursor].DateTime(), ei});
-            std::push_heap(heap.begin(), heap.end(), mergeLater);
+            queue.Insert({e->Items[e->MergeCursor].DateTime(), ei});
         }
-        if (AProgress) {
-            const int p = int(merged * 100 / total);
-            if (p > lastP) {
-                lastP = p;
-                AProgress(p);
-            }
-        }
+        progress.Merged(merged);
     }
 }
 

@@ -247,11 +247,11 @@ void TQuorSelectDataThreadBase::CheckRecordCount()
         SetProgress(ssCounting, (i + 1) * 100 / n);
         sum += count;
         const int shown = int(std::min<qint64>(sum, INT_MAX));
-        if (sum > 1500000) {
+        if (sum > kSelectMaxRecords) {
             AskContinue(shown, sckTooMuch);
             throw EQuorSelectDataAbort(QStringLiteral("internal: Continuation not allowed - too much data."));
         }
-        if (!asked && sum > 500000) {
+        if (!asked && sum > kSelectAskRecords) {
             asked = true;
             if (!AskContinue(shown, sckAskContinue))
                 throw EQuorSelectDataAbort(QStringLiteral("internal: Continuation not allowed by user."));

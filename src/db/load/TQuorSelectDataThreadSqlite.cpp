@@ -3,6 +3,7 @@
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "model/QuorExceptions.h"
 #include "db/load/QuorFlatDataFill.h"
+#include "db/load/TQuorSelectDataThreadTypes.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
@@ -32,6 +33,20 @@ void bindAll(sqlite3_stmt *s, const QVariantList &binds)
             sqlite3_bind_text(s, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         } else
             sqlite3_bind_int64(s, i + 1, v.toLongLong());
+    }
+}
+
+// Value columns that a table kind's statement selects as constant NULLs (the row reader leaves
+// them at their null values instead of asking for each).
+enum : std::uint8_t { kNullValues = 1, kNullText = 2, kNullState = 4, kNullStates = 8 };
+
+std::uint8_t nullColumnsOf(TTableKind AKind)
+{
+    switch (AKind) {
+    case TTableKind::Analog: return kNullState | kNullStates;
+    case TTableKind::Binary: return kNullValues | kNullText | kNullStates;
+    case TTableKind::Alarm: return kNullValues;
+    default: return 0;
     }
 }
 
@@ -87,7 +102,7 @@ TQuorSqliteSelectDataset::~TQuorSqliteSelectDataset()
     std::lock_guard<std::mutex> l(m_handleLock);
     m_db = nullptr;
     if (m_raw)
-        sqlite3_close(m_raw);
+        closeRaw(m_raw);
     m_raw = nullptr;
 }
 
@@ -102,6 +117,7 @@ void TQuorSqliteSelectDataset::PrepareHistory(const QString &AIds, TDateTime AFr
     m_custom = false;
     m_prepared = true;
     m_countsFetched = false;
+    m_dataTypes.clear();
     ResetAbort();
 }
 
@@ -114,12 +130,17 @@ void TQuorSqliteSelectDataset::PrepareOnline(const QString &AIds, int AHistLenIn
     m_online = true;
     m_custom = false;
     m_prepared = true;
+    m_dataTypes.clear();
     ResetAbort();
 }
 
 void TQuorSqliteSelectDataset::PrepareCustom(const QString &ASql, const QVariantList &ABinds, int ATimeShift)
 {
-    m_stmts = {Stmt{ASql, ABinds}};
+    // A statement of one's own is read as it is.
+    Stmt st;
+    st.Sql = ASql;
+    st.Binds = ABinds;
+    m_stmts = {st};
     m_timeShift = ATimeShift;
     m_shiftMs = qint64(ATimeShift) * 60000;
     m_custom = true;
@@ -168,7 +189,7 @@ void TQuorSqliteSelectDataset::EndThread()
         raw = m_raw;
         m_raw = nullptr;
     }
-    sqlite3_close(raw);
+    closeRaw(raw);
     m_conn.Close();
 }
 
@@ -206,10 +227,9 @@ void TQuorSqliteSelectDataset::buildStatements()
         if (seen.contains(id))
             continue;
         seen << id;
-        const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {id});
-        if (r.IsEmpty())
+        const int dataType = dataTypeOf(id);
+        if (dataType < 0)
             continue;
-        const int dataType = r.Value(0, 0).toInt();
         const TTableKind kind = tableKindOf(dataType);
         if (kind == TTableKind::Unknown)
             continue;
@@ -218,7 +238,13 @@ void TQuorSqliteSelectDataset::buildStatements()
             "n.id_note IS NOT NULL FROM %2 t LEFT JOIN tabNotes n ON n.id_virtual_channel = t.id_virtual_channel "
             "AND n.date_time = t.date_time WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? "
             "ORDER BY t.date_time").arg(valueColumns(kind), dataTableOf(dataType));
-        m_stmts.push_back({sql, {id, from, to}});
+        // A note belongs to the row of its channel and time, so only a note inside the range can
+        // join a row: without one, every row's note is NULL and the per-row lookup is saved.
+        const QString withoutNotes = QStringLiteral(
+            "SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, NULL, 0 FROM %2 t "
+            "WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? ORDER BY t.date_time")
+                                         .arg(valueColumns(kind), dataTableOf(dataType));
+        m_stmts.push_back({sql, {id, from, to}, withoutNotes, nullColumnsOf(kind)});
     }
 }
 
@@ -236,12 +262,44 @@ bool TQuorSqliteSelectDataset::startStatement(std::size_t AIndex)
     m_current = AIndex;
     if (AIndex >= m_stmts.size())
         return false;
-    const QByteArray sql = m_stmts[AIndex].Sql.toUtf8();
+    const Stmt &st = m_stmts[AIndex];
+    const QByteArray sql = (st.SqlWithoutNotes.isEmpty() || channelHasNotes(st) ? st.Sql : st.SqlWithoutNotes).toUtf8();
     int rc = sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
-    bindAll(m_stmt, m_stmts[AIndex].Binds);
+    bindAll(m_stmt, st.Binds);
+    m_nullColumns = st.NullColumns;
     return true;
+}
+
+// Whether a note of the statement's channel lies in its range. The probe and the rows are read
+// in one transaction, so that they see the same notes, as the single joined statement would.
+bool TQuorSqliteSelectDataset::channelHasNotes(const Stmt &AStmt)
+{
+    int rc = sqlite3_exec(m_raw, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    if (!m_notesProbe) {
+        static const char sql[] =
+            "SELECT 1 FROM tabNotes WHERE id_virtual_channel = ? AND date_time >= ? AND date_time <= ? LIMIT 1";
+        rc = sqlite3_prepare_v2(m_raw, sql, int(sizeof(sql)), &m_notesProbe, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    bindAll(m_notesProbe, AStmt.Binds);
+    rc = sqlite3_step(m_notesProbe);
+    sqlite3_reset(m_notesProbe);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(rc);
+    return rc == SQLITE_ROW;
+}
+
+// The probe goes first: a handle with a statement left would not close.
+void TQuorSqliteSelectDataset::closeRaw(sqlite3 *ARaw)
+{
+    sqlite3_finalize(m_notesProbe);
+    m_notesProbe = nullptr;
+    sqlite3_close(ARaw);
 }
 
 void TQuorSqliteSelectDataset::finalizeCurrent()
@@ -250,6 +308,11 @@ void TQuorSqliteSelectDataset::finalizeCurrent()
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+    m_nullColumns = 0;
+    // The read transaction of a probed statement ends with it.
+    if (m_raw && !sqlite3_get_autocommit(m_raw)
+        && sqlite3_exec(m_raw, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_raw, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TQuorSqliteSelectDataset::Open()
@@ -384,18 +447,20 @@ bool TQuorSqliteSelectDataset::NextFlatRow(TQuorSelectRow &r)
     r.Interrupt = sqlite3_column_int(s, 2) != 0;
     r.Alarm1 = sqlite3_column_int(s, 3) != 0;
     r.Alarm2 = sqlite3_column_int(s, 4) != 0;
-    r.Value = sqlite3_column_double(s, 5);
-    r.MinValue = sqlite3_column_double(s, 6);
-    r.MaxValue = sqlite3_column_double(s, 7);
+    const bool values = !(m_nullColumns & kNullValues);
+    r.Value = values ? sqlite3_column_double(s, 5) : 0.0;
+    r.MinValue = values ? sqlite3_column_double(s, 6) : 0.0;
+    r.MaxValue = values ? sqlite3_column_double(s, 7) : 0.0;
     const auto text = [s](int c) {
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
         return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, c)) : QString();
     };
-    r.Text = sqlite3_column_type(s, 8) == SQLITE_NULL ? QString() : text(8);
-    r.State = sqlite3_column_int64(s, 9) != 0;
+    r.Text = (m_nullColumns & kNullText) || sqlite3_column_type(s, 8) == SQLITE_NULL ? QString() : text(8);
+    r.State = !(m_nullColumns & kNullState) && sqlite3_column_int64(s, 9) != 0;
     r.States.clear();
     r.StatesInt = 0;
-    switch (sqlite3_column_type(s, 10)) {
+    r.Counted = 0;
+    switch ((m_nullColumns & kNullStates) ? SQLITE_NULL : sqlite3_column_type(s, 10)) {
     case SQLITE_NULL:
         r.StatesKind = TQuorColKind::Null;
         break;
@@ -410,16 +475,29 @@ bool TQuorSqliteSelectDataset::NextFlatRow(TQuorSelectRow &r)
         break;
     }
     }
-    r.Counted = quint32(sqlite3_column_int64(s, 11));
+    if (!(m_nullColumns & kNullStates))
+        r.Counted = quint32(sqlite3_column_int64(s, 11));
     r.Note = sqlite3_column_type(s, 12) == SQLITE_NULL ? QString() : text(12);
     r.NoteExists = sqlite3_column_int(s, 13) != 0;
     return true;
 }
 
+// The counts and the statements of a selection both ask for its channels' data types.
+int TQuorSqliteSelectDataset::dataTypeOf(int AChannelId)
+{
+    const auto it = m_dataTypes.constFind(AChannelId);
+    if (it != m_dataTypes.constEnd())
+        return it.value();
+    const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
+    const int type = r.IsEmpty() ? -1 : r.Value(0, 0).toInt();
+    m_dataTypes.insert(AChannelId, type);
+    return type;
+}
+
 QString TQuorSqliteSelectDataset::tableOf(int AChannelId)
 {
-    const TQuorRowSet r = selectSql(m_conn.Db(), QStringLiteral("SELECT id_data_type FROM tabVirtualChannels WHERE id_virtual_channel = ?"), {AChannelId});
-    return r.IsEmpty() ? QString() : dataTableOf(r.Value(0, 0).toInt());
+    const int type = dataTypeOf(AChannelId);
+    return type < 0 ? QString() : dataTableOf(type);
 }
 
 int TQuorSqliteSelectDataset::countOnRaw(int AChannelId, const QString &ATable, qint64 AFromMs, qint64 AToMs)
@@ -460,17 +538,21 @@ void TQuorSqliteSelectDataset::prefetchCounts(qint64 AFromMs, qint64 AToMs)
     m_countFrom = AFromMs;
     m_countTo = AToMs;
     m_counts.clear();
-    std::vector<std::pair<int, QString>> chans;
-    for (int id : parseIdsText(m_ids))
-        if (!m_counts.contains(id)) {
-            m_counts.insert(id, 0);
-            chans.emplace_back(id, tableOf(id));
-        }
     // One reader counts them all: the counts step through every row of the selection, and
     // several threads doing so cost more processor time in all than one (each streams its own
-    // copy of the pages) for little gain in elapsed time.
-    for (const auto &c : chans)
-        m_counts[c.first] = countOnRaw(c.first, c.second, AFromMs, AToMs);
+    // copy of the pages) for little gain in elapsed time. Once the channels counted so far are
+    // more than a selection may hold, the selection is refused at one of them: the rest would
+    // be stepped through for nothing (a channel asked for all the same is counted then).
+    qint64 sum = 0;
+    for (int id : parseIdsText(m_ids)) {
+        if (sum > kSelectMaxRecords)
+            break;
+        if (m_counts.contains(id))
+            continue;
+        const int n = countOnRaw(id, tableOf(id), AFromMs, AToMs);
+        m_counts.insert(id, n);
+        sum += n;
+    }
 }
 
 int TQuorSqliteSelectDataset::CountRecordsInterval(int AChannelId, TDateTime AFrom, TDateTime ATo)

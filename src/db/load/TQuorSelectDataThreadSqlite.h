@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -72,16 +73,24 @@ protected:
 private:
     struct Stmt {
         QString Sql;
-        QVariantList Binds;
+        QVariantList Binds;   // channel id, first and last time (ms): also those of the notes probe
+        // The same rows without the join to the notes, for a channel that has none in the range
+        // (empty for a statement of one's own).
+        QString SqlWithoutNotes;
+        // Value columns that the statement's table kind selects as constant NULLs.
+        std::uint8_t NullColumns = 0;
     };
     TQuorSqliteSelectDataset(const TQuorSqliteSelectDataset &AParent, std::vector<Stmt> AStmts);
     void buildStatements();
     bool startStatement(std::size_t AIndex);
+    bool channelHasNotes(const Stmt &AStmt);
+    void closeRaw(sqlite3 *ARaw);
     void finalizeCurrent();
     [[noreturn]] void fail(int ARc);
     int rawCol(int ACol) const;
     int countRows(int AChannelId, qint64 AFromMs, qint64 AToMs);
     int countOnRaw(int AChannelId, const QString &ATable, qint64 AFromMs, qint64 AToMs);
+    int dataTypeOf(int AChannelId);
     QString tableOf(int AChannelId);
     void prefetchCounts(qint64 AFromMs, qint64 AToMs);
     void checkAbort() const;
@@ -109,10 +118,14 @@ private:
     bool m_countsFetched = false;
     qint64 m_countFrom = 0, m_countTo = 0;
     QHash<int, int> m_counts;
+    // Data types of the channels asked for since the last preparation (-1: no such channel).
+    QHash<int, int> m_dataTypes;
 
     bool m_active = false;
     std::size_t m_current = 0;
     sqlite3_stmt *m_stmt = nullptr;
+    sqlite3_stmt *m_notesProbe = nullptr;   // on m_raw, prepared at its first use
+    std::uint8_t m_nullColumns = 0;    // those of the current statement
     bool m_pendingRow = false;         // Open stepped to the first row already
     bool m_atEnd = false;
 };

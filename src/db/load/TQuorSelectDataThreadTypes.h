@@ -22,6 +22,10 @@ enum TSelectDataStep : std::uint8_t {
 };
 
 enum TSelectConfirmKind : std::uint8_t { sckInfo = 0, sckAskContinue = 1, sckTooMuch = 2 };
+// Records of a history selection above which the user is asked whether to go on, and above
+// which it is refused.
+constexpr int kSelectAskRecords = 500000;
+constexpr int kSelectMaxRecords = 1500000;
 
 class TSelectDataThreadResult;
 class TFlatDataLists;

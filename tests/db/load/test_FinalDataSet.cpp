@@ -318,3 +318,69 @@ TEST(FinalDataSetMerge, RowTimesAndInterruptsComeFromTheRowsSamples)
     }
     EXPECT_EQ(samples, 30 * kEntries);
 }
+
+TEST(FinalDataSetMerge, IrregularEntriesGiveTheRowsOfAPlainMergeAndWholePercents)
+{
+    // Forty entries at their own irregular steps (some sparse, some dense, repeated times, many
+    // times shared by several entries), against a plain merge: each row takes the next sample
+    // of every entry whose next sample is at the earliest time, in entry order.
+    Table t;
+    const int n = 40;
+    for (int c = 1; c <= n; ++c)
+        t.add(makeChannel(c, dtSensAnlg));
+    unsigned seed = 12345;
+    const auto rnd = [&seed](unsigned m) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % m;
+    };
+    std::vector<Row> rows;
+    for (int c = 1; c <= n; ++c) {
+        int minute = int(rnd(5));
+        const unsigned step = 1 + rnd(c % 3 == 0 ? 40 : 3);
+        const int count = 20 + int(rnd(120));
+        for (int i = 0; i < count; ++i) {
+            rows.push_back(anlg(c, T0 + minute * MIN, c * 1000 + i, rnd(7) == 0));
+            if (rnd(9) != 0)
+                minute += 1 + int(rnd(step));
+        }
+    }
+    quorflat::PrepareHistoryFlatDataLists(t.lists.get(), t.channels);
+    auto ds = openRows(rows);
+    quorflat::FillFlatDataLists(t.lists.get(), *ds, {}, TFlatStatSettings{}, T0, T0 + 1, t.count);
+    quorflat::DefineFinalFields(*t.lists, *t.table, {});
+    std::vector<int> reported;
+    quorflat::MergeToFinalDataSet(t.lists, *t.table, [&reported](int p) { reported.push_back(p); });
+
+    const TFinalDataSet &d = *t.table;
+    const TFlatDataLists &L = *t.lists;
+    std::vector<int> cursor(std::size_t(n), 0), expected{0};
+    const qint64 total = qint64(rows.size());
+    qint64 merged = 0;
+    int r = 0;
+    for (;; ++r) {
+        double tmin = 1e300;
+        for (int e = 0; e < n; ++e)
+            if (cursor[std::size_t(e)] < L[e]->Items.Count())
+                tmin = std::min(tmin, L[e]->Items[cursor[std::size_t(e)]].DateTime());
+        if (tmin == 1e300)
+            break;
+        ASSERT_LT(r, d.RowCount());
+        EXPECT_EQ(d.RowTime(r), tmin) << r;
+        bool interrupt = false;
+        for (int e = 0; e < n; ++e) {
+            int &i = cursor[std::size_t(e)];
+            const bool in = i < L[e]->Items.Count() && L[e]->Items[i].DateTime() == tmin;
+            EXPECT_EQ(d.Item(r, e), in ? &L[e]->Items[i] : nullptr) << "row " << r << " entry " << e;
+            if (in) {
+                interrupt = interrupt || L[e]->Items[i].Interrupt;
+                ++i;
+                ++merged;
+            }
+        }
+        EXPECT_EQ(d.RowInterrupt(r), interrupt) << r;
+        if (merged * 100 / total > expected.back())
+            expected.push_back(int(merged * 100 / total));
+    }
+    EXPECT_EQ(d.RowCount(), r);
+    EXPECT_EQ(reported, expected);
+}

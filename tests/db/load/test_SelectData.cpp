@@ -301,6 +301,51 @@ TEST_F(SelectDataBig, AboveOneAndAHalfMillionIsRefusedEvenAfterYes)
     EXPECT_EQ(r.ds->Opens, 0);
 }
 
+TEST_F(SelectDataBig, ChannelsAfterTheRefusingOneAreNeverCounted)
+{
+    // A copy with a two-state channel 104 whose data table is gone: counting it fails. 103 (one
+    // sample a second) and 101 (500000) are selected first; the range decides whether they are
+    // more than a selection may hold. At the limit 104 is counted with them, before the first
+    // question, and its failure ends the load; above it the selection is refused at 101 with
+    // the exact sum, and 104 is never counted.
+    const QString copy = dir->file("big-refused.sqlite");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(file, copy));
+    {
+        TQuorSqliteConn c;
+        ASSERT_TRUE(c.Open(copy, false));
+        TQuorDbChannel ch;
+        ch.IdVirtualChannel = 104;
+        ch.SerialNumber = 5000;
+        ch.PhysChanNumber = 4;
+        ch.IdDataType = 2;
+        TQuorSqliteWriter(c.Db()).InsertChannel(ch);
+        quorsqlite::execSql(c.Db(), QStringLiteral("DROP TABLE %1").arg(quorsqlite::dataTableOf(2)));
+    }
+    TQuorChannelInfoList ch(true);
+    for (const auto &[id, type] : {std::pair{103, dtRqAnlg}, std::pair{101, dtRqAnlg}, std::pair{104, dtRqBin}}) {
+        TQuorChannelInfo *c = makeChannel(id, type);
+        c->Selected = true;
+        ch.Add(c);
+    }
+    const struct {
+        double seconds;     // the range's end after T0
+        TSelectDataResult result;
+        std::vector<std::pair<int, TSelectConfirmKind>> asks;
+    } cases[] = {{999999.5, sdrError, {}},
+                 {1000000.5, sdrCancelled, {{1000001, sckAskContinue}, {1500001, sckTooMuch}}}};
+    for (const auto &k : cases) {
+        Selection r(copy);
+        r.answer = [](int, TSelectConfirmKind) { return true; };
+        r.startHistory(ch, T0, T0 + k.seconds / 86400.0);
+        r.wait();
+        EXPECT_EQ(r.asks, k.asks) << k.seconds;
+        EXPECT_EQ(r.result, k.result) << k.seconds << " " << r.error.toStdString();
+        EXPECT_EQ(r.error.contains(QStringLiteral("no such table")), k.result == sdrError) << r.error.toStdString();
+        EXPECT_EQ(r.ds->Opens, 0);
+    }
+}
+
 TEST_F(SelectDataBig, ACancelBeforeTheMainQueryKeepsItFromRunning)
 {
     std::unique_ptr<TQuorChannelInfoList> ch(channels({101, 102}));

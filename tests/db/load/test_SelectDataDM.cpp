@@ -5,6 +5,7 @@
 #include "DbFixture.h"
 #include "TestEnv.h"
 #include "db/load/TQuorSelectDataThread.h"
+#include "db/sqlite/QuorSqliteProcs.h"
 #include "db/uQuorDMBase.h"
 #include "model/QuorExceptions.h"
 #include "model/TQuorViewerSettings.h"
@@ -165,6 +166,64 @@ TEST_F(SelectDataDM, TwoStateDurationsAtTheMarginsWithATimeShift)
         EXPECT_NEAR(d->State1Duration, minute, 1e-7) << "shift " << shift;
         EXPECT_NEAR(d->PreMarginDate, t0 + shift * minute, 1e-7);
     }
+}
+
+TEST_F(SelectDataDM, NotesJoinTheirSamplesWhetherTheChannelHasNotesInTheRangeOrNot)
+{
+    // Over t0 .. t0+3 min: chRec has a note on a sample, an empty one on another and one at a
+    // time without a sample; chBin only one after the range (on its sample at t0+4 min); chAlarm
+    // one on its first sample. Every loaded sample must carry what the joined statement gives.
+    const qint64 ms0 = quorsqlite::toDbTime(t0), minute = 60000;
+    {
+        TQuorSqliteConn c;
+        ASSERT_TRUE(c.Open(file, false));
+        const QString ins = QStringLiteral("INSERT INTO tabNotes (id_virtual_channel, date_time, note, insert_date) VALUES (?, ?, ?, 0)");
+        for (const auto &[id, ms, text] : {std::tuple{int(quortest::chRec), ms0 + 2 * minute, "warm"},
+                                            std::tuple{int(quortest::chRec), ms0 + 3 * minute, ""},
+                                            std::tuple{int(quortest::chRec), ms0 + minute / 2, "between"},
+                                            std::tuple{int(quortest::chBin), ms0 + 4 * minute, "later"},
+                                            std::tuple{int(quortest::chAlarm), ms0 + minute, "alarm"}})
+            quorsqlite::execSql(c.Db(), ins, {id, ms, QString::fromUtf8(text)});
+    }
+    const TDateTime to = dt::incMinute(t0, 3);
+    std::shared_ptr<TFlatDataLists> lists;
+    dm->SelectDataStart(&channels, cancel, [&](TSelectDataThreadResult *s) {
+        ++done;
+        result = s->GetResult();
+        lists = s->FlatDataList();
+    }, {}, {}, t0, to);
+    waitDone();
+    ASSERT_EQ(result, sdrDone);
+    ASSERT_TRUE(lists);
+
+    TQuorSqliteConn c;
+    ASSERT_TRUE(c.Open(file, true));
+    const TQuorRowSet ref = TQuorSqliteProcs(c.Db()).procSelectFlatData(channels.GetIdsText(), t0, to, 0).Rows;
+    int samples = 0, withNote = 0, exists = 0;
+    for (int e = 0; e < lists->Count(); ++e) {
+        const TFlatData *d = lists->GetItem(e);
+        const int id = d->ChannelInfo->GetDbIdChannel();
+        for (const TFlatItem &it : d->Items) {
+            const auto row = std::find_if(ref.Rows.begin(), ref.Rows.end(), [&](const QVariantList &r) {
+                return r[0].toInt() == id && std::abs(r[2].toDouble() - it.DateTime()) < 1e-9;
+            });
+            ASSERT_NE(row, ref.Rows.end()) << id << " " << it.DateTime();
+            EXPECT_EQ(it.Note(), (*row)[13].toString()) << id;
+            EXPECT_EQ(it.NoteExists, (*row)[14].toBool()) << id;
+            if (const auto *a = it.As<TFlatItemAnlg>()) {
+                EXPECT_EQ(a->Value, (*row)[6].toDouble());
+            }
+            if (const auto *b = it.As<TFlatItemBin>()) {
+                EXPECT_EQ(b->State, (*row)[10].toBool());
+            }
+            ++samples;
+            withNote += it.HasNote();
+            exists += it.NoteExists;
+        }
+    }
+    EXPECT_EQ(samples, int(ref.Rows.size()));
+    EXPECT_EQ(withNote, 2) << "warm and alarm";
+    EXPECT_EQ(exists, 3) << "the empty note exists too";
 }
 
 namespace {
