@@ -20,9 +20,9 @@ enum class TJoin {
 template <TJoin Join> class TLineScan {
 public:
     TLineScan(const TSeriesData &data, const TLineCacheKey &key, int i0, int i1, bool joinedBeyond, TLineRaster &raster,
-              const TSeriesSummary *summary)
+              const TSeriesSummary *summary, bool thin)
         : m_pts(data.XY().data()), m_kinds(data.Kinds().data()), m_key(key), m_i0(i0), m_i1(i1),
-          m_joinedBeyond(joinedBeyond), m_raster(raster), m_summary(summary)
+          m_joinedBeyond(joinedBeyond), m_raster(raster), m_summary(summary), m_thin(thin && summary)
     {}
     void Run();
 
@@ -49,6 +49,7 @@ private:
     const bool m_joinedBeyond;
     TLineRaster &m_raster;
     const TSeriesSummary *m_summary;
+    const bool m_thin;
 };
 
 // The common step, a point in the column being gathered, is one comparison and two extremes;
@@ -62,7 +63,9 @@ template <TJoin Join> void TLineScan<Join>::Run()
     const double outRight = double(fill.right) + 1;
     const ChartXY *pts = m_pts;
     const TPointKind *kinds = m_kinds;
-    const bool thin = m_summary != nullptr;
+    const bool thin = m_thin;
+    // Data known to be numbers only need not be asked point by point.
+    const bool finite = m_summary && m_summary->AllFinite();
     TLineRaster::Run run;
     bool open = false;      // a run of finite points is being drawn
     bool lineDrawn = false; // the line has two points or more
@@ -85,7 +88,7 @@ template <TJoin Join> void TLineScan<Join>::Run()
     for (int i = m_i0; i < m_i1; ++i) {
         const TPointKind kind = kinds[i];
         const double px = kx0 + kx1 * pts[i].X, py = vy0 + vy1 * pts[i].Y;
-        if (kind == TPointKind::Line && px < end && std::isfinite(px + py)) {
+        if (kind == TPointKind::Line && px < end && (finite || std::isfinite(px + py))) {
             run.Widen(px, py);
             if (thin && ++colPoints > WalkPoints) {
                 const int to = SkipColumn(i + 1, end, run.lo, run.hi);
@@ -170,12 +173,12 @@ void RasterLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thi
         return;
     // A start cut off by the end of the range is joined by the point after it: no stub.
     const bool joinedBeyond = i1 < data.Count() && data.Kinds()[std::size_t(i1)] == TPointKind::Line;
-    if (!thin)
+    if (summary && !summary->IsFor(data))
         summary = nullptr;
     if (!key.stairs)
-        TLineScan<TJoin::Straight>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
+        TLineScan<TJoin::Straight>(data, key, i0, i1, joinedBeyond, raster, summary, thin).Run();
     else if (!key.inverted)
-        TLineScan<TJoin::Stairs>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
+        TLineScan<TJoin::Stairs>(data, key, i0, i1, joinedBeyond, raster, summary, thin).Run();
     else
-        TLineScan<TJoin::Inverted>(data, key, i0, i1, joinedBeyond, raster, summary).Run();
+        TLineScan<TJoin::Inverted>(data, key, i0, i1, joinedBeyond, raster, summary, thin).Run();
 }

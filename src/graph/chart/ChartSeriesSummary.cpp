@@ -1,6 +1,7 @@
 #include "graph/chart/ChartSeriesSummary.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -19,9 +20,12 @@ void TSeriesSummary::Build(const TSeriesData &AData)
     const int n = AData.Count();
     m_levels.clear();
     m_breaks.clear();
-    for (int i = 0; i < n; ++i)
+    m_allFinite = true;
+    for (int i = 0; i < n; ++i) {
         if (kinds[i] != TPointKind::Line)
             m_breaks.push_back(i);
+        m_allFinite = m_allFinite && std::isfinite(pts[i].X + pts[i].Y);
+    }
     // Level 0 from the points, every further level from the one below, while a level has more
     // than one block.
     std::vector<Block> level;

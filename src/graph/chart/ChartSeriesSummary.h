@@ -23,6 +23,8 @@ public:
     void Extremes(const ChartXY *APoints, int a, int b, int &ALow, int &AHigh) const;
     // First index in a..b-1 of a point that does not continue the line; b when there is none.
     int NextBreak(int a, int b) const;
+    // Whether every point is a finite number (a walk over the points then need not ask).
+    bool AllFinite() const { return m_allFinite; }
 
     static constexpr int BlockShift = 4; // 16 blocks of a level make one of the next
 
@@ -36,4 +38,5 @@ private:
     // Level k holds the extremes of blocks of 16^(k+1) points.
     std::vector<std::vector<Block>> m_levels;
     std::vector<int> m_breaks; // indexes of the points that are not joined to the one before
+    bool m_allFinite = true;
 };

@@ -237,12 +237,14 @@ bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
     const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
     const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
     const bool thin = ThinFor(key, lo, hi, i0, i1);
-    if (thin && !m_summary.IsFor(data))
+    // Where points share columns the summary also tells the walk that every point is a number;
+    // sparse lines cost little either way, and are not worth a summary of a growing series.
+    if ((thin || i1 - i0 > std::abs(key.k1 * (hi - lo))) && !m_summary.IsFor(data))
         m_summary.Build(data);
     // A painter's pixels have their centres on whole coordinates, the raster's cells lie between
     // them: half a pixel moves the lines onto the painter's pixels (and its axes and grid).
     key.k0 += 0.5;
     key.v0 += 0.5;
-    RasterLineRange(data, key, thin, lo, hi, ARaster, thin ? &m_summary : nullptr);
+    RasterLineRange(data, key, thin, lo, hi, ARaster, &m_summary);
     return true;
 }
