@@ -236,10 +236,13 @@ bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
     const TSeriesData &data = m_series->Data;
     const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
     const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
-    const bool thin = ThinFor(key, lo, hi, i0, i1);
+    // The walk reads a column's points one by one up to a couple of dozen before it asks the
+    // summary; counting them pays only where columns hold more than that on the whole.
+    const double widthPx = std::max(1.0, std::abs(key.k1 * (hi - lo)));
+    const bool thin = key.thin && i1 - i0 > RasterThinPerColumn * widthPx;
     // Where points share columns the summary also tells the walk that every point is a number;
     // sparse lines cost little either way, and are not worth a summary of a growing series.
-    if ((thin || i1 - i0 > std::abs(key.k1 * (hi - lo))) && !m_summary.IsFor(data))
+    if (i1 - i0 > widthPx && !m_summary.IsFor(data))
         m_summary.Build(data);
     // A painter's pixels have their centres on whole coordinates, the raster's cells lie between
     // them: half a pixel moves the lines onto the painter's pixels (and its axes and grid).
