@@ -219,10 +219,13 @@ bool TQuorLinePlottable::RasterColor(QRgb &AColor) const
     return true;
 }
 
+// The picture takes the raster's pixels as they are only at the pixel ratio 1; at another
+// ratio the lines are drawn by a painter, and prepared side by side beforehand.
 bool TQuorLinePlottable::Rastered() const
 {
     QRgb color;
-    return m_picture && RasterColor(color);
+    const QCustomPlot *plot = parentPlot();
+    return m_picture && plot && plot->bufferDevicePixelRatio() == 1.0 && RasterColor(color);
 }
 
 bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
