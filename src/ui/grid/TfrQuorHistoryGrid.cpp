@@ -263,7 +263,11 @@ TfrQuorDataGrid::~TfrQuorDataGrid()
     // then must not reach this grid's handlers, whose part of the object is already gone.
     disconnect(m_header, nullptr, this, nullptr);
     disconnect(m_model, nullptr, this, nullptr);
+    disconnect(dbgData, nullptr, this, nullptr);
+    disconnect(dbgData->verticalHeader(), nullptr, this, nullptr);
     dbgData->removeEventFilter(this);
+    dbgData->viewport()->removeEventFilter(this);
+    dbgFrozen->viewport()->removeEventFilter(this);
     if (m_builder) {
         m_builder->OnEnd = nullptr;
         delete m_builder;
