@@ -636,6 +636,7 @@ struct MergeHead {
 };
 
 bool mergeLater(const MergeHead &a, const MergeHead &b) { return a.t > b.t || (a.t == b.t && a.e > b.e); }
+bool mergeEarlier(const MergeHead &a, const MergeHead &b) { return mergeLater(b, a); }
 
 // The entries' next samples, earliest first, in one sorted run of a buffer. An entry's next
 // sample mostly comes after those of all the others (samples at one interval, aligned or not
@@ -646,7 +647,7 @@ class MergeQueue {
 public:
     explicit MergeQueue(std::vector<MergeHead> AHeads) : m_buf(std::max<std::size_t>(4 * AHeads.size(), 16))
     {
-        std::sort(AHeads.begin(), AHeads.end(), [](const MergeHead &a, const MergeHead &b) { return mergeLater(b, a); });
+        std::sort(AHeads.begin(), AHeads.end(), mergeEarlier);
         std::copy(AHeads.begin(), AHeads.end(), m_buf.begin());
         m_end = AHeads.size();
     }
@@ -666,7 +667,7 @@ public:
             m_buf[m_end++] = h;
             return;
         }
-        const auto at = std::upper_bound(begin, end, h, [](const MergeHead &v, const MergeHead &x) { return mergeLater(x, v); });
+        const auto at = std::upper_bound(begin, end, h, mergeEarlier);
         if (m_begin > 0 && at - begin < end - at) {
             std::copy(begin, at, begin - 1);
             --m_begin;

@@ -50,6 +50,22 @@ std::uint8_t nullColumnsOf(TTableKind AKind)
     }
 }
 
+// A channel's rows in a range (bound: channel, first and last time), in time order, with the
+// notes at their times. A note belongs to the row of its channel and time, so only a note inside
+// the range can join a row: for a channel without one, constant NULLs stand in for the notes
+// and the per-row lookup is saved.
+QString historySql(const QString &AValues, const QString &ATable, bool ANotes)
+{
+    return QStringLiteral("SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, %3 "
+                          "FROM %2 t %4WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? "
+                          "ORDER BY t.date_time")
+        .arg(AValues, ATable,
+             ANotes ? QStringLiteral("n.note, n.id_note IS NOT NULL") : QStringLiteral("NULL, 0"),
+             ANotes ? QStringLiteral("LEFT JOIN tabNotes n ON n.id_virtual_channel = t.id_virtual_channel "
+                                     "AND n.date_time = t.date_time ")
+                    : QString());
+}
+
 // Called by SQLite every few hundred virtual machine steps of a running statement: a set
 // abort ends it. This also catches an abort that came just before a statement started, which
 // sqlite3_interrupt alone would miss.
@@ -233,18 +249,9 @@ void TQuorSqliteSelectDataset::buildStatements()
         const TTableKind kind = tableKindOf(dataType);
         if (kind == TTableKind::Unknown)
             continue;
-        const QString sql = QStringLiteral(
-            "SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, n.note, "
-            "n.id_note IS NOT NULL FROM %2 t LEFT JOIN tabNotes n ON n.id_virtual_channel = t.id_virtual_channel "
-            "AND n.date_time = t.date_time WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? "
-            "ORDER BY t.date_time").arg(valueColumns(kind), dataTableOf(dataType));
-        // A note belongs to the row of its channel and time, so only a note inside the range can
-        // join a row: without one, every row's note is NULL and the per-row lookup is saved.
-        const QString withoutNotes = QStringLiteral(
-            "SELECT t.id_virtual_channel, t.date_time, t.interrupt, t.alarm_1, t.alarm_2, %1, NULL, 0 FROM %2 t "
-            "WHERE t.id_virtual_channel = ? AND t.date_time >= ? AND t.date_time <= ? ORDER BY t.date_time")
-                                         .arg(valueColumns(kind), dataTableOf(dataType));
-        m_stmts.push_back({sql, {id, from, to}, withoutNotes, nullColumnsOf(kind)});
+        const QString values = valueColumns(kind), table = dataTableOf(dataType);
+        m_stmts.push_back({historySql(values, table, true), {id, from, to}, historySql(values, table, false),
+                           nullColumnsOf(kind)});
     }
 }
 

@@ -371,8 +371,7 @@ void BuildLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin
                     TLineBuffers &buffers, std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs,
                     const TSeriesSummary *summary)
 {
-    const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
-    const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
+    const auto [i0, i1] = data.IndexesAround(lo, hi);
     if (i0 >= i1)
         return;
     TLineBuilder(data, key, thin, i0, i1, buffers, outPolys, outStubs, summary).Run();

@@ -21,71 +21,30 @@ void TLineRaster::SetPen(const QRect &AClip, QRgb AColor)
     m_fill.color = AColor;
 }
 
-void TLineRaster::End()
-{
-    if (m_state == Open && m_points >= 2)
-        m_run.Close(m_fill);
-    Start();
-}
-
 void TLineRaster::Polyline(const QPointF *APoints, int ACount)
 {
-    Start();
-    for (int k = 0; k < ACount; ++k)
-        Point(APoints[k].x(), APoints[k].y());
-    End();
-}
-
-// The first point waits for a second one: a line of one point draws nothing.
-void TLineRaster::FirstPoints(double x, double y)
-{
-    if (m_points == 0) {
-        m_first = QPointF(x, y);
-        m_points = 1;
+    if (ACount < 2)
         return;
+    const double outRight = double(m_fill.right) + 1;
+    Run run;
+    bool open = false;
+    for (int k = 0; k < ACount; ++k) {
+        const double x = APoints[k].x(), y = APoints[k].y();
+        if (!std::isfinite(x + y)) {
+            if (open)
+                run.Close(m_fill);
+            open = false;
+        } else if (!open) {
+            if (x >= outRight)
+                return; // X never decrease: all the rest lies right of the clip
+            run.Begin(x, y, m_fill);
+            open = true;
+        } else if (x < run.End()) {
+            run.Widen(x, y);
+        } else if (!run.Cross(x, y, m_fill)) {
+            return; // the columns up to the clip's right edge are drawn
+        }
     }
-    m_points = 2;
-    Begin(m_first.x(), m_first.y());
-    Point(x, y);
-}
-
-void TLineRaster::Begin(double x, double y)
-{
-    m_end = -std::numeric_limits<double>::infinity();
-    if (!std::isfinite(x + y)) {
-        m_state = Idle;
-        return;
-    }
-    if (x >= double(m_fill.right) + 1) {
-        m_state = Past; // X never decrease: all the rest lies right of the clip
-        return;
-    }
-    m_run.Begin(x, y, m_fill);
-    m_end = m_run.End();
-    m_state = Open;
-}
-
-// A point beyond the column being gathered, or with no column open. A point that is not a
-// number ends the run; the next one begins another.
-void TLineRaster::Cross(double x, double y)
-{
-    if (m_state == Past)
-        return;
-    if (!std::isfinite(x + y)) {
-        if (m_state == Open)
-            m_run.Close(m_fill);
-        m_state = Idle;
-        m_end = -std::numeric_limits<double>::infinity();
-        return;
-    }
-    if (m_state == Idle) {
-        Begin(x, y);
-        return;
-    }
-    if (!m_run.Cross(x, y, m_fill)) {
-        m_state = Past;
-        m_end = -std::numeric_limits<double>::infinity();
-        return;
-    }
-    m_end = m_run.End();
+    if (open)
+        run.Close(m_fill);
 }

@@ -6,8 +6,8 @@
 // depend on nothing but the extremes of the line in it: a line that keeps, of the points in a
 // column, the first, the lowest, the highest and the last draws the same pixels as all of them.
 // A painter pays for every short segment; many thousands of them cost this a few steps each.
-// Lines go rightwards (X never decrease), as the chart's time axis does; they are handed over
-// point by point, so that a series is drawn while its points are read, without storing a line.
+// Lines go rightwards (X never decrease), as the chart's time axis does. A walk over a series'
+// points (ChartLineScan.h) drives a Run itself, so that no line is stored on the way.
 #include <QImage>
 #include <QPointF>
 #include <QRect>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 class TLineRaster {
 public:
@@ -130,40 +129,6 @@ public:
     }
 
 private:
-    enum State { Idle, Open, Past };
-
-    // The polyline point by point.
-    void Start()
-    {
-        m_points = 0;
-        m_state = Idle;
-        m_end = -std::numeric_limits<double>::infinity();
-    }
-    void Point(double x, double y)
-    {
-        if (m_points < 2) {
-            FirstPoints(x, y);
-            return;
-        }
-        if (x < m_end && std::isfinite(x + y)) {
-            m_run.Widen(x, y);
-            return;
-        }
-        Cross(x, y);
-    }
-    void End();
-
-    void FirstPoints(double x, double y);
-    void Begin(double x, double y);
-    void Cross(double x, double y);
-
     ColumnFill m_fill;
     QRect m_image; // device pixels of the image
-
-    // The line being drawn.
-    int m_points = 0; // 0, 1, or 2 for two and more
-    QPointF m_first;
-    State m_state = Idle;
-    Run m_run;
-    double m_end = -std::numeric_limits<double>::infinity(); // the run's column border (-inf: none open)
 };

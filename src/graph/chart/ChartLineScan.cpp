@@ -167,8 +167,7 @@ template <TJoin Join> void TLineScan<Join>::Stub(double x, double y) const
 void RasterLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin, double lo, double hi,
                      TLineRaster &raster, const TSeriesSummary *summary)
 {
-    const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
-    const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
+    const auto [i0, i1] = data.IndexesAround(lo, hi);
     if (i0 >= i1)
         return;
     // A start cut off by the end of the range is joined by the point after it: no stub.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // How a point joins the one before it. Points of a series never go back in X.
@@ -83,6 +84,12 @@ public:
 
     // Index of the first point with X >= x (Count() when none).
     int FirstIndexAtOrAfter(double x) const;
+    // The first and one past the last index of the points in lo..hi and one beyond each side,
+    // which carry a line on to the edges of a view of lo..hi.
+    std::pair<int, int> IndexesAround(double lo, double hi) const
+    {
+        return {std::max(0, FirstIndexAtOrAfter(lo) - 1), std::min(Count(), FirstIndexAtOrAfter(hi) + 1)};
+    }
     // Index of the point nearest to x in X, -1 when empty.
     int NearestIndex(double x) const;
     // Changes with every change of the points (lets a view keep what it drew from them).

@@ -95,22 +95,19 @@ bool TQuorLinePlottable::MovableTo(const CacheKey &key) const
     return !m_thin || std::abs(dx - std::round(dx)) <= 1e-6;
 }
 
-// Thinning pays only where several points share a pixel column; sparser lines are drawn
-// point by point.
-bool TQuorLinePlottable::ThinFor(const CacheKey &key, double lo, double hi, int i0, int i1)
+double TQuorLinePlottable::ColumnsOf(const CacheKey &key, double lo, double hi)
 {
-    const double widthPx = std::abs(key.k1 * (hi - lo));
-    return key.thin && (i1 - i0) > 4 * std::max(1.0, widthPx);
+    return std::max(1.0, std::abs(key.k1 * (hi - lo)));
 }
 
 void TQuorLinePlottable::build(const CacheKey &key, double lo, double hi)
 {
     m_buffers.Recycle(m_polys);
     m_stubs.clear();
-    const TSeriesData &data = m_series->Data;
-    const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
-    const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
-    m_thin = ThinFor(key, lo, hi, i0, i1);
+    // Thinning pays only where several points share a pixel column; sparser lines are drawn
+    // point by point.
+    const auto [i0, i1] = m_series->Data.IndexesAround(lo, hi);
+    m_thin = key.thin && i1 - i0 > 4 * ColumnsOf(key, lo, hi);
     buildRange(key, lo, hi, m_polys, m_stubs);
     m_key = key;
     m_builtLo = lo;
@@ -237,15 +234,14 @@ bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
     if (key.k1 <= 0)
         return false;
     const TSeriesData &data = m_series->Data;
-    const int i0 = std::max(0, data.FirstIndexAtOrAfter(lo) - 1);
-    const int i1 = std::min(data.Count(), data.FirstIndexAtOrAfter(hi) + 1);
+    const auto [i0, i1] = data.IndexesAround(lo, hi);
     // The walk reads a column's points one by one up to a couple of dozen before it asks the
     // summary; counting them pays only where columns hold more than that on the whole.
-    const double widthPx = std::max(1.0, std::abs(key.k1 * (hi - lo)));
-    const bool thin = key.thin && i1 - i0 > RasterThinPerColumn * widthPx;
+    const double columns = ColumnsOf(key, lo, hi);
+    const bool thin = key.thin && i1 - i0 > RasterThinPerColumn * columns;
     // Where points share columns the summary also tells the walk that every point is a number;
     // sparse lines cost little either way, and are not worth a summary of a growing series.
-    if (i1 - i0 > widthPx && !m_summary.IsFor(data))
+    if (i1 - i0 > columns && !m_summary.IsFor(data))
         m_summary.Build(data);
     // A painter's pixels have their centres on whole coordinates, the raster's cells lie between
     // them: half a pixel moves the lines onto the painter's pixels (and its axes and grid).

@@ -72,8 +72,8 @@ private:
     // Whether lines built for m_key may be drawn moved to the offset of key: thinned lines only
     // by whole pixels, since their points were gathered by pixel columns.
     bool MovableTo(const CacheKey &key) const;
-    // Whether the lines of the points i0..i1 are thinned for the view of lo..hi.
-    static bool ThinFor(const CacheKey &key, double lo, double hi, int i0, int i1);
+    // Pixel columns a view of lo..hi spans (at least one).
+    static double ColumnsOf(const CacheKey &key, double lo, double hi);
     // Whether the series' lines go into the chart's picture by a raster (nothing to prepare).
     bool Rastered() const;
     // Builds the lines of the view's range afresh.
