@@ -10,9 +10,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -72,11 +73,77 @@ private:
 struct LogLines {
     std::mutex m;
     QStringList lines;
+    std::vector<QThread *> threads;
     TQuorSoundPlayer::LogFn sink()
     {
-        return [this](const QString &s) { std::lock_guard<std::mutex> l(m); lines << s; };
+        return [this](const QString &s) {
+            std::lock_guard<std::mutex> l(m);
+            lines << s;
+            threads.push_back(QThread::currentThread());
+        };
     }
     int count() { std::lock_guard<std::mutex> l(m); return int(lines.size()); }
+};
+
+// Holds a backend's opening until the test opens the gate, and tells which thread opened it.
+class LibraryGate {
+public:
+    void Enter()
+    {
+        std::unique_lock<std::mutex> l(m_m);
+        if (!m_entered)
+            m_thread = QThread::currentThread();
+        m_entered = true;
+        m_cv.notify_all();
+        m_cv.wait(l, [this] { return m_open; });
+    }
+    bool WaitEntered(int AMsecs)
+    {
+        std::unique_lock<std::mutex> l(m_m);
+        return m_cv.wait_for(l, std::chrono::milliseconds(AMsecs), [this] { return m_entered; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    QThread *PlayThread()
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        return m_thread;
+    }
+
+private:
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    bool m_entered = false;
+    bool m_open = false;
+    QThread *m_thread = nullptr;
+};
+
+struct GateOpener {
+    explicit GateOpener(LibraryGate &AGate) : gate(AGate) {}
+    ~GateOpener() { gate.Open(); }
+    LibraryGate &gate;
+};
+
+// A real backend that is opened only past the gate.
+class GatedBackend : public ISoundBackend {
+public:
+    GatedBackend(std::unique_ptr<ISoundBackend> AReal, std::shared_ptr<LibraryGate> AGate)
+        : m_real(std::move(AReal)), m_gate(std::move(AGate)) {}
+    QString Open(FinishFn f) override
+    {
+        m_gate->Enter();
+        return m_real->Open(std::move(f));
+    }
+    QString Play(std::uint32_t id, const TSoundSource &s) override { return m_real->Play(id, s); }
+    void Cancel(std::uint32_t id) override { m_real->Cancel(id); }
+
+private:
+    std::unique_ptr<ISoundBackend> m_real;
+    std::shared_ptr<LibraryGate> m_gate;
 };
 
 bool waitFor(const std::function<bool()> &cond, int msecs = 5000)
@@ -195,19 +262,22 @@ TEST(SoundPlayer, RealLibraryWithoutAudioDeviceNeitherCrashesNorBlocks)
     ASSERT_TRUE(soundfix::writeWave(wave));
     const QString theme = soundfix::themeWarningSound();
 
+    // The real library, held at its opening: the request must come back to the GUI thread while
+    // the library is still busy with it, however fast it gives up.
+    auto gate = std::make_shared<LibraryGate>();
+    auto factory = [gate] { return std::make_unique<GatedBackend>(makeCanberraSoundBackend(), gate); };
     LogLines log;
     {
-        TQuorAlertSound out(nullptr, {}, log.sink());
-        // The GUI thread keeps turning while the library finds out it has nowhere to play.
-        int ticks = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-        tick.start(1);
+        TQuorAlertSound out(nullptr, factory, log.sink());
+        const GateOpener opener(*gate);  // never leaves the worker waiting, even on a failed check
         out.PlaySoundFile(wave);
+        ASSERT_TRUE(gate->WaitEntered(20000)) << "the library was never opened";
         EXPECT_TRUE(out.SoundPlaying()) << "the request is taken at once";
+        EXPECT_FALSE(out.Player().CannotPlay());
+        EXPECT_NE(gate->PlayThread(), QThread::currentThread()) << "the library runs off the GUI thread";
+        gate->Open();
         ASSERT_TRUE(waitFor([&] { return out.Player().CannotPlay(); }, 20000));
         EXPECT_FALSE(out.SoundPlaying());
-        EXPECT_GT(ticks, 0);
         if (!theme.isEmpty()) {
             out.PlaySystemSound(QStringLiteral("SystemExclamation"));  // the compressed theme sound
             ASSERT_TRUE(waitFor([&] { return out.Player().CannotPlay(); }, 20000));
@@ -219,6 +289,9 @@ TEST(SoundPlayer, RealLibraryWithoutAudioDeviceNeitherCrashesNorBlocks)
         out.StopSound();
     }
     EXPECT_EQ(log.count(), 1) << log.lines.join('\n').toStdString();
+    if (log.count() > 0) {
+        EXPECT_NE(log.threads.front(), QThread::currentThread()) << "the failure is found off the GUI thread";
+    }
 }
 
 TEST(SoundPlayer, ClosingWhilePlayingEndsCleanly)
