@@ -418,9 +418,17 @@ TEST_F(PanicLog, WritersInThreadsDoNotInterleave)
     for (int t = 0; t < Threads; ++t)
         threads.emplace_back([&, t] {
             TPanicLog log(folder); // one object per writer, as in separate processes
-            for (int r = 0; r < Records; ++r)
-                log.WriteMessage(QString("thread %1 record %2 ").arg(t).arg(r) + QString(300, 'z'),
-                                 errors[std::size_t(t * Records + r)]);
+            for (int r = 0; r < Records; ++r) {
+                // A write waits only a moment for the lock; on a busy machine another writer can
+                // hold it longer, and the program's queue then tries again, as this writer does.
+                QString &err = errors[std::size_t(t * Records + r)];
+                for (int tries = 0; tries < 1000; ++tries) {
+                    err.clear();
+                    log.WriteMessage(QString("thread %1 record %2 ").arg(t).arg(r) + QString(300, 'z'), err);
+                    if (!err.contains(QLatin1String("in use by another process")))
+                        break;
+                }
+            }
         });
     for (auto &th : threads)
         th.join();

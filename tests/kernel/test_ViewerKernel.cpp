@@ -953,8 +953,9 @@ TEST_F(ViewerKernel, ARefreshOfALockedDatabaseIsSkippedWithoutWaitingAndTriedAga
             QElapsedTimer took;
             took.start();
             EXPECT_NO_THROW(k->HandleMonitorRefresh());
-            // Only a "did not wait for the connection's 5 s busy timeout" bound.
-            EXPECT_LT(took.elapsed(), 2000);
+            // Ending before the connection's busy wait could have run out is the sign that the
+            // refresh did not wait for the lock (a bound of meaning, not of speed).
+            EXPECT_LT(took.elapsed(), TQuorSqliteConn::DefaultBusyTimeoutMs);
             EXPECT_FALSE(k->PanicEvaluator->MonitorError);
             EXPECT_EQ(onlineValue().toDouble(), 30.0);  // the rows of the last read stay
             ASSERT_EQ(notices.size(), c.blocksReaders ? 1 : 0);

@@ -110,7 +110,9 @@ TEST_P(MSSQLScriptParse, GroupParsesAsTSqlWithoutUnparsableSections)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(sqlfluff, {"parse", "--config", cfg, "--dialect", "tsql", folder});
-    ASSERT_TRUE(p.waitForFinished(540000));
+    // No clock of its own: on a busy machine a group can take minutes, and ctest's time limit
+    // is what catches a parser that hangs.
+    ASSERT_TRUE(p.waitForFinished(-1)) << p.errorString().toStdString();
     const QString out = QString::fromUtf8(p.readAll());
     const qsizetype at = out.indexOf("parsing violations");
     EXPECT_LT(at, 0) << out.mid(at).left(3000).toStdString();

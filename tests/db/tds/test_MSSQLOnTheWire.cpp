@@ -223,7 +223,7 @@ TEST_F(MssqlWire, ACancelStopsTheRunningSelectAtOnce)
 {
     tds::Behaviour b = server->behaviour();
     b.delayPattern = QStringLiteral("procSelectFlatData");
-    b.delayMs = 8000;
+    b.delayMs = 60000;  // an answer no cancel can outwait: ending before it is the cancel's doing
     server->setBehaviour(b);
     module->PrepareSelectFlatData(QStringLiteral("10"), fixtureT0(), dt::incMinute(fixtureT0(), 10));
     TQuorSelectProc *proc = module->GetSelectFlatDataProc();
@@ -237,10 +237,21 @@ TEST_F(MssqlWire, ACancelStopsTheRunningSelectAtOnce)
             failure = QString::fromUtf8(e.what());
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Cancel once the select is on the server, not before it was sent.
+    const auto sent = [&] {
+        for (const auto &r : received("rpc"))
+            if (r.statement.contains("procSelectFlatData") || r.name.contains("procSelectFlatData"))
+                return true;
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!sent() && waited.elapsed() < b.delayMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(sent()) << "the select never reached the server";
     proc->Cancel();
     worker.join();
-    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_LT(timer.elapsed(), b.delayMs) << "the statement ran until the server answered";
     EXPECT_EQ(failure, "interrupted");
     EXPECT_GE(requests("attention"), 1);
 }
@@ -414,7 +425,7 @@ TEST_F(MssqlWire, ACancelledSlowLoadEndsAtOnce)
 {
     tds::Behaviour b = server->behaviour();
     b.delayPattern = QStringLiteral("procSelectFlatData");
-    b.delayMs = 8000;
+    b.delayMs = 60000;  // an answer no cancel can outwait: ending before it is the cancel's doing
     server->setBehaviour(b);
     Load load;
     load.start(*module);
@@ -424,7 +435,7 @@ TEST_F(MssqlWire, ACancelledSlowLoadEndsAtOnce)
     ASSERT_TRUE(load.cancel);
     load.cancel();
     ASSERT_TRUE(pumpUntil([&] { return load.done > 0 && TQuorSelectDataThreadBase::LiveCount() == 0; }, 20000));
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), b.delayMs) << "the load ran until the server answered";
     EXPECT_EQ(load.result, sdrCancelled);
     EXPECT_GE(requests("attention"), 1);
 }

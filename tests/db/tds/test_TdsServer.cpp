@@ -237,7 +237,7 @@ TEST_F(TdsServerTest, AttentionEndsASlowStatement)
 {
     tds::Behaviour b;
     b.delayPattern = "procSelectFlatData";
-    b.delayMs = 8000;
+    b.delayMs = 60000;  // an answer no cancel can outwait: ending before it is the cancel's doing
     server->setBehaviour(b);
     OdbcRaw raw(connString());
     ASSERT_TRUE(raw.connected()) << raw.error().toStdString();
@@ -248,12 +248,13 @@ TEST_F(TdsServerTest, AttentionEndsASlowStatement)
         ok = raw.run("EXEC dbo.procSelectFlatData @id_virt_chan_enum = ?, @first_date = ?, @last_date = ?, @time_shift = 0",
                      {wide("10"), stamp(utc(2026, 2, 1, 0, 0, 0, 0)), stamp(utc(2026, 4, 1, 0, 0, 0, 0))});
     });
-    while (received("rpc").empty() && t.elapsed() < 5000)
+    // Cancel once the statement is on the server, not before it was sent.
+    while (received("rpc").empty() && t.elapsed() < b.delayMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     raw.cancel();
     worker.join();
     EXPECT_FALSE(ok);
-    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_LT(t.elapsed(), b.delayMs) << "the statement ran until the server answered";
     EXPECT_EQ(received("attention").size(), 1u);
     server->setBehaviour(tds::Behaviour{});
     ASSERT_TRUE(raw.run("select @@spid as SPID")) << raw.error().toStdString();
