@@ -16,7 +16,7 @@
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "db/sqlite/QuorSqliteWriter.h"
 #include "db/load/TQuorSelectDataThread.h"
-#include "db/load/TQuorSelectDataThreadSqlite.h"
+#include "db/sqlite/TQuorSelectDataThreadSqlite.h"
 #include "db/sqlite/uQuorDMSQLite.h"
 #include "model/TQuorViewerSettings.h"
 

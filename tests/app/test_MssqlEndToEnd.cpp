@@ -1,6 +1,7 @@
 // The whole viewer over the wire: the SQL Server module, Qt's ODBC driver, unixODBC and
 // FreeTDS against the TDS test server, which answers from a demo database. What the viewer
 // shows must be what the same database gives through the SQLite module.
+#include "db/load/TQuorSelectDataThread.h"
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "db/QuorScriptBatches.h"
 #include "ui/grid/QuorHistoryTableModel.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTest>
+#include <iostream>
 #include <set>
 
 using namespace quortest;
@@ -287,6 +289,66 @@ TEST(MssqlEndToEnd, ACancelledSlowLoadEndsAtOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !v.k().Busy; }, b.delayMs));
     EXPECT_LT(t.elapsed(), b.delayMs) << "the load ran until the server answered";
     EXPECT_FALSE(v.received("attention").empty());
+}
+
+// While the rows of a whole day stream in over a slow link: the user's Cancel ends the load and
+// takes the progress panel away; then a log-out (what closing the window does) in the middle
+// of a load returns, even from a server that never answers the attention, and viewing starts
+// again on the same server.
+TEST(MssqlEndToEnd, ACancelWhileRowsStreamEndsTheLoad)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    tds::Behaviour b;
+    b.streamPauseMs = 100;   // one packet every 100 ms: the day's rows take many seconds
+    v.server->setBehaviour(b);
+    const auto streamingSelect = [&] {
+        bool sent = false;
+        for (const tds::Received &r : v.server->received())
+            sent = sent || r.statement.contains("procSelectFlatData") || r.name.contains("procSelectFlatData");
+        return sent && v.server->state().streaming() > 0;
+    };
+    const auto intoStreaming = [&] {
+        v.server->clearReceived();
+        v.LoadHistory(24, false);
+        if (!QTest::qWaitFor(streamingSelect, DemoWait))
+            return ::testing::AssertionFailure() << "the select never streamed";
+        QTest::qWait(1500);
+        if (v.server->state().streaming() == 0 || !v.k().Busy)
+            return ::testing::AssertionFailure() << "the load ended before the cancel";
+        return ::testing::AssertionSuccess();
+    };
+
+    ASSERT_TRUE(intoStreaming());
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(v.f->frDataGrid->bCancelSelectData->isVisible());
+    v.f->frDataGrid->bCancelSelectData->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.k().Busy && !v.f->HistoryLoading; }, DemoWait));
+    std::cout << "[ figure ] Cancel to the end of the load: " << t.elapsed() << " ms" << std::endl;
+    EXPECT_FALSE(v.f->frDataGrid->pProgress->isVisible());
+    EXPECT_FALSE(v.f->HistoryShown);
+    EXPECT_FALSE(v.received("attention").empty());
+
+    b.ignoreAttention = true;
+    v.server->setBehaviour(b);
+    ASSERT_TRUE(intoStreaming());
+    t.restart();
+    v.f->LogOut();
+    std::cout << "[ figure ] log-out during a load, attention ignored: " << t.elapsed() << " ms" << std::endl;
+    EXPECT_FALSE(v.k().Busy);
+    EXPECT_FALSE(v.f->IsInService());
+    EXPECT_TRUE(QTest::qWaitFor([] { return TQuorSelectDataThreadBase::LiveCount() == 0; }, DemoWait));
+    EXPECT_FALSE(v.received("attention").empty());
+
+    b.streamPauseMs = 0;
+    v.server->setBehaviour(b);
+    v.f->LogInAndStart();
+    ASSERT_TRUE(v.f->IsInService());
+    v.LoadHistory(24);
+    EXPECT_TRUE(v.f->HistoryShown);
+    for (const UiBoxRequest &box : v.seam.boxes)
+        EXPECT_NE(box.kind, UiBoxKind::Error) << box.text.toStdString();
 }
 
 TEST(MssqlEndToEnd, AServerRestartIsSurvived)

@@ -164,6 +164,16 @@ void Link::send(quint8 type, const QByteArray &payload, int packetSize, quint16 
     write(bytes);
 }
 
+void Link::sendPart(quint8 type, const QByteArray &payload, bool last, int packetSize, quint16 spid)
+{
+    QByteArray bytes = packets(type, payload, packetSize, spid, last, &m_partId);
+    if (last)
+        m_partId = 1;
+    if (m_tls && m_mode == Mode::Records && !m_loginOnly)
+        bytes = m_tls->encrypt(bytes);
+    write(bytes);
+}
+
 void Link::write(const QByteArray &bytes)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
@@ -172,15 +182,16 @@ void Link::write(const QByteArray &bytes)
     m_socket->write(bytes);
 }
 
-QByteArray Link::packets(quint8 type, const QByteArray &payload, int packetSize, quint16 spid)
+QByteArray Link::packets(quint8 type, const QByteArray &payload, int packetSize, quint16 spid, bool lastPart,
+                         quint8 *nextId)
 {
     QByteArray out;
     const int room = packetSize - 8;
     int at = 0;
-    quint8 id = 1;
+    quint8 id = nextId ? *nextId : 1;
     do {
         const int n = qMin(room, int(payload.size()) - at);
-        const bool last = at + n >= payload.size();
+        const bool last = lastPart && at + n >= payload.size();
         QByteArray head(8, 0);
         head[0] = char(type);
         head[1] = char(last ? 0x01 : 0x00);
@@ -191,6 +202,8 @@ QByteArray Link::packets(quint8 type, const QByteArray &payload, int packetSize,
         out.append(payload.constData() + at, n);
         at += n;
     } while (at < payload.size());
+    if (nextId)
+        *nextId = id;
     return out;
 }
 

@@ -32,6 +32,9 @@ public:
     void readAvailable();
     // Sends a message in packets of at most packetSize bytes.
     void send(quint8 type, const QByteArray &payload, int packetSize, quint16 spid);
+    // Sends the next part of a message (its packets numbered on from the part before); the
+    // last part ends the message.
+    void sendPart(quint8 type, const QByteArray &payload, bool last, int packetSize, quint16 spid);
     // From the next byte on the client runs a TLS handshake; loginOnly: plain again after
     // the first packet it ciphers.
     void startTls(const TlsContext &context, bool loginOnly);
@@ -53,7 +56,8 @@ private:
     void dispatch(quint8 type, quint8 status, const QByteArray &body);
     void fail(const QString &reason);
     void write(const QByteArray &bytes);
-    static QByteArray packets(quint8 type, const QByteArray &payload, int packetSize, quint16 spid);
+    static QByteArray packets(quint8 type, const QByteArray &payload, int packetSize, quint16 spid, bool last = true,
+                              quint8 *nextId = nullptr);
 
     QTcpSocket *m_socket;
     ServerState &m_state;
@@ -64,6 +68,7 @@ private:
     QByteArray m_in;       // bytes from the socket not taken yet
     QByteArray m_plain;    // deciphered bytes not taken yet
     QByteArray m_message;  // the packets of the message being received
+    quint8 m_partId = 1;   // number of the next packet of the message being sent in parts
 };
 
 } // namespace tds

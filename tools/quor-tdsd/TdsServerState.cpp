@@ -99,4 +99,30 @@ WireBytes ServerState::wire() const
     return m_wire;
 }
 
+
+void ServerState::streamStarted()
+{
+    QMutexLocker l(&m_lock);
+    ++m_streaming;
+}
+
+void ServerState::streamEnded(bool cut)
+{
+    QMutexLocker l(&m_lock);
+    --m_streaming;
+    m_cutStreams += cut ? 1 : 0;
+}
+
+int ServerState::streaming() const
+{
+    QMutexLocker l(&m_lock);
+    return m_streaming;
+}
+
+int ServerState::cutStreams() const
+{
+    QMutexLocker l(&m_lock);
+    return m_cutStreams;
+}
+
 } // namespace tds

@@ -48,6 +48,10 @@ struct Behaviour {
     bool forceEncryption = false;   // with a certificate: everything ciphered, plain clients refused
     bool breakHandshake = false;    // the TLS handshake is answered with bytes that are no TLS
     bool recordWire = false;        // keep every byte received and sent
+    // A reply goes out one packet at a time with this pause after each (a slow link); 0: as
+    // fast as the client takes it.
+    int streamPauseMs = 0;
+    bool ignoreAttention = false;   // attentions are recorded but never answered: the reply goes on
 };
 
 // The bytes of every connection in the order they travelled.
@@ -83,6 +87,13 @@ public:
     void recordWire(bool received, const QByteArray &bytes);
     WireBytes wire() const;
 
+    // Replies of all connections that have not gone out whole yet, and the replies whose rest
+    // an attention threw away.
+    void streamStarted();
+    void streamEnded(bool cut);
+    int streaming() const;
+    int cutStreams() const;
+
 private:
     mutable QMutex m_lock;
     QMap<QString, DbEntry> m_dbs;   // by lower-case name
@@ -91,6 +102,8 @@ private:
     std::vector<Received> m_received;
     int m_logins = 0;
     WireBytes m_wire;
+    int m_streaming = 0;
+    int m_cutStreams = 0;
 };
 
 } // namespace tds

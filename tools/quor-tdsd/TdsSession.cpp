@@ -151,7 +151,7 @@ void done(Writer &w, quint8 token, quint16 status, quint64 rows = 0)
     w.u64(rows);
 }
 
-void resultSet(Writer &w, const ResultSet &s, quint8 doneToken)
+void resultSet(Writer &w, const ResultSet &s, quint8 doneToken, std::vector<int> *cuts)
 {
     w.u8(TokColMetadata);
     w.u16(quint16(s.columns.size()));
@@ -162,11 +162,15 @@ void resultSet(Writer &w, const ResultSet &s, quint8 doneToken)
         w.bVarChar(c.name);
     }
     for (const QVariantList &row : s.rows) {
+        if (cuts)
+            cuts->push_back(int(w.data.size()));
         w.u8(TokRow);
         for (size_t i = 0; i < s.columns.size(); ++i)
             writeValue(w, s.columns[i].type, row.value(int(i)));
     }
     done(w, doneToken, DoneMore | DoneCount, s.rows.size());
+    if (cuts)
+        cuts->push_back(int(w.data.size()));
 }
 
 void returnValue(Writer &w, int ordinal, const OutParam &o)
@@ -190,8 +194,15 @@ Session::Session(QTcpSocket *socket, ServerState &state, int spid, QObject *pare
     m_socket->setParent(this);
     m_delay.setSingleShot(true);
     connect(&m_delay, &QTimer::timeout, this, [this] {
-        send(m_delayed);
+        send(m_delayed, std::move(m_delayedCuts));
         m_delayed.clear();
+        m_delayedCuts.clear();
+    });
+    m_pace.setSingleShot(true);
+    connect(&m_pace, &QTimer::timeout, this, [this] { pump(); });
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (!m_pace.isActive())
+            pump();
     });
     m_link->onMessage = [this](quint8 type, const QByteArray &payload) { onMessage(type, payload); };
     m_link->onFailure = [this](const QString &reason) {
@@ -202,7 +213,11 @@ Session::Session(QTcpSocket *socket, ServerState &state, int spid, QObject *pare
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { emit finished(this); });
 }
 
-Session::~Session() = default;
+Session::~Session()
+{
+    if (m_streaming)
+        m_state.streamEnded(false);
+}
 
 void Session::drop()
 {
@@ -367,7 +382,9 @@ void Session::onBatch(const QByteArray &payload)
     Reply reply = m_engine->batch(sql, {});
     if (m_implicit && !m_engine->inTransaction())
         m_engine->beginTransaction();
-    answer(rec, tokensOf(reply, false));
+    std::vector<int> cuts;
+    const QByteArray tokens = tokensOf(reply, false, &cuts);
+    answer(rec, tokens, std::move(cuts));
 }
 
 void Session::onTransaction(const QByteArray &payload)
@@ -469,6 +486,7 @@ void Session::onRpc(const QByteArray &payload)
     Reader r(payload);
     skipAllHeaders(r);
     QByteArray tokens;
+    std::vector<int> cuts;
     Received last;
     while (r.left() > 0 && r.ok()) {
         const quint16 nameLen = r.u16();
@@ -527,23 +545,55 @@ void Session::onRpc(const QByteArray &payload)
             return;
         for (OutParam &o : extra)
             reply.outs.insert(reply.outs.begin(), o);
-        tokens += tokensOf(reply, true);
+        std::vector<int> own;
+        const QByteArray more = tokensOf(reply, true, &own);
+        for (int c : own)
+            cuts.push_back(int(tokens.size()) + c);
+        tokens += more;
         last = rec;
     }
-    answer(last, tokens);
+    answer(last, tokens, std::move(cuts));
 }
 
 void Session::onAttention()
 {
     m_state.record(Received{m_engine->spid(), QStringLiteral("attention"), {}, {}, {}, m_engine->database(), {}});
-    Writer w;
+    if (m_state.behaviour().ignoreAttention)
+        return;
     if (m_delay.isActive()) {
         // The waiting statement never answers: only its acknowledged cancel goes out.
         m_delay.stop();
         m_delayed.clear();
+        m_delayedCuts.clear();
     }
+    // What was still to come of the cancelled request (and anything behind it) is dropped.
+    m_queued.clear();
+    if (m_streaming) {
+        cutStream();
+        return;
+    }
+    Writer w;
     done(w, TokDone, DoneAttn);
     send(w.data);
+}
+
+void Session::cutStream()
+{
+    // The reply ends at the first row not yet gone out whole; the rows before it arrived.
+    int end = int(m_out.tokens.size());
+    for (int c : m_out.cuts)
+        if (c >= m_outAt) {
+            end = c;
+            break;
+        }
+    const quint16 spid = quint16(m_engine->spid());
+    if (end > m_outAt)
+        m_link->sendPart(PktReply, m_out.tokens.mid(m_outAt, end - m_outAt), false, m_packetSize, spid);
+    Writer w;
+    done(w, TokDone, DoneAttn);
+    m_link->sendPart(PktReply, w.data, true, m_packetSize, spid);
+    m_pace.stop();
+    endStream(true);
 }
 
 bool Session::dropsOn(const Received &rec) const
@@ -555,16 +605,17 @@ bool Session::dropsOn(const Received &rec) const
     return true;
 }
 
-void Session::answer(const Received &rec, const QByteArray &tokens)
+void Session::answer(const Received &rec, const QByteArray &tokens, std::vector<int> cuts)
 {
     const Behaviour b = m_state.behaviour();
     if (b.delayMs > 0 && !b.delayPattern.isEmpty()
         && (rec.name.contains(b.delayPattern, Qt::CaseInsensitive) || rec.statement.contains(b.delayPattern, Qt::CaseInsensitive))) {
         m_delayed = tokens;
+        m_delayedCuts = std::move(cuts);
         m_delay.start(b.delayMs);
         return;
     }
-    send(tokens);
+    send(tokens, std::move(cuts));
 }
 
 QByteArray Session::messageTokens(const Reply &r) const
@@ -577,12 +628,12 @@ QByteArray Session::messageTokens(const Reply &r) const
     return w.data;
 }
 
-QByteArray Session::tokensOf(const Reply &r, bool rpc) const
+QByteArray Session::tokensOf(const Reply &r, bool rpc, std::vector<int> *cuts) const
 {
     Writer w;
     w.raw(messageTokens(r));
     for (const ResultSet &s : r.sets)
-        resultSet(w, s, rpc ? TokDoneInProc : TokDone);
+        resultSet(w, s, rpc ? TokDoneInProc : TokDone, cuts);
     const quint16 status = r.failed() ? DoneError : DoneFinal;
     if (rpc) {
         if (r.returnStatus) {
@@ -599,9 +650,62 @@ QByteArray Session::tokensOf(const Reply &r, bool rpc) const
     return w.data;
 }
 
-void Session::send(const QByteArray &tokens)
+void Session::send(const QByteArray &tokens, std::vector<int> cuts)
 {
-    m_link->send(PktReply, tokens, m_packetSize, quint16(m_engine->spid()));
+    if (m_streaming) {
+        m_queued.push_back(Outgoing{tokens, std::move(cuts)});
+        return;
+    }
+    m_out = Outgoing{tokens, std::move(cuts)};
+    m_outAt = 0;
+    m_streaming = true;
+    m_state.streamStarted();
+    pump();
+}
+
+void Session::pump()
+{
+    // Bytes the socket may hold unsent before the reply waits for the client to read.
+    constexpr qint64 Window = 64 * 1024;
+    const int room = m_packetSize - 8;
+    const int pause = m_loggedIn ? m_state.behaviour().streamPauseMs : 0;
+    bool first = m_outAt == 0;
+    while (m_streaming) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            endStream(false);
+            return;
+        }
+        // The first piece goes at once, so that a reply is under way before anything after it.
+        if (!first && m_socket->bytesToWrite() > Window)
+            return;
+        first = false;
+        const int left = int(m_out.tokens.size()) - m_outAt;
+        const int n = pause > 0 ? std::min(left, room) : std::min(left, 16 * room);
+        const bool last = n == left;
+        m_link->sendPart(PktReply, m_out.tokens.mid(m_outAt, n), last, m_packetSize, quint16(m_engine->spid()));
+        m_outAt += n;
+        if (last) {
+            endStream(false);
+        } else if (pause > 0) {
+            m_pace.start(pause);
+            return;
+        }
+    }
+}
+
+void Session::endStream(bool cut)
+{
+    if (!m_streaming)
+        return;
+    m_streaming = false;
+    m_out = Outgoing{};
+    m_outAt = 0;
+    m_state.streamEnded(cut);
+    if (m_queued.empty())
+        return;
+    Outgoing next = std::move(m_queued.front());
+    m_queued.pop_front();
+    send(next.tokens, std::move(next.cuts));
 }
 
 } // namespace tds

@@ -12,7 +12,9 @@
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace tds {
 
@@ -43,11 +45,18 @@ private:
     Reply runPrepared(const Prepared &p, const std::vector<Value> &values);
 
     // Sends the reply now or, when the request matches the delay, later (an attention in
-    // between cancels it).
-    void answer(const Received &rec, const QByteArray &tokens);
+    // between cancels it). cuts: the offsets in tokens where a token starts at which an
+    // attention may end the reply (the rows).
+    void answer(const Received &rec, const QByteArray &tokens, std::vector<int> cuts = {});
     bool dropsOn(const Received &rec) const;
-    void send(const QByteArray &tokens);
-    QByteArray tokensOf(const Reply &r, bool rpc) const;
+    // A reply goes out as the client takes it (or at the behaviour's pace), so that an
+    // attention that arrives meanwhile finds the rest unsent; replies queue behind it.
+    void send(const QByteArray &tokens, std::vector<int> cuts = {});
+    void pump();
+    void endStream(bool cut);
+    // The rest of the streaming reply up to its next cut, then the attention's acknowledgement.
+    void cutStream();
+    QByteArray tokensOf(const Reply &r, bool rpc, std::vector<int> *cuts = nullptr) const;
     QByteArray messageTokens(const Reply &r) const;
 
     QTcpSocket *m_socket;
@@ -63,7 +72,18 @@ private:
     bool m_implicit = false;
     QTimer m_delay;
     QByteArray m_delayed;
+    std::vector<int> m_delayedCuts;
     QString m_login;
+
+    struct Outgoing {
+        QByteArray tokens;
+        std::vector<int> cuts;
+    };
+    bool m_streaming = false;
+    Outgoing m_out;            // the reply going out
+    int m_outAt = 0;           // how much of it is gone
+    std::deque<Outgoing> m_queued;
+    QTimer m_pace;
 };
 
 } // namespace tds

@@ -1,7 +1,13 @@
 #include "db/mssql/QuorOdbc.h"
 
+#include "db/mssql/QuorOdbcLink.h"
+
 #include <QDateTime>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -355,7 +361,9 @@ QVariant readValue(SQLHSTMT h, SQLUSMALLINT col, TColKind kind)
     return {};
 }
 
-TQuorRowSet fetchAll(SQLHSTMT h, SQLSMALLINT cols)
+// Every row of the current result; AStop is asked now and then whether to give up (what is
+// left is then drained when the statement is freed).
+TQuorRowSet fetchAll(SQLHSTMT h, SQLSMALLINT cols, const std::function<bool()> &AStop)
 {
     TQuorRowSet set;
     std::vector<TColKind> kinds;
@@ -368,7 +376,9 @@ TQuorRowSet fetchAll(SQLHSTMT h, SQLSMALLINT cols)
         set.Columns << QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 255));
         kinds.push_back(kindOf(type, digits));
     }
-    for (;;) {
+    for (std::size_t n = 1;; ++n) {
+        if (n % 256 == 0 && AStop())
+            break;
         const SQLRETURN rc = SQLFetch(h);
         if (rc == SQL_NO_DATA)
             break;
@@ -422,7 +432,42 @@ bool EQuorOdbc::Cancelled() const
 
 // ---- TQuorOdbcConn ----
 
+struct TQuorOdbcConn::TState {
+    std::mutex Lock;
+    std::condition_variable Ended;
+    void *Running = nullptr;      // the handle a cancel may reach
+    quint64 Statement = 0;        // number of the statement in progress, until its handle is freed
+    quint64 Count = 0;
+    quint64 Watched = 0;          // the statement a cancel's watch waits for
+    bool Cancelled = false;
+    quorodbc::TOdbcLink Link;
+};
+
+namespace {
+
+EQuorOdbc interrupted(std::vector<TQuorOdbcDiagRecord> records = {})
+{
+    records.push_back({QStringLiteral("HY008"), 0, QStringLiteral("interrupted")});
+    return EQuorOdbc(QStringLiteral("interrupted"), std::move(records));
+}
+
+} // namespace
+
+TQuorOdbcConn::TQuorOdbcConn() : m_state(std::make_shared<TState>()) {}
+
 TQuorOdbcConn::~TQuorOdbcConn() { Close(); }
+
+bool TQuorOdbcConn::cancelled() const
+{
+    std::lock_guard<std::mutex> l(m_state->Lock);
+    return m_state->Cancelled;
+}
+
+void TQuorOdbcConn::refuseWhenCancelled() const
+{
+    if (cancelled())
+        throw interrupted();
+}
 
 void TQuorOdbcConn::Open(const QString &connString, int loginTimeoutSec)
 {
@@ -435,6 +480,7 @@ void TQuorOdbcConn::Open(const QString &connString, int loginTimeoutSec)
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
         quorodbc::fail(SQL_HANDLE_ENV, env, QStringLiteral("Cannot allocate a connection."));
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeoutSec)), 0);
+    const quorodbc::TOdbcLink::TBefore before;
     QByteArray cs = connString.toUtf8();
     const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(cs.data()), SQLSMALLINT(cs.size()),
                                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -449,6 +495,8 @@ void TQuorOdbcConn::Open(const QString &connString, int loginTimeoutSec)
     }
     m_dbc = dbc;
     m_inTransaction = false;
+    std::lock_guard<std::mutex> l(m_state->Lock);
+    m_state->Link.Find(before);
 }
 
 void TQuorOdbcConn::markDeadLink(std::vector<TQuorOdbcDiagRecord> &records) const
@@ -469,6 +517,11 @@ void TQuorOdbcConn::Close()
     if (!m_dbc)
         return;
     SQLHDBC dbc = static_cast<SQLHDBC>(m_dbc);
+    {
+        // The driver closes the socket: a late watch must not reach whatever gets its number.
+        std::lock_guard<std::mutex> l(m_state->Lock);
+        m_state->Link.Forget();
+    }
     if (m_inTransaction)
         SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
     SQLDisconnect(dbc);
@@ -482,6 +535,19 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
     if (!m_dbc)
         throw EQuorOdbc(QStringLiteral("The connection is not open."),
                         {{QStringLiteral("08003"), 0, QStringLiteral("The connection is not open.")}});
+    // The statement is in progress until its handle is freed: a cancelled one is drained by
+    // the driver while it is freed, and the cancel's watch looks at that span too.
+    struct TInProgress {
+        TState *s;
+        ~TInProgress()
+        {
+            {
+                std::lock_guard<std::mutex> l(s->Lock);
+                s->Statement = 0;
+            }
+            s->Ended.notify_all();
+        }
+    } inProgress{m_state.get()};
     quorodbc::TStmt st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(m_dbc), &st.h)))
         quorodbc::fail(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Cannot allocate a statement."));
@@ -505,32 +571,28 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
     }
     {
         // A cancel stays: a statement after it (a load's next step) is not sent at all.
-        std::lock_guard<std::mutex> l(m_lock);
-        if (m_cancelled)
-            throw EQuorOdbc(QStringLiteral("interrupted"), {{QStringLiteral("HY008"), 0, QStringLiteral("interrupted")}});
-        m_running = st.h;
+        std::lock_guard<std::mutex> l(m_state->Lock);
+        if (m_state->Cancelled)
+            throw interrupted();
+        m_state->Running = st.h;
+        m_state->Statement = ++m_state->Count;
     }
     struct Clear {
-        TQuorOdbcConn *c;
+        TState *s;
         ~Clear()
         {
-            std::lock_guard<std::mutex> l(c->m_lock);
-            c->m_running = nullptr;
+            std::lock_guard<std::mutex> l(s->Lock);
+            s->Running = nullptr;
         }
-    } clear{this};
+    } clear{m_state.get()};
     auto check = [&](SQLRETURN rc, const char *what) {
         if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA)
             return;
         std::vector<TQuorOdbcDiagRecord> records;
         quorodbc::readRecords(SQL_HANDLE_STMT, st.h, &records);
         markDeadLink(records);
-        bool cancelled = false;
-        {
-            std::lock_guard<std::mutex> l(m_lock);
-            cancelled = m_cancelled;
-        }
-        if (cancelled)
-            throw EQuorOdbc(QStringLiteral("interrupted"), std::move(records));
+        if (cancelled())
+            throw interrupted(std::move(records));
         const QString text = quorodbc::messagesOf(records, QString::fromLatin1(what));
         throw EQuorOdbc(text, std::move(records));
     };
@@ -544,12 +606,14 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
             check(SQLNumResultCols(st.h, &cols), "Cannot read the result.");
             if (cols > 0) {
                 try {
-                    sets.push_back(quorodbc::fetchAll(st.h, cols));
+                    sets.push_back(quorodbc::fetchAll(st.h, cols, [this] { return cancelled(); }));
+                    refuseWhenCancelled();
                 } catch (const EQuorOdbc &e) {
                     std::vector<TQuorOdbcDiagRecord> records = e.Records;
                     markDeadLink(records);
-                    std::lock_guard<std::mutex> l(m_lock);
-                    throw EQuorOdbc(m_cancelled ? QStringLiteral("interrupted") : e.message(), std::move(records));
+                    if (cancelled())
+                        throw interrupted(std::move(records));
+                    throw EQuorOdbc(e.message(), std::move(records));
                 }
             }
         }
@@ -558,11 +622,7 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
             break;
         check(rc, "Cannot read the next result.");
     }
-    {
-        std::lock_guard<std::mutex> l(m_lock);
-        if (m_cancelled)
-            throw EQuorOdbc(QStringLiteral("interrupted"), {{QStringLiteral("HY008"), 0, QStringLiteral("interrupted")}});
-    }
+    refuseWhenCancelled();
     return sets;
 }
 
@@ -575,11 +635,23 @@ void TQuorOdbcConn::ExecDirect(const QString &sql) { execute(sql, nullptr); }
 
 void TQuorOdbcConn::Cancel()
 {
-    std::lock_guard<std::mutex> l(m_lock);
-    m_cancelled = true;
-    // ODBC allows SQLCancel from another thread on a running statement.
-    if (m_running)
-        SQLCancel(static_cast<SQLHSTMT>(m_running));
+    const std::shared_ptr<TState> s = m_state;
+    std::lock_guard<std::mutex> l(s->Lock);
+    s->Cancelled = true;
+    // ODBC allows SQLCancel from another thread on a running statement: the driver sends the
+    // attention and the running call reads on until the server acknowledges it.
+    if (s->Running)
+        SQLCancel(static_cast<SQLHSTMT>(s->Running));
+    if (!s->Statement || s->Watched == s->Statement || !s->Link.Known())
+        return;
+    // A server that goes on sending, or never acknowledges, must not hold the statement: after
+    // the grace its link is shut down and the driver's wait fails as a lost link.
+    s->Watched = s->Statement;
+    std::thread([s, statement = s->Statement] {
+        std::unique_lock<std::mutex> w(s->Lock);
+        if (!s->Ended.wait_for(w, CancelGrace, [&] { return s->Statement != statement; }))
+            s->Link.ShutDown();
+    }).detach();
 }
 
 void TQuorOdbcConn::BeginTransaction()

@@ -10,7 +10,8 @@
 
 #include <QString>
 #include <QVariantList>
-#include <mutex>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 // One diagnostic record of a failed ODBC call (SQLGetDiagRec).
@@ -85,10 +86,14 @@ QString recordsText(const std::vector<TQuorOdbcDiagRecord> &records);
 // that is freed when the statement ends, also after a failure, so a failed statement never
 // leaves the connection with pending results. Cancel stops the running one from any thread
 // (SQLCancel sends the server an attention) and every later one before it is sent: a
-// cancelled connection serves no more statements.
+// cancelled connection serves no more statements. Cancel never waits; a statement that has
+// not ended CancelGrace after it (the server goes on sending, or never acknowledges the
+// attention) has its link shut down, which the driver reports as a lost connection.
 class TQuorOdbcConn {
 public:
-    TQuorOdbcConn() = default;
+    static constexpr std::chrono::milliseconds CancelGrace{1000};
+
+    TQuorOdbcConn();
     ~TQuorOdbcConn();
     TQuorOdbcConn(const TQuorOdbcConn &) = delete;
     TQuorOdbcConn &operator=(const TQuorOdbcConn &) = delete;
@@ -116,9 +121,14 @@ private:
     // Adds a class-08 record when the connection is dead but the records do not say so.
     void markDeadLink(std::vector<TQuorOdbcDiagRecord> &records) const;
 
+    // Raises the cancel's failure when the connection has been cancelled.
+    void refuseWhenCancelled() const;
+    bool cancelled() const;
+
     void *m_dbc = nullptr;
     bool m_inTransaction = false;
-    std::mutex m_lock;        // guards m_running against a Cancel from another thread
-    void *m_running = nullptr;
-    bool m_cancelled = false;
+    // What a Cancel from another thread reaches; shared with the cancel's watch, which may
+    // outlive the connection.
+    struct TState;
+    std::shared_ptr<TState> m_state;
 };

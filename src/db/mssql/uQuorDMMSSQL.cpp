@@ -1,6 +1,6 @@
 #include "db/mssql/uQuorDMMSSQL.h"
 
-#include "db/load/TQuorSelectDataThreadMSSQL.h"
+#include "db/mssql/TQuorSelectDataThreadMSSQL.h"
 #include "db/load/QuorFlatDataFill.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"

@@ -361,7 +361,8 @@ template <class F> auto TQuorMssqlOdbcSession::guarded(bool retry, F &&f)
     try {
         return f();
     } catch (const EQuorOdbc &e) {
-        if (!e.ConnectionLost())
+        // A cancelled statement whose link was shut down is not sent again either.
+        if (!e.ConnectionLost() || e.Cancelled())
             throw;
         // The link is gone: one new log-in. A read is sent again on it; a write or a
         // transaction's step is not, since what the server did with it is unknown.

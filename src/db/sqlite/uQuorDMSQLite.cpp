@@ -2,7 +2,7 @@
 
 #include "db/load/QuorFlatDataFill.h"
 #include "db/sqlite/QuorSqliteModuleUtil.h"
-#include "db/load/TQuorSelectDataThreadSqlite.h"
+#include "db/sqlite/TQuorSelectDataThreadSqlite.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorVersioning.h"
 #include "model/TFlatData.h"

@@ -5,7 +5,7 @@
 #include "TestEnv.h"
 #include "db/load/QuorFlatDataFill.h"
 #include "db/sqlite/QuorSqliteProcs.h"
-#include "db/load/TQuorSelectDataThreadSqlite.h"
+#include "db/sqlite/TQuorSelectDataThreadSqlite.h"
 #include "model/QuorExceptions.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"

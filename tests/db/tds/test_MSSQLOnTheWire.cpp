@@ -6,6 +6,7 @@
 #include "db/mssql/uQuorDMMSSQL.h"
 #include "db/mssql/uQuorDMMSSQLProcs.h"
 #include "db/load/TQuorSelectDataThread.h"
+#include "db/sqlite/QuorSqliteWriter.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfoList.h"
 #include "model/TQuorViewerSettings.h"
@@ -16,7 +17,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
 #include <chrono>
+#include <iostream>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -438,4 +441,86 @@ TEST_F(MssqlWire, ACancelledSlowLoadEndsAtOnce)
     EXPECT_LT(t.elapsed(), b.delayMs) << "the load ran until the server answered";
     EXPECT_EQ(load.result, sdrCancelled);
     EXPECT_GE(requests("attention"), 1);
+}
+
+namespace {
+
+// Samples of the record channel every 10 ms over the loads' ten minutes: a reply of several
+// megabytes, far more than the link holds in flight.
+void addManySamples(const QString &AFile)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("many_samples"));
+    db.setDatabaseName(AFile);
+    ASSERT_TRUE(db.open());
+    db.transaction();
+    {
+        TQuorSqliteWriter w(db);
+        for (int i = 0; i < 60000; ++i) {
+            TQuorDbSample s;
+            s.UtcTime = dt::incMilliSecond(fixtureT0(), 10 * i + 5);
+            s.Value = i % 1000;
+            w.InsertSample(chRec, 1, s);
+        }
+    }
+    db.commit();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("many_samples"));
+}
+
+} // namespace
+
+// A cancel while the rows of the select stream in ends the load within moments, whether the
+// server stops and acknowledges the attention, as SQL Server does, or goes on sending and
+// never answers (the link is then shut down, and the next load logs in anew).
+TEST_F(MssqlWire, ACancelWhileRowsStreamEndsTheLoad)
+{
+    addManySamples(dbFile);
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the server answers the attention" : "the server ignores the attention");
+        tds::Behaviour b = server->behaviour();
+        b.streamPauseMs = 5;   // one packet every 5 ms: the reply takes many seconds
+        b.ignoreAttention = !answers;
+        server->setBehaviour(b);
+        server->clearReceived();
+        const int cutBefore = server->state().cutStreams();
+        Load load;
+        load.start(*module);
+        const auto selectSent = [&] {
+            for (const tds::Received &r : received("rpc"))
+                if (r.statement.contains("procSelectFlatData") || r.name.contains("procSelectFlatData"))
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(pumpUntil([&] { return selectSent() && server->state().streaming() > 0; }, 30000));
+        QElapsedTimer streaming;
+        streaming.start();
+        ASSERT_TRUE(pumpUntil([&] { return streaming.elapsed() >= 1500; }));
+        ASSERT_GT(server->state().streaming(), 0) << "the reply went out before the cancel";
+        ASSERT_EQ(load.done, 0);
+        QElapsedTimer t;
+        t.start();
+        load.cancel();
+        ASSERT_TRUE(pumpUntil([&] { return load.done > 0 && TQuorSelectDataThreadBase::LiveCount() == 0; }, 30000));
+        std::cout << "[ figure ] cancel to end of load, " << (answers ? "answered" : "ignored") << " attention: "
+                  << t.elapsed() << " ms" << std::endl;
+        EXPECT_EQ(load.done, 1);
+        EXPECT_EQ(load.result, sdrCancelled);
+        EXPECT_GE(requests("attention"), 1);
+        EXPECT_EQ(server->state().cutStreams(), cutBefore + (answers ? 1 : 0));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+
+        // The next load, on the same server, runs to its end.
+        b.streamPauseMs = 0;
+        server->setBehaviour(b);
+        Load again;
+        again.start(*module);
+        ASSERT_TRUE(pumpUntil([&] { return again.done > 0 && TQuorSelectDataThreadBase::LiveCount() == 0; }, 60000));
+        EXPECT_EQ(again.result, sdrDone) << errors.join("|").toStdString();
+        ASSERT_TRUE(module->HistFlatDataLists);
+        int items = 0;
+        for (int i = 0; i < module->HistFlatDataLists->Count(); ++i)
+            items += module->HistFlatDataLists->GetItem(i)->Items.Count();
+        EXPECT_GE(items, 60000);
+    }
 }

@@ -4,11 +4,11 @@
 #include "DbFixture.h"
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "db/load/TQuorSelectDataThread.h"
-#include "db/load/TQuorSelectDataThreadSqlite.h"
+#include "db/sqlite/TQuorSelectDataThreadSqlite.h"
 #include "model/QuorExceptions.h"
 #include "model/TQuorViewerSettings.h"
 #include "TestEnv.h"
-#include "test_SelectDataSupport.h"
+#include "load/test_SelectDataSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "db/load/TQuorSelectDataThreadSqlite.h"
+#include "db/sqlite/TQuorSelectDataThreadSqlite.h"
 
 #include "db/sqlite/QuorSqliteProcs.h"
 #include "model/QuorExceptions.h"

@@ -1,4 +1,4 @@
-#include "db/load/TQuorSelectDataThreadMSSQL.h"
+#include "db/mssql/TQuorSelectDataThreadMSSQL.h"
 
 #include "model/QuorExceptions.h"
 #include "model/TFlatData.h"
