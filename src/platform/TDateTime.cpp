@@ -103,7 +103,11 @@ QTime toQTime(TDateTime v)
     return QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
-QDateTime toQDateTime(TDateTime v) { return QDateTime(toQDate(v), toQTime(v)); }
+// The stored wall-clock fields carried in Qt::UTC: a local zone with a skipped or repeated hour
+// can neither drop a time (a local time in the skipped hour is invalid and prints empty) nor
+// move it, so every stamp formats as it is stored and keeps its order. For formatting and for
+// taking date() and time() apart; not the instant of a local clock.
+QDateTime toQDateTime(TDateTime v) { return QDateTime(toQDate(v), toQTime(v), Qt::UTC); }
 
 TDateTime fromQDate(const QDate &d) { return d.isValid() ? double(epochDate().daysTo(d)) : 0.0; }
 

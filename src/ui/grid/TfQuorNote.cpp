@@ -56,9 +56,10 @@ TfInsertNote::TfInsertNote(bool ACanEdit, const std::vector<TNote> *AHistory, co
                                                           AItem->ChannelInfo->GetChannelCaption(),
                                                           dt::toQDateTime(AItem->DateTime()).toString(::DateTimeDisplayFormat)));
     }
-    // Typing goes into the note at once; the buttons come after it.
+    // Typing goes into the note at once, after its text; a note only shown opens at its start.
+    // The buttons come after the note.
     eNote->setFocus();
-    eNote->moveCursor(QTextCursor::End);
+    eNote->moveCursor(ACanEdit ? QTextCursor::End : QTextCursor::Start);
     setTabOrder(eNote, bOk);
     setTabOrder(bOk, bCancel);
     if (ANoteExists) {
@@ -105,7 +106,10 @@ void TfInsertNote::BuildForm()
     auto *g1 = new QGridLayout(tsNote);
     eNote = new QPlainTextEdit(tsNote);
     eNote->setObjectName(QStringLiteral("eNote"));
-    eNote->setLineWrapMode(QPlainTextEdit::NoWrap);  // scroll bars in both directions
+    // Long lines wrap at the editor's width: a note is read from its start, never through a
+    // sideways scroll that hides its beginning.
+    eNote->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    eNote->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     g1->addWidget(eNote, 0, 0, 1, 2);
     infoRows(tsNote, g1, 1, lUser, lDate);
     lUser->setObjectName(QStringLiteral("lUser"));
@@ -118,7 +122,8 @@ void TfInsertNote::BuildForm()
     eNoteHist = new QPlainTextEdit(tsNotesHist);
     eNoteHist->setObjectName(QStringLiteral("eNoteHist"));
     eNoteHist->setReadOnly(true);
-    eNoteHist->setLineWrapMode(QPlainTextEdit::NoWrap);
+    eNoteHist->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    eNoteHist->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     g2->addWidget(eNoteHist, 0, 0, 1, 3);
     infoRows(tsNotesHist, g2, 1, lUserHist, lDateHist);
     lUserHist->setObjectName(QStringLiteral("lUserHist"));

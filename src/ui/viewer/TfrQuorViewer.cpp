@@ -458,11 +458,20 @@ void TfrQuorViewer::WireNoteOps()
     // moment, and a refused write comes back to the dialog instead of logging out.
     TQuorViewerKernel *k = m_kernel.get();
     TQuorGridNoteOps ops;
+    // The database stamps a note with its own UTC time, while the samples arrive shifted by the
+    // viewer's time shift: the insert dates take the same shift so that both read on one clock.
     ops.ReadNote = [k](int AChannelId, TDateTime ASampleTime, bool &AFound, QString &ANote, TDateTime &AInsertDate,
                        QString &AUserStr, int &AIdNote) {
-        return k->ReadNote(AChannelId, AFound, ASampleTime, ANote, AInsertDate, AUserStr, AIdNote);
+        const bool ok = k->ReadNote(AChannelId, AFound, ASampleTime, ANote, AInsertDate, AUserStr, AIdNote);
+        if (ok && AFound)
+            AInsertDate = dt::incMinute(AInsertDate, k->TimeShift());
+        return ok;
     };
-    ops.SelectNotesHistory = [k](int AIdNote, std::vector<TNote> &AList) { k->SelectNotesHistory(AIdNote, AList); };
+    ops.SelectNotesHistory = [k](int AIdNote, std::vector<TNote> &AList) {
+        k->SelectNotesHistory(AIdNote, AList);
+        for (TNote &n : AList)
+            n.InsertDate = dt::incMinute(n.InsertDate, k->TimeShift());
+    };
     ops.InsUpdNote = [k](int AChannelId, const QString &ANote, TDateTime ASampleTime, QString &AError) {
         return k->InsUpdNote(AChannelId, ANote, ASampleTime, AError);
     };

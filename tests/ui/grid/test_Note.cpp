@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -247,5 +248,36 @@ TEST(Note, TypingStartsInTheNoteAndTheDialogNamesItsSample)
         EXPECT_EQ(w.calls, 0);
         EXPECT_EQ(d.eNote->toPlainText(), "old more");
         uipics::savePictureOf(d, "note_dialog");
+    }
+}
+
+TEST(Note, LongNoteWrapsAndIsShownFromItsStart)
+{
+    // One long line, then many short ones: shown, it is read from its first word; edited, the
+    // typing goes after its end. Either way the lines wrap and nothing scrolls sideways.
+    QStringList words;
+    for (int i = 0; i < 300; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    QString text = words.join(u' ');
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("\nline %1").arg(i);
+    for (const bool canEdit : {false, true}) {
+        Sample s;
+        s.item.SetNote(text);
+        s.item.NoteExists = true;
+        Write w;
+        TfInsertNote d(canEdit, nullptr, "alice", 0, true, &s.item, w.func());
+        d.show();
+        QApplication::processEvents();
+        QPlainTextEdit &e = *d.eNote;
+        EXPECT_EQ(e.horizontalScrollBar()->maximum(), 0) << canEdit;
+        if (canEdit) {
+            EXPECT_EQ(e.textCursor().position(), text.size());
+            continue;
+        }
+        EXPECT_EQ(e.textCursor().position(), 0);
+        EXPECT_EQ(e.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(e.cursorForPosition(QPoint(2, 2)).position(), 0);
+        uipics::savePictureOf(d, "note_dialog_long_note");
     }
 }
