@@ -62,7 +62,8 @@ TEST_F(MssqlStall, TheGuiThreadTurnsWhileTheLogInAndAStatementWait)
 {
     for (const char *phase : {"log-in", "statement"}) {
         SCOPED_TRACE(phase);
-        server->stall(600000);
+        // Long enough that a call which held the GUI thread would return with the event unseen.
+        server->stall(20000);
         Seen seen;
         bool returned = false;
         postStallEnd(seen, returned);
@@ -85,7 +86,7 @@ TEST_F(MssqlStall, WorkAskedForDuringAWaitRunsAfterIt)
     QStringList order;
     quordbwait::WhenIdle(qApp, [&] { order << "now"; });
     EXPECT_EQ(order, QStringList{"now"});
-    server->stall(600000);
+    server->stall(20000);
     QMetaObject::invokeMethod(
         qApp,
         [&] {
@@ -110,7 +111,7 @@ TEST_F(MssqlStall, AStallEndsInTheTimeOutAndTheNextStatementWorks)
     QString guid;
     module->GetDbGuid(guid);
     ASSERT_FALSE(guid.isEmpty());
-    server->stall(600000);
+    server->stall(30000);
     QString again;
     module->GetDbGuid(again);
     ASSERT_EQ(errors.size(), 1);
