@@ -189,6 +189,10 @@ public:
     virtual int GetSpid();
     // (the virtual constructor `Create` is each module's static factory)
     virtual QString GetDriverID() const;   // the class operation `DriverID` of the module
+    // The last failure of the main connection says the database is out of reach for now (a
+    // lost link, no answer, a lock another program holds) rather than that something is wrong
+    // with it: what failed may succeed later without anyone doing anything.
+    virtual bool TransientFailure() const { return false; }
     // (`FillConnDefParams` is a class operation, below)
     virtual bool InsertSourceFile(int ASourceKind, const QString &AName, TDateTime AStart, TDateTime AEnd,
                                   int &AIdSource);

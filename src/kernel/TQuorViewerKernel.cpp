@@ -1,5 +1,6 @@
 #include "kernel/TQuorViewerKernel.h"
 
+#include "db/QuorDbWait.h"
 #include "db/QuorProcDataset.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
@@ -121,6 +122,7 @@ void TQuorViewerKernel::StartViewing()
         text += e.message();
     }
     PanicEvaluator->Writer->PostMessage(text);
+    WritePendingEvents();
 }
 
 void TQuorViewerKernel::StopViewing()
@@ -439,7 +441,9 @@ void TQuorViewerKernel::HandleSelectDataFinish(TSelectDataThreadResult *Sender)
     if (result == sdrError || result == sdrRunning) {
         Busy = false;
         HistoryCancelProc = nullptr;
-        if (OnError)
+        if (OnLoadFailed)
+            OnLoadFailed(this, msg);
+        else if (OnError)
             OnError(this, msg);
     } else {
         HistoryCancelProc = OnCancelColumnsBuild;
@@ -610,6 +614,10 @@ void TQuorViewerKernel::HandleDMError(QObject *, const QString &AMsg)
 
 void TQuorViewerKernel::HandleMonitorRefresh()
 {
+    // The window waits for a statement of the same connection: this tick is left out (the
+    // next one comes in a refresh period).
+    if (quordbwait::Waiting())
+        return;
     if (OnMonitorRefresh)
         OnMonitorRefresh(this);
     RefreshOnlineValues();
@@ -801,6 +809,8 @@ void TQuorViewerKernel::RefreshOnlineValues()
     if (m_noticeIsBusy)
         ShowMonitorNotice(QString(), false);
     EvaluatePanics();
+    // The database answers again: what it could not take meanwhile goes in now.
+    WritePendingEvents();
 }
 
 bool TQuorViewerKernel::SkipBusyRefresh(const QString &AMsg)
@@ -845,9 +855,57 @@ void TQuorViewerKernel::ConfirmAlarms()
     PanicEvaluator->ConfirmAll();
     if (!error.isEmpty())
         warn(error);
-    if (DM)
-        DM->InsertEvent(QStringLiteral("Alarm(s) confirmed."), 1, 3);
+    InsertEvent(QStringLiteral("Alarm(s) confirmed."), 1, 3);
     EvaluatePanics();
+}
+
+// ---- the database's event log ----
+
+bool TQuorViewerKernel::TryInsertEvent(const TPendingEvent &AEvent, QString &AError)
+{
+    return RunNoteWrite([&] { DM->InsertEvent(AEvent.Description, AEvent.Level, AEvent.Type); }, AError);
+}
+
+void TQuorViewerKernel::InsertEvent(const QString &ADescription, int ALevel, int AType)
+{
+    if (!DM)
+        return;
+    // The entries keep their order: a new one goes behind those still waiting.
+    WritePendingEvents();
+    const TPendingEvent event{ADescription, ALevel, AType};
+    QString error;
+    if (m_pendingEvents.empty() && TryInsertEvent(event, error))
+        return;
+    if (!m_pendingEvents.empty() || DM->TransientFailure()) {
+        m_pendingEvents.push_back(event);
+        qWarning("The event log entry waits for the database: %s (%s)", qPrintable(ADescription), qPrintable(error));
+        if (!std::exchange(m_pendingReported, true))
+            ShowMonitorNotice(QCoreApplication::translate("TQuorViewerKernel",
+                                                          "The database did not take the event log entry (%1); it is "
+                                                          "kept and written when the database answers again.")
+                                  .arg(error.isEmpty() ? QCoreApplication::translate("TQuorViewerKernel", "no answer")
+                                                       : error),
+                              false);
+        return;
+    }
+    if (OnError)
+        OnError(this, error);
+}
+
+void TQuorViewerKernel::WritePendingEvents()
+{
+    if (!DM || m_pendingEvents.empty())
+        return;
+    while (!m_pendingEvents.empty()) {
+        QString error;
+        if (!TryInsertEvent(m_pendingEvents.front(), error))
+            return;
+        m_pendingEvents.erase(m_pendingEvents.begin());
+    }
+    m_pendingReported = false;
+    ShowMonitorNotice(
+        QCoreApplication::translate("TQuorViewerKernel", "The event log entries kept while the database did not answer are written."),
+        false);
 }
 
 // ---- notes ----

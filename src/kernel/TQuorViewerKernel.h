@@ -103,6 +103,8 @@ public:
     TSameChannelsEvent OnChannelListChecked;
     TNotifyEvent OnCancelColumnsBuild;
     TMessageEvent OnError;
+    // A history selection failed (the reason in the text). Unset: the failure goes to OnError.
+    TMessageEvent OnLoadFailed;
     TPanicsEvaluatedEvent OnPanicsEvaluated;
     TIntervalEvent OnRestoreInterval;
 
@@ -195,6 +197,16 @@ public:
     void EndReloadHold();
     bool ReloadHeld() const { return m_reloadHolds > 0; }
 
+    // Writes an entry of the database's event log (written only where the user may write).
+    // When the database is out of reach for now (the data module's TransientFailure), the
+    // entry is kept and written when it answers again: at the next refresh that reads it, or
+    // the next start of viewing. That it waits is said once through OnMonitorNotice. Any
+    // other failure goes to OnError.
+    void InsertEvent(const QString &ADescription, int ALevel, int AType);
+    // Writes the kept entries in their order; stops at the first that still fails.
+    void WritePendingEvents();
+    int PendingEventCount() const { return int(m_pendingEvents.size()); }
+
 private:
     void AddJoinChannels(const TQuorChannelInfo *ALast);
     void ReadOnlineRows();
@@ -218,6 +230,16 @@ private:
     bool RunNoteWrite(const std::function<void()> &AWrite, QString &AError);
     int DurationSec() const;
 
+    struct TPendingEvent {
+        QString Description;
+        int Level = 0;
+        int Type = 0;
+    };
+    // One try of an entry; false with the data module's error text.
+    bool TryInsertEvent(const TPendingEvent &AEvent, QString &AError);
+
+    std::vector<TPendingEvent> m_pendingEvents;  // not written yet, oldest first
+    bool m_pendingReported = false;              // the wait has been said
     bool m_stopping = false;
     QElapsedTimer m_busySince;     // refreshes skipped for a locked database since then
     bool m_noticeIsBusy = false;   // the notice shown is that of a skipped refresh

@@ -12,6 +12,8 @@
 #include "TdsServer.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTabWidget>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -366,6 +368,93 @@ TEST(MssqlEndToEnd, AServerRestartIsSurvived)
     EXPECT_FALSE(guid.isEmpty());
     v.k().RefreshFirstLastDates();
     EXPECT_TRUE(v.k().DataExist);
+}
+
+namespace {
+
+int errorBoxes(const ScriptedUiSeam &ASeam)
+{
+    int n = 0;
+    for (const UiBoxRequest &b : ASeam.boxes)
+        n += b.kind == UiBoxKind::Error;
+    return n;
+}
+
+QString boxTexts(const ScriptedUiSeam &ASeam)
+{
+    QStringList t;
+    for (const UiBoxRequest &b : ASeam.boxes)
+        t << b.text;
+    return t.join("\n---\n");
+}
+
+} // namespace
+
+// The server goes away while the viewer is in online mode: a confirmation keeps its event-log
+// entry until the server is back; an error that ends viewing is said once; the viewer connects
+// again by itself, without a box at each try, and goes on in online mode.
+TEST(MssqlEndToEnd, ALostServerIsSaidOnceAndTheViewerComesBackToOnlineMode)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    v.f->ReconnectPeriodMs = 300;
+    v.f->pgViewerData->setCurrentWidget(v.f->tsOnlineData);
+    v.server->stop();
+
+    v.k().ConfirmAlarms();
+    EXPECT_TRUE(v.k().PanicEvaluator->AllConfirmed);
+    EXPECT_EQ(v.k().PendingEventCount(), 1);
+    EXPECT_EQ(errorBoxes(v.seam), 0) << boxTexts(v.seam).toStdString();
+    EXPECT_TRUE(v.f->IsInService());
+
+    // A viewing operation that fails on the lost link ends viewing, with one box.
+    QString guid;
+    v.dm().GetDbGuid(guid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.f->IsInService(); }, DemoWait));
+    ASSERT_EQ(errorBoxes(v.seam), 1) << boxTexts(v.seam).toStdString();
+    EXPECT_TRUE(v.seam.boxes.back().text.startsWith("The connection to the database was lost"))
+        << v.seam.boxes.back().text.toStdString();
+    EXPECT_TRUE(v.f->Reconnecting());
+    // Tries while the server is away say so on the panel, not in boxes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.f->lNotInService->text().contains("last try"); }, DemoWait));
+    QTest::qWait(3 * v.f->ReconnectPeriodMs);
+    EXPECT_EQ(errorBoxes(v.seam), 1) << boxTexts(v.seam).toStdString();
+    EXPECT_EQ(v.seam.boxes.size(), 1u) << boxTexts(v.seam).toStdString();
+
+    ASSERT_TRUE(v.server->restart());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.f->IsInService() && v.k().Monitoring(); }, DemoWait));
+    EXPECT_FALSE(v.f->Reconnecting());
+    EXPECT_EQ(v.f->pgViewerData->currentWidget(), v.f->tsOnlineData);
+    EXPECT_EQ(v.k().PendingEventCount(), 0);
+    EXPECT_EQ(v.seam.boxes.size(), 1u) << boxTexts(v.seam).toStdString();
+    const TQuorRowSet log = v.dm().GetEventLogQuery();
+    bool confirmed = false;
+    for (int r = 0; r < log.RecordCount(); ++r)
+        confirmed = confirmed || log.Value(r, "description").toString() == "Alarm(s) confirmed.";
+    EXPECT_TRUE(confirmed);
+}
+
+// A history load whose connection is dropped ends in one box that says the load failed and
+// why; viewing and online monitoring go on.
+TEST(MssqlEndToEnd, AFailedLoadIsOneMessageAndViewingGoesOn)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    tds::Behaviour b;
+    b.dropPattern = "procSelectFlatData";
+    v.server->setBehaviour(b);
+    v.LoadHistory(6);
+    ASSERT_EQ(errorBoxes(v.seam), 1) << boxTexts(v.seam).toStdString();
+    EXPECT_TRUE(v.seam.boxes.back().text.startsWith("Loading the history data failed.")) << v.seam.boxes.back().text.toStdString();
+    EXPECT_TRUE(v.f->IsInService());
+    EXPECT_TRUE(v.k().Monitoring());
+    EXPECT_FALSE(v.f->HistoryShown);
+    // The next load works.
+    v.server->setBehaviour(tds::Behaviour{});
+    v.f->bShow->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.k().Busy && !v.f->HistoryLoading; }, DemoWait));
+    EXPECT_TRUE(v.f->HistoryShown);
+    EXPECT_EQ(errorBoxes(v.seam), 1) << boxTexts(v.seam).toStdString();
 }
 
 TEST(MssqlEndToEnd, ANewDatabaseIsCreatedByTheScriptsBatchesInOrder)

@@ -981,6 +981,76 @@ TEST_F(ViewerKernel, ARefreshOfALockedDatabaseIsSkippedWithoutWaitingAndTriedAga
     k->StopViewing();
 }
 
+namespace {
+
+QStringList eventDescriptions(const QString &AFile)
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "event-reader");
+        db.setDatabaseName(AFile);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("SELECT description FROM tabEventLog ORDER BY id_event"));
+        while (q.next())
+            out << q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase("event-reader");
+    return out;
+}
+
+} // namespace
+
+// Confirming while another program holds the database locked: the confirmation is made, the
+// event-log entry waits (said once, no error that would end viewing) and is written, in its
+// order, by the first refresh after the lock is gone.
+TEST_F(ViewerKernel, AnEventTheLockedDatabaseCannotTakeIsWrittenWhenTheLockIsGone)
+{
+    QStringList notices;
+    k->OnMonitorNotice = [&](QObject *, const QString &m) { notices << m; };
+    k->StartViewing();
+    ASSERT_TRUE(dm->RestrictedWriteAvail);
+    const QStringList before = eventDescriptions(dbFile);
+    {
+        LockHolder other(dbFile, "BEGIN EXCLUSIVE");
+        k->ConfirmAlarms();
+        k->InsertEvent("second", 1, 3);
+        EXPECT_TRUE(k->PanicEvaluator->AllConfirmed);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+        EXPECT_EQ(k->PendingEventCount(), 2);
+        ASSERT_EQ(notices.size(), 1) << notices.join("; ").toStdString();
+        EXPECT_TRUE(notices[0].contains("kept and written when the database answers again")) << notices[0].toStdString();
+        // A refresh while the lock lasts writes nothing and says nothing more about it.
+        EXPECT_NO_THROW(k->HandleMonitorRefresh());
+        EXPECT_EQ(k->PendingEventCount(), 2);
+    }
+    EXPECT_NO_THROW(k->HandleMonitorRefresh());
+    EXPECT_EQ(k->PendingEventCount(), 0);
+    EXPECT_EQ(eventDescriptions(dbFile), before + QStringList({"Alarm(s) confirmed.", "second"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    k->StopViewing();
+}
+
+// A database file replaced by one that another program holds locked: the refresh that opens
+// it does not wait for the lock; it is skipped, and the next one after the lock reads it.
+TEST_F(ViewerKernel, AReplacementFileThatIsLockedIsNotWaitedFor)
+{
+    k->StartViewing();
+    ASSERT_NO_THROW(k->HandleMonitorRefresh());
+    const QString otherFile = dir.file("other.sqlite");
+    kdb::createDb(otherFile);
+    ASSERT_EQ(::rename(QFile::encodeName(otherFile).constData(), QFile::encodeName(dbFile).constData()), 0);
+    {
+        LockHolder other(dbFile, "BEGIN EXCLUSIVE");
+        EXPECT_NO_THROW(k->HandleMonitorRefresh());
+        EXPECT_FALSE(k->PanicEvaluator->MonitorError);
+    }
+    EXPECT_NO_THROW(k->HandleMonitorRefresh());
+    EXPECT_FALSE(k->PanicEvaluator->MonitorError);
+    EXPECT_NE(k->OnlineRows(), nullptr);
+    k->StopViewing();
+}
+
 TEST_F(ViewerKernel, ADatabaseFileDeletedReplacedOrCutShortIsNoticedAndReadAfresh)
 {
     QStringList notices;

@@ -4,8 +4,15 @@
 #include "platform/UiSeam.h"
 #include "ui/QuorDbUiHooks.h"
 
+#include "db/QuorDbWait.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,4 +60,54 @@ TEST(DbUiHooks, IndicationCursorAndErrorBox)
 
     quordbui::Remove();
     EXPECT_FALSE(TQuorDMBase::WaitCursorHook || TQuorDMBase::AcquiringDataHook || TQuorDMBase::ErrorBoxHook);
+}
+
+// While a statement waits, the GUI thread turns: the "Acquiring data..." window is drawn (a
+// picture in build/artifacts), and a click meant for the window under it goes nowhere; after
+// the wait clicks work again.
+TEST(DbUiHooks, TheIndicationIsDrawnAndInputHeldOffWhileAStatementWaits)
+{
+    ScriptedUiSeam seam;
+    quordbui::Install();
+    QWidget main;
+    main.resize(400, 300);
+    auto *button = new QPushButton("Confirm", &main);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    QImage picture;
+    bool waitingSeen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *w = quordbui::AcquiringIndicator();
+        if (!w || !w->isVisible())
+            return;
+        poll.stop();
+        waitingSeen = quordbwait::Waiting();
+        picture = w->grab().toImage();
+        QTest::mouseClick(button, Qt::LeftButton);
+        release.set_value();
+    });
+    poll.start(10);
+    quordbwait::Run([&] { released.wait(); });
+    EXPECT_TRUE(waitingSeen);
+    ASSERT_FALSE(picture.isNull());
+    const QString dir = QStringLiteral(QUOR_BINARY_DIR "/artifacts");
+    QDir().mkpath(dir);
+    picture.save(dir + "/acquiring-data-indication.png");
+    // Drawn: the label's text left dark pixels on the window's background.
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 10);
+    EXPECT_FALSE(quordbui::AcquiringIndicator()->isVisible());
+    EXPECT_EQ(clicks, 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    quordbui::Remove();
 }

@@ -39,6 +39,8 @@ public:
     quint16 port() const { return m_port; }
     // Closes every open connection; the listener stays.
     void dropConnections();
+    // Stops answering for ms milliseconds (ServerState::stallFor).
+    void stall(int ms) { m_state.stallFor(ms); }
 
     ServerState &state() { return m_state; }
     void addDatabase(const QString &name, const QString &sqliteFile) { m_state.addDatabase(name, sqliteFile); }

@@ -74,6 +74,18 @@ void ServerState::clearReceived()
     m_wire = WireBytes();
 }
 
+void ServerState::stallFor(int ms)
+{
+    QMutexLocker l(&m_lock);
+    m_stallEnd = QDeadlineTimer(qMax(0, ms));
+}
+
+int ServerState::stallLeftMs() const
+{
+    QMutexLocker l(&m_lock);
+    return int(qMax<qint64>(0, m_stallEnd.remainingTime()));
+}
+
 int ServerState::logins() const
 {
     QMutexLocker l(&m_lock);

@@ -5,6 +5,7 @@
 // in the server's thread; the settings and the record are guarded for the test thread.
 #include "TdsCatalog.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -77,6 +78,13 @@ public:
     Behaviour behaviour() const;
     void setBehaviour(const Behaviour &b);
 
+    // The server stops answering for ms milliseconds from now, as a stalled server does:
+    // connections are accepted and what arrives is kept, then answered in order once the
+    // stall is over. 0 ends a stall at once.
+    void stallFor(int ms);
+    // Milliseconds the stall still lasts; 0 when the server answers.
+    int stallLeftMs() const;
+
     void record(const Received &r);
     std::vector<Received> received() const;
     void clearReceived();   // the requests and the bytes
@@ -99,6 +107,7 @@ private:
     QMap<QString, DbEntry> m_dbs;   // by lower-case name
     QString m_default;
     Behaviour m_behaviour;
+    QDeadlineTimer m_stallEnd;  // past: no stall
     std::vector<Received> m_received;
     int m_logins = 0;
     WireBytes m_wire;

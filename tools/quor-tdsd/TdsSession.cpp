@@ -204,6 +204,8 @@ Session::Session(QTcpSocket *socket, ServerState &state, int spid, QObject *pare
         if (!m_pace.isActive())
             pump();
     });
+    m_resume.setSingleShot(true);
+    connect(&m_resume, &QTimer::timeout, this, [this] { resumeHeld(); });
     m_link->onMessage = [this](quint8 type, const QByteArray &payload) { onMessage(type, payload); };
     m_link->onFailure = [this](const QString &reason) {
         m_delay.stop();
@@ -222,10 +224,36 @@ Session::~Session()
 void Session::drop()
 {
     m_delay.stop();
+    m_resume.stop();
+    m_held.clear();
     m_socket->abort();
 }
 
 void Session::onMessage(quint8 type, const QByteArray &payload)
+{
+    if (!m_held.empty() || m_state.stallLeftMs() > 0) {
+        m_held.emplace_back(type, payload);
+        if (!m_resume.isActive())
+            m_resume.start(qMax(1, m_state.stallLeftMs()));
+        return;
+    }
+    handleMessage(type, payload);
+}
+
+void Session::resumeHeld()
+{
+    while (!m_held.empty()) {
+        if (const int left = m_state.stallLeftMs(); left > 0) {
+            m_resume.start(left);  // stalled again meanwhile
+            return;
+        }
+        const auto [type, payload] = m_held.front();
+        m_held.erase(m_held.begin());
+        handleMessage(type, payload);
+    }
+}
+
+void Session::handleMessage(quint8 type, const QByteArray &payload)
 {
     if (type == PktAttention) {
         onAttention();

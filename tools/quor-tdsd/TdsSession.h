@@ -29,7 +29,11 @@ signals:
     void finished(Session *self);
 
 private:
+    // Every message goes through here: held while the server stalls (and while earlier ones
+    // are still held, so that the order stays), handled otherwise.
     void onMessage(quint8 type, const QByteArray &payload);
+    void handleMessage(quint8 type, const QByteArray &payload);
+    void resumeHeld();
     void onPrelogin(const QByteArray &payload);
     void onLogin(const QByteArray &payload);
     void onBatch(const QByteArray &payload);
@@ -73,6 +77,8 @@ private:
     QTimer m_delay;
     QByteArray m_delayed;
     std::vector<int> m_delayedCuts;
+    std::vector<std::pair<quint8, QByteArray>> m_held;  // arrived during a stall
+    QTimer m_resume;
     QString m_login;
 
     struct Outgoing {

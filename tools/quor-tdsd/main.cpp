@@ -6,8 +6,18 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+
+namespace {
+
+// Set by the signal handlers, acted on by the server's own loop.
+std::atomic<bool> g_stallAsked{false};
+std::atomic<bool> g_dropAsked{false};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -26,7 +36,8 @@ int main(int argc, char **argv)
     const QCommandLineOption portFile("port-file", "Write the port into this file once listening.", "FILE");
     const QCommandLineOption certificate("certificate", "PEM certificate: the log-in is then ciphered (everything when the client asks).", "FILE");
     const QCommandLineOption key("key", "PEM private key of the certificate (default: in the certificate file).", "FILE");
-    p.addOptions({db, port, script, sqliteScript, dataDir, version, login, portFile, certificate, key});
+    const QCommandLineOption stall("stall-seconds", "On SIGUSR1 stop answering for this long, as a stalled server does (SIGUSR2 closes every connection).", "S", "45");
+    p.addOptions({db, port, script, sqliteScript, dataDir, version, login, portFile, certificate, key, stall});
     p.process(app);
 
     tds::ServerOptions o;
@@ -64,6 +75,20 @@ int main(int argc, char **argv)
     }
     std::printf("Listening on 127.0.0.1:%u\n", unsigned(server.port()));
     std::fflush(stdout);
+    const int stallMs = int(p.value(stall).toDouble() * 1000);
+    QTimer signalPoll;
+    QObject::connect(&signalPoll, &QTimer::timeout, &app, [&] {
+        if (g_stallAsked.exchange(false)) {
+            std::printf("Stalling for %d ms\n", stallMs);
+            std::fflush(stdout);
+            server.stall(stallMs);
+        }
+        if (g_dropAsked.exchange(false))
+            server.dropConnections();
+    });
+    signalPoll.start(100);
+    std::signal(SIGUSR1, [](int) { g_stallAsked = true; });
+    std::signal(SIGUSR2, [](int) { g_dropAsked = true; });
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
     return app.exec();

@@ -430,6 +430,14 @@ bool EQuorOdbc::Cancelled() const
     return false;
 }
 
+bool EQuorOdbc::TimedOut() const
+{
+    for (const TQuorOdbcDiagRecord &r : Records)
+        if (r.SqlState == QLatin1String("HYT00") || r.SqlState == QLatin1String("HYT01"))
+            return true;
+    return false;
+}
+
 // ---- TQuorOdbcConn ----
 
 struct TQuorOdbcConn::TState {
@@ -556,6 +564,8 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
     SQLSetStmtAttr(st.h, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0);
     if (!binds)
         SQLSetStmtAttr(st.h, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+    if (m_queryTimeout > 0)
+        SQLSetStmtAttr(st.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(m_queryTimeout)), 0);
     std::vector<quorodbc::TParam> params;
     if (binds) {
         params.reserve(std::size_t(binds->size()));

@@ -34,6 +34,8 @@ public:
     bool ConnectionLost() const;
     // The statement was stopped by a cancel.
     bool Cancelled() const;
+    // The server did not answer within the statement's time-out (SQLSTATE HYT00, HYT01).
+    bool TimedOut() const;
 };
 
 // How the module talks to the driver. The driver name is the program's own (unixODBC's
@@ -43,6 +45,9 @@ struct TQuorOdbcConnOptions {
     QString TdsVersion = QStringLiteral("7.4");
     // Seconds a log-in may take; an unreachable server never holds the window longer.
     int LoginTimeoutSec = 8;
+    // Seconds a statement of the main connection may wait for the server's answer (the
+    // window's own statements; a load's may take as long as it needs).
+    int QueryTimeoutSec = 4;
     // FreeTDS: "request" has the log-in ciphered by a server with a certificate, and everything
     // by one that forces encryption; a server without one is talked to plain. No CA file is
     // given, so the driver checks no certificate.
@@ -109,6 +114,8 @@ public:
     // Sends a text as it stands, as one plain batch (no placeholders are looked for).
     void ExecDirect(const QString &sql);
     void Cancel();
+    // Seconds each later statement may wait for the server; 0: no limit.
+    void SetQueryTimeout(int ASeconds) { m_queryTimeout = ASeconds; }
 
     void BeginTransaction();
     void Commit();
@@ -131,4 +138,5 @@ private:
     // outlive the connection.
     struct TState;
     std::shared_ptr<TState> m_state;
+    int m_queryTimeout = 0;
 };

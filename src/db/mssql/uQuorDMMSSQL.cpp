@@ -1,5 +1,6 @@
 #include "db/mssql/uQuorDMMSSQL.h"
 
+#include "db/QuorDbWait.h"
 #include "db/mssql/TQuorSelectDataThreadMSSQL.h"
 #include "db/load/QuorFlatDataFill.h"
 #include "model/QuorExceptions.h"
@@ -9,13 +10,14 @@
 #include "model/TQuorChannelInfoList.h"
 #include "platform/OsHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <chrono>
-#include <future>
+#include <mutex>
 #include <QtDebug>
 
 namespace {
@@ -91,56 +93,152 @@ private:
     TQuorMssqlSession *m_running = nullptr;
 };
 
-// ---- the main session: its statements run in the GUI thread under the busy indication ----
+// ---- the main session: its statements run on a worker while the window waits ----
 
 namespace {
 
-// The statement runs on a helper thread while the GUI thread waits without handling events
-// (nothing re-enters the module); only a statement that takes longer than a moment shows the
-// indication, so the quick ones of every refresh do not flash it.
-class TIndicatedSession : public TQuorMssqlSession {
+// What a statement of the window's sessions shares with the worker that runs it: the session
+// (opened by the first statement, in the worker, so that a log-in does not hold the window
+// either) and the one-at-a-time lock. Shared, so that a session closed from a handler reached
+// during a wait is freed only when its statement is done.
+struct TWaitCore {
+    TQuorDMMSSQL::TSessionMaker Maker;
+    int QueryTimeoutSec = 0;
+    std::mutex Use;  // one statement at a time (a call from inside a wait waits for it)
+    std::unique_ptr<TQuorMssqlSession> Inner;
+    std::mutex InnerLock;  // guards Inner against a Cancel from another thread
+};
+
+// A failure that says the server is out of reach for now, rather than that it refused or
+// found fault with the statement. ALogIn: the failure came from the log-in.
+bool isLinkFailure(const EQuorOdbc &e, bool ALogIn)
+{
+    if (e.TimedOut() || e.ConnectionLost())
+        return true;
+    return ALogIn && quorodbc::classifyConnectFailure(e.Records) == 3;
+}
+
+// The failure in words a user understands, the driver's own text kept behind.
+EQuorOdbc plainFailure(const EQuorOdbc &e, int AQueryTimeoutSec)
+{
+    QString text;
+    if (e.TimedOut())
+        text = QCoreApplication::translate("TQuorDMMSSQL", "The database server did not answer within %1 seconds.")
+                   .arg(AQueryTimeoutSec);
+    else if (e.ConnectionLost())
+        text = QCoreApplication::translate("TQuorDMMSSQL", "The connection to the database server was lost.");
+    else
+        text = QCoreApplication::translate("TQuorDMMSSQL", "The database server cannot be reached.");
+    return EQuorOdbc(text + QStringLiteral(" (") + e.message() + QStringLiteral(")"), e.Records);
+}
+
+// A session of the window's thread: every statement runs on a worker while the GUI thread
+// waits (QuorDbWait), with the statement time-out. Whether the server was out of reach at the
+// last statement goes to ALinkState.
+class TWaitingSession : public TQuorMssqlSession {
 public:
-    explicit TIndicatedSession(std::unique_ptr<TQuorMssqlSession> s) : m(std::move(s)) {}
+    TWaitingSession(TQuorDMMSSQL::TSessionMaker AMaker, int AQueryTimeoutSec, std::function<void(bool)> ALinkState)
+        : m_core(std::make_shared<TWaitCore>()), m_linkState(std::move(ALinkState))
+    {
+        m_core->Maker = std::move(AMaker);
+        m_core->QueryTimeoutSec = AQueryTimeoutSec;
+    }
+    // Logs in now (still on the worker); raises as the log-in does.
+    void Open()
+    {
+        run([](TQuorMssqlSession &) { return 0; });
+    }
     TQuorRowSet Select(const QString &sql, const QVariantList &binds) override
     {
-        return indicated([&] { return m->Select(sql, binds); });
+        return run([&](TQuorMssqlSession &s) { return s.Select(sql, binds); });
     }
     TQuorProcResult Call(const char *procName, const QVariantMap &inputs) override
     {
-        return indicated([&] { return m->Call(procName, inputs); });
+        return run([&](TQuorMssqlSession &s) { return s.Call(procName, inputs); });
     }
     void ExecDirect(const QString &sql) override
     {
-        indicated([&] {
-            m->ExecDirect(sql);
+        run([&](TQuorMssqlSession &s) {
+            s.ExecDirect(sql);
             return 0;
         });
     }
-    void BeginTransaction() override { m->BeginTransaction(); }
-    void Commit() override { m->Commit(); }
-    void Rollback() override { m->Rollback(); }
-    void Cancel() override { m->Cancel(); }
-
-    static constexpr std::chrono::milliseconds ShowDelay{250};
+    void BeginTransaction() override
+    {
+        run([](TQuorMssqlSession &s) {
+            s.BeginTransaction();
+            return 0;
+        });
+    }
+    void Commit() override
+    {
+        run([](TQuorMssqlSession &s) {
+            s.Commit();
+            return 0;
+        });
+    }
+    void Rollback() override
+    {
+        run([](TQuorMssqlSession &s) {
+            s.Rollback();
+            return 0;
+        });
+    }
+    void Cancel() override
+    {
+        std::lock_guard<std::mutex> l(m_core->InnerLock);
+        if (m_core->Inner)
+            m_core->Inner->Cancel();
+    }
 
 private:
-    template <class F> std::invoke_result_t<F> indicated(F &&f)
+    template <class F> std::invoke_result_t<F, TQuorMssqlSession &> run(F &&f)
     {
-        const auto hook = TQuorDMBase::AcquiringDataHook;
-        if (!hook)
-            return f();
-        auto done = std::async(std::launch::async, std::forward<F>(f));
-        if (done.wait_for(ShowDelay) != std::future_status::ready) {
-            hook(true);
-            done.wait();
-            hook(false);
+        // Taken by value: the session may be closed from a handler that runs during the wait.
+        const std::shared_ptr<TWaitCore> core = m_core;
+        const std::function<void(bool)> linkState = m_linkState;
+        bool logIn = false;
+        try {
+            auto result = quordbwait::Run([&] {
+                std::lock_guard<std::mutex> use(core->Use);
+                if (!core->Inner) {
+                    logIn = true;
+                    std::unique_ptr<TQuorMssqlSession> s = core->Maker();
+                    logIn = false;
+                    s->SetQueryTimeout(core->QueryTimeoutSec);
+                    std::lock_guard<std::mutex> l(core->InnerLock);
+                    core->Inner = std::move(s);
+                }
+                return f(*core->Inner);
+            });
+            if (linkState)
+                linkState(false);
+            return result;
+        } catch (const EQuorOdbc &e) {
+            const bool link = isLinkFailure(e, logIn);
+            if (!linkState)
+                throw;
+            linkState(link);
+            if (link)
+                throw plainFailure(e, core->QueryTimeoutSec);
+            throw;
         }
-        return done.get();
     }
-    std::unique_ptr<TQuorMssqlSession> m;
+    std::shared_ptr<TWaitCore> m_core;
+    std::function<void(bool)> m_linkState;
 };
 
 } // namespace
+
+std::unique_ptr<TQuorMssqlSession> TQuorDMMSSQL::WaitingSession(const TConnParams &AParams, bool AMain)
+{
+    auto s = std::make_unique<TWaitingSession>(SessionMaker(AParams), AMain ? Options.QueryTimeoutSec : 0,
+                                               AMain ? std::function<void(bool)>([this](bool ALost) { m_linkLost = ALost; })
+                                                     : std::function<void(bool)>());
+    if (!AMain)
+        s->Open();
+    return s;
+}
 
 // ---- construction and sessions ----
 
@@ -208,7 +306,7 @@ TQuorMssqlSession &TQuorDMMSSQL::MainSession()
     if (!m_main) {
         TConnParams p;
         ReadConnDefParams(p);
-        m_main = std::make_unique<TIndicatedSession>(NewSession(p));
+        m_main = WaitingSession(p, true);
     }
     return *m_main;
 }
@@ -279,7 +377,7 @@ void TQuorDMMSSQL::SelectDevicesVirtChans(bool AOnMonitorConn, TQuorChannelInfoL
             if (!m_monitor) {
                 TConnParams p;
                 ParseConnDefParams(m_monitorDefParams.isEmpty() ? m_connDefParams : m_monitorDefParams, p);
-                m_monitor = NewSession(p);
+                m_monitor = WaitingSession(p, true);
             }
             s = m_monitor.get();
         }

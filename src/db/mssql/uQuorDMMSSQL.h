@@ -36,6 +36,9 @@ public:
     TSessionMaker MainSessionMaker() const;
 
     QString GetDriverID() const override { return DriverID(); }
+    // The last statement of the window's sessions failed because the server was out of reach
+    // (lost link, no answer within the time-out, not reachable).
+    bool TransientFailure() const override { return m_linkLost; }
     QSqlDatabase GetConn() override;
     void PrepareSelectFlatData(const QString &AIds, TDateTime AFrom, TDateTime ATo) override;
     void PrepareSelectOnlineFlatData(const QString &AIds, int AHistLenInSec) override;
@@ -198,6 +201,11 @@ protected:
 
     virtual TSessionMaker SessionMaker(const TConnParams &AParams) const;
     std::unique_ptr<TQuorMssqlSession> NewSession(const TConnParams &AParams) const { return SessionMaker(AParams)(); }
+    // A session of the window's thread whose statements run on a worker while the window
+    // waits. AMain: one of the viewing connections (main, monitor), opened by its first
+    // statement, with the statement time-out and the link state kept for TransientFailure;
+    // otherwise a settings session, logged in now, without a time-out.
+    std::unique_ptr<TQuorMssqlSession> WaitingSession(const TConnParams &AParams, bool AMain);
     // ConnectAndVerify's checks share one log-in: the server, the access and the objects are
     // asked on the same session, which moves to the database when a check needs it.
     void VerifyScope(bool AEnter) override;
@@ -238,6 +246,7 @@ private:
     TQuorProcDataset m_onlineValues;
     QStringList m_monitorDefParams;
     QThread *m_ownerThread = nullptr;
+    bool m_linkLost = false;
 
     friend class TQuorMssqlSelectDataset;
 };

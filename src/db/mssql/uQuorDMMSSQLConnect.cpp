@@ -155,8 +155,10 @@ std::unique_ptr<TQuorMssqlSession> TQuorDMMSSQL::settingsSession(const TConnPara
     TConnParams p = AParams;
     if (AClearDatabase)
         p.Database.clear();
-    if (!m_verifyScope || !mainThread())
+    if (!mainThread())
         return NewSession(p);
+    if (!m_verifyScope)
+        return WaitingSession(p, false);
     if (m_verifySession && !sameLogIn(m_verifyParams, p))
         m_verifySession.reset();
     if (!m_verifySession) {
@@ -164,7 +166,7 @@ std::unique_ptr<TQuorMssqlSession> TQuorDMMSSQL::settingsSession(const TConnPara
         // named one moves the session there.
         TConnParams login = p;
         login.Database.clear();
-        m_verifySession = NewSession(login);
+        m_verifySession = WaitingSession(login, false);
         m_verifyParams = login;
         m_verifyDb.clear();
     }

@@ -361,6 +361,12 @@ template <class F> auto TQuorMssqlOdbcSession::guarded(bool retry, F &&f)
     try {
         return f();
     } catch (const EQuorOdbc &e) {
+        if (e.TimedOut()) {
+            // The server did not answer: a new log-in would only wait again. The next call
+            // opens the connection anew.
+            m_conn.Close();
+            throw;
+        }
         // A cancelled statement whose link was shut down is not sent again either.
         if (!e.ConnectionLost() || e.Cancelled())
             throw;

@@ -69,6 +69,8 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual void Cancel() = 0;
+    // Seconds each later statement may wait for the server's answer; 0: no limit.
+    virtual void SetQueryTimeout(int) {}
 };
 
 // A session on the driver manager's calls. When the link to the server is lost it logs in
@@ -86,6 +88,7 @@ public:
     void Commit() override;
     void Rollback() override;
     void Cancel() override { m_conn.Cancel(); }
+    void SetQueryTimeout(int ASeconds) override { m_conn.SetQueryTimeout(ASeconds); }
 
 private:
     template <class F> auto guarded(bool retry, F &&f);

@@ -63,9 +63,10 @@ bool lockedElsewhere(const QString &path)
 
 TQuorSqliteConn::~TQuorSqliteConn() { Close(); }
 
-bool TQuorSqliteConn::Open(const QString &fileName, bool readOnly)
+bool TQuorSqliteConn::Open(const QString &fileName, bool readOnly, int AOpenBusyMs)
 {
     Close();
+    m_openBusyMs = AOpenBusyMs;
     m_file = fileName;
     m_readOnly = readOnly;
     m_name = uniqueName();
@@ -83,12 +84,14 @@ bool TQuorSqliteConn::Clone(const QSqlDatabase &other)
     m_readOnly = other.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
     m_name = uniqueName();
     m_db = QSqlDatabase::cloneDatabase(other, m_name);
+    m_openBusyMs = DefaultBusyTimeoutMs;
     return finishOpen();
 }
 
 bool TQuorSqliteConn::finishOpen()
 {
     m_error.clear();
+    m_errorBusy = false;
     if (!m_file.isEmpty()) {
         OpenFiles &f = openFiles();
         std::lock_guard<std::mutex> g(f.lock);
@@ -107,8 +110,14 @@ bool TQuorSqliteConn::finishOpen()
     }
     // An empty or foreign file opens without complaint; reading the schema tells.
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+    bool checked = false;
+    {
+        const TBusyWait wait(*this, m_openBusyMs);
+        checked = q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    }
+    if (!checked) {
         m_error = q.lastError().text();
+        m_errorBusy = (q.lastError().nativeErrorCode().toInt() & 0xff) == SQLITE_BUSY;
         q = QSqlQuery();
         Close();
         return false;

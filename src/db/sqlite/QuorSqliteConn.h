@@ -16,7 +16,9 @@ public:
 
     // Opens the file; readOnly opens it with SQLite's read-only flag. Returns false with
     // LastError set when the file cannot be opened or is not a database.
-    bool Open(const QString &fileName, bool readOnly);
+    // AOpenBusyMs: how long the schema read that checks the file waits for a lock another
+    // program holds (LastErrorBusy tells when that was why it failed).
+    bool Open(const QString &fileName, bool readOnly, int AOpenBusyMs = DefaultBusyTimeoutMs);
     // Opens a connection of the same file and mode as another (open) one, for this thread.
     bool Clone(const QSqlDatabase &other);
     void Close();
@@ -27,6 +29,7 @@ public:
     QSqlDatabase &Db() { return m_db; }
     const QSqlDatabase &Db() const { return m_db; }
     QString LastError() const { return m_error; }
+    bool LastErrorBusy() const { return m_errorBusy; }
 
     // The native handle (for sqlite3_interrupt from another thread); null when not open.
     sqlite3 *Handle() const;
@@ -58,5 +61,7 @@ private:
     QString m_name;
     QString m_file;
     QString m_error;
+    bool m_errorBusy = false;
     bool m_readOnly = false;
+    int m_openBusyMs = DefaultBusyTimeoutMs;
 };

@@ -106,8 +106,14 @@ TQuorSqliteConn &TQuorDMSQLite::MainConn()
         throw EQuorSqlite(QStringLiteral("No database file given."));
     if (!QFileInfo(file).isFile())
         throw EQuorSqlite(QStringLiteral("Database file not found: %1").arg(file));
-    if (!m_conn.Open(file, !isWritableFile(file)))
+    // The window waits for this open: a file that another program holds locked is not waited
+    // for beyond a moment (the refresh that opens it is skipped and tried again).
+    if (!m_conn.Open(file, !isWritableFile(file), OnlineBusyWaitMs)) {
+        if (m_conn.LastErrorBusy())
+            throw EQuorDbBusy(QCoreApplication::translate("TQuorDMSQLite", "The database is locked by another program; "
+                                                                           "it was not opened."));
         throw EQuorSqlite(m_conn.LastError());
+    }
     m_connFile = IdentityOf(file);
     return m_conn;
 }
@@ -919,11 +925,22 @@ void TQuorDMSQLite::InsertEvent(const QString &ADescription, int ALevel, int ATy
 {
     if (!RestrictedWriteAvail)
         return;
+    m_lockedOut = false;
     try {
+        // Written on the window's thread: a database another program holds locked is not
+        // waited for beyond a moment; the kernel keeps the entry until the lock is gone.
+        TQuorSqliteConn &conn = MainConn();
+        const TQuorSqliteConn::TBusyWait shortWait(conn, OnlineBusyWaitMs);
         const TQuorProcResult r =
-            TQuorSqliteProcs(MainConn().Db()).procInsertEvent(ALevel, AType, ADescription, CurrentUserId, ComputerInfo);
+            TQuorSqliteProcs(conn.Db()).procInsertEvent(ALevel, AType, ADescription, CurrentUserId, ComputerInfo);
         if (r.ReturnValue != 0)
             throw EQuorSqlite(QStringLiteral("Bad result (%1)").arg(r.ReturnValue));
+    } catch (const EQuorSqlite &e) {
+        m_lockedOut = e.IsBusy();
+        DoError(QStringLiteral("[Insert to database event log failed]") + causeOf(e));
+    } catch (const EQuorDbBusy &e) {
+        m_lockedOut = true;
+        DoError(QStringLiteral("[Insert to database event log failed]") + causeOf(e));
     } catch (const std::exception &e) {
         DoError(QStringLiteral("[Insert to database event log failed]") + causeOf(e));
     }

@@ -63,6 +63,8 @@ public:
     QString CheckDatabaseChanged() override;
     // How long the online read waits for a lock another program holds before it gives up.
     static constexpr int OnlineBusyWaitMs = 150;
+    // The last event-log write found the database locked by another program.
+    bool TransientFailure() const override { return m_lockedOut; }
     bool UVCanLogIn(const QString &ANick, const QString &APassword) override;
     bool InsertUser(const TQuorUserRec &AUser, int &AIdUser) override;
     bool InsUpdNote(int AChannelId, const QString &ANote, TDateTime ASampleTime) override;
@@ -204,6 +206,7 @@ private:
     static TFileIdentity IdentityOf(const QString &AFile);
 
     TQuorSqliteConn m_conn;
+    bool m_lockedOut = false;
     TFileIdentity m_connFile;
     TQuorSqliteConn m_monitor;
     QStringList m_monitorDefParams;

@@ -1,5 +1,6 @@
 #include "ui/viewer/TfrQuorViewer.h"
 
+#include "db/QuorDbWait.h"
 #include "db/uQuorDBKernel.h"
 #include "db/load/QuorFinalDataSet.h"
 #include "db/uQuorDMBase.h"
@@ -327,6 +328,7 @@ void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
     QString notInService = tr("Adjust connection settings for connecting viewer to some existing database");
     if (ADBKernel && !m_dm && !ADBKernel->ConnRefusal.isEmpty())
         notInService += "\n\n" + ADBKernel->ConnRefusal;
+    m_notInServiceText = notInService;
     lNotInService->setText(notInService);
     TQuorViewerKernel *k = m_kernel.get();
     // The data module reports its errors through the kernel, which passes them on here.
@@ -346,9 +348,8 @@ void TfrQuorViewer::AttachDBKernel(TQuorDBKernel *ADBKernel)
             dm->ReadComputerInfo();
             dm->IsRestrictedWriteAvail();
         };
-        s.InsertViewerEvent = [dm, k](const QString &AText) {
-            dm->InsertEvent(AText + k->GetDbConnParsViewerSettingsText(), 1, 2);
-        };
+        // Through the kernel: an entry the database cannot take now is written when it can.
+        s.InsertViewerEvent = [k](const QString &AText) { k->InsertEvent(AText + k->GetDbConnParsViewerSettingsText(), 1, 2); };
         s.EndUserSession = [dm] {
             dm->SetCurrentUser(-1);
             dm->ClearComputerInfo();
@@ -440,6 +441,7 @@ void TfrQuorViewer::WireKernelEvents()
     k->OnStartViewing = [this](QObject *) { HandleStartViewing(); };
     k->OnSelectionRecomputed = [this](QObject *Sender) { frOnlineValues->HandleSelectionRecomputed(Sender); };
     k->OnError = [this](QObject *Sender, const QString &AMsg) { HandleKernelError(Sender, AMsg); };
+    k->OnLoadFailed = [this](QObject *Sender, const QString &AMsg) { HandleLoadFailed(Sender, AMsg); };
     k->PanicEvaluator->OnReloadChannels = [k](void *) { k->RefreshChannels(); };
     k->OnPanicsEvaluated = [this](TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings) {
         HandlePanicsEvaluated(AEvaluator, ASettings);
@@ -525,6 +527,7 @@ void TfrQuorViewer::UnwireKernelEvents()
     k->OnStartViewing = nullptr;
     k->OnSelectionRecomputed = nullptr;
     k->OnError = nullptr;
+    k->OnLoadFailed = nullptr;
     k->PanicEvaluator->OnReloadChannels = nullptr;
     k->OnPanicsEvaluated = nullptr;
     frQuorAlerting->OnConfirm = nullptr;
@@ -546,6 +549,7 @@ void TfrQuorViewer::SetInService(bool AOn)
 
 void TfrQuorViewer::LogInAndStart()
 {
+    EndLinkLoss();
     if (!m_session.HasDataModule || !m_session.HasDataModule())
         return;
     m_treeFailures = 0;
@@ -592,6 +596,7 @@ void TfrQuorViewer::LogInAndStart()
 
 void TfrQuorViewer::LogOut()
 {
+    EndLinkLoss();
     // Once per session: a later log-out (a menu action, a queued one, the close) finds nothing
     // to end and writes no event for a user who is no longer there.
     const bool active = std::exchange(m_sessionActive, false);
@@ -776,17 +781,26 @@ void TfrQuorViewer::QueueLogOut()
         return;
     m_logOutQueued = true;
     const int generation = m_sessionGeneration;
-    QTimer::singleShot(0, this, [this, generation] {
-        m_logOutQueued = false;
-        // Asked for by a session that has ended meanwhile: a newer one is not ended by it.
-        if (generation != m_sessionGeneration)
-            return;
-        if (Busy || m_holds > 0) {
-            m_logOutHeld = true;
-            return;
-        }
-        SlotGuard::run([this] { LogOut(); });
-    });
+    QTimer::singleShot(0, this, [this, generation] { RunQueuedLogOut(generation); });
+}
+
+void TfrQuorViewer::RunQueuedLogOut(int AGeneration)
+{
+    // The window waits for a statement: the log-out closes its connection, so it follows
+    // the wait.
+    if (quordbwait::Waiting()) {
+        quordbwait::WhenIdle(this, [this, AGeneration] { RunQueuedLogOut(AGeneration); });
+        return;
+    }
+    m_logOutQueued = false;
+    // Asked for by a session that has ended meanwhile: a newer one is not ended by it.
+    if (AGeneration != m_sessionGeneration)
+        return;
+    if (Busy || m_holds > 0) {
+        m_logOutHeld = true;
+        return;
+    }
+    SlotGuard::run([this] { LogOut(); });
 }
 
 void TfrQuorViewer::BeginLogOutHold()
@@ -811,6 +825,10 @@ void TfrQuorViewer::HandleKernelError(QObject *, const QString &AMsg)
 {
     if (m_starting)
         m_startFailed = true;
+    if ((m_dm && m_dm->TransientFailure() && (m_sessionActive || m_linkDown)) || m_quietErrors) {
+        LinkLost(AMsg);
+        return;
+    }
     uiSeam().error(this, rs(rsid::Error), AMsg);
     QueueLogOut();
 }

@@ -17,6 +17,7 @@ class QPushButton;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 class TfrQuorChannelTreeSelector;
@@ -105,7 +106,19 @@ public:
     void HandleStateChanged() {}
     // A data-module error: the box at once; the log-out follows when the running handler has
     // returned, so nothing frees data under the feet of the code that reported the error.
+    // An error that says the database is out of reach for now ends viewing for the lost link
+    // instead (LinkLost).
     void HandleKernelError(QObject *Sender, const QString &AMsg);
+    // A failed history selection: one box that says so and why; viewing goes on.
+    void HandleLoadFailed(QObject *Sender, const QString &AMsg);
+    // The link to the database was lost: said once, viewing ends (the user stays logged in),
+    // and the viewer connects again by itself every ReconnectPeriodMs, without a box, until
+    // viewing runs again in the page it was in. The not-in-service panel says what goes on.
+    void LinkLost(const QString &AMsg);
+    // One try of that reconnect (the timer's).
+    void TryReconnect();
+    bool Reconnecting() const { return m_linkDown; }
+    int ReconnectPeriodMs = 5000;
     // The channel tree's rebuild, with the reconnect it causes held to one try: a list that
     // fails twice in a row leaves the viewer not in service with the error shown. True when
     // the rebuild worked; false when the second failure was handled here.
@@ -203,7 +216,21 @@ private:
     TQuorViewerSession m_session;
     TQuorDMBase *m_dm = nullptr;
     void QueueLogOut();
+    void RunQueuedLogOut(int AGeneration);
+    // Viewing ends for the lost link (queued by LinkLost); the reconnect timer starts.
+    void EndViewingForLostLink();
+    // The reconnect is over (viewing runs again, or a log-out ended the session).
+    void EndLinkLoss();
+    void ShowLinkStatus();
     bool m_logOutQueued = false;
+    QTimer *m_reconnectTimer = nullptr;
+    bool m_linkDown = false;       // viewing ended for a lost link; reconnecting
+    bool m_linkStopped = false;    // ... and has been stopped
+    bool m_quietErrors = false;    // a reconnect try: its errors are the status, not boxes
+    bool m_resumeOnline = false;   // the online page was shown when the link was lost
+    QString m_linkError;
+    QString m_linkLostAt, m_lastTryAt;
+    QString m_notInServiceText;    // the panel's own advice
     bool m_logOutHeld = false;    // asked for while a table report was being made
     bool m_startFailed = false;   // an error during LogInAndStart: do not show viewing
     bool m_starting = false;
