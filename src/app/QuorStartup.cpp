@@ -1,4 +1,5 @@
 #include "QuorStartup.h"
+#include "QuorTermSignal.h"
 
 #include "db/uQuorDBKernel.h"
 #include "db/mssql/uQuorDMMSSQLEnum.h"
@@ -128,6 +129,8 @@ int RunViewer(QApplication &app)
     mainForm.OnDetach = [&mainForm] { mainForm.frQuorViewer->AttachDBKernel(nullptr); };
     QuorHintPause::Install(6000);
     mainForm.show();
+    // A shutdown's SIGTERM ends the run as the menu's Exit does.
+    QuorTermSignal term([&mainForm] { return mainForm.close(); });
     // Smoke runs (tests, scripts) ask the program to close itself once viewing has started,
     // through the same close as a user's.
     if (qEnvironmentVariableIsSet("QUOR_EXIT_AFTER_START"))

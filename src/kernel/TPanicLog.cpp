@@ -13,7 +13,13 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <exception>
@@ -49,15 +55,17 @@ const QString TextTestFailed =
 const QString TextRecreateFailed = QStringLiteral("Recreating new log file failed.\r\n");
 const QString TextWriteFailed = QStringLiteral("Unable to write the record to the log file. Message: %1\r\n");
 
-// The log writes upper-case digits only; anything else is not its signature.
+// The log writes upper-case digits; a copy passed through a tool that lowered them still holds
+// the same signature.
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
-// Strict: 32 upper-case digits, nothing else.
+// 32 hexadecimal digits, nothing else.
 bool parseSignature(const QByteArray &hex, QByteArray &out)
 {
     if (hex.size() != 32)
@@ -120,6 +128,18 @@ bool takeLock(QLockFile &lock, const QString &lockPath)
     }
 }
 
+QString systemText(int AErrno) { return QString::fromLocal8Bit(std::strerror(AErrno)); }
+
+// A lock file that cannot be made tells no cause; a full disk is the usual one, and the person
+// reading the message must learn that it is the disk.
+bool diskIsFull(const QString &folder)
+{
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    return st.f_bavail == 0 || (st.f_files > 0 && st.f_favail == 0);
+}
+
 QString lockErrorText(QLockFile::LockError e, const QString &folder)
 {
     switch (e) {
@@ -128,8 +148,81 @@ QString lockErrorText(QLockFile::LockError e, const QString &folder)
     case QLockFile::PermissionError:
         return QStringLiteral("no right to create a file in %1").arg(QDir::toNativeSeparators(folder));
     default:
+        if (diskIsFull(folder))
+            return systemText(ENOSPC);
         return QStringLiteral("cannot create a file in %1").arg(QDir::toNativeSeparators(folder));
     }
+}
+
+// Writes AData at APos, cuts the file there and syncs it; false with AErrno.
+bool writeAt(int fd, qint64 APos, const QByteArray &AData, int &AErrno)
+{
+    qsizetype done = 0;
+    while (done < AData.size()) {
+        const ssize_t n = ::pwrite(fd, AData.constData() + done, size_t(AData.size() - done), off_t(APos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            AErrno = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    if (::ftruncate(fd, off_t(APos + AData.size())) != 0 || ::fsync(fd) != 0) {
+        AErrno = errno;
+        return false;
+    }
+    return true;
+}
+
+// Only a plain file of the folder itself is the log. Anything else in its place (a link, a pipe,
+// a device, a folder) is never opened, followed, written through or removed: it is set aside.
+enum class TCurrentKind { Missing, Plain, NotPlain, Unknown };
+
+TCurrentKind currentKind(const QString &path, int &AErrno)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        AErrno = errno;
+        return errno == ENOENT ? TCurrentKind::Missing : TCurrentKind::Unknown;
+    }
+    return S_ISREG(st.st_mode) ? TCurrentKind::Plain : TCurrentKind::NotPlain;
+}
+
+// Opens the plain file at path, or creates it when there is none; never through a link. False
+// with AErrno; ANotPlain tells that something other than a plain file is in its place.
+// ANew: only a file made here (the old one was just set aside).
+bool openCurrent(QFile &AFile, const QString &path, bool ANew, bool &ANotPlain, int &AErrno)
+{
+    ANotPlain = false;
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    errno = ENOENT;
+    if (!ANew)
+        fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+        AErrno = errno;
+        ANotPlain = AErrno == ELOOP || AErrno == EISDIR || AErrno == ENXIO;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        AErrno = errno;
+        ANotPlain = true;
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Unbuffered: a write that fails must fail here, where it can still be undone.
+    AFile.setFileName(path);
+    if (!AFile.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        AErrno = EIO;
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -220,7 +313,8 @@ QString TPanicLog::setAsideName(const TTarget &ATarget, const QString &AStem)
     for (int i = 0; i < 1000; ++i, t = t.addMSecs(1)) {
         path = ATarget.Folder + AStem + u'_' + t.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss_zzz")) +
                QStringLiteral(".csv");
-        if (!QFileInfo::exists(path))
+        // A dangling link counts as taken: renaming onto it would replace it.
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
             break;
     }
     return path;
@@ -286,19 +380,21 @@ bool TPanicLog::verifyFile(QFile &AFile, TChainPoint &AChain, QString &AFailure)
     return true;
 }
 
-bool TPanicLog::setAside(const TTarget &ATarget, QFile &AFile, bool AConsistent, QString &AError)
+bool TPanicLog::setAside(const TTarget &ATarget, const QString &path, QFile &AFile, bool AConsistent,
+                         QString &AError)
 {
-    const QString path = AFile.fileName();
+    // The entry itself is renamed: a link is moved as a link, never followed.
     AFile.close();
     const QString aside = setAsideName(ATarget, AConsistent ? QStringLiteral("alert_confirm_log_archive")
                                                    : QStringLiteral("alert_confirm_log_inconsistent"));
-    if (!QFile::rename(path, aside)) {
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
         AError += TextRecreateFailed + QStringLiteral("Unable to rename original log file.") + QStringLiteral("\r\n");
         return false;
     }
-    AFile.setFileName(path);
-    if (!AFile.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        AError += TextRecreateFailed + AFile.errorString() + QStringLiteral("\r\n");
+    bool notPlain = false;
+    int err = 0;
+    if (!openCurrent(AFile, path, true, notPlain, err)) {
+        AError += TextRecreateFailed + systemText(err) + QStringLiteral("\r\n");
         return false;
     }
     return true;
@@ -327,18 +423,19 @@ bool TPanicLog::writeRecord(const TTarget &ATarget, QFile &AFile, const TChainPo
 
     // The data must be on the disk before the append counts as done: a disk that fills up may
     // only say so when the data is written back.
-    const bool written = AFile.seek(writePos) && AFile.write(toWrite) == toWrite.size() &&
-                         AFile.resize(writePos + toWrite.size()) && ::fsync(AFile.handle()) == 0;
-    if (!written) {
-        AError = TextWriteFailed.arg(AFile.errorString());
-        undoAppend(AFile, writePos, oldTrailer);
+    // Written through the descriptor: a write cut short (the disk filled up on the way) then
+    // still says why, in the system's own words.
+    int err = 0;
+    if (!writeAt(AFile.handle(), writePos, toWrite, err)) {
+        AError = TextWriteFailed.arg(systemText(err));
+        undoAppend(AFile, ATarget.Folder + CurrentFileName, writePos, oldTrailer);
         return false;
     }
     AFile.close();
     return true;
 }
 
-void TPanicLog::undoAppend(QFile &AFile, qint64 AWritePos, const QByteArray &AOldTrailer)
+void TPanicLog::undoAppend(QFile &AFile, const QString &APath, qint64 AWritePos, const QByteArray &AOldTrailer)
 {
     // A short write (a full disk) must not leave a file without its trailer: that file would be
     // taken for a tampered one at the next append. Cutting back and putting the old trailer
@@ -346,7 +443,7 @@ void TPanicLog::undoAppend(QFile &AFile, qint64 AWritePos, const QByteArray &AOl
     AFile.unsetError();
     if (AOldTrailer.isEmpty()) {
         AFile.close();
-        AFile.remove();
+        QFile::remove(APath);
         return;
     }
     if (!AFile.resize(AWritePos + AOldTrailer.size()) || !AFile.seek(AWritePos) ||
@@ -394,18 +491,26 @@ bool TPanicLog::AppendRecord(const TTarget &ATarget, const QByteArray &ARecord, 
     }
 
     QFile f(path);
-    // An empty file is what a writer killed while starting a new log leaves: nothing was ever
-    // signed in it, so it is a new log rather than a tampered one.
-    const bool existed = f.exists() && QFileInfo(path).size() > 0;
-    // Unbuffered: a write that fails must fail here, where it can still be undone.
-    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        AError = TextCreateOpenFailed.arg(f.errorString());
+    int err = 0;
+    TCurrentKind kind = currentKind(path, err);
+    bool notPlain = kind == TCurrentKind::NotPlain;
+    if (!notPlain && !openCurrent(f, path, false, notPlain, err) && !notPlain) {
+        AError = TextCreateOpenFailed.arg(systemText(err));
         return false;
     }
+    if (notPlain) {
+        if (ATestFailure)
+            *ATestFailure = QStringLiteral("[internal] The log file is not a plain file");
+        AError += TextTestFailed;
+        return setAside(ATarget, path, f, false, AError) &&
+               writeRecord(ATarget, f, TChainPoint{StartValue(), {}}, true, ARecord, AError);
+    }
 
+    // An empty file is what a writer killed while starting a new log leaves: nothing was ever
+    // signed in it, so it is a new log rather than a tampered one.
     TChainPoint chain{StartValue(), {}};
-    bool fresh = !existed;
-    if (existed) {
+    bool fresh = f.size() == 0;
+    if (!fresh) {
         QString failure;
         const bool consistent = verifyFile(f, chain, failure);
         if (ATestFailure)
@@ -414,7 +519,7 @@ bool TPanicLog::AppendRecord(const TTarget &ATarget, const QByteArray &ARecord, 
             AError += TextTestFailed;
         if (!consistent || f.size() > ArchiveSize) {
             chain = TChainPoint{StartValue(), {}};
-            if (!setAside(ATarget, f, consistent, AError))
+            if (!setAside(ATarget, path, f, consistent, AError))
                 return false;
             fresh = true;
         }

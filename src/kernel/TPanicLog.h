@@ -82,10 +82,11 @@ private:
     // The steps of one append: the check of the file there is, moving a file that is not kept
     // out of the way, and the append with its new trailer.
     static bool verifyFile(QFile &AFile, TChainPoint &AChain, QString &AFailure);
-    static bool setAside(const TTarget &ATarget, QFile &AFile, bool AConsistent, QString &AError);
+    static bool setAside(const TTarget &ATarget, const QString &APath, QFile &AFile, bool AConsistent,
+                         QString &AError);
     static bool writeRecord(const TTarget &ATarget, QFile &AFile, const TChainPoint &AChain, bool AFresh,
                             const QByteArray &ARecord, QString &AError);
-    static void undoAppend(QFile &AFile, qint64 AWritePos, const QByteArray &AOldTrailer);
+    static void undoAppend(QFile &AFile, const QString &APath, qint64 AWritePos, const QByteArray &AOldTrailer);
     static QString setAsideName(const TTarget &ATarget, const QString &AStem);
     static QString withSlash(const QString &AFolder);
     static bool probeFolder(const QString &AFolder);

@@ -4,9 +4,13 @@
 // that moment) and queued; the thread appends the queue in order. A record that cannot be
 // written (the lock held by a busy writer, a full disk, a missing folder) stays at the head of
 // the queue and is tried again, at growing intervals, until it is written: audit records are
-// never dropped while the program runs. At the end the queue is given a bounded time to drain,
-// and whatever is still unwritten goes to the diagnostic log in full.
+// never dropped while the program runs. Such a record is also kept on disk elsewhere at once
+// (TPanicLogKeep) before anyone is told that it is kept, so that neither a quit nor a crash loses
+// it; the next run writes the kept records into the log before its own. At the end the queue is
+// given a bounded time to drain; what is still unwritten and could not be kept anywhere goes to
+// the diagnostic log in full.
 #include "kernel/TPanicLog.h"
+#include "kernel/TPanicLogKeep.h"
 
 #include <QObject>
 #include <QString>
@@ -25,10 +29,12 @@ public:
     // record: that it could not be written yet, or a warning of an append that did write it.
     using TTroubleEvent = std::function<void(const QString &AText)>;
 
-    static const QString TextNotWrittenYet;
+    static const QString TextNotWrittenYet;  // %1: why the log cannot be written
+    static const QString TextNotKept;        // %1: why the log cannot be written, %2: why not kept
 
     // Records are composed with ALog's head sources and go to its folder as it is when posted.
-    explicit TPanicLogWriter(TPanicLog &ALog);
+    // AKeepFolders: where records that wait are kept on disk (TPanicLogKeep).
+    explicit TPanicLogWriter(TPanicLog &ALog, const QStringList &AKeepFolders = TPanicLogKeep::DefaultFolders());
     // Drains the queue for at most ShutdownWaitMs, then reports what is left (DiagLog).
     ~TPanicLogWriter();
     TPanicLogWriter(const TPanicLogWriter &) = delete;
@@ -40,6 +46,10 @@ public:
     bool Post(const TPanicLog::TWriteRecProc &AWriteRecProc, void *AData, QString &AError,
               TTroubleEvent AOnTrouble = {});
     bool PostMessage(const QString &AMsg);
+
+    // Queues the records kept by runs that have ended, to be written into the log's folder as it
+    // is now: called at the start, before the run's own first record. Returns how many.
+    int PostKeptRecords();
 
     // Waits until every record posted so far is written, at most AWaitMs; true when written.
     bool Flush(int AWaitMs);
@@ -63,11 +73,13 @@ private:
         QByteArray Record;
         TTroubleEvent OnTrouble;
         TClock::time_point Posted;
-        bool Reported = false;   // told once that it is waiting
+        bool Reported = false;   // told once that it is waiting (and kept on disk first)
+        QString KeptPath;        // its copy on disk while it waits; empty: none
         QString LastError;
     };
 
     void Run();
+    void KeepWaiting(std::unique_lock<std::mutex> &ALock);
     void Tell(TEntry &AEntry, const QString &AText);
     void ReportLeft();
     static void DefaultDiagLog(const QString &ALine);
@@ -81,6 +93,9 @@ private:
     bool m_stop = false;
     int m_flushing = 0;
     bool m_failed = false;              // the head record failed at m_lastFailure
+    bool m_lockBusy = false;            // ... because another writer held the log
+    std::mutex m_keepLock;              // guards m_keep (the writer's thread and PostKeptRecords)
+    std::unique_ptr<TPanicLogKeep> m_keep;
     TClock::time_point m_lastFailure;
     std::thread m_thread;
 };

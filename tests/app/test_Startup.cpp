@@ -7,6 +7,7 @@
 #include "ui/QuorGuiUtils.h"
 #include "ui/shell/TfNwMainForm.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -287,4 +290,50 @@ TEST(Startup, AFailingDatabaseCheckShowsItsErrorBox)
     ASSERT_TRUE(r.finished);
     EXPECT_TRUE(r.err.contains("Error: Error occured when verifying if it is possible to use the database"))
         << r.err.toStdString();
+}
+
+namespace {
+
+QByteArray alertLogOf(const UserEnv &AUser)
+{
+    QFile f(AUser.file("common/VireoLoggers/Quorscope/AccousticAlertingLogs/alert_confirm_log_current.csv"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// A shutdown asks the program to end with SIGTERM: it ends as the menu's Exit does, so the alert
+// log gets the end of monitoring and the quit record, and the program exits normally.
+TEST(Startup, ASigtermEndsTheRunAsExitDoesWithTheStopAndQuitRecords)
+{
+    UserEnv user;
+    user.env().remove("QUOR_EXIT_AFTER_START");
+    const QString demo = user.file("demo");
+    QProcess make;
+    make.start(QStringLiteral(QUOR_BINARY_DIR "/tools/quor-demo/quor-demo"), {"--out", demo, "--days", "1"});
+    ASSERT_TRUE(make.waitForFinished(120000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+
+    QProcess p;
+    p.setProcessEnvironment(user.env());
+    p.setWorkingDirectory(user.file("home"));
+    p.start(kProgram, {"read_db_conn_pars_from_file", demo + "/quor-demo.ini"});
+    ASSERT_TRUE(p.waitForStarted());
+    // Viewing has started once monitoring is in the log.
+    QDeadlineTimer deadline(120000);
+    while (!alertLogOf(user).contains("Online monitoring started.") && !deadline.hasExpired())
+        if (p.waitForFinished(50))
+            break;
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(alertLogOf(user).contains("Online monitoring started.")) << alertLogOf(user).toStdString();
+
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray log = alertLogOf(user);
+    const qsizetype stopped = log.lastIndexOf("Online monitoring stopped.");
+    const qsizetype quit = log.lastIndexOf("Quorscope quit...");
+    EXPECT_GE(stopped, 0) << log.toStdString();
+    EXPECT_GT(quit, stopped) << log.toStdString();
 }

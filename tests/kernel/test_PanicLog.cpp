@@ -1,5 +1,6 @@
 #include "kernel/TPanicLog.h"
 #include "FileSizeCap.h"
+#include "SmallDisk.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,12 @@
 #include <QSysInfo>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -163,9 +168,6 @@ TEST_F(PanicLog, TamperedOrForeignFilesAreSetAsideAndANewFileStarted)
     hexFlip[hexFlip.size() - 1] = hexFlip.endsWith('0') ? '1' : '0';
     QByteArray notHex = good;
     notHex[notHex.size() - 5] = 'G';
-    // The log writes upper-case digits; the same value in lower case is not its signature.
-    QByteArray lowerHex = good.left(good.size() - 32) + good.right(32).toLower();
-    ASSERT_NE(lowerHex, good) << "the signature has letters";
     QByteArray trailerText = good;
     trailerText[trailerText.size() - 75 + 5] = '?'; // "!!! Do not ..." before the digits
     QByteArray trailerLabel = good;
@@ -175,7 +177,6 @@ TEST_F(PanicLog, TamperedOrForeignFilesAreSetAsideAndANewFileStarted)
         {"record byte", recordFlip, "[internal] Log file was corrupted!"},
         {"signature digit", hexFlip, "[internal] Log file was corrupted!"},
         {"not a hex digit", notHex, "[internal] Unable to read signature from log file"},
-        {"lower-case digits", lowerHex, "[internal] Unable to read signature from log file"},
         {"trailer text", trailerText, "[internal] Log file was corrupted!"},
         {"trailer label", trailerLabel, "[internal] Log file was corrupted!"},
         {"75 bytes", good.left(75), "[internal] Log file is empty"},
@@ -198,6 +199,80 @@ TEST_F(PanicLog, TamperedOrForeignFilesAreSetAsideAndANewFileStarted)
                                             "alert_confirm_log_inconsistent_2024-03-01_08-15-00_250.csv"}));
         EXPECT_EQ(readAll(f + "alert_confirm_log_inconsistent_2024-03-01_08-15-00_250.csv"), c.bytes);
         EXPECT_EQ(readAll(f + "alert_confirm_log_current.csv"), signedFile(header() + record("second")));
+    }
+}
+
+// The log writes upper-case digits, but hexadecimal digits are read in either case: a log whose
+// signature was lowered (or mixed) by a tool is the same log and is continued.
+TEST_F(PanicLog, ASignatureInLowerOrMixedCaseHexadecimalIsTheSameSignature)
+{
+    const QByteArray good = signedFile(header() + record("first"));
+    const QByteArray digits = good.right(32);
+    ASSERT_NE(digits.toLower(), digits) << "the signature has letters";
+    QByteArray mixed = digits;
+    for (qsizetype i = 0; i < mixed.size(); i += 2)
+        mixed[i] = char(std::tolower(uchar(mixed[i])));
+    for (const QByteArray &sig : {digits.toLower(), mixed}) {
+        SCOPED_TRACE(sig.toStdString());
+        quortest::ScratchDir d;
+        const QString f = d.path() + "/";
+        writeAll(f + "alert_confirm_log_current.csv", good.left(good.size() - 32) + sig);
+        auto log = makeLog(f);
+        QString err;
+        log->WriteMessage("second", err);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(log->LastTestFailure, "");
+        EXPECT_EQ(csvFiles(f), QStringList{"alert_confirm_log_current.csv"});
+        EXPECT_EQ(readAll(f + "alert_confirm_log_current.csv"),
+                  signedFile(header() + record("first") + record("second")));
+    }
+}
+
+// Only a plain file of the log's folder is the log. A pipe, a link to a device, a link to a file
+// elsewhere or a folder in its place is set aside under the inconsistent name as it is (never
+// deleted, opened for writing, or followed), and a new plain file takes the record.
+TEST_F(PanicLog, AnythingButAPlainFileInPlaceOfTheLogIsSetAsideUntouched)
+{
+    quortest::ScratchDir outside;
+    const QString elsewhere = outside.file("someone_elses.csv");
+    const QByteArray theirs = signedFile(header() + record("not this log"));
+    writeAll(elsewhere, theirs);
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &)> make;
+        std::function<bool(const QFileInfo &)> isIt;   // the set-aside entry is still what it was
+    };
+    const Case cases[] = {
+        {"a pipe", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         [](const QFileInfo &fi) {
+             struct stat st {};
+             return ::lstat(QFile::encodeName(fi.filePath()).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"a link to a device", [](const QString &p) { return QFile::link("/dev/null", p); },
+         [](const QFileInfo &fi) { return fi.isSymLink() && fi.symLinkTarget() == "/dev/null"; }},
+        {"a link to a log elsewhere", [&](const QString &p) { return QFile::link(elsewhere, p); },
+         [&](const QFileInfo &fi) { return fi.isSymLink() && fi.symLinkTarget() == elsewhere; }},
+        {"a dangling link", [&](const QString &p) { return QFile::link(outside.file("nothing_here.csv"), p); },
+         [&](const QFileInfo &fi) { return fi.isSymLink() && !fi.exists(); }},
+        {"a folder", [](const QString &p) { return QDir().mkdir(p); },
+         [](const QFileInfo &fi) { return fi.isDir() && !fi.isSymLink(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        quortest::ScratchDir d;
+        const QString f = d.path() + "/";
+        ASSERT_TRUE(c.make(f + "alert_confirm_log_current.csv"));
+        auto log = makeLog(f);
+        QString err;
+        log->WriteMessage("second", err);
+        EXPECT_EQ(err, TestFailed);
+        const QString aside = f + "alert_confirm_log_inconsistent_2024-03-01_08-15-00_250.csv";
+        EXPECT_TRUE(c.isIt(QFileInfo(aside)));
+        const QFileInfo now(f + "alert_confirm_log_current.csv");
+        EXPECT_TRUE(now.isFile() && !now.isSymLink());
+        EXPECT_EQ(readAll(now.filePath()), signedFile(header() + record("second")));
+        EXPECT_EQ(readAll(elsewhere), theirs);
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"someone_elses.csv"});
     }
 }
 
@@ -561,5 +636,42 @@ TEST_F(PanicLog, AnAppendCutShortByAFullDiskLeavesTheLogAsItWas)
         EXPECT_EQ(csvFiles(folder), QStringList{"alert_confirm_log_current.csv"});
         EXPECT_EQ(recordTexts(readAll(current())),
                   c.existing ? (QByteArrayList{"kept", "after"}) : (QByteArrayList{"after"}));
+    }
+}
+
+// On a disk that is really full the message says so in the system's own words, whether the
+// lock beside the log or the record itself finds no room; the log stays as it was.
+TEST_F(PanicLog, AFullDiskIsReportedAsAFullDisk)
+{
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    struct Case {
+        const char *what;
+        qint64 room;  // left on the disk once the log has its first record
+    };
+    const Case cases[] = {
+        {"no room for the lock", 0},
+        {"room for the lock, not for the record", 4096},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        quortest::SmallDisk disk(256 * 1024);
+        if (!disk.Ok())
+            GTEST_SKIP() << "no right to mount a small file system here";
+        const QString f = disk.path() + "/";
+        auto log = makeLog(f);
+        QString err;
+        log->WriteMessage("kept", err);
+        ASSERT_EQ(err, "");
+        const QByteArray before = readAll(f + "alert_confirm_log_current.csv");
+        ASSERT_TRUE(disk.Fill(c.room));
+        log->WriteMessage(QByteArray(3 * 4096, 'r'), err);
+        EXPECT_TRUE(err.contains(full)) << err.toStdString();
+        EXPECT_FALSE(err.contains("Unknown error")) << err.toStdString();
+        EXPECT_FALSE(err.contains("cannot create a file")) << err.toStdString();
+        EXPECT_EQ(readAll(f + "alert_confirm_log_current.csv"), before);
+        disk.Free();
+        log->WriteMessage("after", err);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(recordTexts(readAll(f + "alert_confirm_log_current.csv")), (QByteArrayList{"kept", "after"}));
     }
 }

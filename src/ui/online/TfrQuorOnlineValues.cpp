@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include "ui/QuorElidedLabel.h"
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -292,14 +293,15 @@ QWidget *TfrQuorOnlineValues::BuildStatusBar()
 {
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
-    // The panels are at least their design width and grow to their texts.
-    StatusPanel1 = new QLabel(StatusBar);
+    // The panels are at least their design width and grow to their texts as far as the window
+    // allows; a longer text is cut with an ellipsis and is whole in the tool tip.
+    StatusPanel1 = new QuorElidedLabel(StatusBar);
     StatusPanel1->setMinimumWidth(250);
-    StatusPanel0 = new QLabel(StatusBar);
+    StatusPanel0 = new QuorElidedLabel(StatusBar);
     StatusPanel0->setMinimumWidth(250);
     StatusPanel0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar->addPermanentWidget(StatusPanel0);
-    StatusBar->addPermanentWidget(StatusPanel1);
+    StatusBar->addPermanentWidget(StatusPanel1, 1);
     return StatusBar;
 }
 
@@ -561,7 +563,7 @@ void TfrQuorOnlineValues::ShowRefreshAge(QObject *, int ASeconds)
 {
     QString t = rs(rsid::OnlRefreshAge);
     t.replace(QLatin1String("%d"), QString::number(ASeconds));
-    StatusPanel0->setText(t);
+    StatusPanel0->setFullText(t);
 }
 
 QString TfrQuorOnlineValues::StatusText() const
@@ -571,9 +573,7 @@ QString TfrQuorOnlineValues::StatusText() const
 
 void TfrQuorOnlineValues::ShowRefreshNotice(QObject *, const QString &AText)
 {
-    // The panel is narrow: the whole text is in its tool tip.
-    StatusPanel1->setText(AText);
-    StatusPanel1->setToolTip(AText);
+    StatusPanel1->setFullText(AText);
 }
 
 QString TfrQuorOnlineValues::NoticeText() const

@@ -20,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStatusBar;
+class QuorElidedLabel;
 class QTableView;
 class QToolButton;
 class TFlatDataLists;
@@ -146,8 +147,8 @@ public:
     QProgressBar *pbStepProgress = nullptr;
     QPushButton *bCancelSelectData = nullptr;
     QStatusBar *StatusBar = nullptr;
-    QLabel *StatusPanel0 = nullptr;
-    QLabel *StatusPanel1 = nullptr;
+    QuorElidedLabel *StatusPanel0 = nullptr;
+    QuorElidedLabel *StatusPanel1 = nullptr;
 
 private:
     // The builders of the constructor, one per area.

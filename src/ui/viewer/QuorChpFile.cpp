@@ -58,7 +58,7 @@ void Save(const QString &AFileName, const TQuorChanPresetList &AList)
 int Load(const QString &AFileName, const QString &ASection, TQuorChanPresetList &AList)
 {
     AList.Clear();
-    const TIniFile ini(AFileName);
+    const TIniFile ini(AFileName, MaxFileBytes);
     const QStringList keys = ini.ReadSection(ASection);
     std::vector<std::unique_ptr<TQuorChanPreset>> read;
     read.reserve(std::size_t(keys.size()));

@@ -10,6 +10,10 @@ class TQuorChanPresetList;
 
 namespace QuorChpFile {
 
+// The largest preset file read: far more presets than a person keeps (a preset line is at most a
+// few hundred bytes), and small enough to be read at once on the window's thread.
+constexpr qint64 MaxFileBytes = 1024 * 1024;
+
 QString EncodeName(const QString &AName, bool AEncodeCase = false);
 QString DecodeName(const QString &AKey);
 
@@ -19,8 +23,8 @@ QString DecodeName(const QString &AKey);
 void Save(const QString &AFileName, const TQuorChanPresetList &AList);
 // Replaces the content of AList with the presets of ASection in the file (names already in
 // the list are skipped). Returns the number of keys of the section (0: none for this
-// database). A key that is no valid preset raises EQuorAppView; a file that cannot be read
-// raises EIniFileException.
+// database). A key that is no valid preset raises EQuorAppView; a file that cannot be read, or
+// is larger than MaxFileBytes, raises EIniFileException.
 int Load(const QString &AFileName, const QString &ASection, TQuorChanPresetList &AList);
 
 } // namespace QuorChpFile

@@ -13,6 +13,7 @@
 #include "ui/viewer/TfQuorSaveChansPreset.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -384,6 +385,13 @@ void TfQuorPresetsManager::sbOpenFileClick()
     QuorAppFolders::FilesFolder = QFileInfo(file).absolutePath();
     if (!QFileInfo(file).isFile()) {
         uiSeam().warning(this, rs(rsid::Warning), rs(rsid::FileDoesntExist));
+        return;
+    }
+    if (QFileInfo(file).size() > QuorChpFile::MaxFileBytes) {
+        uiSeam().warning(this, rs(rsid::Warning),
+                         tr("The file %1 is larger than %2 bytes and was not opened.")
+                             .arg(QDir::toNativeSeparators(file))
+                             .arg(QuorChpFile::MaxFileBytes));
         return;
     }
     ClearInOut();

@@ -305,6 +305,8 @@ TQuorViewerSession TfrQuorViewer::KernelSession()
         frQuorAlerting->HideAlert();
         k->LoadViewerSettings();
         k->PanicEvaluator->Log->SetLogFolder(k->Settings->AlertLogFolder);
+        // What earlier runs could not write (a full disk) goes in first, in its order.
+        k->PanicEvaluator->Writer->PostKeptRecords();
         k->PanicEvaluator->Writer->PostMessage(QStringLiteral("Quorscope started..."));
     };
     s.AlertLogQuit = [k] {

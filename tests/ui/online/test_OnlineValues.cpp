@@ -6,12 +6,15 @@
 #include "model/TQuorChannelInfoList.h"
 #include "platform/TDateTime.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorElidedLabel.h"
 #include "ui/online/TfrQuorOnlineValues.h"
 
 #include "TestEnv.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QStatusBar>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -404,4 +407,34 @@ TEST(OnlineValues, ProgressPanelStepsAndCancel)
     EXPECT_EQ(cancels, 1);
     f.frame.StartOnlineChart(nullptr, 0, sdrCancelled);
     EXPECT_TRUE(f.frame.pMiningData->isHidden());
+}
+
+// A notice longer than the status line has room for is cut with an ellipsis inside the window,
+// never at its edge, and is whole in the tool tip; the window is not pushed wider by it.
+TEST(OnlineValues, ALongStatusNoticeIsElidedInsideTheWindowAndWholeInItsToolTip)
+{
+    Fixture f;
+    f.addChannels(2);
+    f.refresh();
+    const QString notice = "The database is locked by another program; the online values were not read. "
+                           "(The database is locked by another program; the channel list was not read.)";
+    f.frame.ShowRefreshNotice(nullptr, notice);
+    f.frame.resize(640, 400);
+    f.frame.show();
+    QApplication::processEvents();
+    EXPECT_LE(f.frame.minimumSizeHint().width(), 640);
+    auto *panel = f.frame.StatusPanel1;
+    const QRect inBar(panel->mapTo(f.frame.StatusBar, QPoint(0, 0)), panel->size());
+    EXPECT_LE(inBar.right(), f.frame.StatusBar->rect().right());
+    EXPECT_EQ(f.frame.NoticeText(), notice);
+    EXPECT_EQ(panel->toolTip(), notice);
+    EXPECT_TRUE(panel->shownText().endsWith(QChar(0x2026))) << panel->shownText().toStdString();
+    EXPECT_TRUE(notice.startsWith(panel->shownText().chopped(1)));
+    QDir().mkpath(QStringLiteral(QUOR_BINARY_DIR "/artifacts"));
+    f.frame.StatusBar->grab().save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/online_status_elided.png"));
+
+    // With room enough the whole notice shows.
+    f.frame.resize(1800, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->shownText(), notice);
 }

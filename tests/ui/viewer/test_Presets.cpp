@@ -477,6 +477,50 @@ TEST(PresetsManager, SavesToANewFileOnlyAndOpensThisDatabasesPresets)
     }
 }
 
+// A preset file is read whole on the window's thread: one larger than any real collection of
+// presets is refused by name before it is read; one at the limit opens.
+TEST(PresetsManager, AFileOverTheSizeLimitIsRefusedByNameAndNotRead)
+{
+    quortest::ScratchDir dir;
+    const auto makeFile = [&](const QString &AName, qint64 ASize) {
+        QByteArray text = "[" + Guid.toLatin1() + "]\r\n";
+        for (int i = 0; text.size() < ASize - 40; ++i)
+            text += "preset " + QByteArray::number(i) + "=" + QByteArray::number(i % 900 + 1) + ", 7j\r\n";
+        text += ";" + QByteArray(ASize - text.size() - 3, 'x') + "\r\n";
+        EXPECT_EQ(text.size(), ASize);
+        QFile f(dir.file(AName));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString over = makeFile("over.chp", QuorChpFile::MaxFileBytes + 1);
+    const QString at = makeFile("at.chp", QuorChpFile::MaxFileBytes);
+
+    Manager g;
+    {
+        ScriptedUiSeam seam;
+        seam.queueFileName(over);
+        g.m->sbOpenFileClick();
+        ASSERT_EQ(seam.boxes.size(), 1u);
+        EXPECT_EQ(seam.boxes[0].caption, rs(rsid::Warning));
+        EXPECT_TRUE(seam.boxes[0].text.contains(over)) << seam.boxes[0].text.toStdString();
+        EXPECT_TRUE(seam.boxes[0].text.contains(QString::number(QuorChpFile::MaxFileBytes)));
+        EXPECT_FALSE(g.m->ImportOpen);
+        EXPECT_EQ(g.m->InOutPresets->Count(), 0);
+    }
+    TQuorChanPresetList in;
+    EXPECT_THROW(QuorChpFile::Load(over, Guid, in), std::exception);
+    EXPECT_EQ(in.Count(), 0);
+    {
+        ScriptedUiSeam seam;
+        seam.queueFileName(at);
+        g.m->sbOpenFileClick();
+        EXPECT_TRUE(seam.boxes.empty());
+        EXPECT_TRUE(g.m->ImportOpen);
+        EXPECT_GT(g.m->InOutPresets->Count(), 10000);
+    }
+}
+
 TEST(PresetsManager, ImportOfAnExistingNameAsksForAnotherOne)
 {
     Manager g({"x", "y"});
