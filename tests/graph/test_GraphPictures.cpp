@@ -126,26 +126,41 @@ TEST_F(Window, ManyChannelsOnASmallScreenKeepEachTextBesideItsTrace)
     form->RefreshChart();
     TChartView &v = *form->chMainChart;
     const TChartModel &c = form->Chart();
-    std::vector<std::pair<double, double>> bands;
-    for (int i = 0; i < c.SeriesCount(); ++i) {
-        const SeriesLook &l = c.Series(i).Look;
-        if (!l.Active || !c.IsCustomAxis(l.VertAxis) || form->SeriesModel().Info(i).IsAlarm)
-            continue;
-        double a0, a1;
-        v.AxisPixelSpan(l.VertAxis, a0, a1);
-        bands.emplace_back(std::min(a0, a1), std::max(a0, a1));
-    }
-    ASSERT_GE(bands.size(), 10u);
-    const std::vector<QRect> texts = v.BandLabelRects();
-    auto inside = [](double y, const std::pair<double, double> &b) { return y >= b.first - 1 && y <= b.second + 1; };
-    for (const QRect &r : texts) {
-        const double y = r.top() + r.height() / 2.0;
-        EXPECT_EQ(std::count_if(bands.begin(), bands.end(), [&](const auto &b) { return inside(y, b); }), 1)
-            << "a text at " << y << " beside no band or beside several";
-    }
-    for (const auto &b : bands)
-        EXPECT_GE(std::count_if(texts.begin(), texts.end(), [&](const QRect &r) { return inside(r.top() + r.height() / 2.0, b); }), 1)
-            << "the band " << b.first << ".." << b.second << " has no text";
+    const auto checkTexts = [&](const char *size) {
+        SCOPED_TRACE(size);
+        std::vector<std::pair<double, double>> bands;
+        for (int i = 0; i < c.SeriesCount(); ++i) {
+            const SeriesLook &l = c.Series(i).Look;
+            if (!l.Active || !c.IsCustomAxis(l.VertAxis) || form->SeriesModel().Info(i).IsAlarm)
+                continue;
+            double a0, a1;
+            v.AxisPixelSpan(l.VertAxis, a0, a1);
+            bands.emplace_back(std::min(a0, a1), std::max(a0, a1));
+        }
+        ASSERT_GE(bands.size(), 10u);
+        const std::vector<QRect> texts = v.BandLabelRects();
+        auto inside = [](double y, const std::pair<double, double> &b) { return y >= b.first - 1 && y <= b.second + 1; };
+        for (const QRect &r : texts) {
+            const double y = r.top() + r.height() / 2.0;
+            EXPECT_EQ(std::count_if(bands.begin(), bands.end(), [&](const auto &b) { return inside(y, b); }), 1)
+                << "a text at " << y << " beside no band or beside several";
+        }
+        for (const auto &b : bands)
+            EXPECT_GE(std::count_if(texts.begin(), texts.end(), [&](const QRect &r) { return inside(r.top() + r.height() / 2.0, b); }), 1)
+                << "the band " << b.first << ".." << b.second << " has no text";
+    };
+    checkTexts("1024 x 740");
+    // Lower still: the bands are closer than a line of the texts' font.
+    form->resize(1024, 520);
+    form->RefreshChart();
+    QCoreApplication::processEvents();
+    form->RefreshChart();
+    checkTexts("1024 x 520");
+    EXPECT_TRUE(form->grab().save(graphtest::Artifact("history_46_channels_1024x520.png")));
+    form->resize(1024, 740);
+    form->RefreshChart();
+    QCoreApplication::processEvents();
+    form->RefreshChart();
     // A legend row shortened to fit shows its whole text as its tool tip.
     auto *plot = v.findChild<QCustomPlot *>();
     ASSERT_TRUE(plot);

@@ -575,6 +575,23 @@ void TChartView::PlaceBandLabels()
         }
     }
     std::sort(cands.begin(), cands.end(), [](const Cand &a, const Cand &b) { return a.y < b.y; });
+    // Bands closer than a line of text: the texts take a smaller font (down to 6 pixels), so
+    // that every band keeps its own text rather than every other one.
+    double gap = 1e9;
+    for (std::size_t i = 1; i < cands.size(); ++i)
+        if (cands[i].y >= plotRect.top() - 1 && cands[i - 1].y >= plotRect.top() - 1 && cands[i].y <= plotRect.bottom() + 1)
+            gap = std::min(gap, cands[i].y - cands[i - 1].y);
+    for (const Cand &c : cands) {
+        QFont f = c.t->font();
+        if (QFontMetrics(f).height() < gap)
+            continue;
+        for (int px = QFontMetrics(f).height() - 1; px >= 6; --px) {
+            f.setPixelSize(px);
+            if (QFontMetrics(f).height() < gap)
+                break;
+        }
+        c.t->setFont(f);
+    }
     for (const Cand &c : cands) {
         const QFontMetrics fm(c.t->font());
         const int w = fm.horizontalAdvance(c.text) + 6, h = fm.height();
