@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <functional>
@@ -367,4 +368,33 @@ TEST_F(LookDrawing, LegendSymbolSideTopOffsetAndPlacedTitles)
     // The row above the plot is gone with the title that left it.
     EXPECT_LT(view.PlotRect().top(), plotTopWithTitle);
     (void)before;
+}
+
+// "Series Color" of the legend: each row's text takes its series' colour; off, the texts are
+// in the legend's font colour. The series' lines keep out of the legend (a plain legend
+// colour behind it), so the colour counted there is the text and the symbol.
+TEST_F(LookDrawing, LegendTextsInTheirSeriesColours)
+{
+    addLine(20, kRed, 0, 1).Look.Title = QStringLiteral("Boiler water temperature");
+    addLine(20, kBlue, 5, 1).Look.Title = QStringLiteral("Return water temperature");
+    model.Legend.Visible = true;
+    model.Legend.ResizeChart = true;
+    model.Legend.Alignment = 0;
+    model.Legend.Transparent = false;
+    model.Legend.Font.Size = 11;
+    model.Legend.Font.Color = kGreen;
+    const auto inks = [&] {
+        const QImage img = render();
+        const QRect r = view.LegendRect();
+        return std::array<int, 3>{countIn(img, r, kRed, 90), countIn(img, r, kBlue, 90), countIn(img, r, kGreen, 90)};
+    };
+    const std::array<int, 3> plain = inks();
+    ASSERT_FALSE(view.LegendRect().isEmpty());
+    EXPECT_GT(plain[2], 60) << "texts in the legend's font colour";
+    model.Legend.FontSeriesColor = true;
+    const std::array<int, 3> coloured = inks();
+    EXPECT_GT(coloured[0], plain[0] + 40) << "the red series' text is red";
+    EXPECT_GT(coloured[1], plain[1] + 40) << "the blue series' text is blue";
+    EXPECT_LT(coloured[2], plain[2] / 4) << "no text left in the font colour";
+    EXPECT_TRUE(view.SavePng(graphtest::Artifact("graph_legend_series_colours.png"), 800, 500));
 }

@@ -7,11 +7,16 @@
 #include "graph/window/uLightGraph.h"
 #include "graph/window/uQuorOnLineGraph.h"
 #include "model/QuorAppFolders.h"
+#include "platform/UiSeam.h"
+#include "graph/window/uVireoChartListBox.h"
 
 #include "TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <iterator>
+#include <ostream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,4 +194,132 @@ TEST(ChartStoreWindow, ALookSavedAndLoadedIntoAFreshWindowDrawsTheSamePicture)
     ia.save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/chart-store-saved.png"));
     ib.save(QStringLiteral(QUOR_BINARY_DIR "/artifacts/chart-store-loaded.png"));
     EXPECT_EQ(ia, ib);
+}
+
+namespace {
+
+struct LookParts {
+    int margins[4];
+    bool legendVisible, legendTransparent, legendFrame;
+    int legendAlignment;
+    QString titleFont;
+    int titleSize;
+    bool operator==(const LookParts &o) const
+    {
+        return std::equal(std::begin(margins), std::end(margins), std::begin(o.margins)) && legendVisible == o.legendVisible
+               && legendTransparent == o.legendTransparent && legendFrame == o.legendFrame
+               && legendAlignment == o.legendAlignment && titleFont == o.titleFont && titleSize == o.titleSize;
+    }
+    static LookParts Of(const TChartModel &c)
+    {
+        return {{c.Panel.MarginLeft, c.Panel.MarginTop, c.Panel.MarginRight, c.Panel.MarginBottom},
+                c.Legend.Visible, c.Legend.Transparent, c.Legend.Frame.Visible, c.Legend.Alignment,
+                c.Title.Font.Name, c.Title.Font.Size};
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const LookParts &l)
+{
+    return os << "margins " << l.margins[0] << "/" << l.margins[1] << "/" << l.margins[2] << "/" << l.margins[3]
+              << " legend visible " << l.legendVisible << " transparent " << l.legendTransparent << " frame "
+              << l.legendFrame << " alignment " << l.legendAlignment << " title " << l.titleFont.toStdString() << " "
+              << l.titleSize;
+}
+
+} // namespace
+
+// A first opening without a kept look shows the look the builder gives (the history graph's
+// margins and title, the legend on top with a frame on its own colour), and the next opening
+// brings the same back.
+TEST(ChartStoreWindow, AFirstOnlineLookIsTheBuildersAndComesBack)
+{
+    quortest::ScratchDir data;
+    DataFolderScope scope(data.path());
+    graphtest::Fixture fx;
+    fx.AddData(fx.AddChannel(dtRqAnlg, 1, true), 30, graphtest::BaseTime());
+    LookParts built{};
+    {
+        TfGraphForm plain;
+        built = LookParts::Of(plain.Chart());
+        built.legendVisible = true;
+        built.legendTransparent = false;
+        built.legendFrame = true;
+        built.legendAlignment = 2;
+    }
+    LookParts first{};
+    {
+        TfGraphForm form;
+        TQuorOnlineGraph feeder;
+        openOnline(form, fx, feeder);
+        first = LookParts::Of(form.Chart());
+        EXPECT_EQ(first, built);
+        form.show();
+        form.close();
+    }
+    {
+        TfGraphForm form;
+        TQuorOnlineGraph feeder;
+        openOnline(form, fx, feeder);
+        EXPECT_EQ(LookParts::Of(form.Chart()), first);
+    }
+}
+
+// After a kept look is loaded the list shows the alarm lines it draws as chosen: their ticks
+// are set, a click hides the line, and hiding and showing the channel brings back exactly the
+// lines that were chosen.
+TEST(ChartStoreWindow, AlarmLinesOfAKeptLookAreTheChosenOnes)
+{
+    quortest::ScratchDir data;
+    DataFolderScope scope(data.path());
+    graphtest::Fixture fx;
+    fx.AddData(fx.AddChannel(dtRqAnlg, 1, true), 30, graphtest::BaseTime());
+    {
+        TfGraphForm form;
+        TQuorOnlineGraph feeder;
+        openOnline(form, fx, feeder);
+        ASSERT_TRUE(form.SeriesModel().HasAlarmSeriesAt(0));
+        form.bChartListBox->SetCheckColumn(0, true, 1);
+        ASSERT_TRUE(form.Chart().Series(1).Look.Active);
+        ASSERT_FALSE(form.Chart().Series(2).Look.Active);
+        form.show();
+        form.close();
+    }
+    TfGraphForm form;
+    TQuorOnlineGraph feeder;
+    openOnline(form, fx, feeder);
+    TGraphSeriesModel &sm = form.SeriesModel();
+    ASSERT_TRUE(form.Chart().Series(1).Look.Active);
+    EXPECT_TRUE(sm.Info(1).AlarmVisible) << "the tick of the line drawn";
+    EXPECT_FALSE(sm.Info(2).AlarmVisible);
+    sm.SetChannelActive(0, false);
+    sm.SetChannelActive(0, true);
+    EXPECT_TRUE(form.Chart().Series(1).Look.Active) << "the chosen line comes back with its channel";
+    EXPECT_FALSE(form.Chart().Series(2).Look.Active);
+    form.bChartListBox->ClickColumn(0, TVireoChartListBox::colAlarm1);
+    EXPECT_FALSE(form.Chart().Series(1).Look.Active);
+    EXPECT_FALSE(sm.Info(1).AlarmVisible);
+}
+
+// The look cannot be kept (the data folder lies under a file): opening says so once with the
+// store's error and the window opens; closing only beeps.
+TEST(ChartStoreWindow, AnOnlineLookThatCannotBeKeptIsToldOnce)
+{
+    quortest::ScratchDir data;
+    QFile blocker(data.file("plain-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DataFolderScope scope(data.file("plain-file") + "/data");
+    graphtest::Fixture fx;
+    fx.AddData(fx.AddChannel(dtRqAnlg, 1, true), 30, graphtest::BaseTime());
+    ScriptedUiSeam seam;
+    TfGraphForm form;
+    TQuorOnlineGraph feeder;
+    openOnline(form, fx, feeder);
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Error);
+    EXPECT_EQ(seam.boxes[0].text, "Error in graph module: File can not be opened.");
+    EXPECT_GT(form.Chart().SeriesCount(), 0);
+    form.show();
+    form.close();
+    EXPECT_EQ(seam.boxes.size(), 1u) << "closing only beeps";
 }

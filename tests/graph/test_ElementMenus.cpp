@@ -379,21 +379,51 @@ TEST_F(MenuWindow, HiddenItemsAreNeverBuilt)
                               "&Text...", "&Custom Position", "&Shadow visible", "T&ransparent", "Margin&s...",
                               "Back &Image...", "Be&vel", "&Axis line...", "Range", "Titl&e...", "&Minor ticks...",
                               "L&ine", "Show at &Legend", "&Title...", "Show &Marks", "M&ark", "Apply to all",
-                              // Drawn now, so offered: symbol side, plot frame, colour mode, axis
-                              // position, point-by-point colour, marks gradient and shadow.
-                              "&Left", "&Right", "&Frame...", "Color &mode", "&Gray scale", "Position",
-                              "Color &each point", "&Gradient...", "&Shadow..."})
+                              // Drawn now, so offered: symbol side, plot frame, marks gradient
+                              // and shadow.
+                              "&Left", "&Right", "&Frame...", "&Gradient...", "&Shadow..."})
         EXPECT_TRUE(all.contains(QString::fromLatin1(shown))) << shown;
+}
+
+// The chart always draws in colour, a series in one colour and the axes where the window puts
+// them: colour mode, point-by-point colour and axis position are kept in the menus hidden and
+// disabled, stay so whenever a menu opens, and make no inspector row.
+TEST_F(MenuWindow, ColourModePointColoursAndAxisPositionAreNotOffered)
+{
+    openHistory(2, 1);
+    struct Case {
+        TChartPart part;
+        int axis, series;
+        const char *name, *caption;
+    };
+    const Case cases[] = {
+        {TChartPart::Background, -1, -1, "PanelColorMode", "Color mode"},
+        {TChartPart::Series, -1, channelSeries(0), "SeriesColorEachPoint", "Color each point"},
+        {TChartPart::Axis, axLeft, -1, "AxisPosition", "Position"},
+        {TChartPart::Axis, axBottom, -1, "AxisPosition", "Position"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.part, c.axis, c.series);
+        Q_EMIT form->ChartPopupMenu->aboutToShow();
+        QAction *a = item(c.name);
+        ASSERT_TRUE(a);
+        EXPECT_FALSE(a->isVisible());
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_FALSE(rowCaptions(*form->Inspector).contains(QString::fromLatin1(c.caption)));
+    }
+    EXPECT_EQ(form->Chart().GrayMode, -1);
 }
 
 TEST_F(MenuWindow, TheLookItemsChangeWhatIsDrawn)
 {
     openHistory(2, 1);
     form->Chart().Legend.Visible = true;
-    // Colour mode: grey-scale drawing on screen and in pictures, and back to colour.
+    // Colour mode of a stored look: grey-scale drawing on screen and in pictures, and back to
+    // colour.
     select(TChartPart::Background);
-    item("PanelColorModeGray")->trigger();
-    EXPECT_EQ(form->Chart().GrayMode, 0);
+    form->Chart().GrayMode = 0;
+    form->RefreshChart();
     const auto greyShare = [&] {
         const QImage img = view().ToImage().convertToFormat(QImage::Format_RGB32);
         int grey = 0, all = 0;
@@ -406,9 +436,9 @@ TEST_F(MenuWindow, TheLookItemsChangeWhatIsDrawn)
     };
     EXPECT_EQ(greyShare(), 1.0);
     EXPECT_TRUE(view().SavePng(graphtest::Artifact("graph_history_grey_scale.png")));
-    item("PanelColorModeColor")->trigger();
+    form->Chart().GrayMode = -1;
+    form->RefreshChart();
     EXPECT_LT(greyShare(), 1.0);
-    EXPECT_EQ(form->Chart().GrayMode, -1);
     // The plot frame.
     item("PanelFrame")->trigger();
     EXPECT_TRUE(form->Chart().Panel.Frame.Visible);
@@ -420,8 +450,7 @@ TEST_F(MenuWindow, TheLookItemsChangeWhatIsDrawn)
     form->RefreshChart();
     view().ToImage();
     EXPECT_FALSE(view().MarkRects(s).empty());
-    item("SeriesColorEachPoint")->trigger();
-    EXPECT_TRUE(form->Chart().Series(s).Look.ColorEachPoint);
+    form->Chart().Series(s).Look.ColorEachPoint = true;
     item("SeriesColor")->trigger();
     EXPECT_FALSE(form->Chart().Series(s).Look.ColorEachPoint);
     // Legend: symbols on the right; the top offset follows the side chosen.

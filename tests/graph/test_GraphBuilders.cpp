@@ -275,18 +275,26 @@ TEST_F(Online, EachRefreshAppendsOnePointPerChannelSeries)
     EXPECT_EQ(count(6), before[6] + 3);  // the alarm channel has no alarm series: both points
 }
 
-TEST_F(Online, AShiftRepaintsOnce)
+// The live window moving on with time is no change of the look: nothing is "Modified" when
+// it opens, after refreshes, or after it moved on.
+TEST_F(Online, AShiftRepaintsOnceAndModifiesNothing)
 {
     form.resize(900, 600);
     form.show();
     QCoreApplication::processEvents();
+    EXPECT_FALSE(form.Modified);
+    EXPECT_TRUE(form.StatusText(3).isEmpty());
+    now += 5 * dt::OneSecond;
+    feeder.RefreshChart();
+    EXPECT_FALSE(form.Modified);
     const double maxBefore = form.Chart().Axis(axBottom).Maximum;
     now += 10 * dt::OneMinute;  // past the display's end: the window moves on
     int replots = form.chMainChart->ReplotCount();
     feeder.RefreshChart();
     QCoreApplication::processEvents();
     EXPECT_GT(form.Chart().Axis(axBottom).Maximum, maxBefore);
-    EXPECT_TRUE(form.Modified);
+    EXPECT_FALSE(form.Modified);
+    EXPECT_TRUE(form.StatusText(3).isEmpty());
     EXPECT_EQ(form.chMainChart->ReplotCount(), replots + 1);
 
     // A shift outside a refresh still gets its one repaint from the event loop.

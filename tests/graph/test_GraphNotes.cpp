@@ -495,7 +495,7 @@ TEST_F(Notes, NoteBoxesStayWholeAndApart)
     EXPECT_TRUE(form->chMainChart->SavePng(QStringLiteral(QUOR_BINARY_DIR "/artifacts/history_graph_notes_apart.png"), 1000, 640));
 }
 
-TEST_F(Notes, AttachingOverAnotherNoteAsksAndMovingLeavesNoCopy)
+TEST_F(Notes, AttachingOverAnotherNoteAsksAndMovingKeepsTheFirstNote)
 {
     const int free = addFree("pump off");
     // The sample of the note "door opened": No keeps everything as it was.
@@ -516,16 +516,27 @@ TEST_F(Notes, AttachingOverAnotherNoteAsksAndMovingLeavesNoCopy)
     EXPECT_EQ(ann(0).Text, QStringList{"pump off"});
     EXPECT_EQ(sample(0, 10).Note(), "pump off");
 
-    // Moved to another sample: written there, and deleted where it was.
+    // Moved to another sample: written there as a second note; the first one stays in the
+    // database and keeps a box of its own at its sample.
     writes.clear();
     attachTo(0, 1, 30);
-    ASSERT_EQ(writes.size(), 2u);
+    ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0], (NoteWrite{1, "pump off", sample(1, 30).DateTime()}));
-    EXPECT_EQ(writes[1], (NoteWrite{0, "", sample(0, 10).DateTime()}));
-    EXPECT_TRUE(sample(0, 10).Note().isEmpty());
+    EXPECT_EQ(sample(0, 10).Note(), "pump off");
     EXPECT_EQ(sample(1, 30).Note(), "pump off");
     EXPECT_EQ(ann(0).DBObject, &sample(1, 30));
+    ASSERT_EQ(chart().Annotations.size(), 2u);
+    EXPECT_EQ(ann(1).DBObject, &sample(0, 10));
+    EXPECT_EQ(ann(1).Text, QStringList{"pump off"});
+    EXPECT_EQ(ann(1).PositionStatus, psMain);
+    EXPECT_NE(ann(1).ID, ann(0).ID);
     EXPECT_EQ(ui.boxes.size(), 2u) << "no question for a sample without a note";
+    // Moving it once more writes a third note and asks nothing about the two it left.
+    writes.clear();
+    attachTo(0, 1, 40);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(sample(1, 30).Note(), "pump off");
+    EXPECT_EQ(chart().Annotations.size(), 3u);
 }
 
 // A box without text never becomes a note: attached over a note (whatever the answer would

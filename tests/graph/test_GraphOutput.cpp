@@ -26,6 +26,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include "model/QuorAppFolders.h"
+#include <QPainter>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace rsid;
@@ -404,3 +406,59 @@ TEST(GraphWindowOutputs, TheReportsFileNameIsShownWhole)
 }
 
 } // namespace
+
+// A chart window much narrower than the report's chart frame (283 x 154 mm) is drawn into the
+// frame as vectors laid out at the frame's proportions: no picture of the screen stretched
+// into it (the logo is the page's only image), its texts are text.
+TEST(GraphWindowOutputs, TheReportDrawsTheChartAsVectorsAtItsFramesProportions)
+{
+    graphtest::Fixture fx;
+    graphtest::FillEveryType(fx, 30);
+    TfGraphForm f;
+    f.SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(f, fx.Lists);
+    f.chMainChartUndoZoom();
+    f.ArrangeToolbar();
+    f.Chart().Title.Text = QStringList{"Hall"};
+    f.show();
+    f.chMainChart->resize(553, 542);
+    f.RefreshChart();
+    const TChartReportSettings s = GraphFormReportSettings(f);
+    ASSERT_TRUE(bool(s.DrawChart));
+    // Scaled alike both ways: the drawing into a rectangle of the frame's proportions reaches
+    // its right and bottom parts, and is the same picture at twice the size.
+    const QSize frame(566, 308);
+    auto draw = [&](QSize size) {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        s.DrawChart(p, QRect(QPoint(0, 0), size));
+        return img;
+    };
+    const QImage small = draw(frame), large = draw(frame * 2);
+    int right = 0, bottom = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            if (qGray(small.pixel(x, y)) < 160) {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(right, frame.width() * 9 / 10);
+    EXPECT_GT(bottom, frame.height() * 8 / 10);
+    int differ = 0;
+    const QImage halved = large.scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < frame.height(); y += 2)
+        for (int x = 0; x < frame.width(); x += 2)
+            differ += std::abs(qGray(halved.pixel(x, y)) - qGray(small.pixel(x, y))) > 96;
+    EXPECT_LT(differ, frame.width() * frame.height() / 4 / 20);
+
+    QTemporaryDir dir;
+    ScriptedUiSeam seam;
+    const QString file = dir.filePath("report.pdf");
+    ASSERT_TRUE(WriteGraphReportPdf(nullptr, BuildGraphReport(s), file));
+    const QString images = graphtest::RunTool("pdfimages", {"-list", file});
+    EXPECT_EQ(images.count('\n'), 3) << images.toStdString();  // two header lines and the logo
+    const QString text = graphtest::RunTool("pdftotext", {file, "-"});
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d")))) << text.toStdString();  // the time axis' labels
+    graphtest::RunTool("pdftoppm", {"-png", "-r", "60", "-singlefile", file, graphtest::Artifact("graph_report_page")});
+}

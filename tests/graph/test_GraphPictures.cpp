@@ -8,8 +8,13 @@
 
 #include "GraphFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <qcustomplot.h>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -87,6 +92,94 @@ TEST_F(Window, HistoryWithManyTwoStateChannels)
     for (const QRect &r : texts)
         EXPECT_LE(r.right(), form->chMainChart->PlotRect().left());
     save("history_many_bands.png");
+}
+
+// 46 channels with long names on a small screen: every state text stands beside its own
+// band, every band that is drawn has its text, and the series list and legend show the names
+// whole or elided with the whole name in the tool tip.
+TEST_F(Window, ManyChannelsOnASmallScreenKeepEachTextBesideItsTrace)
+{
+    const TDateTime t0 = graphtest::BaseTime();
+    for (int c = 0; c < 46; ++c) {
+        const bool twoState = c >= 30;
+        TQuorChannelInfo &ch = fx.AddChannel(twoState ? (c % 2 ? dtRqAlrm : dtRqBin) : dtRqAnlg, 1);
+        ch.DeviceChannel.UserDevName = c < 15 ? QStringLiteral("Cold store lower shelf") : QStringLiteral("Cold store lower room");
+        ch.DeviceChannel.UserChanName = twoState ? QStringLiteral("[%1] Door").arg(c + 1)
+                                                 : QStringLiteral("#%1 : Temperature (°C)").arg(c + 1);
+        ch.DeviceChannel.BinDesc0 = QStringLiteral("Normal");
+        ch.DeviceChannel.BinDesc1 = QStringLiteral("Alarm");
+        TFlatData &fd = fx.AddData(ch, 300, t0);
+        for (int i = 0; i < fd.Items.Count(); ++i) {
+            if (auto *a = fd.Items[i].As<TFlatItemAnlg>())
+                a->Value = 2 + c * 0.3 + std::sin(i / 20.0 + c);
+            else if (auto *b = fd.Items[i].As<TFlatItemBin>())
+                b->State = ((i / 30) + c) % 2;
+            else if (auto *r = fd.Items[i].As<TFlatItemRqAlrm>())
+                r->State = ((i / 40) + c) % 2;
+        }
+    }
+    open();
+    form->Chart().Legend.Visible = true;
+    form->resize(1024, 740);
+    form->RefreshChart();
+    QCoreApplication::processEvents();
+    form->RefreshChart();
+    TChartView &v = *form->chMainChart;
+    const TChartModel &c = form->Chart();
+    const auto checkTexts = [&](const char *size) {
+        SCOPED_TRACE(size);
+        std::vector<std::pair<double, double>> bands;
+        for (int i = 0; i < c.SeriesCount(); ++i) {
+            const SeriesLook &l = c.Series(i).Look;
+            if (!l.Active || !c.IsCustomAxis(l.VertAxis) || form->SeriesModel().Info(i).IsAlarm)
+                continue;
+            double a0, a1;
+            v.AxisPixelSpan(l.VertAxis, a0, a1);
+            bands.emplace_back(std::min(a0, a1), std::max(a0, a1));
+        }
+        ASSERT_GE(bands.size(), 10u);
+        const std::vector<QRect> texts = v.BandLabelRects();
+        auto inside = [](double y, const std::pair<double, double> &b) { return y >= b.first - 1 && y <= b.second + 1; };
+        for (const QRect &r : texts) {
+            const double y = r.top() + r.height() / 2.0;
+            EXPECT_EQ(std::count_if(bands.begin(), bands.end(), [&](const auto &b) { return inside(y, b); }), 1)
+                << "a text at " << y << " beside no band or beside several";
+        }
+        for (const auto &b : bands)
+            EXPECT_GE(std::count_if(texts.begin(), texts.end(), [&](const QRect &r) { return inside(r.top() + r.height() / 2.0, b); }), 1)
+                << "the band " << b.first << ".." << b.second << " has no text";
+    };
+    checkTexts("1024 x 740");
+    // Lower still: the bands are closer than a line of the texts' font.
+    form->resize(1024, 520);
+    form->RefreshChart();
+    QCoreApplication::processEvents();
+    form->RefreshChart();
+    checkTexts("1024 x 520");
+    EXPECT_TRUE(form->grab().save(graphtest::Artifact("history_46_channels_1024x520.png")));
+    form->resize(1024, 740);
+    form->RefreshChart();
+    QCoreApplication::processEvents();
+    form->RefreshChart();
+    // A legend row shortened to fit shows its whole text as its tool tip.
+    auto *plot = v.findChild<QCustomPlot *>();
+    ASSERT_TRUE(plot);
+    int shortened = 0;
+    for (int k = 0; k < plot->legend->elementCount(); ++k) {
+        auto *it = qobject_cast<QCPPlottableLegendItem *>(plot->legend->elementAt(k));
+        if (!it)
+            continue;
+        const std::vector<int> order = v.LegendOrder();
+        const QString whole = form->SeriesModel().LegendText(order.at(std::size_t(k)));
+        if (it->plottable()->name() == whole)
+            continue;
+        ++shortened;
+        QHelpEvent tip(QEvent::ToolTip, it->rect().center(), plot->mapToGlobal(it->rect().center()));
+        QCoreApplication::sendEvent(plot, &tip);
+        EXPECT_EQ(QToolTip::text(), whole);
+    }
+    EXPECT_GT(shortened, 0) << "46 rows do not fit whole beside the plot at this size";
+    EXPECT_TRUE(form->grab().save(graphtest::Artifact("history_46_channels_1024.png")));
 }
 
 TEST_F(Window, HoverReadOutGoesToTheStatusBar)

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -638,16 +640,34 @@ TEST_F(PrintWindow, WithoutAPrinterThePrintPathsSaySoAndPdfStillWorks)
     ScriptedUiSeam seam;
     const LookSnapshot before = LookSnapshot::Of(*f);
     Choose(0, 0, -1, true, false, false);
+    // The chart does not repaint while the printout is prepared; the dialog and the box
+    // repaint (a window made as a child of the chart would not, and stay black).
+    bool dialogPaints = false;
+    const auto choose = TfLightGraphPrintSetting::ExecHook;
+    TfLightGraphPrintSetting::ExecHook = [&](TfLightGraphPrintSetting *d) {
+        EXPECT_FALSE(f->chMainChart->updatesEnabled());
+        dialogPaints = d->updatesEnabled() && d->isWindow();
+        return choose(d);
+    };
+    std::vector<bool> boxPaints;
+    seam.onBox = [&](const UiBoxRequest &r) {
+        boxPaints.push_back(r.parent && r.parent->updatesEnabled() && r.parent->isVisible());
+        return UiAnswer::None;
+    };
     for (bool instant : {false, true}) {
         seam.boxes.clear();
+        boxPaints.clear();
         f->PrintGraph(instant);
         ASSERT_EQ(seam.boxes.size(), 1u) << instant;
+        EXPECT_EQ(boxPaints, std::vector<bool>{true}) << instant;
+        EXPECT_TRUE(f->chMainChart->updatesEnabled());
         EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Warning);
         EXPECT_EQ(seam.boxes[0].caption, rs(GrWarning));
         EXPECT_EQ(seam.boxes[0].text, "No printer found.");
         EXPECT_TRUE(pageCounts.empty());  // no preview
         EXPECT_EQ(LookSnapshot::Of(*f), before);
     }
+    EXPECT_TRUE(dialogPaints);
     seam.boxes.clear();
     seam.queueFileName(out.filePath("chart.pdf"));
     QTest::mouseClick(f->Button("sbPDFExport"), Qt::LeftButton);
@@ -760,3 +780,42 @@ TEST(GraphReportLanguage, StoredLanguageChoosesThePublisherAddress)
 }
 
 } // namespace
+
+// Pictures of the print settings dialog and of the "No printer found." box on a real X
+// screen, each taken of its own window with xwd while the chart waits for the printout. Run
+// with QT_QPA_PLATFORM=xcb on a (virtual) X display; skipped offscreen.
+TEST_F(PrintWindow, DialogsOfThePrintoutPaintOnAnXScreen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X screen";
+    TfGraphPreview::PrinterSetUpHook = nullptr;
+    const auto xwd = [](QWidget *w, const QString &name) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        // The window has painted once it answers a round trip of the event loop.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QProcess p;
+        p.start("bash", {"-c", QStringLiteral("xwd -silent -id %1 | xwdtopnm 2>/dev/null | pnmtopng > '%2'")
+                                   .arg(w->winId())
+                                   .arg(graphtest::Artifact(name))});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+    };
+    TfLightGraphPrintSetting::ExecHook = [&](TfLightGraphPrintSetting *d) {
+        d->show();
+        xwd(d, "print_settings_dialog_xwd.png");
+        d->BbOKClick();
+        return d->result();
+    };
+    ScriptedUiSeam seam;
+    seam.onBox = [&](const UiBoxRequest &r) {
+        QMessageBox box(QMessageBox::Warning, r.caption, r.text, QMessageBox::Ok, r.parent);
+        box.show();
+        xwd(&box, "print_no_printer_box_xwd.png");
+        return UiAnswer::Ok;
+    };
+    f->PrintGraph(false);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        EXPECT_EQ(seam.boxes.size(), 1u);
+    }
+}

@@ -229,11 +229,12 @@ TEST_F(SeriesListBox, RenamedAndLongTitlesSurviveARefillAndCanBeRead)
         EXPECT_EQ(box->item(1)->text(), longTitle) << step;
         EXPECT_EQ(box->item(1)->toolTip(), longTitle) << step;
     }
-    const int before = box->viewport()->width();
-    QList<int> sizes = f->PanelSplitter->sizes();
-    f->PanelSplitter->setSizes({sizes[0] + 200, sizes[1] - 200});
+    // Refilled, the side panel opens wide enough for the long title, as far as the chart
+    // keeps three fifths of the window.
     QCoreApplication::processEvents();
-    EXPECT_GE(box->viewport()->width(), before + 150);
+    const QList<int> sizes = f->PanelSplitter->sizes();
+    EXPECT_GE(sizes[0], std::min(box->WidthForWholeRows(), (sizes[0] + sizes[1]) * 2 / 5));
+    EXPECT_GT(sizes[0], 217) << "wider than it was made";
     EXPECT_GT(f->chMainChart->width(), 500);
 }
 
@@ -287,3 +288,52 @@ TEST_F(SeriesListBox, Picture)
 }
 
 } // namespace
+
+// Several rows are selected with Ctrl and Shift, as in the chart's own series list; a plain
+// click selects one again.
+TEST_F(SeriesListBox, RowsAreSelectedSeveralAtOnce)
+{
+    EXPECT_EQ(box->selectionMode(), QAbstractItemView::ExtendedSelection);
+    // The box on its own: the window's click handler selects the clicked series alone.
+    Box list;
+    list.SetSeriesModel(&f->SeriesModel());
+    list.FillRows();
+    list.resize(300, 200);
+    list.show();
+    auto clickTitle = [&list](int row, Qt::KeyboardModifiers mods) {
+        const QRect r = list.visualItemRect(list.item(row));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, mods, QPoint(list.ColumnLeft(Box::colTitle) + 10, r.center().y()));
+    };
+    Box *box = &list;
+    clickTitle(0, Qt::NoModifier);
+    clickTitle(2, Qt::ControlModifier);
+    EXPECT_EQ(box->selectedItems().size(), 2);
+    EXPECT_TRUE(box->item(0)->isSelected());
+    EXPECT_TRUE(box->item(2)->isSelected());
+    clickTitle(1, Qt::NoModifier);
+    clickTitle(2, Qt::ShiftModifier);
+    EXPECT_EQ(box->selectedItems().size(), 2);
+    clickTitle(0, Qt::NoModifier);
+    EXPECT_EQ(box->selectedItems().size(), 1);
+    EXPECT_EQ(box->SelectedSeries(), 0);
+}
+
+// Over the number column of a row the cursor is the hand while changing the type is enabled;
+// elsewhere, below the rows and with it disabled the cursor is the ordinary one.
+TEST_F(SeriesListBox, HandCursorOverTheNumberColumn)
+{
+    const QRect r = box->visualItemRect(box->item(1));
+    auto moveTo = [this](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), box->viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box->viewport(), &move);
+        return box->viewport()->cursor().shape();
+    };
+    const QPoint number(Box::ColumnWidths[Box::colNumber] / 2, r.center().y());
+    EXPECT_EQ(moveTo(number), Qt::PointingHandCursor);
+    EXPECT_EQ(moveTo(QPoint(box->ColumnLeft(Box::colTitle) + 10, r.center().y())), Qt::ArrowCursor);
+    EXPECT_EQ(moveTo(number), Qt::PointingHandCursor);
+    EXPECT_EQ(moveTo(QPoint(number.x(), box->visualItemRect(box->item(2)).bottom() + 30)), Qt::ArrowCursor);
+    box->SetEnableChangeType(false);
+    EXPECT_EQ(moveTo(number), Qt::ArrowCursor);
+}

@@ -17,14 +17,19 @@
 #include "platform/UiSeam.h"
 #include "ui/viewer/TfrQuorChannelTreeSelector.h"
 #include "ui/viewer/TfrQuorInterval.h"
+#include "kernel/TQuorPanicEvaluator.h"
+#include "model/TQuorViewerSettings.h"
+#include "ui/online/TfQuorAlertStrip.h"
 #include "ui/online/TfrQuorOnlineValues.h"
 #include "ui/viewer/TfrQuorViewer.h"
 
 #include "GraphDemoFixture.h"
 #include "GraphFixture.h"
+#include "TestEnv.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
@@ -250,6 +255,72 @@ TEST_F(ViewerCharts, OnlineGraphFedByTheMonitorWhileTheSimulatorFollows)
         if (b.text != QStringLiteral("connection lost (test)")) {
             EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
         }
+}
+
+// The graph window is modal and covers the main window's alert strip: an alarm that starts
+// while it is open shows in its status bar too, its Confirm confirms as the strip's does, and
+// the window follows the strip when the alert goes.
+TEST_F(ViewerCharts, AnAlarmWhileTheGraphIsOpenShowsThereAndIsConfirmedThere)
+{
+    ASSERT_EQ(pick(1, [](TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }), 1);
+    LoadLastHours();
+    TfrQuorAlerting *strip = f->frQuorAlerting;
+    ASSERT_TRUE(strip);
+    strip->HideAlert();
+    quortest::ScratchDir logs;
+    TQuorPanicEvaluator ev(logs.path());
+    TQuorViewerSettings settings;
+    settings.AlertBehaviour = 0;
+    settings.VisualAlert = true;
+    settings.AccAlert = false;
+    int confirmed = 0;
+    const auto confirm = strip->OnConfirm;
+    strip->OnConfirm = [&](QObject *) {
+        ++confirmed;
+        ev.AllConfirmed = true;
+        strip->HandlePanicEvaluated(&ev, &settings);
+    };
+    int opened = 0;
+    ExecScope exec([&](TfGraphForm *g) {
+        ++opened;
+        g->resize(1024, 700);
+        g->show();
+        EXPECT_FALSE(g->AlarmShown()) << "no alert when it opened";
+        ev.AllConfirmed = false;
+        ev.Alerting = true;
+        strip->HandlePanicEvaluated(&ev, &settings);
+        EXPECT_TRUE(g->AlarmShown());
+        EXPECT_TRUE(g->pAlarm->isVisible());
+        EXPECT_EQ(g->lAlarm->text(), strip->lInfo->text());
+        EXPECT_TRUE(g->bAlarmConfirm->isVisible());
+        EXPECT_TRUE(g->grab().save(graphtest::Artifact("graph_window_alarm.png")));
+        // Shown while danger exists: nothing to confirm, so no Confirm.
+        settings.AlertBehaviour = 1;
+        strip->HandlePanicEvaluated(&ev, &settings);
+        EXPECT_TRUE(g->AlarmShown());
+        EXPECT_FALSE(g->bAlarmConfirm->isVisible());
+        settings.AlertBehaviour = 0;
+        strip->HandlePanicEvaluated(&ev, &settings);
+        EXPECT_TRUE(g->bAlarmConfirm->isVisible());
+        QTest::mouseClick(g->bAlarmConfirm, Qt::LeftButton);
+        EXPECT_EQ(confirmed, 1);
+        EXPECT_FALSE(strip->IsShown());
+        EXPECT_FALSE(g->AlarmShown());
+        return 0;
+    });
+    f->sbGraph->click();
+    ASSERT_EQ(opened, 1);
+    // A window opened while the alert is up shows it at once.
+    ev.AllConfirmed = false;
+    strip->HandlePanicEvaluated(&ev, &settings);
+    {
+        TfGraphForm g;
+        EXPECT_TRUE(g.AlarmShown());
+        g.bAlarmConfirm->click();
+        EXPECT_EQ(confirmed, 2);
+    }
+    strip->OnConfirm = confirm;
+    strip->HideAlert();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "graph/chart/QuorLinePlottable.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRubberBand>
@@ -83,6 +85,47 @@ protected:
 
 private:
     const int *m_right;
+};
+
+// A legend row shortened to fit shows its whole text as the tool tip.
+class TLegendTips : public QObject {
+public:
+    TLegendTips(TChartView *view, QCustomPlot *plot, const std::vector<TQuorLinePlottable *> *series)
+        : QObject(view), m_view(view), m_plot(plot), m_series(series)
+    {
+        plot->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o != m_plot || e->type() != QEvent::ToolTip || !m_view->Model())
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(e);
+        QCPLegend *lg = m_plot->legend;
+        if (!lg || !lg->visible())
+            return false;
+        for (int k = 0; k < lg->elementCount(); ++k) {
+            auto *it = qobject_cast<QCPPlottableLegendItem *>(lg->elementAt(k));
+            if (!it || !it->rect().contains(help->pos()))
+                continue;
+            const auto at = std::find(m_series->begin(), m_series->end(), it->plottable());
+            if (at == m_series->end())
+                return false;
+            const int i = int(at - m_series->begin());
+            const QString full = m_view->LegendText ? m_view->LegendText(i) : m_view->Model()->Series(i).Look.Title;
+            if (full == it->plottable()->name())
+                return false;
+            QToolTip::showText(help->globalPos(), full, m_plot, it->rect());
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TChartView *m_view;
+    QCustomPlot *m_plot;
+    const std::vector<TQuorLinePlottable *> *m_series;
 };
 
 QPen toQPen(const ChartPen &p, TColor colorOverride = -1)
@@ -357,6 +400,7 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
     d->plot->setNoAntialiasingOnDrag(true);
     d->plot->setPlottingHints(QCP::phCacheLabels | QCP::phFastPolylines);
     d->plot->setAutoAddPlottableToLegend(false);
+    new TLegendTips(this, d->plot, &d->series);
     d->dateTicker.reset(new TDaysDateTimeTicker);
     d->rubber = new QRubberBand(QRubberBand::Rectangle, d->plot);
     d->rubber->hide();
@@ -531,6 +575,23 @@ void TChartView::PlaceBandLabels()
         }
     }
     std::sort(cands.begin(), cands.end(), [](const Cand &a, const Cand &b) { return a.y < b.y; });
+    // Bands closer than a line of text: the texts take a smaller font (down to 6 pixels), so
+    // that every band keeps its own text rather than every other one.
+    double gap = 1e9;
+    for (std::size_t i = 1; i < cands.size(); ++i)
+        if (cands[i].y >= plotRect.top() - 1 && cands[i - 1].y >= plotRect.top() - 1 && cands[i].y <= plotRect.bottom() + 1)
+            gap = std::min(gap, cands[i].y - cands[i - 1].y);
+    for (const Cand &c : cands) {
+        QFont f = c.t->font();
+        if (QFontMetrics(f).height() < gap)
+            continue;
+        for (int px = QFontMetrics(f).height() - 1; px >= 6; --px) {
+            f.setPixelSize(px);
+            if (QFontMetrics(f).height() < gap)
+                break;
+        }
+        c.t->setFont(f);
+    }
     for (const Cand &c : cands) {
         const QFontMetrics fm(c.t->font());
         const int w = fm.horizontalAdvance(c.text) + 6, h = fm.height();
@@ -814,7 +875,9 @@ void TChartView::PlaceLegend()
         for (auto *it : items) {
             auto *p = it->plottable();
             const QString full = p->name();
-            const QString shown = fm.elidedText(full, Qt::ElideRight, textW);
+            // Shortened in the middle: names of one place often share their start, and a live
+            // row ends in its value. The whole text is the row's tool tip.
+            const QString shown = fm.elidedText(full, Qt::ElideMiddle, textW);
             if (shown != full)
                 p->setName(shown);
         }
@@ -1335,6 +1398,12 @@ void TChartView::Impl::ShowLegend(const TChartModel &m)
     QCPLegend *lg = plot->legend;
     lg->setVisible(m.Legend.Visible);
     lg->setFont(ToQFont(m.Legend.Font));
+    // The rows' texts in the legend's font colour, or each in its series' colour.
+    const QColor text = viewColor(m.Legend.Font.Color);
+    lg->setTextColor(text);
+    for (int i = 0; i < m.SeriesCount() && std::size_t(i) < series.size(); ++i)
+        if (QCPPlottableLegendItem *it = lg->itemWithPlottable(series[std::size_t(i)]))
+            it->setTextColor(m.Legend.FontSeriesColor ? viewColor(m.Series(i).Look.Color) : text);
     lg->setBrush(m.Legend.Transparent ? QBrush(Qt::NoBrush) : QBrush(viewColor(m.Legend.Color)));
     lg->setBorderPen(toQPen(m.Legend.Frame));
     lg->setIconSize(std::max(8, m.Legend.SymbolWidth), 10);
@@ -1502,9 +1571,15 @@ void TChartView::Render(QPainter *painter, const QRect &target)
 
 void TChartView::RenderTo(QPainter &painter, const QRect &target)
 {
+    const QSize own = size().isEmpty() ? QSize(800, 500) : size();
+    DrawChartPicture(painter, ToPicture(own), own, target);
+}
+
+QPicture TChartView::ToPicture(QSize layoutSize)
+{
     // The plot draws only onto its own painter class; a recorded picture carries its vector
     // commands over to the caller's painter (printer, PDF, report page).
-    const QSize own = size().isEmpty() ? QSize(800, 500) : size();
+    const QSize own = !layoutSize.isEmpty() ? layoutSize : size().isEmpty() ? QSize(800, 500) : size();
     QPicture picture;
     {
         QCPPainter recorder(&picture);
@@ -1513,6 +1588,16 @@ void TChartView::RenderTo(QPainter &painter, const QRect &target)
         recorder.setMode(QCPPainter::pmNonCosmetic);
         d->plot->toPainter(&recorder, own.width(), own.height());
     }
+    // The plot's own size again for the widget's next drawing.
+    if (own != size() && !size().isEmpty())
+        d->plot->replot(QCustomPlot::rpQueuedReplot);
+    return picture;
+}
+
+void TChartView::DrawChartPicture(QPainter &painter, const QPicture &picture, QSize own, const QRect &target)
+{
+    if (own.isEmpty())
+        return;
     painter.save();
     painter.translate(target.topLeft());
     // A replayed picture is scaled from its own resolution to the device's; undo that, the

@@ -9,6 +9,7 @@
 #include "graph/chart/ChartSelection.h"
 
 #include <QImage>
+#include <QPicture>
 #include <QRect>
 #include <QStringList>
 #include <QVector>
@@ -55,6 +56,11 @@ public:
     // Draws the chart as vectors (lines and texts, not a screen picture) onto any painter,
     // scaled from the widget's size into the rectangle.
     void RenderTo(QPainter &painter, const QRect &target);
+    // The chart laid out at a size of its own (the widget's when empty) and recorded as
+    // vectors, to be drawn later with DrawChartPicture.
+    QPicture ToPicture(QSize layoutSize = {});
+    // Draws a recorded chart into a rectangle, scaled from its layout size.
+    static void DrawChartPicture(QPainter &painter, const QPicture &picture, QSize layoutSize, const QRect &target);
 
     // The zoom rectangle while the mouse drags it; an empty rectangle hides it.
     void ShowZoomRect(const QRect &rect);

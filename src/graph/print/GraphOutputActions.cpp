@@ -7,6 +7,10 @@
 #include "platform/OsHelpers.h"
 #include "platform/SlotGuard.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 TChartReportSettings GraphFormReportSettings(TfGraphForm &AForm)
 {
     TChartReportSources src;
@@ -32,6 +36,15 @@ TChartReportSettings GraphFormReportSettings(TfGraphForm &AForm)
         model.Title.Visible = false;
         view->Refresh();
         s.ChartBitmap = ChartImageOnWhite(*view);
+        // On the page the chart is drawn as vectors, laid out at the proportions of its frame
+        // there (as wide as on the screen), so that it is scaled alike both ways: neither
+        // squashed nor blurred, its texts as they are.
+        const int width = std::max(view->width(), 400);
+        const QSize layout(width, int(std::lround(width * GraphReportChartHeightMm / GraphReportChartWidthMm)));
+        auto picture = std::make_shared<const QPicture>(view->ToPicture(layout));
+        s.DrawChart = [picture, layout](QPainter &APainter, const QRect &ATarget) {
+            TChartView::DrawChartPicture(APainter, *picture, layout, ATarget);
+        };
         model.Title.Visible = titleShown;
         view->Refresh();
     }

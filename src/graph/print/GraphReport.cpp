@@ -112,7 +112,7 @@ TQuorReport BuildGraphReport(const TChartReportSettings &ASettings)
         c.Text(at(31, 16, 40, 5), left, ReportDateTime(s.DateFrom));
         c.Text(at(72, 16, 13, 5), left, rs(RptTo) + ":");
         c.Text(at(86, 16, 40, 5), left, ReportDateTime(s.DateTo));
-        const QRect chartPx = c.Px(at(6, 22, 283, 154)).toRect();
+        const QRect chartPx = c.Px(at(6, 22, GraphReportChartWidthMm, GraphReportChartHeightMm)).toRect();
         if (s.DrawChart) {
             s.DrawChart(c.Painter(), chartPx);
         } else if (!s.ChartBitmap.isNull()) {

@@ -12,6 +12,10 @@
 class QPainter;
 class QWidget;
 
+// The chart's frame on the report page, in millimetres.
+inline constexpr double GraphReportChartWidthMm = 283;
+inline constexpr double GraphReportChartHeightMm = 154;
+
 struct TChartReportSettings {
     QString Title;
     QString ObjectName;

@@ -115,7 +115,10 @@ void TfGraphForm::PrintGraph(bool Instant)
     source.View = chMainChart;
     source.Series = m_series.get();
     source.ListBox = bChartListBox;
-    source.InfoParent = chMainChart;
+    // The chart does not repaint while the pages are set up: the printer search panel lies on
+    // the chart's parent panel, over the chart, and its messages belong to the window; a child
+    // of the chart would take its repainting off and stay unpainted.
+    source.InfoParent = PanelTabs;
     source.OnPageSetUp = [this] { m_series->ArrangeCustomAxes(); };
     source.SetAxisOffsets = [this](int axis, int lo, int hi) { SetAxisOffsets(axis, lo, hi); };
     try {

@@ -233,7 +233,7 @@ bool CheckPrinter(QWidget *AInfoParent, QPrinter &APrinter)
         }
     }
     if (!usable)
-        uiSeam().warning(AInfoParent, rs(GrWarning), rs(GrNoPrinter));
+        uiSeam().warning(AInfoParent ? AInfoParent->window() : nullptr, rs(GrWarning), rs(GrNoPrinter));
     return usable;
 }
 

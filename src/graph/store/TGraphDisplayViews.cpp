@@ -14,20 +14,21 @@ QString TGraphDisplayViews::OnlineViewsFolder()
     return QDir(QuorAppFolders::AppDataFolder).filePath(QStringLiteral("Templates/quor"));
 }
 
-void TGraphDisplayViews::InitDisplayViews(TChartModel &chart, double &displayWidth,
+bool TGraphDisplayViews::InitDisplayViews(TChartModel &chart, double &displayWidth,
                                           const QString &folder, int kind)
 {
     Store.Kind = kind;
     DisplayViews.clear();
     if (folder.isEmpty())
-        return;
+        return true;
     Store.LoadViewList(DisplayViews, folder, QStringLiteral("quor"));
     CurrentView = 0;
     const QString file = DisplayViews[0].FileName;
-    if (QFileInfo::exists(file))
+    if (QFileInfo::exists(file)) {
         LoadGraphProps(chart, displayWidth);
-    else
-        SaveGraphProps(chart, displayWidth);
+        return true;
+    }
+    return SaveGraphProps(chart, displayWidth);
 }
 
 bool TGraphDisplayViews::LoadGraphProps(TChartModel &chart, double &displayWidth)

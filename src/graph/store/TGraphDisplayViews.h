@@ -16,8 +16,8 @@ public:
     static QString OnlineViewsFolder();
 
     // Fills the list from the folder's index, loads the look of "Last" when it exists and
-    // writes it at once when it does not.
-    void InitDisplayViews(TChartModel &chart, double &displayWidth, const QString &folder,
+    // writes it at once when it does not. False when that write failed.
+    bool InitDisplayViews(TChartModel &chart, double &displayWidth, const QString &folder,
                           int kind);
     // Loads the current view's look and puts the chart in the shape the window needs.
     bool LoadGraphProps(TChartModel &chart, double &displayWidth);

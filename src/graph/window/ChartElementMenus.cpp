@@ -36,6 +36,14 @@ void setSwatch(QAction *a, TColor c)
     a->setProperty("Tag", int(c));
 }
 
+// An item the window keeps in its menu but never offers: hidden, disabled, and so no row of
+// the inspector either. What it would set is still drawn where a stored look brings it.
+void notOffered(QAction *a)
+{
+    a->setVisible(false);
+    a->setEnabled(false);
+}
+
 void setChecked(QMenu *menu, const char *name, bool on)
 {
     if (QAction *a = TChartElementMenus::Item(menu, QString::fromLatin1(name)))
@@ -423,8 +431,10 @@ void TChartElementMenus::BuildPanel()
         if (TChartLookDialogs::EditGradient(&m_form, P.Gradient))
             Changed();
     });
-    // How the chart is shown (on screen, printed and exported); not a look that is stored.
+    // How the chart is shown (on screen, printed and exported); not a look that is stored. The
+    // window always draws in colour: the choice is not offered.
     QMenu *mode = addSubMenu(m, QStringLiteral("PanelColorMode"), tr("Color &mode"));
+    notOffered(mode->menuAction());
     auto *modes = new QActionGroup(mode);
     const std::pair<const char *, int> colorModes[] = {{"PanelColorModeColor", 0}, {"PanelColorModeGray", 1},
                                                        {"PanelColorModeGrayInverted", 2}};
@@ -504,7 +514,8 @@ void TChartElementMenus::BuildAxis()
     addItem(m, "AxisLabels", tr("&Labels..."), irButton, false, editor(5, true));
     addItem(m, "AxisTicks", tr("&Ticks..."), irButton, false, editor(6, false));
     addItem(m, "AxisMinorTicks", tr("&Minor ticks..."), irButton, false, editor(7, false));
-    addItem(m, "AxisPosition", tr("Position"), irButton, false, editor(8, false));
+    // Where an axis lies comes from the window (bands, right axis) and stored looks only.
+    notOffered(addItem(m, "AxisPosition", tr("Position"), irButton, false, editor(8, false)));
 }
 
 void TChartElementMenus::PrepareAxis()
@@ -513,7 +524,7 @@ void TChartElementMenus::PrepareAxis()
     const AxisLook *x = SelectedAxis();
     const int axis = m_form.Selection.Axis;
     for (QAction *a : m->actions())
-        a->setEnabled(x != nullptr);
+        a->setEnabled(x != nullptr && a->isVisible());
     // The right axis shows whenever a series uses it: it has no visibility of its own here.
     QAction *visible = Item(m, QStringLiteral("AxisVisible"));
     visible->setVisible(axis != axRight);
@@ -541,12 +552,13 @@ void TChartElementMenus::BuildSeries()
     };
     addItem(m, "SeriesLine", tr("L&ine"), irButton, false, editor(15));
     addItem(m, "SeriesColor", tr("&Color..."), irColor, false, [this](QAction *) { SeriesColor(); });
-    addItem(m, "SeriesColorEachPoint", tr("Color &each point"), irTick, true, [this](QAction *a) {
+    // A series has one colour here; colours point by point come only with a stored look.
+    notOffered(addItem(m, "SeriesColorEachPoint", tr("Color &each point"), irTick, true, [this](QAction *a) {
         if (TChartSeries *s = SelectedSeries()) {
             s->Look.ColorEachPoint = a->isChecked();
             Changed();
         }
-    });
+    }));
     addItem(m, "SeriesShowAtLegend", tr("Show at &Legend"), irTick, true, [this](QAction *a) {
         if (TChartSeries *s = SelectedSeries()) {
             s->Look.ShowInLegend = a->isChecked();
@@ -606,7 +618,7 @@ void TChartElementMenus::PrepareSeries()
     QMenu *m = PopupMenuSeries;
     const TChartSeries *s = SelectedSeries();
     for (QAction *a : m->actions())
-        a->setEnabled(s != nullptr);
+        a->setEnabled(s != nullptr && a->isVisible());
     if (!s)
         return;
     setChecked(m, "SeriesShowAtLegend", s->Look.ShowInLegend);

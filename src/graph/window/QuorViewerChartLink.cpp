@@ -2,14 +2,18 @@
 
 #include "db/uQuorDMBase.h"
 #include "graph/window/uQuorOnLineGraph.h"
+#include "graph/window/uLightGraph.h"
 #include "graph/window/uQuorViewerChart.h"
 #include "kernel/TQuorViewerKernel.h"
 #include "model/TFlatData.h"
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
+#include "ui/online/TfQuorAlertStrip.h"
 #include "ui/online/TfrQuorOnlineValues.h"
 #include "ui/viewer/TfrQuorViewer.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <memory>
 
 namespace {
@@ -71,10 +75,35 @@ void ShowOnlineChart(TfrQuorViewer &AFrame, TfrQuorOnlineValues &AOnline, const 
     graph.ShowChart(ALists, AHistLenInSec, ATimeShift);
 }
 
+// The alert strip's state on a graph window, which is modal and may cover the strip.
+void MirrorAlert(TfrQuorAlerting &AStrip, TfGraphForm &AForm)
+{
+    AForm.ShowAlarm(AStrip.IsShown(), AStrip.ConfirmOffered(), AStrip.lInfo->text());
+}
+
 } // namespace
 
 void InstallViewerCharts(TfrQuorViewer &AFrame)
 {
+    if (TfrQuorAlerting *strip = AFrame.frQuorAlerting) {
+        // An alarm that starts or is confirmed while a graph window is open shows there too,
+        // and the window's Confirm confirms it as the strip's button does.
+        const QPointer<TfrQuorAlerting> kept(strip);  // the strip may go before the last window
+        TfGraphForm::AlarmSource = [kept](TfGraphForm &AForm) {
+            if (!kept)
+                return;
+            MirrorAlert(*kept, AForm);
+            AForm.OnConfirmAlarm = [kept] {
+                if (kept)
+                    kept->bConfirmClick();
+            };
+        };
+        strip->OnAlertChanged = [strip] {
+            for (TfGraphForm *form : {HistoryGraphForm.data(), OnlineGraphForm.data()})
+                if (form)
+                    MirrorAlert(*strip, *form);
+        };
+    }
     AFrame.ShowChart = [&AFrame] { ShowHistoryChart(AFrame); };
     AFrame.frOnlineValues->OnShowOnlineChart = [&AFrame](TfrQuorOnlineValues &AOnline, const TFlatDataLists &ALists,
                                                          int AHistLenInSec, int ATimeShift) {

@@ -252,6 +252,13 @@ bool TGraphSeriesModel::HasAlarmSeriesAt(int series) const
     return series >= 0 && series <= Count() - 3 && Info(series).HasAlarmSeries && !Info(series).IsAlarm;
 }
 
+void TGraphSeriesModel::AlarmVisibleFromActive()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Info(i).IsAlarm)
+            Info(i).AlarmVisible = m_chart.Series(i).Look.Active;
+}
+
 void TGraphSeriesModel::SetChannelActive(int series, bool Active)
 {
     m_chart.Series(series).Look.Active = Active;

@@ -74,6 +74,9 @@ public:
     void SetChannelActive(int series, bool Active);
     // Whether the series is a channel series followed by its two alarm series.
     bool HasAlarmSeriesAt(int series) const;
+    // After a look was loaded: every alarm line counts as chosen exactly when it is shown, so
+    // the list's ticks and its clicks start from what the chart draws.
+    void AlarmVisibleFromActive();
     // A tick of the series list: in single mode the ticked series becomes the only one shown;
     // otherwise it is toggled, except that the last visible series cannot be hidden.
     // False when nothing changed.

@@ -12,9 +12,11 @@
 #include "model/QuorAppFolders.h"
 #include "model/VireoLog.h"
 #include "platform/ResourceStrings.h"
+#include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -171,6 +173,8 @@ TfGraphForm::TfGraphForm(QWidget *parent) : QDialog(parent)
     LoadGraphFormPlacement(this);
 
     ApplyChartDefaults();
+    if (AlarmSource)
+        AlarmSource(*this);
 
     connect(bChartListBox, &QListWidget::itemChanged, this, &TfGraphForm::SeriesListItemChanged);
     InstallGraphOutputActions(*this);
@@ -195,8 +199,9 @@ void TfGraphForm::CreateLogAndSeriesModel()
         logFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/');
     Log = std::make_unique<TVireoLog>(logFolder + QStringLiteral("graph.log"));
     m_series = std::make_unique<TGraphSeriesModel>(m_chart, Log.get());
+    // The live display moving on with time changes what is shown, not the look: the window
+    // is not marked modified by it.
     m_series->OnShifted = [this] {
-        MarkModified(true);
         if (chMainChart)
             chMainChart->RequestRefresh();
     };
@@ -507,7 +512,53 @@ void TfGraphForm::BuildStatusBar()
         stbStatusBar->addWidget(l, i == 2 ? 1 : 0);
         StatusPanels.push_back(l);
     }
+    BuildAlarmPanel();
 }
+
+void TfGraphForm::BuildAlarmPanel()
+{
+    // Red as the main window's strip, which this modal window may cover.
+    pAlarm = new QWidget(stbStatusBar);
+    pAlarm->setObjectName(QStringLiteral("pAlarm"));
+    QPalette p = pAlarm->palette();
+    p.setColor(QPalette::Window, Qt::red);
+    p.setColor(QPalette::WindowText, Qt::white);
+    pAlarm->setPalette(p);
+    pAlarm->setAutoFillBackground(true);
+    auto *lay = new QHBoxLayout(pAlarm);
+    lay->setContentsMargins(6, 0, 1, 0);
+    lay->setSpacing(6);
+    lAlarm = new QLabel(pAlarm);
+    lAlarm->setObjectName(QStringLiteral("lAlarm"));
+    QFont bold = lAlarm->font();
+    bold.setBold(true);
+    lAlarm->setFont(bold);
+    lay->addWidget(lAlarm);
+    bAlarmConfirm = new QPushButton(pAlarm);
+    bAlarmConfirm->setObjectName(QStringLiteral("bAlarmConfirm"));
+    bAlarmConfirm->setFixedHeight(20);
+    lay->addWidget(bAlarmConfirm);
+    connect(bAlarmConfirm, &QPushButton::clicked, this, [this] {
+        SlotGuard::run([this] {
+            if (OnConfirmAlarm)
+                OnConfirmAlarm();
+        });
+    });
+    stbStatusBar->addPermanentWidget(pAlarm);
+    pAlarm->hide();
+}
+
+std::function<void(TfGraphForm &)> TfGraphForm::AlarmSource;
+
+void TfGraphForm::ShowAlarm(bool Shown, bool Confirmable, const QString &Text)
+{
+    lAlarm->setText(Text);
+    bAlarmConfirm->setText(QCoreApplication::translate("TfrQuorAlerting", "Confirm"));
+    bAlarmConfirm->setVisible(Confirmable);
+    pAlarm->setVisible(Shown);
+}
+
+bool TfGraphForm::AlarmShown() const { return !pAlarm->isHidden(); }
 
 QToolButton *TfGraphForm::Button(const char *name) const
 {
@@ -631,6 +682,23 @@ void TfGraphForm::FillSeriesList()
     m_fillingList = true;
     bChartListBox->FillRows();
     m_fillingList = false;
+    if (isVisible())
+        FitSeriesListWidth();
+}
+
+void TfGraphForm::FitSeriesListWidth()
+{
+    const QList<int> sizes = PanelSplitter->sizes();
+    if (sizes.size() != 2 || pInspectorsPanel->isHidden())
+        return;
+    const int total = sizes[0] + sizes[1];
+    const QMargins m = pInspectorsPanel->layout()->contentsMargins();
+    const int want = bChartListBox->WidthForWholeRows() + m.left() + m.right();
+    // The chart keeps at least three fifths of the window; a longer title is elided and
+    // shows whole in its row's tool tip.
+    const int fit = std::clamp(want, pInspectorsPanel->minimumWidth(), std::max(pInspectorsPanel->minimumWidth(), total * 2 / 5));
+    if (fit > sizes[0])
+        PanelSplitter->setSizes({fit, total - fit});
 }
 
 void TfGraphForm::SeriesListItemChanged(QListWidgetItem *item)
@@ -696,6 +764,7 @@ void TfGraphForm::showEvent(QShowEvent *event)
     if (DisplayMode != gdmLoggerLive && DisplayMode != gdmOnline)
         SetToolMode(false, 0);
     ShowClosingPanel(false);
+    FitSeriesListWidth();
     LayoutPanelTabs();
     RefreshChart();
 }
@@ -704,8 +773,14 @@ void TfGraphForm::InitDisplayViews()
 {
     if (!Views)
         Views = std::make_unique<TGraphDisplayViews>();
-    Views->InitDisplayViews(m_chart, m_series->DisplayWidth, TGraphDisplayViews::OnlineViewsFolder(),
-                            int(DisplayMode));
+    const bool saved = Views->InitDisplayViews(m_chart, m_series->DisplayWidth, TGraphDisplayViews::OnlineViewsFolder(),
+                                               int(DisplayMode));
+    // The alarm lines the loaded look shows are the chosen ones (their ticks in the list).
+    m_series->AlarmVisibleFromActive();
+    // The look could not be kept for the next opening: said once here (closing only beeps),
+    // and the window opens all the same.
+    if (!saved)
+        uiSeam().error(this, rs(rsid::Error), rs(rsid::GrFileCannotBeOpened));
     RefreshChart();
 }
 

@@ -21,6 +21,7 @@ class QLabel;
 
 class QListWidgetItem;
 class QMenu;
+class QPushButton;
 class QTableWidget;
 class QTimer;
 class QSplitter;
@@ -70,6 +71,9 @@ public:
     void MarkModified(bool Value);
     void ShowClosingPanel(bool Value);
     void FillSeriesList();
+    // Widens the side panel so that the series list shows its longest title whole, as far as
+    // the chart keeps most of the window.
+    void FitSeriesListWidth();
     // Operations 0..7 on the listed series (all, first only, 2nd axis off, alarm 1 lines
     // on/off, alarm 2 lines on/off, two-state off); the chart and the list follow.
     void SetSeriesVisibility(int Operation);
@@ -103,6 +107,19 @@ public:
     std::unique_ptr<TGraphDisplayViews> Views;
     // The graph templates: list, template combo box and template manager.
     std::unique_ptr<TGraphPatterns> Patterns;
+
+    // The main window's alert while this modal window covers it: the alert text beside the
+    // status bar and its Confirm button (offered or not). OnConfirmAlarm confirms as the
+    // strip's button does.
+    void ShowAlarm(bool Shown, bool Confirmable, const QString &Text);
+    bool AlarmShown() const;
+    std::function<void()> OnConfirmAlarm;
+    QWidget *pAlarm = nullptr;
+    QLabel *lAlarm = nullptr;
+    QPushButton *bAlarmConfirm = nullptr;
+    // Called for every new window: gives it the alert's state and its Confirm (set by the
+    // viewer, which owns the alert strip).
+    static std::function<void(TfGraphForm &)> AlarmSource;
 
     // Shows the window modally; tests replace it so that nothing blocks.
     static std::function<int(TfGraphForm *)> ExecHook;
@@ -229,6 +246,7 @@ private:
     void ApplyChartDefaults();
     void BuildToolbar();
     void BuildStatusBar();
+    void BuildAlarmPanel();
     void BuildSeriesListOperations();
     // Status panel 2 back to the mode text once a tool or zoom text is done.
     void ClearToolStatus();

@@ -320,7 +320,6 @@ void TGraphNotes::Attach(AnnotationLook &a, int series, int point, QString &log)
         const TFlatItem *old = before.PositionStatus == psMain && before.CalloutArrow.Visible
             ? static_cast<const TFlatItem *>(before.DBObject)
             : nullptr;
-        const int oldChannel = ChannelIndexOf(before);
         const QString text = NoteTextOf(a.Text);
         // An empty note is how a note is deleted: a box without text never becomes one, and
         // never replaces the note a sample has.
@@ -342,14 +341,20 @@ void TGraphNotes::Attach(AnnotationLook &a, int series, int point, QString &log)
             return;
         }
         a.DBObject = sample;
-        // Moved: the note leaves the sample it was at.
-        if (old && !same)
-            WriteNote(oldChannel, QString(), old->DateTime());
         // The sample's earlier note is replaced: the callout that showed it goes.
         const int id = a.ID;
         for (int i = int(c.Annotations.size()) - 1; i >= 0; --i)
             if (c.Annotations[std::size_t(i)].ID != id && sample && c.Annotations[std::size_t(i)].DBObject == sample)
                 c.Annotations.erase(c.Annotations.begin() + i);
+        // Moved: the note it showed stays with its sample (a note is a record of its own; only
+        // deleting an attached annotation removes one), so a box of its own keeps showing it
+        // where it was, as the chart shows it when opened again.
+        if (old && !same && !old->Note().isEmpty()) {
+            AnnotationLook kept = before;
+            kept.ID = NextAnnotationID(c);
+            kept.Text = NoteTextLines(old->Note());
+            c.Annotations.push_back(kept);
+        }
     }
     Changed();
 }

@@ -5,12 +5,14 @@
 #include "graph/store/SeriesTitleRule.h"
 
 #include <QApplication>
+#include <algorithm>
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QColorDialog>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include "graph/chart/ChartQt.h"
 
 #include <QPainter>
@@ -107,10 +109,21 @@ private:
 TVireoChartListBox::TVireoChartListBox(QWidget *parent) : QListWidget(parent)
 {
     setItemDelegate(new TRowDelegate(this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected (Shift and Ctrl), as in the chart's own series list.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setMouseTracking(true);
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+int TVireoChartListBox::WidthForWholeRows() const
+{
+    int widest = 0;
+    for (int r = 0; r < count(); ++r)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(item(r)->text()));
+    const int title = m_visible[colTitle] ? widest + 8 : 0;
+    return ColumnLeft(colTitle) + title + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 int TVireoChartListBox::ColumnLeft(int column) const
@@ -266,6 +279,24 @@ void TVireoChartListBox::mousePressEvent(QMouseEvent *e)
     if (!index.isValid() || currentRow() < 0)
         return;
     ClickColumn(index.row(), ColumnAt(pos.x()));
+}
+
+void TVireoChartListBox::SetEnableChangeType(bool on)
+{
+    m_enableChangeType = on;
+    if (!on)
+        viewport()->unsetCursor();
+}
+
+void TVireoChartListBox::mouseMoveEvent(QMouseEvent *e)
+{
+    QListWidget::mouseMoveEvent(e);
+    const QPoint pos = e->position().toPoint();
+    const bool hand = m_enableChangeType && indexAt(pos).isValid() && ColumnAt(pos.x()) == colNumber;
+    if (hand)
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
 }
 
 void TVireoChartListBox::mouseDoubleClickEvent(QMouseEvent *e)

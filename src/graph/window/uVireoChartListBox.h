@@ -34,6 +34,8 @@ public:
 
     // Rebuilds the rows from the model's channel series and keeps the ticks in step.
     void FillRows();
+    // The box's width that shows every row's title whole (frame and scroll bar included).
+    int WidthForWholeRows() const;
     void SyncTicks();
     // Series index of a row, -1 outside the rows; the series of the current row.
     int SeriesAt(int row) const;
@@ -61,8 +63,13 @@ public:
     // Asks for a new series colour (the colour dialog); an invalid colour leaves it.
     std::function<QColor(const QColor &current)> PickColor;
 
+    // The number column offers a change of the series' type: the hand cursor over it.
+    bool EnableChangeType() const { return m_enableChangeType; }
+    void SetEnableChangeType(bool on);
+
 protected:
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -73,6 +80,7 @@ private:
     TGraphSeriesModel *m_model = nullptr;
     std::array<bool, colCount> m_visible{true, true, true, true, true, true, true};
     QLineEdit *m_edit = nullptr;
+    bool m_enableChangeType = true;
     int m_editSeries = -1;
     int m_pressRow = -1;  // the row under the last press and whether it was selected then
     bool m_pressRowWasSelected = false;

@@ -84,7 +84,11 @@ TfrQuorAlerting::~TfrQuorAlerting()
 void TfrQuorAlerting::SetStripHeight(int AHeight)
 {
     setFixedHeight(AHeight);
+    if (OnAlertChanged)
+        OnAlertChanged();
 }
+
+bool TfrQuorAlerting::ConfirmOffered() const { return !bConfirm->isHidden(); }
 
 void TfrQuorAlerting::SetStripColours(bool AInverted)
 {
@@ -124,7 +128,11 @@ void TfrQuorAlerting::HandlePanicEvaluated(TQuorPanicEvaluator *AEvaluator, cons
     if (s.VisualAlert) {
         if (height() != ShownHeight)
             SetStripHeight(ShownHeight);
-        bConfirm->setVisible(s.AlertBehaviour == 0);
+        if (bConfirm->isHidden() != (s.AlertBehaviour != 0)) {
+            bConfirm->setVisible(s.AlertBehaviour == 0);
+            if (OnAlertChanged)
+                OnAlertChanged();
+        }
         if (!s.VisPnlBlink) {
             TmrPanelBlink->stop();
             SetStripColours(false);

@@ -33,6 +33,10 @@ public:
 
     int BlinkPhase = 0;
     std::function<void(QObject *Sender)> OnConfirm;
+    // After the strip was shown, hidden or its Confirm button shown or hidden: a window that
+    // covers the strip (the modal graph) shows the alert too.
+    std::function<void()> OnAlertChanged;
+    bool ConfirmOffered() const;
 
     QWidget *pInfo = nullptr;
     QWidget *pInfoTop = nullptr;
