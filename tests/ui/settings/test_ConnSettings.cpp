@@ -153,8 +153,20 @@ TEST(ConnSettingsChains, MissingTypeOrNameAndUnknownCodes)
         EXPECT_THROW(frame.ViewerTest(msg), EQuorApp);
         *code = keep;
     }
+    // Unexpected codes of the creator's test name what was unexpected.
+    const auto creatorFault = [&] {
+        try {
+            frame.CreatorTest(msg);
+        } catch (const EQuorApp &e) {
+            return e.message();
+        }
+        return QString();
+    };
     dm.exists = 7;
-    EXPECT_THROW(frame.CreatorTest(msg), EQuorApp);
+    EXPECT_EQ(creatorFault(), "[Quor][Application][Internal] TfrQuorSettingsMySQL.CreatorTest - unknown DBExistsResult");
+    dm.exists = 0;
+    dm.verify = 9;
+    EXPECT_EQ(creatorFault(), "[Quor][Application][Internal] TfrQuorSettingsMySQL.CreatorTest - unknown VerifyDbIsQuorResult");
 }
 
 TEST(ConnSettingsCreate, RefusedNamesReachNoDataModule)
