@@ -11,6 +11,7 @@
 #include "platform/ResourceStrings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
@@ -129,30 +130,58 @@ QString TQuorDBKernel::RefuseOverlongConnValues(TConnParams &AParams)
     return refusal;
 }
 
+namespace {
+QString connFileText(const char *AText, const QString &AFileName)
+{
+    return QCoreApplication::translate("TQuorDBKernel", AText).arg(QDir::toNativeSeparators(AFileName));
+}
+} // namespace
+
 bool TQuorDBKernel::ReadConnParsFile(const QString &AFileName, TConnParams &AParams, QString *ARefusal)
 {
-    if (AFileName.isEmpty() || !QFileInfo(AFileName).isFile())
+    QString refusal;
+    const bool read = readConnParsFile(AFileName, AParams, refusal);
+    if (ARefusal)
+        *ARefusal = refusal;
+    return read;
+}
+
+bool TQuorDBKernel::readConnParsFile(const QString &AFileName, TConnParams &AParams, QString &ARefusal)
+{
+    if (AFileName.isEmpty()) {
+        ARefusal = QCoreApplication::translate("TQuorDBKernel", "No connection file is named after \"%1\".")
+                       .arg(QLatin1String(CmdLineSwitch));
         return false;
-    if (QFileInfo(AFileName).size() > MaxConnFileBytes) {
-        const QString refusal =
+    }
+    const QFileInfo fi(AFileName);
+    if (!fi.isFile()) {
+        ARefusal = connFileText(fi.isDir() ? QT_TRANSLATE_NOOP("TQuorDBKernel", "The connection file \"%1\" is a folder.")
+                                           : QT_TRANSLATE_NOOP("TQuorDBKernel", "The connection file \"%1\" does not exist."),
+                                AFileName);
+        return false;
+    }
+    if (fi.size() > MaxConnFileBytes) {
+        ARefusal =
             QCoreApplication::translate("TQuorDBKernel", "The connection file %1 is larger than %2 bytes and was not read.")
                 .arg(AFileName)
                 .arg(MaxConnFileBytes);
-        qWarning("%s", qPrintable(refusal));
-        if (ARefusal)
-            *ARefusal = refusal;
+        qWarning("%s", qPrintable(ARefusal));
         return false;
     }
     try {
         const TIniFile ini(AFileName, MaxConnFileBytes);
+        // Not a connection file at all (another file named by mistake, or damaged).
+        if (!ini.SectionExists(kConnSection)) {
+            ARefusal = connFileText(QT_TRANSLATE_NOOP("TQuorDBKernel", "The connection file \"%1\" has no section [Quor]."), AFileName);
+            return false;
+        }
         readConnKeys(ini, AParams, true);
     } catch (...) {
+        ARefusal = connFileText(QT_TRANSLATE_NOOP("TQuorDBKernel", "The connection file \"%1\" cannot be read."), AFileName);
         return false;
     }
-    const QString refusal = RefuseOverlongConnValues(AParams);
-    if (ARefusal)
-        *ARefusal = refusal;
-    if (!refusal.isEmpty())
+    ARefusal = RefuseOverlongConnValues(AParams);
+    if (!ARefusal.isEmpty())
         return false;
     // The file may hold a password in clear; others should not be able to read it.
     const QFile::Permissions p = QFile::permissions(AFileName);
@@ -208,9 +237,10 @@ void TQuorDBKernel::ReadDbConnPars(const QStringList &AArgs, AppRegIni *AStore)
     ConnParams = TConnParams{};
     ConnRefusal.clear();
     const int sw = TWinAPIUtils::FindCmdLineSwitchIndex(QString::fromLatin1(CmdLineSwitch), AArgs);
+    QString file;
     if (sw > 0) {
         // The named file alone; a missing one leaves everything empty and the store unread.
-        const QString file = sw + 1 < AArgs.size() ? AArgs[sw + 1] : QString();
+        file = sw + 1 < AArgs.size() ? AArgs[sw + 1] : QString();
         ReadConnParsFile(file, ConnParams, &ConnRefusal);
     } else if (AStore) {
         ReadStoredConnPars(*AStore, ConnParams, &ConnRefusal);
@@ -223,35 +253,65 @@ void TQuorDBKernel::ReadDbConnPars(const QStringList &AArgs, AppRegIni *AStore)
         SetActiveDM(dmkMSSQL);
     else if (ConnParams.DriverID == TQuorDMSQLite::DriverID())
         SetActiveDM(dmkSQLite);
-    if (ActiveDM) {
-        ActiveDM->ApplyConnParams(ConnParams);
-        ConnectDb();
+    if (!ActiveDM) {
+        if (ConnRefusal.isEmpty())
+            ConnRefusal = NoModuleRefusal(ConnParams.DriverID, sw > 0 ? file : QString());
+        return;
     }
+    ActiveDM->ApplyConnParams(ConnParams);
+    // Start-up goes on to the main window whatever the check raised; the window says why the
+    // database is not used.
+    try {
+        ConnectDb();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+QString TQuorDBKernel::NoModuleRefusal(const QString &ADriverID, const QString &AFileName)
+{
+    const bool fromFile = !AFileName.isEmpty();
+    if (ADriverID.isEmpty())
+        // Nothing stored yet is no fault: the settings store of a first start is empty.
+        return fromFile ? connFileText(QT_TRANSLATE_NOOP("TQuorDBKernel", "The connection file \"%1\" names no server type (DriverID)."), AFileName)
+                        : QString();
+    if (fromFile)
+        return QCoreApplication::translate("TQuorDBKernel",
+                                           "The connection file \"%1\" names the server type \"%2\", which this program cannot use.")
+            .arg(QDir::toNativeSeparators(AFileName), ADriverID);
+    return QCoreApplication::translate("TQuorDBKernel", "The stored server type \"%1\" is not one this program can use.")
+        .arg(ADriverID);
 }
 
 int TQuorDBKernel::ConnectDb()
 {
     Connected = false;
     WriteAccess = false;
-    // A new connection never keeps the identity of the one before.
+    // A new connection never keeps the identity, or the refusal, of the one before.
     DbGuid.clear();
+    ConnRefusal.clear();
     if (!UseMSSQL || !ActiveDM)
         return 0;
     int r = 0;
-    r = ActiveDM->ConnectAndVerify();
-    Connected = r == 1 || r == 2;
-    ConnRefusal = Connected ? QString() : ActiveDM->ConnectRefusal;
-    WriteAccess = r == 2;
-    if (Connected) {
-        ActiveDM->GetDbGuid(DbGuid);
-        // Presets are filed under the identity: a database whose identity cannot be read is
-        // not used (the module has reported why).
-        if (DbGuid.isEmpty()) {
-            Connected = false;
-            WriteAccess = false;
-            return 0;
+    try {
+        r = ActiveDM->ConnectAndVerify();
+        Connected = r == 1 || r == 2;
+        WriteAccess = r == 2;
+        if (!Connected) {
+            ConnRefusal = ActiveDM->ConnectRefusal;
+            return r;
         }
+        // An identity that cannot be read is an empty one: presets then go to the section of
+        // no database (the module reports why).
+        ActiveDM->GetDbGuid(DbGuid);
         ActiveDM->IsRestrictedWriteAvail();
+    } catch (const std::exception &e) {
+        // Whatever raised, the database is not used, and the reason is kept for the window.
+        Connected = false;
+        WriteAccess = false;
+        DbGuid.clear();
+        ConnRefusal = QString::fromUtf8(e.what());
+        throw;
     }
     return r;
 }

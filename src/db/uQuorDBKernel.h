@@ -32,7 +32,9 @@ public:
     bool WriteAccess = false;
     QString DbGuid;
     TConnParams ConnParams;                 // the parameters read last
-    // Why the database was not connected, in words (empty when it was, or when nothing was set).
+    // Why the database was not connected, in words (empty when it was, or when nothing was set):
+    // what was wrong with the stored connection or the connection file, or what the data
+    // module's check found.
     QString ConnRefusal;
 
     // Reads the stored parameters (AArgs: the command line, program first; AStore: the settings
@@ -50,9 +52,9 @@ public:
     // given) tells which one.
     static void ReadStoredConnPars(const AppRegIni &AStore, TConnParams &AParams, QString *ARefusal = nullptr);
     static bool WriteStoredConnPars(AppRegIni &AStore, const TConnParams &AParams, QString *AError = nullptr);
-    // Section [Quor] of a connection file; false when the file is missing or unreadable (the
-    // parameters read so far stay); false also when a value is refused for its length, or the
-    // file for its size (ARefusal then says why).
+    // Section [Quor] of a connection file; false when the file name is empty, the file is
+    // missing, unreadable or has no section [Quor] (the parameters read so far stay); false also
+    // when a value is refused for its length, or the file for its size. ARefusal says why.
     static bool ReadConnParsFile(const QString &AFileName, TConnParams &AParams, QString *ARefusal = nullptr);
     // Clears every value longer than MaxConnValueLength; the refusal text, empty when none was.
     static QString RefuseOverlongConnValues(TConnParams &AParams);
@@ -67,6 +69,12 @@ public:
 
     static const char *const CmdLineSwitch;  // "read_db_conn_pars_from_file"
     static const char *const PasswordKey;    // the password store's key of the stored password
+
+private:
+    static bool readConnParsFile(const QString &AFileName, TConnParams &AParams, QString &ARefusal);
+    // Why a connection chose no data module (ADriverID unknown or empty); AFileName: the
+    // connection file it came from, empty for the settings store.
+    static QString NoModuleRefusal(const QString &ADriverID, const QString &AFileName);
 };
 
 extern TQuorDBKernel *QuorDBKernel;

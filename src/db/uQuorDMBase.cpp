@@ -4,6 +4,7 @@
 
 #include "model/QuorExceptions.h"
 #include "platform/OsHelpers.h"
+#include "platform/ResourceStrings.h"
 #include "model/QuorVersioning.h"
 #include "model/QuorUtils.h"
 #include "model/uUtilsTcpIp.h"
@@ -12,6 +13,7 @@
 #include "model/TQuorChannelInfoList.h"
 #include "model/TQuorViewerSettings.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -130,31 +132,84 @@ int TQuorDMBase::ConnectAndVerify()
     } cursor;
     struct Scope {
         TQuorDMBase *m;
-        explicit Scope(TQuorDMBase *mm) : m(mm) { m->VerifyScope(true); }
-        ~Scope() { m->VerifyScope(false); }
+        explicit Scope(TQuorDMBase *mm) : m(mm)
+        {
+            m->m_verifyErrors.clear();
+            m->m_collectErrors = true;
+            m->VerifyScope(true);
+        }
+        ~Scope()
+        {
+            m->m_collectErrors = false;
+            m->VerifyScope(false);
+        }
     } scope(this);
     ConnectRefusal.clear();
+    m_refusedStep = 0;
+    m_refusedCode = 0;
     TConnParams params;
     ReadConnDefParams(params);
     const int r = VerifiedAccess(params);
-    if (r == 0)
+    if (r == 0) {
         ConnectRefusal = DescribeRefusal(params);
+        if (ConnectRefusal.isEmpty())
+            ConnectRefusal = StepRefusal(params);
+    }
     return r;
 }
 
 int TQuorDMBase::VerifiedAccess(const TConnParams &AParams)
 {
-    if (TestServer(AParams) != 0)
+    const auto refused = [this](int AStep, int ACode) {
+        m_refusedStep = AStep;
+        m_refusedCode = ACode;
         return 0;
+    };
+    if (const quint8 server = TestServer(AParams); server != 0)
+        return refused(1, server);
     const quint8 access = TestDbAccess(AParams);
     if (access == 3 || access == 4) {
         TConnParams fresh;
         ReadConnDefParams(fresh);
-        if (VerifyAllObjects(fresh) != 0)
-            return 0;
+        if (const quint8 verify = VerifyAllObjects(fresh); verify != 0)
+            return refused(3, verify);
         return access == 4 ? 2 : 1;
     }
-    return 0;
+    return refused(2, access);
+}
+
+QString TQuorDMBase::VerifyStepRefusal(int AStep, int ACode)
+{
+    switch (AStep * 10 + ACode) {
+    case 11: return rs(rsid::DbMssqlTooOld);
+    case 12: return rs(rsid::DbMssqlLoginFailed);
+    case 13: return rs(rsid::DbServerUnreachable);
+    case 20: return rs(rsid::DbNoAccess);
+    case 21: return rs(rsid::DbSystemChosen);
+    case 22: return rs(rsid::DbNoRights);
+    case 31: return rs(rsid::DbOlderVersion).replace(QLatin1String("%s"), TQuorVersioning::GetApiVersionStr());
+    case 32: return rs(rsid::DbNewerVersion);
+    case 33: return rs(rsid::DbCorrupted);
+    case 34: return rs(rsid::DbOtherProject);
+    default: return {};
+    }
+}
+
+QString TQuorDMBase::StepRefusal(const TConnParams &AParams) const
+{
+    QStringList lines;
+    const QString step = VerifyStepRefusal(m_refusedStep, m_refusedCode);
+    if (!step.isEmpty())
+        lines << step;
+    // Which connection was tried, so that a stale or mistyped one is recognised.
+    if (m_refusedStep == 1)
+        lines << QCoreApplication::translate("TQuorDMBase", "Server: %1").arg(AParams.Server);
+    else if (m_refusedStep > 1)
+        lines << QCoreApplication::translate("TQuorDMBase", "Server: %1, database: %2").arg(AParams.Server, AParams.Database);
+    for (const QString &e : m_verifyErrors)
+        if (!lines.contains(e))
+            lines << e;
+    return step.isEmpty() && m_verifyErrors.isEmpty() ? QString() : lines.join(u'\n');
 }
 
 QString TQuorDMBase::DescribeRefusal(const TConnParams &) { return {}; }
@@ -395,6 +450,8 @@ void TQuorDMBase::ReadChannelRecord(TDeviceChannel &C, const TQuorRowRef &D)
 
 void TQuorDMBase::DoError(const QString &AMsg)
 {
+    if (m_collectErrors)
+        m_verifyErrors << AMsg;
     if (ErrorDepth < 0)
         ErrorDepth = 0;
     if (ErrorDepth > 0)

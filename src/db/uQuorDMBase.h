@@ -341,10 +341,13 @@ public:
     void ReadConnDefParams(TConnParams &AParams) const;
     void ApplyConnParams(const TConnParams &AParams);
     const QStringList &ConnDefParams() const { return m_connDefParams; }
-    // 0 not usable (ConnectRefusal then tells why, where the module can), 1 usable for viewing,
-    // 2 for viewing and writing.
+    // 0 not usable (ConnectRefusal then tells why), 1 usable for viewing, 2 for viewing and
+    // writing.
     int ConnectAndVerify();
     QString ConnectRefusal;
+    // Why a database failed at one of ConnectAndVerify's tests (1 TestServer, 2 TestDbAccess,
+    // 3 VerifyAllObjects) with its result code: the texts the connection settings give for it.
+    static QString VerifyStepRefusal(int AStep, int ACode);
     std::shared_ptr<TFinalDataSet> GetMtDataSet() const { return mtDataSet; }
     void SelectDataStart(TQuorChannelInfoList *AChannels, TSelectCancelProc &ACancel, TSelectDoneEvent AOnDone,
                          TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress, TDateTime AIntervalFrom,
@@ -424,8 +427,17 @@ public:
 private:
     // Called when ConnectAndVerify starts (true) and when it ends (false), also after a failure.
     virtual void VerifyScope(bool) {}
-    // ConnectAndVerify's tests: 0 not usable, 1 viewing, 2 viewing and writing.
+    // ConnectAndVerify's tests: 0 not usable, 1 viewing, 2 viewing and writing; where it was
+    // refused goes to m_refusedStep and m_refusedCode.
     int VerifiedAccess(const TConnParams &AParams);
+    // ConnectAndVerify's refusal when the module's DescribeRefusal cannot tell: the failed
+    // test's text, the server and database tried, and the errors the module reported meanwhile.
+    QString StepRefusal(const TConnParams &AParams) const;
+    int m_refusedStep = 0;
+    int m_refusedCode = 0;
+    // DoError's messages while ConnectAndVerify runs (at start-up nobody listens yet).
+    bool m_collectErrors = false;
+    QStringList m_verifyErrors;
     // What the history and the online selection requests share.
     TQuorSelectDataRequest SelectRequest(TQuorChannelInfoList *AChannels, TSelectDoneEvent AOnDone,
                                          TSelectConfirmEvent AOnConfirm, TSelectProgressEvent AOnProgress) const;

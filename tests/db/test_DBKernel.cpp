@@ -6,7 +6,10 @@
 #include "platform/AppRegIni.h"
 #include "platform/PasswordStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -239,4 +242,84 @@ TEST_F(DBKernel, AConnectionFileIsFoundAmongManyKeysAndRefusedByNameWhenTooLarge
             EXPECT_TRUE(k.ConnRefusal.contains(f)) << k.ConnRefusal.toStdString();
         }
     }
+}
+
+// A connection file that is no usable connection file, or a stored connection of a server type
+// this program does not have, keeps the reason for the window; a first start with nothing
+// stored has none.
+TEST_F(DBKernel, AnUnusableConnectionSourceSaysWhy)
+{
+    const auto write = [&](const QString &name, const QByteArray &data) {
+        const QString f = dir.file(name);
+        QFile out(f);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(data);
+        return f;
+    };
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 37 + 11) % 256);
+    const QString plain = write("plain.ini", "[Quor]\nDriverID=SQLite\nDatabase=" + db.toUtf8() + "\n");
+    struct Case {
+        const char *what;
+        QStringList args;
+        QString says;
+    };
+    const std::vector<Case> cases = {
+        {"bytes of another kind", {"p", "read_db_conn_pars_from_file", write("binary.ini", binary)}, "has no section [Quor]."},
+        {"text without the section",
+         {"p", "read_db_conn_pars_from_file", write("other.ini", "[Other]\nDriverID=SQLite\nDatabase=x\n")},
+         "has no section [Quor]."},
+        {"an unknown server type",
+         {"p", "read_db_conn_pars_from_file", write("oracle.ini", "[Quor]\nDriverID=Oracle\nServer=db1\n")},
+         "names the server type \"Oracle\", which this program cannot use."},
+        {"no server type", {"p", "read_db_conn_pars_from_file", write("none.ini", "[Quor]\nServer=db1\n")},
+         "names no server type (DriverID)."},
+        {"a folder", {"p", "read_db_conn_pars_from_file", dir.path()}, "is a folder."},
+        {"a path under a regular file", {"p", "read_db_conn_pars_from_file", plain + "/conn.ini"}, "does not exist."},
+        {"no file name", {"p", "read_db_conn_pars_from_file"}, "No connection file is named after \"read_db_conn_pars_from_file\"."},
+    };
+    storeConnection("SQLite", db); // usable, and not consulted
+    for (const Case &c : cases) {
+        TQuorDBKernel k(true, true);
+        k.ReadDbConnPars(c.args, store.get());
+        EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkNone) << c.what;
+        EXPECT_FALSE(k.Connected) << c.what;
+        EXPECT_TRUE(k.ConnRefusal.contains(c.says)) << c.what << ": " << k.ConnRefusal.toStdString();
+        if (c.args.size() > 2) {
+            EXPECT_TRUE(k.ConnRefusal.contains(QDir::toNativeSeparators(c.args[2]))) << c.what;
+        }
+    }
+
+    storeConnection("sqlite", db);
+    TQuorDBKernel stored(true, true);
+    stored.ReadDbConnPars({"p"}, store.get());
+    EXPECT_EQ(stored.ConnRefusal, "The stored server type \"sqlite\" is not one this program can use.");
+    AppRegIni fresh(dir.file("fresh.ini"));
+    TQuorDBKernel first(true, true);
+    first.ReadDbConnPars({"p"}, &fresh);
+    EXPECT_FALSE(first.Connected);
+    EXPECT_TRUE(first.ConnRefusal.isEmpty()) << first.ConnRefusal.toStdString();
+}
+
+// A database whose identity cannot be read is used: its identity is empty, so that its
+// presets go to the section of no database.
+TEST_F(DBKernel, ADatabaseWithoutAReadableIdentityIsUsed)
+{
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase("QSQLITE", "no_identity");
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        ASSERT_TRUE(QSqlQuery(c).exec("ALTER TABLE keyDbIdentification RENAME COLUMN db_guid TO other_guid"));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase("no_identity");
+    storeConnection("SQLite", db);
+    TQuorDBKernel k(true, true);
+    k.ReadDbConnPars({"p"}, store.get());
+    EXPECT_TRUE(k.Connected) << k.ConnRefusal.toStdString();
+    EXPECT_TRUE(k.WriteAccess);
+    EXPECT_EQ(k.GetActiveDM(), k.DMSQLite.get());
+    EXPECT_TRUE(k.DbGuid.isEmpty());
+    EXPECT_TRUE(k.ConnRefusal.isEmpty());
 }

@@ -167,7 +167,7 @@ bool TfrQuorSettingsBase::CreatorTest(QString &AMsg)
     case 1: AMsg = rs(rsid::DbIsSystem); return false;
     case 2: AMsg = rs(rsid::DbCanBeCreated); return true;
     case 0: break;
-    default: throw EQuorApp(QStringLiteral("[Internal] TfrQuorSettingsBase.CreatorTest - unknown DBExistsResult"));
+    default: throw EQuorApp(QStringLiteral("[Internal] TfrQuorSettingsMySQL.CreatorTest - unknown DBExistsResult"));
     }
     switch (DM->VerifyAllObjects(p)) {
     case 0: AMsg = rs(rsid::DbExistsUsable); return true;
@@ -181,7 +181,7 @@ bool TfrQuorSettingsBase::CreatorTest(QString &AMsg)
         }
         AMsg = rs(rsid::DbOtherProject);
         return false;
-    default: throw EQuorApp(QStringLiteral("[Internal] TfrQuorSettingsBase.CreatorTest - unknown VerifyDbIsQuorResult"));
+    default: throw EQuorApp(QStringLiteral("[Internal] TfrQuorSettingsMySQL.CreatorTest - unknown VerifyDbIsQuorResult"));
     }
 }
 

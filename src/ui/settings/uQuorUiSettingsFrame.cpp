@@ -106,12 +106,22 @@ void TfrQuorSettings::ApplyAndConnect(bool AWarn, QWidget *AOwner)
     TConnParams p;
     f->GetConnParams(p);
     DBKernel->ActiveDM->ApplyConnParams(p);
-    const int r = DBKernel->ConnectDb();
+    int r = 0;
+    try {
+        r = DBKernel->ConnectDb();
+    } catch (const std::exception &) {
+        // A check that raised is a failed connection like any other: the dialog still stores
+        // and closes, and the kernel keeps the reason.
+        r = 0;
+    }
     if (!AWarn)
         return;
     QString warning;
-    if (r == 0)
+    if (r == 0) {
         warning = rs(rsid::DbConnTestFailed);
+        if (!DBKernel->ConnRefusal.isEmpty())
+            warning += QStringLiteral("\n\n") + DBKernel->ConnRefusal;
+    }
     else if (r == 1 && SettingsMode == csmInsert)
         warning = rs(rsid::DbConnReadOnly);
     if (warning.isEmpty())

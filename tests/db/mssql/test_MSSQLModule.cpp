@@ -248,7 +248,8 @@ TEST(MSSQLModule, ConnectAndVerifyOverTheThreeTests)
     TQuorDMBase::WaitCursorHook = nullptr;
 }
 
-TEST(MSSQLModule, UnreadableIdentityStopsTheStartAndIsReported)
+// A database whose identity cannot be read is still used; its identity is an empty one.
+TEST(MSSQLModule, AnUnreadableIdentityIsAnEmptyOne)
 {
     quortest::ScratchDir dir;
     const QString file = dir.file("conn.ini");
@@ -293,8 +294,10 @@ TEST(MSSQLModule, UnreadableIdentityStopsTheStartAndIsReported)
         ASSERT_NE(k.DMMSSQL, nullptr);
         k.ReadDbConnPars({"p", "read_db_conn_pars_from_file", file}, nullptr);
         EXPECT_EQ(k.ActiveDMKind(), TQuorDBKernel::dmkMSSQL);
-        EXPECT_FALSE(k.Connected) << "no identity, no presets filed under an empty one";
+        EXPECT_TRUE(k.Connected);
+        EXPECT_EQ(k.GetActiveDM(), k.DMMSSQL.get());
         EXPECT_TRUE(k.DbGuid.isEmpty());
+        EXPECT_TRUE(k.ConnRefusal.isEmpty());
         ASSERT_NE(made, nullptr);
         guidFails = false;
         EXPECT_EQ(k.ConnectDb(), 1);

@@ -153,8 +153,20 @@ TEST(ConnSettingsChains, MissingTypeOrNameAndUnknownCodes)
         EXPECT_THROW(frame.ViewerTest(msg), EQuorApp);
         *code = keep;
     }
+    // Unexpected codes of the creator's test name what was unexpected.
+    const auto creatorFault = [&] {
+        try {
+            frame.CreatorTest(msg);
+        } catch (const EQuorApp &e) {
+            return e.message();
+        }
+        return QString();
+    };
     dm.exists = 7;
-    EXPECT_THROW(frame.CreatorTest(msg), EQuorApp);
+    EXPECT_EQ(creatorFault(), "[Quor][Application][Internal] TfrQuorSettingsMySQL.CreatorTest - unknown DBExistsResult");
+    dm.exists = 0;
+    dm.verify = 9;
+    EXPECT_EQ(creatorFault(), "[Quor][Application][Internal] TfrQuorSettingsMySQL.CreatorTest - unknown VerifyDbIsQuorResult");
 }
 
 TEST(ConnSettingsCreate, RefusedNamesReachNoDataModule)
@@ -414,11 +426,12 @@ TEST(ConnSettingsDialog, CreatesAnEmbeddedDatabaseAndConnectsToIt)
     auto *sq2 = static_cast<TfrQuorSettingsSQLite *>(again.frQuorSettings->GetEditsFr(TQuorDBKernel::dmkSQLite));
     EXPECT_EQ(sq2->cbDatabase->currentText(), "plant_1.sqlite");
 
-    // A connection that fails is a warning; the parameters are stored anyway.
+    // A connection that fails is a warning that says why; the parameters are stored anyway.
     sq2->cbDatabase->setEditText("missing.sqlite");
     again.bOK->click();
     ASSERT_EQ(seam.boxes.size(), 1u);
-    EXPECT_EQ(seam.boxes[0].text, rs(rsid::DbConnTestFailed));
+    EXPECT_TRUE(seam.boxes[0].text.startsWith(rs(rsid::DbConnTestFailed) + "\n\n")) << seam.boxes[0].text.toStdString();
+    EXPECT_TRUE(seam.boxes[0].text.contains("missing.sqlite\" does not exist.")) << seam.boxes[0].text.toStdString();
     EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Warning);
     TQuorDBKernel::ReadStoredConnPars(env.store, stored);
     EXPECT_EQ(stored.Database, "missing.sqlite");
