@@ -392,12 +392,17 @@ TEST(MssqlEndToEnd, TheOnlinePageShowsSampleDatesAndTheLiveChartMoves)
         }
     } stop{follow};
 
-    // The newest sample date of the page's rows.
+    // The newest sample date of the page's analog rows (each of them is a series of the chart).
+    std::set<int> analog;
+    for (const TQuorChannelInfo *c : v.k().AllChannels)
+        if (c->IsAnalog())
+            analog.insert(c->GetDbIdChannel());
     const auto newest = [&] {
         TDateTime n = 0;
         const TQuorRowSet &rows = online->Model()->Rows();
         for (int r = 0; r < rows.RecordCount(); ++r)
-            n = std::max(n, TQuorOnlineValuesRow(rows, r).SampleDate());
+            if (const TQuorOnlineValuesRow row(rows, r); analog.count(row.Id()) > 0)
+                n = std::max(n, row.SampleDate());
         return n;
     };
     int opened = 0, withNewSamples = 0, grown = 0;
