@@ -2,6 +2,7 @@
 // The rows of the online-values procedure: one row per online channel with its newest value,
 // its freshness, its alarm flags and the device's warning. Its column names live here only;
 // the online grid, the alarm evaluation and the online chart feeder read the rows through them.
+#include "db/QuorColumnTime.h"
 #include "db/QuorRowSet.h"
 #include "platform/TDateTime.h"
 
@@ -51,7 +52,7 @@ public:
     bool AlarmOn() const { return FlagOf(Field(QuorOnlineCol::IsAlarmOn)); }
     bool Alarm1() const { return FlagOf(Field(QuorOnlineCol::Alarm1Lo)); }
     bool Alarm2() const { return FlagOf(Field(QuorOnlineCol::Alarm2Hi)); }
-    TDateTime SampleDate() const { return Field(QuorOnlineCol::SampleDateTime).toDouble(); }
+    TDateTime SampleDate() const { return quordb::timeOf(Field(QuorOnlineCol::SampleDateTime)); }
     qint64 FreshnessInSec() const { return Field(QuorOnlineCol::FreshnessInSec).toLongLong(); }
 
     // The row of a channel, found by walking from the first row; -1 when there is none.

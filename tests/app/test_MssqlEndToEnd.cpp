@@ -3,9 +3,18 @@
 // shows must be what the same database gives through the SQLite module.
 #include "db/load/TQuorSelectDataThread.h"
 #include "db/sqlite/QuorSqliteProcs.h"
+#include "db/QuorOnlineValuesRow.h"
 #include "db/QuorScriptBatches.h"
+#include "graph/chart/ChartView.h"
+#include "graph/window/QuorViewerChartLink.h"
+#include "graph/window/uLightGraph.h"
+#include "model/TFlatData.h"
 #include "ui/grid/QuorHistoryTableModel.h"
+#include "ui/grid/TQuorGridColumnBuilder.h"
+#include "ui/grid/TfQuorNote.h"
 #include "ui/grid/TfrQuorHistoryGrid.h"
+#include "ui/online/TfrQuorOnlineModel.h"
+#include "ui/online/TfrQuorOnlineValues.h"
 #include "ui/viewer/TfrQuorInterval.h"
 
 #include "DemoViewerFixture.h"
@@ -15,8 +24,12 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <iostream>
 #include <set>
@@ -83,6 +96,7 @@ public:
         if (!db->Connected)
             return ::testing::AssertionFailure() << "not connected over the wire";
         f = std::make_unique<TfrQuorViewer>();
+        InstallViewerCharts(*f);
         f->resize(1400, 850);
         f->show();
         f->AttachDBKernel(db.get());
@@ -487,6 +501,172 @@ TEST(MssqlEndToEnd, ANewDatabaseIsCreatedByTheScriptsBatchesInOrder)
             got << r.name.trimmed();
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_EQ(got.join("\ngo\n").toStdString(), expected.join("\ngo\n").toStdString());
+}
+
+// The online page over the wire shows the sample dates the embedded road shows for the same
+// database, and a live chart opened there gains points at every refresh that brings a newer
+// sample while the acquisition goes on.
+TEST(MssqlEndToEnd, TheOnlinePageShowsSampleDatesAndTheLiveChartMoves)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    ASSERT_TRUE(v.k().Monitoring());
+    TfrQuorOnlineValues *online = v.f->frOnlineValues;
+    v.f->pgViewerData->setCurrentWidget(v.f->tsOnlineData);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return online->Model()->rowCount() > 0; }, DemoWait));
+    {
+        const TQuorProcResult direct = v.direct([&](const TQuorSqliteProcs &p) {
+            return p.procSelectOnlineValues(v.dm().TimeShift, v.dm().CurrentUserId, true);
+        });
+        const TQuorRowSet &shown = online->Model()->Rows();
+        ASSERT_GT(direct.Rows.RecordCount(), 0);
+        ASSERT_EQ(shown.RecordCount(), direct.Rows.RecordCount());
+        for (int r = 0; r < direct.Rows.RecordCount(); ++r) {
+            const TQuorOnlineValuesRow embedded(direct.Rows, r);
+            const int w = TQuorOnlineValuesRow::RowOf(shown, embedded.Id());
+            ASSERT_GE(w, 0) << embedded.Id();
+            const TDateTime got = TQuorOnlineValuesRow(shown, w).SampleDate();
+            EXPECT_GT(got, dt::encodeDate(2000, 1, 1)) << "channel " << embedded.Id();
+            EXPECT_EQ(dt::toMSecs(got), dt::toMSecs(embedded.SampleDate())) << "channel " << embedded.Id();
+        }
+    }
+
+    QProcess follow;
+    follow.start(demoExe(), {"--out", v.demoDir, "--follow", "--interval-seconds", "1"});
+    ASSERT_TRUE(follow.waitForStarted());
+    struct Stop {
+        QProcess &p;
+        ~Stop()
+        {
+            p.kill();
+            p.waitForFinished();
+        }
+    } stop{follow};
+
+    // The newest sample date of the page's analog rows (each of them is a series of the chart).
+    std::set<int> analog;
+    for (const TQuorChannelInfo *c : v.k().AllChannels)
+        if (c->IsAnalog())
+            analog.insert(c->GetDbIdChannel());
+    const auto newest = [&] {
+        TDateTime n = 0;
+        const TQuorRowSet &rows = online->Model()->Rows();
+        for (int r = 0; r < rows.RecordCount(); ++r)
+            if (const TQuorOnlineValuesRow row(rows, r); analog.count(row.Id()) > 0)
+                n = std::max(n, row.SampleDate());
+        return n;
+    };
+    int opened = 0, withNewSamples = 0, grown = 0;
+    TfGraphForm::ExecHook = [&](TfGraphForm *g) {
+        ++opened;
+        TChartModel &c = g->Chart();
+        EXPECT_GT(c.SeriesCount(), 0);
+        TDateTime seen = newest();
+        auto feed = online->OnRefreshChart;
+        online->OnRefreshChart = [&, feed](QObject *s) {
+            std::vector<int> before;
+            for (int i = 0; i < c.SeriesCount(); ++i)
+                before.push_back(c.Series(i).Data.Count());
+            feed(s);
+            const TDateTime now = newest();
+            if (now <= seen)
+                return;
+            seen = now;
+            ++withNewSamples;
+            bool grew = false;
+            for (int i = 0; i < c.SeriesCount(); ++i)
+                grew = grew || c.Series(i).Data.Count() > before[std::size_t(i)];
+            grown += grew;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return withNewSamples >= 3; }, DemoWait))
+            << withNewSamples << " refreshes with newer samples";
+        return 0;
+    };
+    online->sbChartAll->click();
+    const bool done = QTest::qWaitFor([&] { return opened == 1 && !v.k().Busy; }, DemoWait * 2);
+    TfGraphForm::ExecHook = nullptr;
+    ASSERT_TRUE(done);
+    EXPECT_GE(withNewSamples, 3);
+    EXPECT_EQ(grown, withNewSamples) << "a refresh that brought newer samples left the chart as it was";
+    for (const UiBoxRequest &b : v.seam.boxes)
+        EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
+}
+
+// A note that already has a history is shown with it, and edited, over the wire.
+TEST(MssqlEndToEnd, ANoteWithAHistoryIsShownAndEdited)
+{
+    MssqlViewer v;
+    ASSERT_TRUE(v.Start());
+    const QList<int> ids = v.LoadHistory(6);
+    ASSERT_FALSE(ids.isEmpty());
+    const TQuorProcResult rows = v.direct([&](const TQuorSqliteProcs &p) {
+        return p.procSelectFlatData(QString::number(ids[0]), v.k().IntervalFrom, v.k().IntervalTo, v.dm().TimeShift);
+    });
+    ASSERT_GT(rows.Rows.RecordCount(), 0);
+    const TDateTime sample = rows.Rows.Value(0, 2).toDouble();
+    ASSERT_TRUE(v.dm().InsUpdNote(ids[0], "first text", sample));
+    ASSERT_TRUE(v.dm().InsUpdNote(ids[0], "second text", sample));
+    // Loaded again, the grid knows the note.
+    v.f->bShow->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.k().Busy && !v.f->HistoryLoading; }, DemoWait));
+    TfrQuorDataGrid *grid = v.f->frDataGrid;
+    QModelIndex cell;
+    for (int r = 0; r < grid->Model()->rowCount() && !cell.isValid(); ++r)
+        for (int c = 1; c < grid->Model()->columnCount() && !cell.isValid(); ++c)
+            if (const TQuorGridColumn *col = grid->Model()->Column(c))
+                if (const TFlatItem *it = grid->Model()->NoteItem(r, *col); it && it->NoteExists)
+                    cell = grid->Model()->index(r, c);
+    ASSERT_TRUE(cell.isValid());
+    grid->dbgData->scrollTo(cell);
+    const QRect rect = grid->dbgData->visualRect(cell);
+
+    struct Shown {
+        QString text;
+        std::vector<QString> history;
+        bool readOnly = true;
+    };
+    std::vector<Shown> dialogs;
+    QString edit;
+    grid->ExecNoteDialog = [&](TfInsertNote &d) {
+        Shown s;
+        s.text = d.eNote->toPlainText();
+        s.readOnly = d.eNote->isReadOnly();
+        for (const TNote &n : d.History ? *d.History : std::vector<TNote>{})
+            s.history.push_back(n.NoteText);
+        dialogs.push_back(s);
+        if (edit.isEmpty())
+            return int(QDialog::Rejected);
+        d.eNote->setPlainText(edit);
+        d.bOk->click();
+        return d.result();
+    };
+    grid->HandleCellMouseUp(Qt::LeftButton, QPoint(rect.left() + 5, rect.center().y()));
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0].readOnly);
+    EXPECT_EQ(dialogs[0].text, "second text");
+    EXPECT_EQ(dialogs[0].history, std::vector<QString>{"first text"});
+
+    edit = QStringLiteral("third text");
+    grid->HandleCellMouseUp(Qt::RightButton, QPoint(rect.left() + 5, rect.center().y()));
+    grid->pmMenu->hide();
+    grid->InsertNote();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_FALSE(dialogs[1].readOnly);
+    EXPECT_EQ(dialogs[1].history, std::vector<QString>{"first text"});
+    bool found = false;
+    QString back, user;
+    TDateTime inserted = 0;
+    int idNote = -1;
+    ASSERT_TRUE(v.dm().ReadNote(ids[0], found, sample, back, inserted, user, idNote));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(back, "third text");
+    std::vector<TNote> hist;
+    v.dm().SelectNotesHistory(idNote, &hist);
+    ASSERT_EQ(hist.size(), 2u);
+    EXPECT_EQ(hist[0].NoteText, "second text");
+    EXPECT_EQ(hist[1].NoteText, "first text");
+    for (const UiBoxRequest &b : v.seam.boxes)
+        EXPECT_NE(b.kind, UiBoxKind::Error) << b.text.toStdString();
 }
 
 } // namespace

@@ -51,12 +51,26 @@ QString unquoted(QString name)
     return name;
 }
 
+// Bound values as the SQLite file compares them: date-times as its day counts.
+QVariantList sqliteBinds(const QVariantList &binds)
+{
+    QVariantList out;
+    for (const QVariant &v : binds)
+        out << (v.metaType().id() == QMetaType::QDateTime ? QVariant(toDays(v.toDateTime())) : v);
+    return out;
+}
+
 bool hasSchema(QSqlDatabase *db) { return db && db->isOpen() && db->tables().contains(QStringLiteral("keyVersion")); }
 
 struct Known {
     const char *sql;
     Handler run;
+    // The same question put to the SQLite file, where no handler is given.
+    const char *sqlite = nullptr;
 };
+
+// A user's shown name in SQLite's words: surname, name and the nick (trimmed or as stored).
+#define TDSD_FULLNAME(open, nick, close) "TRIM(u.surname) || ' ' || TRIM(u.name) || '" open "' || " nick " || '" close "'"
 
 const std::vector<Known> &knownStatements()
 {
@@ -174,6 +188,57 @@ const std::vector<Known> &knownStatements()
                           rows.Rows);
          }},
         {"select 1", [](Engine &, ServerState &, const QVariantList &, QSqlDatabase *) { return table({{"", type("int")}}, {{1}}); }},
+        // Notes, writing and administration: the tables' rows as they are.
+        {"SELECT insert_date, user_str, note FROM tabNotesHist WHERE id_note = ? order by insert_date desc", nullptr,
+         "SELECT insert_date, user_str, note FROM tabNotesHist WHERE id_note = ? ORDER BY insert_date DESC, id_note_hist DESC"},
+        {"SELECT id_virtual_channel FROM tabVirtualChannels WHERE serial_number = ? ORDER BY id_virtual_channel", nullptr,
+         "SELECT id_virtual_channel FROM tabVirtualChannels WHERE serial_number = ? ORDER BY id_virtual_channel"},
+        {"SELECT id_virtual_channel FROM dbo.tabDANChanRestricts WHERE id_conf = ? AND include = ?", nullptr,
+         "SELECT id_virtual_channel FROM tabDANChanRestricts WHERE id_conf = ? AND include = ?"},
+        {"SELECT id_conf, name, watch_all_chans, notify_on_raise, notify_on_finish, notify_periodicaly, "
+         "period_duration_in_minutes, periodic_notif_when_no_alarm, notify_by_email, notify_by_sms, sms_hi_priority, "
+         "id_notif_by_email_type, id_notif_by_sms_type, email_user_note, sms_user_note, period_cron_expr, cron_expr "
+         "FROM dbo.tabDANConfs", nullptr,
+         "SELECT id_conf, name, watch_all_chans, notify_on_raise, notify_on_finish, notify_periodicaly, "
+         "period_duration_in_minutes, periodic_notif_when_no_alarm, notify_by_email, notify_by_sms, sms_hi_priority, "
+         "id_notif_by_email_type, id_notif_by_sms_type, email_user_note, sms_user_note, period_cron_expr, cron_expr "
+         "FROM tabDANConfs"},
+        {"SELECT b.id_conf, b.id_user, LTRIM(RTRIM(u.surname)) + ' ' + LTRIM(RTRIM(u.name)) + '(' + LTRIM(RTRIM(u.nick)) + ')' "
+         "AS fullname FROM dbo.tabDANConfUserBind AS b "
+         "INNER JOIN dbo.tabUsers AS u ON u.id_user = b.id_user WHERE b.id_conf = ? ORDER BY fullname", nullptr,
+         "SELECT b.id_conf, b.id_user, " TDSD_FULLNAME("(", "TRIM(u.nick)", ")") " AS fullname FROM tabDANConfUserBind AS b "
+         "INNER JOIN tabUsers AS u ON u.id_user = b.id_user WHERE b.id_conf = ? ORDER BY fullname"},
+        {"SELECT b.id_conf, b.id_group, g.name FROM dbo.tabDANConfGroupBind AS b "
+         "INNER JOIN dbo.tabUserGroups AS g ON g.id_group = b.id_group WHERE b.id_conf = ? ORDER BY g.name", nullptr,
+         "SELECT b.id_conf, b.id_group, g.name FROM tabDANConfGroupBind AS b "
+         "INNER JOIN tabUserGroups AS g ON g.id_group = b.id_group WHERE b.id_conf = ? ORDER BY g.name"},
+        {"SELECT id_view, name, CAST(0 AS bit) AS is_admin FROM dbo.tabUVViews ORDER BY name", nullptr,
+         "SELECT id_view, name, 0 AS is_admin FROM tabUVViews ORDER BY name"},
+        {"SELECT b.id_view, b.id_user, LTRIM(RTRIM(u.surname)) + ' ' + LTRIM(RTRIM(u.name)) + ' (' + u.nick + ')' "
+         "AS fullname FROM dbo.tabUVViewUserBind AS b "
+         "INNER JOIN dbo.tabUsers AS u ON u.id_user = b.id_user WHERE b.id_view = ? ORDER BY fullname", nullptr,
+         "SELECT b.id_view, b.id_user, " TDSD_FULLNAME(" (", "u.nick", ")") " AS fullname FROM tabUVViewUserBind AS b "
+         "INNER JOIN tabUsers AS u ON u.id_user = b.id_user WHERE b.id_view = ? ORDER BY fullname"},
+        {"SELECT b.id_view, b.id_group, g.name FROM dbo.tabUVViewGroupBind AS b "
+         "INNER JOIN dbo.tabUserGroups AS g ON g.id_group = b.id_group WHERE b.id_view = ? ORDER BY g.name", nullptr,
+         "SELECT b.id_view, b.id_group, g.name FROM tabUVViewGroupBind AS b "
+         "INNER JOIN tabUserGroups AS g ON g.id_group = b.id_group WHERE b.id_view = ? ORDER BY g.name"},
+        {"SELECT serial_number FROM dbo.tabUVViewDeviceBind WHERE id_view = ?", nullptr,
+         "SELECT serial_number FROM tabUVViewDeviceBind WHERE id_view = ?"},
+        {"SELECT serial_number FROM dbo.tabUVViewPreDevices WHERE id_view = ?", nullptr,
+         "SELECT serial_number FROM tabUVViewPreDevices WHERE id_view = ?"},
+        {"SELECT u.id_user, u.name, u.surname, u.email, u.phone, u.nick, "
+         "LTRIM(RTRIM(u.surname)) + ' ' + LTRIM(RTRIM(u.name)) + ' (' + LTRIM(RTRIM(u.nick)) + ')' AS fullname "
+         "FROM dbo.tabUsers AS u ORDER BY fullname", nullptr,
+         "SELECT u.id_user, u.name, u.surname, u.email, u.phone, u.nick, " TDSD_FULLNAME(" (", "TRIM(u.nick)", ")")
+         " AS fullname FROM tabUsers AS u ORDER BY fullname"},
+        {"SELECT id_group, name FROM dbo.tabUserGroups ORDER BY name", nullptr,
+         "SELECT id_group, name FROM tabUserGroups ORDER BY name"},
+        {"SELECT b.id_group, b.id_user, LTRIM(RTRIM(u.surname)) + ' ' + LTRIM(RTRIM(u.name)) + ' (' + LTRIM(RTRIM(u.nick)) + ')' "
+         "AS fullname FROM dbo.tabGroupUserBind AS b "
+         "INNER JOIN dbo.tabUsers AS u ON u.id_user = b.id_user WHERE b.id_group = ? ORDER BY fullname", nullptr,
+         "SELECT b.id_group, b.id_user, " TDSD_FULLNAME(" (", "TRIM(u.nick)", ")") " AS fullname FROM tabGroupUserBind AS b "
+         "INNER JOIN tabUsers AS u ON u.id_user = b.id_user WHERE b.id_group = ? ORDER BY fullname"},
     };
     return k;
 }
@@ -202,6 +267,17 @@ std::optional<Reply> Engine::known(const QString &norm, const std::vector<Value>
         return use(unquoted(m.captured(1)));
     if (const auto m = createRe.match(norm); m.hasMatch())
         return createDatabase(unquoted(m.captured(1)));
+    // A compression's count of one data table, with or without its time limit.
+    static const QRegularExpression countRe(QStringLiteral(
+        "^select count\\(\\*\\) as cnt from (tab(?:rq|sens|mul|tarn|wifisens)data(?:analog|binary)) "
+        "where id_virtual_channel = \\?( and date_time <= \\?)?$"));
+    if (const auto m = countRe.match(norm); m.hasMatch()) {
+        if (m_database.isEmpty() || isSystem(m_database))
+            return Reply::error(208, QStringLiteral("Invalid object name '%1'.").arg(m.captured(1)));
+        return select(QStringLiteral("SELECT COUNT(*) AS cnt FROM %1 WHERE id_virtual_channel = ?%2")
+                          .arg(m.captured(1), m.captured(2).isEmpty() ? QString() : QStringLiteral(" AND date_time <= ?")),
+                      sqliteBinds(binds));
+    }
     if (const auto m = tranRe.match(norm); m.hasMatch()) {
         if (m.captured(1) == QLatin1String("begin"))
             beginTransaction();
@@ -216,6 +292,11 @@ std::optional<Reply> Engine::known(const QString &norm, const std::vector<Value>
     const bool user = !m_database.isEmpty() && !isSystem(m_database);
     if (user)
         db = sqlite();
+    if ((*it)->sqlite) {
+        if (!user)
+            return Reply::error(208, QStringLiteral("Invalid object name: no user database is in use."));
+        return select(QString::fromLatin1((*it)->sqlite), sqliteBinds(binds));
+    }
     if (!(*it)->run)
         return select(QStringLiteral("SELECT major, minor FROM keyVersion ORDER BY version_order DESC LIMIT 1"), {});
     try {

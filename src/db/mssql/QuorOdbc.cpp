@@ -1,4 +1,5 @@
 #include "db/mssql/QuorOdbc.h"
+#include "db/mssql/uQuorDMMSSQLEnum.h"
 
 #include "db/mssql/QuorOdbcLink.h"
 
@@ -54,7 +55,13 @@ QString connectionString(const TConnParams &params, const TQuorOdbcConnOptions &
         parts << QString::fromLatin1(key) + QLatin1Char('=') + value;
     };
     add("Driver", options.Driver);
-    add("Server", serverOf(params.Server));
+    // A server named in freetds.conf goes by that name, so that FreeTDS takes its host and port
+    // from there; anything else is a host (with a port or an instance) as it stands.
+    const QString server = serverOf(params.Server);
+    if (quorsqlenum::isFreeTdsServerName(server))
+        add("Servername", server);
+    else
+        add("Server", server);
     if (!params.Database.isEmpty())
         add("Database", params.Database);
     add("UID", params.User_Name);

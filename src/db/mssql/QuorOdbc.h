@@ -67,8 +67,8 @@ QString serverOf(const QString &server);
 // True when the parameters ask for the operating system's log-in.
 bool wantsOsAuthent(const TConnParams &params);
 
-// The connection string of the parameters: driver, server, database, login and password (each
-// brace-quoted), then the program's own TDS version, UTF-8 and encryption settings. Port is
+// The connection string of the parameters: driver, server (a freetds.conf server name as
+// Servername, anything else as Server), database, login and password (each brace-quoted), then the program's own TDS version, UTF-8 and encryption settings. Port is
 // not used: the stored default "3306" is no SQL Server port; a port is given as "host,port" in
 // Server. A request for the operating system's log-in raises EQuorOdbc with the reason.
 QString connectionString(const TConnParams &params, const TQuorOdbcConnOptions &options = {});

@@ -1,4 +1,6 @@
 #include "db/mssql/uQuorDMMSSQL.h"
+#include "db/QuorColumnTime.h"
+#include "db/mssql/QuorMssqlStatements.h"
 
 #include "db/QuorDbWait.h"
 #include "db/mssql/TQuorSelectDataThreadMSSQL.h"
@@ -336,7 +338,7 @@ void TQuorDMMSSQL::CloseSettingsConn() {}
 int TQuorDMMSSQL::GetSpid()
 {
     try {
-        const TQuorRowSet r = MainSession().Select(QStringLiteral("select @@spid as SPID"));
+        const TQuorRowSet r = MainSession().Select(quormssql::statement("Spid"));
         if (r.RecordCount() != 1)
             throw EQuorOdbc(QStringLiteral("No result set returned."));
         return r.Value(0, QStringLiteral("SPID")).toInt();
@@ -354,16 +356,7 @@ QVariant TQuorDMMSSQL::SqlTime(TDateTime ATime)
     return QDateTime(dt::toQDate(ATime), dt::toQTime(ATime), Qt::UTC);
 }
 
-TDateTime TQuorDMMSSQL::FromSqlTime(const QVariant &AValue)
-{
-    if (AValue.isNull())
-        return 0;
-    if (AValue.metaType().id() == QMetaType::QDateTime)
-        return dt::fromQDateTime(AValue.toDateTime());
-    if (AValue.metaType().id() == QMetaType::QString)
-        return dt::fromQDateTime(QDateTime::fromString(AValue.toString(), Qt::ISODateWithMs));
-    return AValue.toDouble();
-}
+TDateTime TQuorDMMSSQL::FromSqlTime(const QVariant &AValue) { return quordb::timeOf(AValue); }
 
 // ---- reading ----
 
@@ -480,7 +473,7 @@ TQuorSelectThreadForm TQuorDMMSSQL::SelectThreadForm(const TQuorSelectDataReques
 void TQuorDMMSSQL::ReadLastSQLServerUTCTime()
 {
     try {
-        const TQuorRowSet r = MainSession().Select(QStringLiteral("SELECT GETUTCDATE() as utcdate"));
+        const TQuorRowSet r = MainSession().Select(quormssql::statement("ServerUtcTime"));
         if (r.RecordCount() != 1)
             throw EQuorOdbc(QStringLiteral("No result set returned."));
         LastServerUtcTime = FromSqlTime(r.Value(0, 0));

@@ -178,11 +178,15 @@ public:
     static void ExecScriptOn(TQuorMssqlSession &ASession, const QString &AText);
 
     // ---- the mappings of the server's answers ----
+    // The oldest server a database is viewed on: SQL Server 2008 (10.0).
+    static constexpr int MinServerMajor = 10;
     // The oldest server the creation script runs on: SQL Server 2012 (11.0), for HASHBYTES
     // with SHA2_256 in the user-view log-in.
-    static constexpr int MinServerMajor = 11;
-    // "execute xp_msver ProductVersion": exactly one row whose fourth column reads "<major>.…"
-    // with major MinServerMajor or more gives 0, anything else 1.
+    static constexpr int MinCreateServerMajor = 11;
+    // "execute xp_msver ProductVersion": the major number of exactly one row whose fourth
+    // column reads "<major>.…"; -1 for anything else.
+    static int ServerMajor(const TQuorRowSet &ARows);
+    // 0 for a major of MinServerMajor or more, anything else 1.
     static quint8 ServerVersionResult(const TQuorRowSet &ARows);
     // The sys.databases row: 1 a system database, 2 accessible, else 0.
     static quint8 DbAccessCaseResult(const TQuorRowSet &ARows);
@@ -222,6 +226,7 @@ private:
     bool mainThread() const;
     void runOnlineValues();
     void checkCreateName(const TConnParams &AParams) const;
+    static void checkCreateServer(TQuorMssqlSession &ASession);
     void createObjectsOn(TQuorMssqlSession &ASession, const QStringList &ALines, const TProgressFunc &AProgressFunc,
                          void *AProgressData, bool &ACancelled);
     std::unique_ptr<TQuorMssqlSession> settingsSession(const TConnParams &AParams, bool AClearDatabase);

@@ -2,11 +2,14 @@
 // log, alarm notifications, user views, users and groups. A failure goes to DoError and leaves
 // the outputs as they were. Users' passwords leave the program only as salted hashes.
 #include "db/mssql/uQuorDMMSSQL.h"
+#include "db/mssql/QuorMssqlStatements.h"
 
 #include "db/QuorPasswordHash.h"
 #include "model/QuorExceptions.h"
 #include "model/TQuorChannelInfo.h"
 #include "model/TQuorChannelInfoList.h"
+
+#include <set>
 
 namespace {
 
@@ -57,12 +60,6 @@ QVariantMap danFields(const TQuorDANConf &c)
             {"cron_expr", c.CronExpr}};
 }
 
-// A user's shown name: surname, name and nick in parentheses, as the server builds it.
-QString fullName(const char *ANickPart)
-{
-    return QStringLiteral("LTRIM(RTRIM(u.surname)) + ' ' + LTRIM(RTRIM(u.name)) + %1").arg(QLatin1String(ANickPart));
-}
-const char kNickTrimmed[] = "' (' + LTRIM(RTRIM(u.nick)) + ')'";
 
 } // namespace
 
@@ -209,9 +206,7 @@ TQuorRowSet TQuorDMMSSQL::GetEventLogQuery()
     TConnParams p;
     ReadConnDefParams(p);
     std::unique_ptr<TQuorMssqlSession> s = settingsSession(p, false);
-    return s->Select(QStringLiteral(
-        "SELECT id_event AS id, id_event_level, id_event_type, date_time AS insert_date, description "
-        "FROM dbo.tabEventLog ORDER BY date_time DESC, id_event DESC"));
+    return s->Select(quormssql::statement("EventLog"));
 }
 
 // ---- alarm notifications ----
@@ -294,10 +289,15 @@ void TQuorDMMSSQL::GetDANChanRestricts(int AIdConf, bool AInclude, TQuorChannelI
         if (!AChList)
             throw EQuorOdbc(QStringLiteral("Parameter AChList not assigned."));
         const TQuorRowSet r = MainSession().Select(
-            QStringLiteral("SELECT id_virtual_channel FROM dbo.tabDANChanRestricts WHERE id_conf = ? AND include = ?"),
+            quormssql::statement("DANChanRestricts"),
             {AIdConf, AInclude});
+        // A restriction may name a channel the list does not hold (another user's view, a
+        // channel removed since): it is passed over, and the channels after it still count.
+        std::set<int> ids;
         for (int i = 0; i < r.RecordCount(); ++i)
-            if (TQuorChannelInfo *c = AChList->GetByDbIdChannel(r.Value(i, 0).toInt()))
+            ids.insert(r.Value(i, 0).toInt());
+        for (TQuorChannelInfo *c : *AChList)
+            if (ids.count(c->GetDbIdChannel()) > 0)
                 c->SetSelected(true);
     } catch (const std::exception &e) {
         DoError(QStringLiteral("[Cannot get channel restrictions]") + causeOf(e));
@@ -306,28 +306,20 @@ void TQuorDMMSSQL::GetDANChanRestricts(int AIdConf, bool AInclude, TQuorChannelI
 
 TQuorRowSet TQuorDMMSSQL::GetDANConfsQuery()
 {
-    return MainSession().Select(QStringLiteral(
-        "SELECT id_conf, name, watch_all_chans, notify_on_raise, notify_on_finish, notify_periodicaly, "
-        "period_duration_in_minutes, periodic_notif_when_no_alarm, notify_by_email, notify_by_sms, sms_hi_priority, "
-        "id_notif_by_email_type, id_notif_by_sms_type, email_user_note, sms_user_note, period_cron_expr, cron_expr "
-        "FROM dbo.tabDANConfs"));
+    return MainSession().Select(quormssql::statement("DANConfs"));
 }
 
 TQuorRowSet TQuorDMMSSQL::GetDANConfUserBindsQuery(int AIdConf)
 {
     // Here the parenthesis follows the name without a blank.
     return MainSession().Select(
-        QStringLiteral("SELECT b.id_conf, b.id_user, %1 AS fullname FROM dbo.tabDANConfUserBind AS b "
-                       "INNER JOIN dbo.tabUsers AS u ON u.id_user = b.id_user WHERE b.id_conf = ? ORDER BY fullname")
-            .arg(QStringLiteral("LTRIM(RTRIM(u.surname)) + ' ' + LTRIM(RTRIM(u.name)) + '(' + LTRIM(RTRIM(u.nick)) + ')'")),
+        quormssql::statement("DANConfUserBinds"),
         {AIdConf});
 }
 
 TQuorRowSet TQuorDMMSSQL::GetDANConfGrpBindsQuery(int AIdConf)
 {
-    return MainSession().Select(QStringLiteral("SELECT b.id_conf, b.id_group, g.name FROM dbo.tabDANConfGroupBind AS b "
-                                               "INNER JOIN dbo.tabUserGroups AS g ON g.id_group = b.id_group "
-                                               "WHERE b.id_conf = ? ORDER BY g.name"),
+    return MainSession().Select(quormssql::statement("DANConfGroupBinds"),
                                 {AIdConf});
 }
 
@@ -337,24 +329,20 @@ TQuorRowSet TQuorDMMSSQL::GetUVViewsQuery()
 {
     // No view of this database is an administrator's.
     return MainSession().Select(
-        QStringLiteral("SELECT id_view, name, CAST(0 AS bit) AS is_admin FROM dbo.tabUVViews ORDER BY name"));
+        quormssql::statement("UVViews"));
 }
 
 TQuorRowSet TQuorDMMSSQL::GetUVViewUsersBindsQuery(int AIdView)
 {
     // Here the nick is shown as stored.
     return MainSession().Select(
-        QStringLiteral("SELECT b.id_view, b.id_user, %1 AS fullname FROM dbo.tabUVViewUserBind AS b "
-                       "INNER JOIN dbo.tabUsers AS u ON u.id_user = b.id_user WHERE b.id_view = ? ORDER BY fullname")
-            .arg(fullName("' (' + u.nick + ')'")),
+        quormssql::statement("UVViewUserBinds"),
         {AIdView});
 }
 
 TQuorRowSet TQuorDMMSSQL::GetUVViewGroupBindsQuery(int AIdView)
 {
-    return MainSession().Select(QStringLiteral("SELECT b.id_view, b.id_group, g.name FROM dbo.tabUVViewGroupBind AS b "
-                                               "INNER JOIN dbo.tabUserGroups AS g ON g.id_group = b.id_group "
-                                               "WHERE b.id_view = ? ORDER BY g.name"),
+    return MainSession().Select(quormssql::statement("UVViewGroupBinds"),
                                 {AIdView});
 }
 
@@ -403,7 +391,7 @@ void TQuorDMMSSQL::GetUVViewDevsBinds(int AIdView, TQuorChannelInfoList *AChList
         if (!AChList)
             throw EQuorOdbc(QStringLiteral("Parameter AChList not assigned."));
         const TQuorRowSet r = MainSession().Select(
-            QStringLiteral("SELECT serial_number FROM dbo.tabUVViewDeviceBind WHERE id_view = ?"), {AIdView});
+            quormssql::statement("UVViewDeviceBinds"), {AIdView});
         for (int i = 0; i < r.RecordCount(); ++i) {
             const int serial = r.Value(i, 0).toInt();
             for (TQuorChannelInfo *c : *AChList)
@@ -446,7 +434,7 @@ void TQuorDMMSSQL::UVDeleteAllPreDev(int AIdView)
 
 TQuorRowSet TQuorDMMSSQL::GetUVViewPreDevsQuery(int AIdView)
 {
-    return MainSession().Select(QStringLiteral("SELECT serial_number FROM dbo.tabUVViewPreDevices WHERE id_view = ?"),
+    return MainSession().Select(quormssql::statement("UVViewPreDevices"),
                                 {AIdView});
 }
 
@@ -454,22 +442,18 @@ TQuorRowSet TQuorDMMSSQL::GetUVViewPreDevsQuery(int AIdView)
 
 TQuorRowSet TQuorDMMSSQL::GetUsersQuery()
 {
-    return MainSession().Select(QStringLiteral("SELECT u.id_user, u.name, u.surname, u.email, u.phone, u.nick, %1 AS fullname "
-                                               "FROM dbo.tabUsers AS u ORDER BY fullname")
-                                    .arg(fullName(kNickTrimmed)));
+    return MainSession().Select(quormssql::statement("Users"));
 }
 
 TQuorRowSet TQuorDMMSSQL::GetUserGroupsQuery()
 {
-    return MainSession().Select(QStringLiteral("SELECT id_group, name FROM dbo.tabUserGroups ORDER BY name"));
+    return MainSession().Select(quormssql::statement("UserGroups"));
 }
 
 TQuorRowSet TQuorDMMSSQL::GetGroupUserBindsQuery(int AIdGroup)
 {
     return MainSession().Select(
-        QStringLiteral("SELECT b.id_group, b.id_user, %1 AS fullname FROM dbo.tabGroupUserBind AS b "
-                       "INNER JOIN dbo.tabUsers AS u ON u.id_user = b.id_user WHERE b.id_group = ? ORDER BY fullname")
-            .arg(fullName(kNickTrimmed)),
+        quormssql::statement("GroupUserBinds"),
         {AIdGroup});
 }
 

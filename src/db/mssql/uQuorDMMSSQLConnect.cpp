@@ -1,5 +1,6 @@
 // TQuorDMMSSQL: the database's identity, the connection tests and the creation of a database.
 #include "db/mssql/uQuorDMMSSQL.h"
+#include "db/mssql/QuorMssqlStatements.h"
 #include "db/QuorScriptBatches.h"
 
 #include "model/QuorExceptions.h"
@@ -19,34 +20,6 @@
 namespace {
 
 using quormssql::causeOf;
-
-const char *const kSqlDbAccess =
-    "SELECT\r  CASE WHEN NAME IN ('master', 'tempdb', 'model', 'msdb')\r    THEN 1\r"
-    "    ELSE CASE WHEN HAS_DBACCESS(?) = 1 THEN 2 ELSE 0 END\r  END\rFROM sys.databases\rWHERE NAME = ?\r";
-const char *const kSqlRoles =
-    "SELECT\r"
-    "  CASE WHEN IS_SRVROLEMEMBER('sysadmin') = 1 OR ISNULL(IS_MEMBER('db_owner'), 0) = 1\r"
-    "    OR (ISNULL(IS_MEMBER('quor_reader'), 0) = 1 AND ISNULL(IS_MEMBER('db_denydatareader'), 0) = 0)\r"
-    "    THEN 1 ELSE 0 END AS is_reader,\r"
-    "  CASE WHEN IS_SRVROLEMEMBER('sysadmin') = 1 OR ISNULL(IS_MEMBER('db_owner'), 0) = 1\r"
-    "    OR (ISNULL(IS_MEMBER('quor_reader'), 0) = 1 AND ISNULL(IS_MEMBER('db_denydatareader'), 0) = 0\r"
-    "      AND ISNULL(IS_MEMBER('quor_writer'), 0) = 1 AND ISNULL(IS_MEMBER('db_denydatawriter'), 0) = 0)\r"
-    "    THEN 1 ELSE 0 END AS is_writer\r";
-const char *const kSqlVerifyLookup =
-    "SELECT NULL\rFROM INFORMATION_SCHEMA.ROUTINES\rWHERE ROUTINE_TYPE = 'PROCEDURE'\r  AND ROUTINE_SCHEMA = 'dbo'\r"
-    "  AND ROUTINE_NAME = 'procVerifyAllObjects'";
-const char *const kSqlNewestVersion =
-    "SELECT major, minor FROM keyVersion where version_order = (select MAX(version_order) FROM keyVersion)";
-const char *const kSqlRestrictedWriter =
-    "SELECT\r  CASE WHEN (IS_SRVROLEMEMBER('sysadmin') = 1) OR (IS_MEMBER('db_owner') = 1) OR "
-    "(IS_MEMBER('quor_restricted_writer') = 1)\r    THEN 1 ELSE 0 END AS is_restricted_writer\r";
-const char *const kSqlDbExists =
-    "SELECT CASE WHEN NAME IN ('master', 'tempdb', 'model', 'msdb') THEN 1 ELSE 0 END\rFROM sys.databases\rWHERE NAME = ?";
-const char *const kSqlDatabaseList =
-    "select name\rfrom sys.databases\rwhere compatibility_level >= 90\r  and name NOT IN ('master', 'tempdb', 'model', 'msdb')\r";
-const char *const kSqlIsEmpty =
-    "SELECT NULL FROM INFORMATION_SCHEMA.TABLES\rUNION\rSELECT NULL FROM INFORMATION_SCHEMA.ROUTINES";
-const char *const kSqlReadVersion = "SELECT top 1 major, minor\rFROM keyVersion\rORDER BY version_order desc";
 
 bool isGoLine(const QString &line) { return line.trimmed().compare(QLatin1String("go"), Qt::CaseInsensitive) == 0; }
 
@@ -74,17 +47,22 @@ void TQuorDMMSSQL::GetDbGuid(QString &AText)
 
 // ---- the mappings ----
 
-quint8 TQuorDMMSSQL::ServerVersionResult(const TQuorRowSet &ARows)
+int TQuorDMMSSQL::ServerMajor(const TQuorRowSet &ARows)
 {
     if (ARows.RecordCount() != 1)
-        return 1;
+        return -1;
     const QString text = ARows.Value(0, 3).toString().trimmed();
     const int dot = text.indexOf(QLatin1Char('.'));
     if (dot < 0)
-        return 1;
+        return -1;
     bool ok = false;
     const int major = text.left(dot).toInt(&ok);
-    return ok && major >= MinServerMajor ? 0 : 1;
+    return ok && major >= 0 ? major : -1;
+}
+
+quint8 TQuorDMMSSQL::ServerVersionResult(const TQuorRowSet &ARows)
+{
+    return ServerMajor(ARows) >= MinServerMajor ? 0 : 1;
 }
 
 quint8 TQuorDMMSSQL::DbAccessCaseResult(const TQuorRowSet &ARows)
@@ -177,7 +155,7 @@ std::unique_ptr<TQuorMssqlSession> TQuorDMMSSQL::settingsSession(const TConnPara
 
 void TQuorDMMSSQL::useDatabase(TQuorMssqlSession &ASession, const QString &AName)
 {
-    ASession.ExecDirect(QStringLiteral("USE ") + quormssql::quoteIdent(AName));
+    ASession.ExecDirect(quormssql::statement("UseDatabase").arg(quormssql::quoteIdent(AName)));
     if (m_verifyScope && m_verifySession)
         m_verifyDb = AName;
 }
@@ -208,7 +186,7 @@ quint8 TQuorDMMSSQL::TestServer(const TConnParams &AParams)
         return 3;
     }
     try {
-        return ServerVersionResult(s->Select(QStringLiteral("execute xp_msver ProductVersion")));
+        return ServerVersionResult(s->Select(quormssql::statement("ServerVersion")));
     } catch (const std::exception &) {
         return 1;
     }
@@ -219,11 +197,11 @@ quint8 TQuorDMMSSQL::TestDbAccess(const TConnParams &AParams)
     const QString name = AParams.Database;
     try {
         const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, true);
-        const quint8 r = DbAccessCaseResult(s->Select(QString::fromLatin1(kSqlDbAccess), {name, name}));
+        const quint8 r = DbAccessCaseResult(s->Select(quormssql::statement("DbAccess"), {name, name}));
         if (r != 2)
             return r;
         useDatabase(*s, name);
-        return DbRolesResult(s->Select(QString::fromLatin1(kSqlRoles)));
+        return DbRolesResult(s->Select(quormssql::statement("DbRoles")));
     } catch (const std::exception &e) {
         throw EQuorSrvView(QStringLiteral("[Error occured when verifying database is accesible]") + causeOf(e));
     }
@@ -233,14 +211,14 @@ quint8 TQuorDMMSSQL::VerifyAllObjects(const TConnParams &AParams)
 {
     try {
         const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, false);
-        if (s->Select(QString::fromLatin1(kSqlVerifyLookup)).RecordCount() != 1)
+        if (s->Select(quormssql::statement("VerifyLookup")).RecordCount() != 1)
             return 4; // a database of another kind
         const TQuorProcResult r = s->Call("procVerifyAllObjects", {{"version_major", int(TQuorVersioning::ApiMajor)},
                                                                    {"version_minor", int(TQuorVersioning::ApiMinor)}});
         bool ok = r.ReturnValue == 0;
         int check = r.Out["version_check_result"].toInt();
         if (ok && check == 0) {
-            const TQuorRowSet v = s->Select(QString::fromLatin1(kSqlNewestVersion));
+            const TQuorRowSet v = s->Select(quormssql::statement("NewestVersion"));
             if (v.RecordCount() != 1)
                 ok = false;
             else
@@ -260,7 +238,7 @@ void TQuorDMMSSQL::IsRestrictedWriteAvail()
 {
     RestrictedWriteAvail = false;
     try {
-        const TQuorRowSet r = MainSession().Select(QString::fromLatin1(kSqlRestrictedWriter));
+        const TQuorRowSet r = MainSession().Select(quormssql::statement("RestrictedWriter"));
         RestrictedWriteAvail = r.RecordCount() == 1 && r.Value(0, 0).toInt() == 1;
     } catch (const std::exception &e) {
         throw EQuorSrvView(QStringLiteral("[Error: TQuorDMMSSQL.IsRestrictedWriteAvail]") + causeOf(e));
@@ -275,18 +253,18 @@ quint8 TQuorDMMSSQL::HasCreateDbRights(const TConnParams &AParams)
         quint8 result = 2;
         {
             const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, true);
-            const TQuorRowSet r = s->Select(QStringLiteral("SELECT CASE WHEN (IS_SRVROLEMEMBER('sysadmin') = 1) THEN 1 ELSE 0 END"));
+            const TQuorRowSet r = s->Select(quormssql::statement("IsSysadmin"));
             result = r.RecordCount() == 1 && r.Value(0, 0).toInt() == 1 ? 0 : 2;
             if (result == 0 || AParams.Database.isEmpty())
                 return result;
-            const TQuorRowSet a = s->Select(QStringLiteral("SELECT HAS_DBACCESS(?)"), {AParams.Database});
+            const TQuorRowSet a = s->Select(quormssql::statement("HasDbAccess"), {AParams.Database});
             if (a.RecordCount() != 1 || a.Value(0, 0).toInt() != 1)
                 return result;
         }
         if (DbExists(AParams) != 0)
             return result;
         const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, false);
-        const TQuorRowSet o = s->Select(QStringLiteral("SELECT CASE WHEN (IS_MEMBER('db_owner') = 1) THEN 1 ELSE 0 END"));
+        const TQuorRowSet o = s->Select(quormssql::statement("IsDbOwner"));
         return o.RecordCount() == 1 && o.Value(0, 0).toInt() == 1 ? 1 : result;
     } catch (const std::exception &e) {
         throw EQuorSrvView(QStringLiteral("[Error occured when verifying user has rights for creating datalogger database]") + causeOf(e));
@@ -297,7 +275,7 @@ quint8 TQuorDMMSSQL::DbExists(const TConnParams &AParams)
 {
     try {
         const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, true);
-        const TQuorRowSet r = s->Select(QString::fromLatin1(kSqlDbExists), {AParams.Database});
+        const TQuorRowSet r = s->Select(quormssql::statement("DbExists"), {AParams.Database});
         if (r.RecordCount() != 1)
             return 2;
         return r.Value(0, 0).toInt() == 1 ? 1 : 0;
@@ -310,7 +288,7 @@ bool TQuorDMMSSQL::IsDbEmpty(const TConnParams &AParams)
 {
     try {
         const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, false);
-        return s->Select(QString::fromLatin1(kSqlIsEmpty)).IsEmpty();
+        return s->Select(quormssql::statement("IsDbEmpty")).IsEmpty();
     } catch (const std::exception &e) {
         throw EQuorSrvView(QStringLiteral("[Error occured when verifying database is empty]") + causeOf(e));
     }
@@ -321,7 +299,7 @@ void TQuorDMMSSQL::GetDatabaseList(const TConnParams &AParams, QString &AText)
     AText.clear();
     const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, true);
     QStringList names;
-    for (const QVariantList &row : s->Select(QString::fromLatin1(kSqlDatabaseList)).Rows)
+    for (const QVariantList &row : s->Select(quormssql::statement("DatabaseList")).Rows)
         names << row.value(0).toString();
     AText = names.join(QLatin1Char(','));
 }
@@ -332,11 +310,25 @@ void TQuorDMMSSQL::checkCreateName(const TConnParams &AParams) const
         throw EQuorOdbc(QStringLiteral("Invalid database name: \"%1\"").arg(AParams.Database));
 }
 
+// A server older than the creation script needs is told before anything is created on it: a
+// database on it could be viewed, but the script's user-view log-in would not compile there.
+void TQuorDMMSSQL::checkCreateServer(TQuorMssqlSession &ASession)
+{
+    const TQuorRowSet r = ASession.Select(quormssql::statement("ServerVersion"));
+    const int major = ServerMajor(r);
+    if (major < MinCreateServerMajor)
+        throw EQuorOdbc(QStringLiteral("A database can be created only on Microsoft SQL Server 2012 (11.0) or later "
+                                       "(the creation script hashes user-view passwords with SHA2_256); this server "
+                                       "reports version %1. Databases on it can still be viewed.")
+                            .arg(major < 0 ? QStringLiteral("(unreadable)") : r.Value(0, 3).toString().trimmed()));
+}
+
 void TQuorDMMSSQL::CreateDb(const TConnParams &AParams)
 {
     checkCreateName(AParams);
     const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, true);
-    s->ExecDirect(QStringLiteral("CREATE DATABASE ") + quormssql::quoteIdent(AParams.Database));
+    checkCreateServer(*s);
+    s->ExecDirect(quormssql::statement("CreateDatabase").arg(quormssql::quoteIdent(AParams.Database)));
 }
 
 void TQuorDMMSSQL::createObjectsOn(TQuorMssqlSession &ASession, const QStringList &ALines,
@@ -359,7 +351,7 @@ void TQuorDMMSSQL::createObjectsOn(TQuorMssqlSession &ASession, const QStringLis
     }
     if (!isBlankBatch(batch))
         ASession.ExecDirect(batch);
-    ASession.Select(QStringLiteral("SET NOCOUNT ON; INSERT INTO keyDbIdentification (db_guid) VALUES (?); SELECT 1 AS done"),
+    ASession.Select(quormssql::statement("SetDbGuid"),
                     {QUuid::createUuid().toString(QUuid::WithBraces).toUpper()});
 }
 
@@ -378,6 +370,7 @@ bool TQuorDMMSSQL::CreateDbObjects(const TConnParams &AParams, const TProgressFu
         while (!in.atEnd())
             lines << in.readLine();
         const std::unique_ptr<TQuorMssqlSession> s = settingsSession(AParams, false);
+        checkCreateServer(*s);
         // One transaction: a cancel or a failure leaves the database as empty as it was.
         s->BeginTransaction();
         bool cancelled = false;
@@ -399,7 +392,7 @@ bool TQuorDMMSSQL::CreateDbObjects(const TConnParams &AParams, const TProgressFu
 
 quint32 TQuorDMMSSQL::ReadDbVersionOn(TQuorMssqlSession &ASession)
 {
-    const TQuorRowSet r = ASession.Select(QString::fromLatin1(kSqlReadVersion));
+    const TQuorRowSet r = ASession.Select(quormssql::statement("ReadVersion"));
     if (r.RecordCount() != 1)
         throw EQuorOdbc(QStringLiteral("Getting version from DB failed - no record found"));
     return TQuorVersioning::PackVersion(std::uint16_t(r.Value(0, 0).toInt()), std::uint16_t(r.Value(0, 1).toInt()));
@@ -408,7 +401,7 @@ quint32 TQuorDMMSSQL::ReadDbVersionOn(TQuorMssqlSession &ASession)
 quint32 TQuorDMMSSQL::ReadDbVersion(const QSqlDatabase &AQuery)
 {
     QSqlQuery q(AQuery);
-    if (!q.exec(QString::fromLatin1(kSqlReadVersion)))
+    if (!q.exec(quormssql::statement("ReadVersion")))
         throw EQuorOdbc(q.lastError().text());
     if (!q.next())
         throw EQuorOdbc(QStringLiteral("Getting version from DB failed - no record found"));
@@ -510,8 +503,7 @@ public:
     int CountRows(const QString &ASql) override { return session().Select(ASql).RecordCount(); }
     quint32 ReadNewestVersion() override
     {
-        const TQuorRowSet r = session().Select(QStringLiteral(
-            "SELECT major, minor FROM keyVersion where version_order = (select MAX(version_order) FROM keyVersion)"));
+        const TQuorRowSet r = session().Select(quormssql::statement("NewestVersion"));
         if (r.RecordCount() != 1)
             throw EQuorOdbc(QStringLiteral("Error during obtaining DB version"));
         return TQuorVersioning::PackVersion(std::uint16_t(r.Value(0, 0).toInt()), std::uint16_t(r.Value(0, 1).toInt()));

@@ -149,12 +149,30 @@ QString delimitedText(const QStringList &names)
     return parts.join(QLatin1Char(';'));
 }
 
+QStringList freeTdsConfFiles()
+{
+    return {qEnvironmentVariable("FREETDSCONF"), QDir::homePath() + QStringLiteral("/.freetds.conf"),
+            QStringLiteral("/etc/freetds/freetds.conf")};
+}
+
+bool isFreeTdsServerName(const QString &name, const QStringList &confFiles)
+{
+    const QString n = name.trimmed();
+    // A host with a port or an instance is never a section name.
+    if (n.isEmpty() || n.contains(QLatin1Char(',')) || n.contains(QLatin1Char('\\')) || n.contains(QLatin1Char(':')))
+        return false;
+    for (const QString &f : confFiles)
+        for (const QString &s : freeTdsServers(readText(f)))
+            if (s.compare(n, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
 QStringList enumServers(const TQuorSqlServerEnumOptions &options)
 {
     QStringList conf = options.FreeTdsConfFiles, ini = options.OdbcIniFiles;
     if (conf.isEmpty())
-        conf = {qEnvironmentVariable("FREETDSCONF"), QDir::homePath() + QStringLiteral("/.freetds.conf"),
-                QStringLiteral("/etc/freetds/freetds.conf")};
+        conf = freeTdsConfFiles();
     if (ini.isEmpty())
         ini = {qEnvironmentVariable("ODBCINI"), QDir::homePath() + QStringLiteral("/.odbc.ini"), QStringLiteral("/etc/odbc.ini")};
     QStringList out;

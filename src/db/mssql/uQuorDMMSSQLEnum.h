@@ -35,5 +35,12 @@ QStringList browse(const QHostAddress &address, quint16 port, int timeoutMs);
 QString delimitedText(const QStringList &names);
 // All of the above, each name once (letter case ignored), in the order found.
 QStringList enumServers(const TQuorSqlServerEnumOptions &options = {});
+// The freetds.conf files FreeTDS itself reads, in its order: $FREETDSCONF, ~/.freetds.conf,
+// /etc/freetds/freetds.conf.
+QStringList freeTdsConfFiles();
+// True when the name is a server section of one of those files (letter case ignored): FreeTDS
+// then finds its host and port itself, and the name must reach it as a server name, not as a
+// host name.
+bool isFreeTdsServerName(const QString &name, const QStringList &confFiles = freeTdsConfFiles());
 
 } // namespace quorsqlenum

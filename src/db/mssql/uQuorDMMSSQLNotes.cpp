@@ -1,5 +1,6 @@
 // TQuorDMMSSQL: notes, the event log, the log-in of the user views and the global configuration.
 #include "db/mssql/uQuorDMMSSQL.h"
+#include "db/mssql/QuorMssqlStatements.h"
 
 #include "model/QuorExceptions.h"
 #include "model/TFlatData.h"
@@ -74,7 +75,7 @@ void TQuorDMMSSQL::SelectNotesHistory(int AIdNote, std::vector<TNote> *AList)
     AList->clear();
     try {
         const TQuorRowSet r = MainSession().Select(
-            QStringLiteral("SELECT insert_date, user_str, note FROM tabNotesHist WHERE id_note = ? order by insert_date desc"),
+            quormssql::statement("NotesHistory"),
             {AIdNote});
         for (const QVariantList &row : r.Rows) {
             TNote n;

@@ -2,6 +2,7 @@
 // readings, devices, channels, sources, batches, deleting and compression. Every value goes to
 // the server as a bound parameter of a procedure of db/uQuorDMMSSQLProcs.h.
 #include "db/mssql/uQuorDMMSSQL.h"
+#include "db/mssql/QuorMssqlStatements.h"
 
 #include "db/QuorCompression.h"
 #include "model/QuorExceptions.h"
@@ -294,8 +295,7 @@ void TQuorDMMSSQL::GetDevIdVirtChans(int ASerialNumber, std::vector<int> &AIds)
 {
     try {
         const TQuorRowSet r = MainSession().Select(
-            QStringLiteral("SELECT id_virtual_channel FROM tabVirtualChannels WHERE serial_number = ? "
-                           "ORDER BY id_virtual_channel"),
+            quormssql::statement("DevIdVirtChans"),
             {ASerialNumber});
         AIds.clear();
         for (int i = 0; i < r.RecordCount(); ++i)
@@ -315,13 +315,10 @@ bool TQuorDMMSSQL::CompressDataChannel(TDataType ADataKind, int AIdVirtualChanne
     if (!kind)
         throw EQuor(QStringLiteral("TQuorDMMSSQL.CompressDataChannel - DataType not supported."));
     // The table name comes from the fixed list above; the channel and the limit are bound.
-    QString sql = QStringLiteral("SELECT COUNT(*) as cnt FROM %1 WHERE id_virtual_channel = ?")
-                      .arg(QString::fromLatin1(kind->Table));
+    const QString sql = quormssql::statement(AUseLimit ? "CompressCountTo" : "CompressCount").arg(QString::fromLatin1(kind->Table));
     QVariantList binds{AIdVirtualChannel};
-    if (AUseLimit) {
-        sql += QStringLiteral(" AND date_time <= ?");
+    if (AUseLimit)
         binds << SqlTime(ALimitTime);
-    }
     const TQuorRowSet count = MainSession().Select(sql, binds);
     if (count.RecordCount() != 1)
         throw EQuorBase(QStringLiteral("Internal: TQuorDMMSSQL.CompressDataChannel: - Get record count failed (IdVirtCh: %1)")

@@ -1,6 +1,7 @@
 #pragma once
 // A SQL Server module whose sessions are scripted by the test: every statement, call and
 // transaction step is logged, and the answers come from the test's functions.
+#include "db/mssql/QuorMssqlStatements.h"
 #include "db/mssql/uQuorDMMSSQL.h"
 #include "model/QuorExceptions.h"
 
@@ -31,6 +32,14 @@ public:
     explicit MssqlFakeSession(std::shared_ptr<MssqlScript> s) : m(std::move(s)) {}
     TQuorRowSet Select(const QString &sql, const QVariantList &binds) override
     {
+        // Unless the test answers it, the server's version is a current one's (asked before a
+        // creation), and the question is left out of the log.
+        if (!m->onSelect && sql == quormssql::statement("ServerVersion")) {
+            TQuorRowSet v;
+            v.Columns = QStringList{"Index", "Name", "Internal_Value", "Character_Value"};
+            v.Rows.push_back({2, QStringLiteral("ProductVersion"), 1048576, QStringLiteral("16.0.1000.6")});
+            return v;
+        }
         {
             std::lock_guard<std::mutex> l(m->lock);
             m->log << QStringLiteral("SELECT ") + sql;

@@ -43,7 +43,8 @@ TEST(MSSQLModule, ServerVersionRows)
         int want;
     } cases[] = {
         {{{1, "ProductVersion", 589824, "9.0.5000"}}, 1},
-        {{{1, "ProductVersion", 655410, "10.50.1600"}}, 1},
+        {{{1, "ProductVersion", 655410, "10.50.1600"}}, 0},
+        {{{1, "ProductVersion", 655360, "10.0.1600.22"}}, 0},
         {{{1, "ProductVersion", 720896, "11.0.2100.60"}}, 0},
         {{{1, "ProductVersion", 983040, "15.0.2000.5"}}, 0},
         {{{1, "ProductVersion", 0, "10"}}, 1},

@@ -90,7 +90,7 @@ TEST(ConnSettingsChains, EachModeShowsTheFirstFailureOrItsSuccess)
 {
     const std::vector<ChainCase> cases = {
         {csmView, {}, "Database can be used for viewing."},
-        {csmView, {1}, "Older MSSQL Server versions then Microsoft SQL Server 2012 (11.0) are not supported."},
+        {csmView, {1}, "Older MSSQL Server versions then Microsoft SQL Server 2008 (10.0) are not supported."},
         {csmView, {2}, "Unable to login with entered credentials."},
         {csmView, {3}, "Server is unreachable."},
         {csmView, {0, 0}, "Database doesn't exists or user has insufficient rights."},
