@@ -200,9 +200,27 @@ TEST_F(Statistics, ProtocolPdfAndPicture)
     // Through the button: the save dialog, then the file.
     const QString viaButton = dir.file("button.pdf");
     seam.queueFileName(viaButton);
+    seam.boxes.clear();
     d.sbExportPDF->click();
     EXPECT_TRUE(QFileInfo::exists(viaButton));
     EXPECT_EQ(seam.fileDialogs.back().defaultSuffix, "pdf");
+    // Told as every PDF is; a second export to the same file asks first, and No keeps it.
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Information);
+    EXPECT_EQ(seam.boxes[0].text, "PDF export successfully finished.\n\nFile:\n" + viaButton);
+    QFile::resize(viaButton, 10);
+    seam.queueFileName(viaButton);
+    seam.queueAnswer(UiAnswer::No);
+    d.sbExportPDF->click();
+    ASSERT_EQ(seam.boxes.size(), 2u);
+    EXPECT_EQ(seam.boxes[1].kind, UiBoxKind::Question);
+    EXPECT_EQ(QFileInfo(viaButton).size(), 10);
+    seam.queueFileName(viaButton);
+    seam.queueAnswer(UiAnswer::Yes);
+    d.sbExportPDF->click();
+    EXPECT_GT(QFileInfo(viaButton).size(), 10);
+    ASSERT_EQ(seam.boxes.size(), 4u);
+    EXPECT_EQ(seam.boxes[3].kind, UiBoxKind::Information);
 
     d.resize(1100, 300);
     d.show();
