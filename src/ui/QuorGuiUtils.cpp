@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -108,33 +109,59 @@ void LoadFormPlacement(QWidget *AForm, const QString &ASection, const AppRegIni 
     // Integer halves truncate toward zero; a window larger than the screen starts at 0.
     const int defTop = std::max(0, (screen.height() - h) / 2);
     const int defLeft = std::max(0, (screen.width() - w) / 2);
-    int top = AIni.ReadInteger(ASection, kTop, defTop);
-    int left = AIni.ReadInteger(ASection, kLeft, defLeft);
+    const int top = AIni.ReadInteger(ASection, kTop, defTop);
+    const int left = AIni.ReadInteger(ASection, kLeft, defLeft);
 
-    // A monitor that was there when the position was stored may be gone now; a window put
-    // where no screen shows it could not be reached by the user.
-    const QRect wanted(left, top, w, h);
-    bool visible = false;
-    for (QScreen *s : QGuiApplication::screens())
-        if (s->availableGeometry().intersects(wanted))
-            visible = true;
-    if (!visible) {
-        top = defTop;
-        left = defLeft;
+    // A monitor that was there when the position was stored may be gone now, or the screen
+    // may be smaller than in the last run: a window put where no screen shows it, or partly
+    // off the screen, could not be reached or used by the user.
+    QRect wanted(left, top, w, h);
+    const QScreen *on = nullptr;
+    qint64 shown = 0;
+    for (QScreen *s : QGuiApplication::screens()) {
+        const QRect common = s->availableGeometry().intersected(wanted);
+        if (!common.isEmpty() && qint64(common.width()) * common.height() > shown) {
+            shown = qint64(common.width()) * common.height();
+            on = s;
+        }
     }
+    if (!on) {
+        wanted.moveTo(defLeft, defTop);
+        on = primary;
+    }
+    // A maximised window takes the screen anyway; its normal bounds stay as stored.
+    if (on && status != 3)
+        wanted = KeepInsideScreen(wanted, on->availableGeometry());
 
     if (AForm->isMaximized() || AForm->isMinimized())
         AForm->setWindowState(Qt::WindowNoState);
-    AForm->setGeometry(left, top, w, h);
+    AForm->setGeometry(wanted);
     AForm->setWindowState(status == 3 ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+namespace {
+// Title bar and borders are the window manager's and not known before the window is shown:
+// room is left for common ones.
+const QMargins kFrameRoom(8, 32, 8, 8);
+
+QSize roomFor(const QRect &AAvailable)
+{
+    return AAvailable.marginsRemoved(kFrameRoom).size().expandedTo(QSize(1, 1));
+}
+} // namespace
+
+QRect KeepInsideScreen(const QRect &AWanted, const QRect &AAvailable)
+{
+    const QRect inner = AAvailable.marginsRemoved(kFrameRoom);
+    QRect r(AWanted.topLeft(), AWanted.size().boundedTo(roomFor(AAvailable)));
+    r.moveLeft(std::clamp(r.left(), inner.left(), std::max(inner.left(), inner.left() + inner.width() - r.width())));
+    r.moveTop(std::clamp(r.top(), inner.top(), std::max(inner.top(), inner.top() + inner.height() - r.height())));
+    return r;
 }
 
 QRect FitToScreen(const QSize &AWanted, const QRect &AAvailable)
 {
-    // Title bar and borders are the window manager's and not known before the window is
-    // shown: room is left for common ones.
-    static const QSize frameRoom(16, 40);
-    const QSize room = (AAvailable.size() - frameRoom).expandedTo(QSize(1, 1));
+    const QSize room = roomFor(AAvailable);
     QRect r(QPoint(0, 0), AWanted.boundedTo(room));
     r.moveCenter(AAvailable.center());
     return r;
@@ -157,6 +184,15 @@ void PlaceFittingScreen(QWidget *AWindow, const QSize &AWanted)
         return;
     }
     AWindow->setGeometry(FitToScreen(AWanted, screen->availableGeometry()));
+}
+
+void ResizeFittingScreen(QWidget *AWindow, const QSize &AWanted)
+{
+    if (!AWindow)
+        return;
+    const QWidget *parent = AWindow->parentWidget();
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    AWindow->resize(screen ? FitToScreen(AWanted, screen->availableGeometry()).size() : AWanted);
 }
 
 QToolButton *MakeToolButton(QWidget *AParent, const char *AName, const QString &AText, const QString &AHint, bool AFlat)

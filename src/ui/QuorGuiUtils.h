@@ -37,14 +37,21 @@ inline void DrawBitmapInRect(QPainter &ACanvas, const QRect &ARect, const QPixma
 // "Status" 1 normal (with "Top", "Left", "Width", "Height"), 2 minimised, 3 maximised.
 void SaveFormPlacement(const QWidget *AForm, const QString &ASection, AppRegIni &AIni);
 // Nothing changes while no "Status" is stored. Maximised reopens maximised; minimised opens
-// normal. A stored position that lies on no present screen is centred on the primary screen.
+// normal. A stored position that lies on no present screen is centred on the primary screen;
+// stored bounds are kept inside the screen they are on (the last run may have had a larger one).
 void LoadFormPlacement(QWidget *AForm, const QString &ASection, const AppRegIni &AIni);
+
+// A window's bounds moved, and shrunk where they must, so that the window with room for its
+// frame (title bar above, borders around) lies inside a screen's available area.
+QRect KeepInsideScreen(const QRect &AWanted, const QRect &AAvailable);
 
 // Where a window of the wanted size opens on a screen's available area: no larger than the
 // area less room for the window's own frame, centred on it.
 QRect FitToScreen(const QSize &AWanted, const QRect &AAvailable);
 // The same for a window about to be shown, on the screen of its parent or the primary screen.
 void PlaceFittingScreen(QWidget *AWindow, const QSize &AWanted);
+// The same size for a window that its owner places (a dialog centred on its owner).
+void ResizeFittingScreen(QWidget *AWindow, const QSize &AWanted);
 // Where the main window opens when no placement is stored: the design size, grown to what its
 // content asks for and to four fifths of the screen (the data shown has no size of its own to
 // ask for), within the screen.

@@ -278,7 +278,10 @@ TEST_F(Report, FileNameRulesAndNoSilentOverwrite)
     ScriptedUiSeam seam;
     const QString nested = dir.filePath("new/deeper/report.pdf");
     EXPECT_TRUE(WriteGraphReportPdf(nullptr, report, nested));  // the folders are made
-    EXPECT_TRUE(seam.boxes.empty());
+    ASSERT_EQ(seam.boxes.size(), 1u);  // and the user is told where the file is
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Information);
+    EXPECT_EQ(seam.boxes[0].text, rs(PdfExportDone) + "\n\n" + rs(PdfExportFile) + "\n" + nested);
+    seam.boxes.clear();
     QFile::resize(nested, 3);
     seam.queueAnswer(UiAnswer::No);
     EXPECT_FALSE(WriteGraphReportPdf(nullptr, report, nested));

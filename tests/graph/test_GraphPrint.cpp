@@ -704,9 +704,10 @@ TEST(GraphReportWithoutPrinter, PrintSaysThereIsNoPrinterAndPdfStillWrites)
     QTest::mouseClick(f.Button("SbReport"), Qt::LeftButton);
     hook = previous;
     EXPECT_EQ(dialogs, 1);
-    ASSERT_EQ(seam.boxes.size(), 1u);
+    ASSERT_EQ(seam.boxes.size(), 2u);  // no printer, then the PDF written
     EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Warning);
     EXPECT_EQ(seam.boxes[0].text, "No printer found.");
+    EXPECT_EQ(seam.boxes[1].kind, UiBoxKind::Information);
     EXPECT_EQ(pdfPages(file), 1);
 }
 

@@ -151,13 +151,13 @@ TEST_F(FormPlacement, NothingStoredLeavesTheFormAndMinimisedOpensNormal)
     EXPECT_EQ(w.geometry(), QRect(11, 12, 213, 214));
 
     ini.WriteInteger("Min", "Status", 2);
-    ini.WriteInteger("Min", "Left", 5);
-    ini.WriteInteger("Min", "Top", 6);
+    ini.WriteInteger("Min", "Left", 15);
+    ini.WriteInteger("Min", "Top", 46);
     ini.WriteInteger("Min", "Width", 400);
     ini.WriteInteger("Min", "Height", 300);
     LoadFormPlacement(&w, "Min", ini);
     EXPECT_FALSE(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
-    EXPECT_EQ(w.geometry(), QRect(5, 6, 400, 300));
+    EXPECT_EQ(w.geometry(), QRect(15, 46, 400, 300));
 }
 
 TEST_F(FormPlacement, PositionOnAMissingScreenIsCentred)
@@ -171,6 +171,50 @@ TEST_F(FormPlacement, PositionOnAMissingScreenIsCentred)
     LoadFormPlacement(&w, "Gone", ini);
     const QRect s = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w.geometry(), QRect((s.width() - 400) / 2, (s.height() - 300) / 2, 400, 300));
+}
+
+TEST_F(FormPlacement, BoundsFromALargerScreenAreKeptInsideThisOne)
+{
+    // A run on a larger screen stored bounds that this screen cannot hold: the window opens
+    // whole on the screen, title bar and borders included, so nothing of it is out of reach.
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    ini.WriteInteger("Big", "Status", 1);
+    ini.WriteInteger("Big", "Left", avail.left() + 160);
+    ini.WriteInteger("Big", "Top", avail.top() + 100);
+    ini.WriteInteger("Big", "Width", avail.width() + 256);
+    ini.WriteInteger("Big", "Height", avail.height() + 32);
+    QWidget w;
+    LoadFormPlacement(&w, "Big", ini);
+    EXPECT_EQ(w.geometry(), QRect(avail.left() + 8, avail.top() + 32, avail.width() - 16, avail.height() - 40));
+
+    // One that fits but hangs over the right and lower edges is moved in, keeping its size.
+    ini.WriteInteger("Big", "Width", 300);
+    ini.WriteInteger("Big", "Height", 200);
+    ini.WriteInteger("Big", "Left", avail.right() - 100);
+    ini.WriteInteger("Big", "Top", avail.bottom() - 50);
+    LoadFormPlacement(&w, "Big", ini);
+    EXPECT_EQ(w.geometry(), QRect(avail.right() + 1 - 8 - 300, avail.bottom() + 1 - 8 - 200, 300, 200));
+}
+
+TEST(KeepInsideScreen, MovesAndShrinksIntoTheAvailableArea)
+{
+    const QRect screen(0, 0, 1024, 768);
+    struct Case {
+        const char *what;
+        QRect wanted;
+        QRect kept;
+    } cases[] = {
+        {"inside stays", QRect(100, 80, 640, 480), QRect(100, 80, 640, 480)},
+        {"the 1600 x 1000 run's window", QRect(160, 100, 1280, 800), QRect(8, 32, 1008, 728)},
+        {"over the right edge", QRect(900, 80, 300, 200), QRect(716, 80, 300, 200)},
+        {"title bar above the top", QRect(100, 0, 300, 200), QRect(100, 32, 300, 200)},
+        {"left of the screen", QRect(-500, 300, 300, 200), QRect(8, 300, 300, 200)},
+        {"below the bottom", QRect(100, 700, 300, 200), QRect(100, 560, 300, 200)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KeepInsideScreen(c.wanted, screen), c.kept) << c.what;
+    // A second screen right of the first: its own area, not the origin's.
+    EXPECT_EQ(KeepInsideScreen(QRect(1800, 100, 1280, 800), QRect(1024, 0, 1280, 1024)), QRect(1032, 100, 1264, 800));
 }
 
 TEST(BaseOkCancel, ButtonsAndCancelResult)

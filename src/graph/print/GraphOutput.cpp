@@ -3,6 +3,7 @@
 #include "graph/chart/ChartView.h"
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
+#include "ui/report/QuorPdfFeedback.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStandardPaths>
+
+#include <stdexcept>
 
 using namespace rsid;
 
@@ -65,18 +68,17 @@ QString ExportChartPdf(QWidget *AParent, TChartView &AView, const QString &AData
     QString allFiles = rs(GrAllFilesFilter);  // "All files|*.*"
     allFiles = allFiles.section('|', 0, 0) + " (" + allFiles.section('|', 1, 1) + ")";
     const QString chosen = uiSeam().saveFileName(AParent, rs(PdfExportCaption), offered,
-                                                 QObject::tr("PDF files (*.pdf)") + ";;" + allFiles);
+                                                 QObject::tr("PDF files (*.pdf)") + ";;" + allFiles, {}, false);
     if (chosen.isEmpty())
         return {};
     const QString file = WithPdfSuffix(chosen);
-    QString error;
-    if (!WriteChartPdf(AView, file, error)) {
-        uiSeam().warning(AParent, rs(PdfExportCaption), rs(PdfExportFailed) + "\n\n[" + error + "]");
-        return {};
-    }
-    uiSeam().information(AParent, rs(PdfExportCaption),
-                         rs(PdfExportDone) + "\n\n" + rs(PdfExportFile) + "\n" + QDir::toNativeSeparators(file));
-    return file;
+    const bool written = WritePdfWithFeedback(AParent, file, [&] {
+        QString error;
+        if (!WriteChartPdf(AView, file, error))
+            throw std::runtime_error(error.toStdString());
+        return false;
+    });
+    return written ? file : QString();
 }
 
 QImage ChartImageOnWhite(TChartView &AView)

@@ -5,6 +5,7 @@
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
 #include "ui/QuorUiImages.h"
+#include "ui/report/QuorPdfFeedback.h"
 #include "ui/report/QuorReportOutput.h"
 #include "ui/report/QuorReportPreview.h"
 
@@ -154,17 +155,7 @@ bool WriteGraphReportPdf(QWidget *AParent, const TQuorReport &AReport, const QSt
         uiSeam().error(AParent, QObject::tr("Error"), rs(RptInvalidPath));
         return false;
     }
-    if (fi.exists()) {
-        const QString ask = QObject::tr("The file \"%1\" already exists. Replace it?").arg(QDir::toNativeSeparators(AFileName));
-        if (uiSeam().question(AParent, rs(PdfExportCaption), ask, UiButtons::YesNo, UiAnswer::No) != UiAnswer::Yes)
-            return false;
-    }
-    try {
-        return !WriteReportPdf(AReport, AFileName);
-    } catch (const std::exception &e) {
-        uiSeam().error(AParent, QObject::tr("Error"), rs(RptUnexpectedPathError) + QString::fromUtf8(e.what()));
-        return false;
-    }
+    return WritePdfWithFeedback(AParent, AFileName, [&] { return WriteReportPdf(AReport, AFileName); });
 }
 
 void ShowGraphReport(QWidget *AParent, const TChartReportSettings &ASettings)

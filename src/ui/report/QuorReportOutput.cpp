@@ -5,6 +5,7 @@
 #include "platform/ResourceStrings.h"
 #include "platform/UiSeam.h"
 #include "ui/RunWithProgress.h"
+#include "ui/report/QuorPdfFeedback.h"
 #include "ui/report/QuorReport.h"
 #include "ui/report/QuorReportPreview.h"
 
@@ -147,19 +148,18 @@ void PrintReportWithDialog(QWidget *AParent, const TQuorReport &AReport)
 
 QString ExportReportPdf(QWidget *AParent, const TQuorReport &AReport)
 {
-    IUiSeam &ui = uiSeam();
-    const QString fileName = ui.saveFileName(AParent, QString(), QuorAppFolders::FilesFolder,
-                                             trReport("PDF files") + QStringLiteral(" (*.pdf)"), QStringLiteral("pdf"), true);
+    // The question before replacing a file comes with the rest of the PDF feedback, after the
+    // dialog, and not from the dialog as well.
+    const QString fileName = uiSeam().saveFileName(AParent, QString(), QuorAppFolders::FilesFolder,
+                                                   trReport("PDF files") + QStringLiteral(" (*.pdf)"), QStringLiteral("pdf"),
+                                                   false);
     if (fileName.isEmpty())
         return {};
     QuorAppFolders::FilesFolder = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
-    try {
-        const bool cancelled = RunWithProgress(trReport("Exporting to PDF..."), true, [&](const TWorkProgressFunc &AProgress) {
+    const bool written = WritePdfWithFeedback(AParent, fileName, [&] {
+        return RunWithProgress(trReport("Exporting to PDF..."), true, [&](const TWorkProgressFunc &AProgress) {
             return WriteReportPdf(AReport, fileName, [&AProgress](int APercent) { return AProgress(APercent, QString()); });
         }, AParent);
-        return cancelled ? QString() : fileName;
-    } catch (const std::exception &e) {
-        ui.error(AParent, rs(rsid::Error), QString::fromUtf8(e.what()));
-        return {};
-    }
+    });
+    return written ? fileName : QString();
 }

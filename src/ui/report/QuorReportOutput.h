@@ -33,5 +33,6 @@ void PreviewReport(QWidget *AParent, const TQuorReport &AReport);
 // The printer dialog, then the pages under the progress dialog (with cancel).
 void PrintReportWithDialog(QWidget *AParent, const TQuorReport &AReport);
 // The save dialog (starting in FilesFolder, which then follows the chosen folder), then the
-// file under the progress dialog. The file written, or empty.
+// file under the progress dialog, with the program's PDF feedback (question before replacing,
+// what came of it). The file written, or empty.
 QString ExportReportPdf(QWidget *AParent, const TQuorReport &AReport);

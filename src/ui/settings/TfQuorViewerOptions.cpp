@@ -118,14 +118,17 @@ QGroupBox *TfQuorViewerSettings::BuildAlertingGroup(QWidget *APage)
     al->addWidget(rbSoundFile, r, 0);
     al->addWidget(eSoundFile, r, 1);
     al->addWidget(bOpenSoundFile, r++, 2);
-    al->addWidget(bSoundTest, r, 1);
+    al->addWidget(bSoundTest, r++, 1);
+    // Under the button, as wide as the sound rows: read at a glance, and the button keeps its
+    // place and size. Hidden while there is nothing to say.
     lSoundTestInfo = new QLabel(gAlert);
     lSoundTestInfo->setObjectName("lSoundTestInfo");
     lSoundTestInfo->setWordWrap(true);
     QPalette warn = lSoundTestInfo->palette();
     warn.setColor(QPalette::WindowText, Qt::darkRed);
     lSoundTestInfo->setPalette(warn);
-    al->addWidget(lSoundTestInfo, r++, 2, 1, 2);
+    lSoundTestInfo->hide();
+    al->addWidget(lSoundTestInfo, r++, 1, 1, 3);
     al->addWidget(cbVisualAlerting, r++, 0, 1, 4);
     al->addWidget(cbPanelBlink, r++, 0, 1, 4);
     al->addWidget(cbTrayIconBlink, r++, 0, 1, 4);
@@ -288,8 +291,8 @@ void TfQuorViewerSettings::ConnectControls()
         if (alertOutput().SoundPlaying())
             return;
         StopSoundTest();
-        lSoundTestInfo->setText(tr("The sound cannot be played: no audio device or sound server is "
-                                   "available, or the sound cannot be read."));
+        ShowSoundTestInfo(tr("The sound cannot be played: no audio device or sound server is "
+                             "available, or the sound cannot be read."));
     });
     connect(bOpenSoundFile, &QPushButton::clicked, this, [this] { SlotGuard::run([this] { bOpenSoundFileClick(); }); });
 }
@@ -478,6 +481,16 @@ void TfQuorViewerSettings::bOKClick()
     accept();
 }
 
+void TfQuorViewerSettings::ShowSoundTestInfo(const QString &AText)
+{
+    lSoundTestInfo->setText(AText);
+    lSoundTestInfo->setVisible(!AText.isEmpty());
+    // The dialog's height was fitted to its pages when it was shown: the notice's lines are
+    // added to it, so that nothing below is squeezed out of sight.
+    if (isVisible() && !AText.isEmpty())
+        FitPagesToText();
+}
+
 void TfQuorViewerSettings::StopSoundTest()
 {
     if (!SoundTestRunning)
@@ -500,7 +513,7 @@ void TfQuorViewerSettings::bSoundTestClick()
         alertOutput().PlaySoundFile(eSoundFile->text());
     SoundTestRunning = true;
     bSoundTest->setText(rs(rsid::SoundTestStop));
-    lSoundTestInfo->clear();
+    ShowSoundTestInfo(QString());
     tmrSoundTest->start();
 }
 

@@ -108,6 +108,8 @@ private:
     void FitPagesToText();
     QCheckBox *ColumnBox(int ABit) const;
     void StopSoundTest();
+    // The notice under "Test sound"; empty hides it.
+    void ShowSoundTestInfo(const QString &AText);
     int m_loadedShift = 0;          // minutes as loaded; kept while the control is unchanged
     double m_loadedShiftHours = 0;
 };

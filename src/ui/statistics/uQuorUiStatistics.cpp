@@ -8,10 +8,12 @@
 #include "platform/ResourceStrings.h"
 #include "platform/SlotGuard.h"
 #include "platform/UiSeam.h"
+#include "ui/QuorGuiUtils.h"
 #include "ui/report/QuorReport.h"
 #include "ui/report/QuorReportOutput.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -243,8 +245,50 @@ void TfQuorStatistics::build()
     wire(sbPrint, &TfQuorStatistics::sbPrintClick);
     wire(sbExportPDF, &TfQuorStatistics::sbExportPDFClick);
     wire(sbExportToCSV, &TfQuorStatistics::sbExportToCSVClick);
-    resize(1100, 420);
+    dgStatistics->viewport()->installEventFilter(this);
+    dgStatisticsBin->viewport()->installEventFilter(this);
+    // The design width where the screen has it; Qt centres the dialog on its owner.
+    ResizeFittingScreen(this, QSize(1100, 420));
     FormShow();
+}
+
+bool TfQuorStatistics::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Show) {
+        if (AWatched == dgStatistics->viewport())
+            fitColumns(dgStatistics);
+        else if (AWatched == dgStatisticsBin->viewport())
+            fitColumns(dgStatisticsBin);
+    }
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TfQuorStatistics::fitColumns(QTableWidget *AGrid)
+{
+    // A grid not shown has no width of its own yet.
+    if (AGrid->columnCount() != 8 || !AGrid->isVisible())
+        return;
+    const TColumnRoom &room = m_room[AGrid == dgStatistics ? 0 : 1];
+    int natural = 0;
+    for (int w : room.Natural)
+        natural += w;
+    int deficit = std::max(0, natural - AGrid->viewport()->width());
+    std::array<int, 8> widths = room.Natural;
+    const int fromCaption = std::min(deficit, widths[0] - room.Least[0]);
+    widths[0] -= fromCaption;
+    deficit -= fromCaption;
+    int slack = 0;
+    for (std::size_t c = 1; c < 8; ++c)
+        slack += widths[c] - room.Least[c];
+    for (std::size_t c = 1; c < 8 && deficit > 0 && slack > 0; ++c) {
+        const int own = widths[c] - room.Least[c];
+        const int give = std::min(own, int((qint64(deficit) * own + slack - 1) / slack));
+        widths[c] -= give;
+        deficit -= give;
+        slack -= own;
+    }
+    for (int c = 0; c < 8; ++c)
+        AGrid->setColumnWidth(c, widths[std::size_t(c)]);
 }
 
 void TfQuorStatistics::fillGrid(QTableWidget *AGrid, int ARows, bool AAnalog)
@@ -271,9 +315,17 @@ void TfQuorStatistics::fillGrid(QTableWidget *AGrid, int ARows, bool AAnalog)
     // The design widths are the least; a title or a text that needs more gets it, so that
     // neither "Count of samples" nor the end of a caption (" [join]", " [online]") is cut.
     QHeaderView *header = AGrid->horizontalHeader();
-    for (int c = 0; c < 8; ++c)
-        AGrid->setColumnWidth(c, std::max({widths[std::size_t(c)], header->sectionSizeHint(c),
-                                           ARows > 0 ? static_cast<const QAbstractItemView *>(AGrid)->sizeHintForColumn(c) : 0}));
+    TColumnRoom &room = m_room[AAnalog ? 0 : 1];
+    for (int c = 0; c < 8; ++c) {
+        const auto i = std::size_t(c);
+        const int need = std::max(header->sectionSizeHint(c),
+                                  ARows > 0 ? static_cast<const QAbstractItemView *>(AGrid)->sizeHintForColumn(c) : 0);
+        room.Natural[i] = std::max(widths[i], need);
+        // Below this the device and channel names could no longer be told apart.
+        room.Least[i] = c == 0 ? std::min(room.Natural[i], 120) : std::min(room.Natural[i], need);
+        AGrid->setColumnWidth(c, room.Natural[i]);
+    }
+    fitColumns(AGrid);
 }
 
 void TfQuorStatistics::FormShow()

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 #include <memory>
 
 class QLabel;
@@ -55,15 +57,29 @@ public:
     QTableWidget *dgStatistics = nullptr;
     QTableWidget *dgStatisticsBin = nullptr;
 
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
 private:
     void build();
     void fillGrid(QTableWidget *AGrid, int ARows, bool AAnalog);
+    // On a narrow screen the columns give up width, so that all of them, the marks "*" last,
+    // stay in view: the caption column first (the whole caption is in its tooltip), then the
+    // others, none below what its title and texts need.
+    void fitColumns(QTableWidget *AGrid);
 
     std::shared_ptr<const TFlatDataLists> m_lists;
     TFlatStatSettings m_settings;
     TDateTime m_from = 0;
     TDateTime m_to = 0;
     std::unique_ptr<TQuorStatisticsTable> m_table;
+    // Per grid (analog, two-state) and column: the width as filled (design width or what the
+    // title and texts ask for, if more) and the least it may give up to.
+    struct TColumnRoom {
+        std::array<int, 8> Natural{};
+        std::array<int, 8> Least{};
+    };
+    std::array<TColumnRoom, 2> m_room{};
 };
 
 // Writes the statistics CSV text as a new file (UTF-8 with a byte-order mark, as the history

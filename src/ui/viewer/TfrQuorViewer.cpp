@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -38,11 +39,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 TfrQuorViewer::TfrQuorViewer(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName("frQuorViewer");
+    ClockMsecs = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->elapsed();
+    };
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     BuildMenu(root);
@@ -672,6 +679,7 @@ void TfrQuorViewer::UpdateShowButton()
 
 void TfrQuorViewer::HandleBeforeSelectData()
 {
+    m_questionMsecs = 0;
     HistoryLoading = true;
     UpdateControls();
     frDataGrid->BeginLoading();
@@ -679,13 +687,28 @@ void TfrQuorViewer::HandleBeforeSelectData()
 
 void TfrQuorViewer::HandleBeforeSelectOnlineData()
 {
+    m_questionMsecs = 0;
     OnlineLoading = true;
     UpdateControls();
     frOnlineValues->ShowSelectProgress(true);
 }
 
+int TfrQuorViewer::LoadSeconds(int ADurationSec) const
+{
+    // The kernel's whole seconds cut off up to one: its middle is taken before the questions'
+    // time is taken away.
+    const qint64 msecs = qint64(ADurationSec) * 1000 + 500 - m_questionMsecs;
+    return int(std::max<qint64>(0, msecs / 1000));
+}
+
 void TfrQuorViewer::AskRecordCount(int ACount, TSelectConfirmKind AKind, bool &AContinue)
 {
+    const qint64 asked = ClockMsecs();
+    struct Answered {
+        TfrQuorViewer *f;
+        qint64 asked;
+        ~Answered() { f->m_questionMsecs += std::max<qint64>(0, f->ClockMsecs() - asked); }
+    } answered{this, asked};
     AContinue = false;
     switch (AKind) {
     case sckInfo:
@@ -738,7 +761,7 @@ void TfrQuorViewer::HandleSelectDataFinish(QObject *, std::shared_ptr<TFinalData
     else if (AResult == sdrRunning)
         throw EQuorAppView(QStringLiteral(
             "Internal error - TFrame1.HandleSelectDataFinish - Selecting data stopped in unknown state"));
-    frDataGrid->HandleSelectData(&m_kernel->ShownChannels, std::move(ADataSet), AResult, ADurationSec);
+    frDataGrid->HandleSelectData(&m_kernel->ShownChannels, std::move(ADataSet), AResult, LoadSeconds(ADurationSec));
 }
 
 void TfrQuorViewer::HandleSelectOnlineDataFinish(QObject *Sender, int ADurationSec, TSelectDataResult AResult,
@@ -755,7 +778,7 @@ void TfrQuorViewer::HandleSelectOnlineDataFinish(QObject *Sender, int ADurationS
         TfrQuorViewer *f;
         ~End() { f->HandleOnlineSelectEnded(); }
     } end{this};
-    frOnlineValues->StartOnlineChart(Sender, ADurationSec, AResult);
+    frOnlineValues->StartOnlineChart(Sender, LoadSeconds(ADurationSec), AResult);
 }
 
 void TfrQuorViewer::HandlePanicsEvaluated(TQuorPanicEvaluator *AEvaluator, TQuorViewerSettings *ASettings)

@@ -148,6 +148,12 @@ public:
     std::function<int(TfInsertNote &ADialog)> ExecNoteDialog;
     // Shows the viewer options dialog modally (tests replace it).
     std::function<int(TfQuorViewerSettings &ADialog)> ExecOptionsDialog;
+    // Milliseconds of a steady clock; what the record-count question's time is measured with
+    // (tests replace it).
+    std::function<qint64()> ClockMsecs;
+    // The seconds a load took, told by the kernel, without the time its record-count questions
+    // stayed open: the load waits for the answer, the time is the user's, not the load's.
+    int LoadSeconds(int ADurationSec) const;
 
     // Components
     QMenuBar *tbMenu = nullptr;
@@ -238,6 +244,7 @@ private:
     int m_sessionGeneration = 0;   // counts the sessions; a queued log-out ends only its own
     int m_treeFailures = 0;
     int m_holds = 0;
+    qint64 m_questionMsecs = 0;  // the current load's record-count questions open so long
 };
 
 // Holds a frame's log-out while it lives: a modal window over the frame's data keeps one.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
@@ -402,7 +403,14 @@ TEST_F(TableReport, PrintReportToPdfReportsProgressAndLeavesNoFileOnCancelOrFail
     EXPECT_EQ(progress, (std::vector<int>{25, 50, 100}));
     EXPECT_EQ(p.PdfFile, file);
     EXPECT_EQ(pdfPages(file), p.Report().PageCount());
-    EXPECT_TRUE(seam.boxes.empty());
+    // Told, as every PDF the program writes; the dialog leaves the replace question to that.
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Information);
+    EXPECT_EQ(seam.boxes[0].caption, "PDF export");
+    EXPECT_EQ(seam.boxes[0].text, "PDF export successfully finished.\n\nFile:\n" + file);
+    ASSERT_EQ(seam.fileDialogs.size(), 1u);
+    EXPECT_FALSE(seam.fileDialogs[0].confirmOverwrite);
+    seam.boxes.clear();
 
     // A cancel after the first page: nothing is left, an earlier file is kept as it was.
     int calls = 0;
@@ -414,12 +422,57 @@ TEST_F(TableReport, PrintReportToPdfReportsProgressAndLeavesNoFileOnCancelOrFail
     EXPECT_FALSE(QFileInfo::exists(cancelled));
     // A folder under a regular file: an error, no file.
     EXPECT_THROW(WriteReportPdf(p.Report(), file + "/sub/x.pdf"), EQuorAppView);
-    // Through the command: the error box, and the file name stays empty.
+    // Through the command: the failure told with its reason, and the file name stays empty.
     seam.queueFileName(file + "/sub/y.pdf");
     p.PrintReport();
     EXPECT_TRUE(p.PdfFile.isEmpty());
-    ASSERT_FALSE(seam.boxes.empty());
-    EXPECT_EQ(seam.boxes.back().caption, "Error");
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Warning);
+    EXPECT_EQ(seam.boxes[0].caption, "PDF export");
+    EXPECT_TRUE(seam.boxes[0].text.startsWith("PDF export failed.\n\n[")) << seam.boxes[0].text.toStdString();
+    EXPECT_TRUE(seam.boxes[0].text.contains("y.pdf")) << seam.boxes[0].text.toStdString();
+}
+
+TEST_F(TableReport, PdfOverAnExistingFileIsWrittenOnlyWhenTheUserAgrees)
+{
+    ScriptedUiSeam seam;
+    ReportFixture fx(30);
+    TDMViewerPrint p;
+    p.SetSource(fx.table, &fx.f.chans, at(0), at(30));
+    p.OutputKind = 2;
+    const QString file = dir.file("kept.pdf");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older protocol");
+    }
+    const struct {
+        UiAnswer answer;
+        bool written;
+    } cases[] = {{UiAnswer::No, false}, {UiAnswer::None, false}, {UiAnswer::Yes, true}};
+    for (const auto &c : cases) {
+        seam.boxes.clear();
+        seam.queueFileName(file);
+        if (c.answer != UiAnswer::None)
+            seam.queueAnswer(c.answer);  // None: the box's default answer
+        p.PrintReport();
+        ASSERT_FALSE(seam.boxes.empty());
+        EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Question);
+        EXPECT_EQ(seam.boxes[0].caption, "PDF export");
+        EXPECT_EQ(seam.boxes[0].text, "The file \"" + file + "\" already exists. Replace it?");
+        EXPECT_EQ(seam.boxes[0].defaultAnswer, UiAnswer::No);
+        EXPECT_EQ(p.PdfFile, c.written ? file : QString());
+        if (c.written) {
+            EXPECT_EQ(pdfPages(file), p.Report().PageCount());
+            ASSERT_EQ(seam.boxes.size(), 2u);
+            EXPECT_EQ(seam.boxes[1].kind, UiBoxKind::Information);
+        } else {
+            EXPECT_EQ(seam.boxes.size(), 1u);
+            QFile kept(file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("older protocol"));
+        }
+    }
 }
 
 TEST(TableReportLayout, SectionsBreakBeforeAHeaderWithoutRoomForARow)

@@ -308,6 +308,16 @@ TEST(ViewerOptions, ATestSoundThatCannotPlayEndsTheTestAndSaysSo)
             EXPECT_EQ(dlg.bSoundTest->text(), QStringLiteral("Test sound"));
             EXPECT_TRUE(dlg.lSoundTestInfo->isVisible());
             EXPECT_TRUE(dlg.lSoundTestInfo->text().contains("cannot be played")) << dlg.lSoundTestInfo->text().toStdString();
+            // Readable where it stands: whole inside the dialog, all its lines, in a few lines
+            // under the button, which keeps its own size.
+            QCoreApplication::processEvents();
+            QLabel &info = *dlg.lSoundTestInfo;
+            const QRect inDialog(info.mapTo(&dlg, QPoint(0, 0)), info.size());
+            EXPECT_TRUE(dlg.rect().contains(inDialog));
+            EXPECT_GE(info.height(), info.heightForWidth(info.width()));
+            EXPECT_LE(info.height(), 4 * info.fontMetrics().lineSpacing()) << "squeezed into a narrow column";
+            EXPECT_GT(inDialog.top(), dlg.bSoundTest->mapTo(&dlg, QPoint(0, 0)).y());
+            EXPECT_EQ(dlg.bSoundTest->height(), dlg.bSoundTest->sizeHint().height());
         }
         uipics::savePictureOf(dlg, "viewer_options_sound_test_failed");
         dlg.reject();

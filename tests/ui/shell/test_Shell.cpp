@@ -127,7 +127,8 @@ TEST(MainForm, StartsOnceRefusesCloseWhileBusyAndExitsThroughClose)
     EXPECT_EQ(ini.ReadInteger("MainForm", "Status"), 1);
     EXPECT_EQ(ini.ReadInteger("MainForm", "Width"), 900);
     TfNwMainForm again(&ini);
-    EXPECT_EQ(again.geometry(), QRect(30, 40, 900, 700));
+    // The stored bounds come back, kept inside the screen (the test screen is narrower).
+    EXPECT_EQ(again.geometry(), KeepInsideScreen(QRect(30, 40, 900, 700), QGuiApplication::primaryScreen()->availableGeometry()));
 }
 
 namespace {

@@ -26,6 +26,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -197,9 +200,27 @@ TEST_F(Statistics, ProtocolPdfAndPicture)
     // Through the button: the save dialog, then the file.
     const QString viaButton = dir.file("button.pdf");
     seam.queueFileName(viaButton);
+    seam.boxes.clear();
     d.sbExportPDF->click();
     EXPECT_TRUE(QFileInfo::exists(viaButton));
     EXPECT_EQ(seam.fileDialogs.back().defaultSuffix, "pdf");
+    // Told as every PDF is; a second export to the same file asks first, and No keeps it.
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].kind, UiBoxKind::Information);
+    EXPECT_EQ(seam.boxes[0].text, "PDF export successfully finished.\n\nFile:\n" + viaButton);
+    QFile::resize(viaButton, 10);
+    seam.queueFileName(viaButton);
+    seam.queueAnswer(UiAnswer::No);
+    d.sbExportPDF->click();
+    ASSERT_EQ(seam.boxes.size(), 2u);
+    EXPECT_EQ(seam.boxes[1].kind, UiBoxKind::Question);
+    EXPECT_EQ(QFileInfo(viaButton).size(), 10);
+    seam.queueFileName(viaButton);
+    seam.queueAnswer(UiAnswer::Yes);
+    d.sbExportPDF->click();
+    EXPECT_GT(QFileInfo(viaButton).size(), 10);
+    ASSERT_EQ(seam.boxes.size(), 4u);
+    EXPECT_EQ(seam.boxes[3].kind, UiBoxKind::Information);
 
     d.resize(1100, 300);
     d.show();
@@ -280,6 +301,9 @@ TEST_F(Statistics, TitlesAndCaptionsAreNotCutAtTheDialogsSize)
     const_cast<TQuorChannelInfo *>(online->ChannelInfo)->DeviceChannel.IsOnline = true;
     l.binary("Lab", "Door", 0.25, 3);
     TfQuorStatistics d(l.lists, {}, 46000, 46001);
+    // As wide as on a screen that holds the columns (the test screen is narrower; what a
+    // narrow screen shows is the next test's).
+    d.resize(1600, 420);
     d.show();
     for (QTableWidget *grid : {d.dgStatistics, d.dgStatisticsBin}) {
         d.pgMain->setCurrentWidget(grid == d.dgStatistics ? d.pgAnalog : d.pgBinary);
@@ -301,4 +325,34 @@ TEST_F(Statistics, TitlesAndCaptionsAreNotCutAtTheDialogsSize)
         }
     }
     EXPECT_TRUE(d.dgStatistics->item(1, 0)->text().endsWith("[online]"));
+}
+
+TEST_F(Statistics, OnANarrowScreenTheDialogFitsAndTheMarksColumnStaysInView)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    if (avail.width() >= 1200)
+        GTEST_SKIP() << "the test screen holds the design width";
+    Load l;
+    l.analog("Cold store room with a long name", "Temperature of the upper shelf", {2, 8});
+    l.binary("Cold store room with a long name", "Door to the loading bay", 0.25, 3);
+    TfQuorStatistics d(l.lists, {}, 46000, 46001);
+    EXPECT_LE(d.width(), avail.width() - 16) << "room for the window's frame";
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (QTableWidget *grid : {d.dgStatistics, d.dgStatisticsBin}) {
+        d.pgMain->setCurrentWidget(grid == d.dgStatistics ? d.pgAnalog : d.pgBinary);
+        QCoreApplication::processEvents();
+        const int last = grid->columnCount() - 1;
+        EXPECT_EQ(grid->horizontalHeaderItem(last)->text(), "*");
+        EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width())
+            << "the marks column is cut";
+        // The caption column gave the room; the whole caption is in its tooltip.
+        EXPECT_LT(grid->columnWidth(0), 280);
+        EXPECT_EQ(grid->item(0, 0)->toolTip(), grid->item(0, 0)->text());
+        uipics::savePictureOf(d, grid == d.dgStatistics ? "statistics_narrow_analog" : "statistics_narrow_binary");
+    }
+    // Room again: the caption column takes its width back.
+    d.resize(1600, 420);
+    QCoreApplication::processEvents();
+    EXPECT_GE(d.dgStatisticsBin->columnWidth(0), 280);
 }

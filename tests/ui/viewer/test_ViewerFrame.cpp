@@ -5,6 +5,7 @@
 #include "db/uQuorDBKernel.h"
 #include "model/QuorExceptions.h"
 #include "platform/UiSeam.h"
+#include "ui/grid/TfrQuorHistoryGrid.h"
 #include "ui/viewer/TfrQuorChannelTreeSelector.h"
 #include "ui/viewer/TfrQuorInterval.h"
 
@@ -18,6 +19,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include "grid/test_HistoryGridFixture.h"
 
 namespace {
 
@@ -322,6 +325,50 @@ TEST(ViewerFrame, FailingTreeRebuildStopsReconnectingAfterTheSecondTry)
     EXPECT_THROW(v.f.GuardTreeRebuild(failing), EQuorAppView);
     EXPECT_TRUE(v.f.GuardTreeRebuild([] {}));
     EXPECT_THROW(v.f.GuardTreeRebuild(failing), EQuorAppView);
+}
+
+TEST(ViewerFrame, LoadTimeCountsTheLoadNotTheRecordCountQuestion)
+{
+    // The load waits while the question is open; the kernel's clock runs on meanwhile and
+    // reports the whole time. The text tells how long the load took.
+    ScriptedUiSeam seam;
+    Viewer v;
+    qint64 now = 5000000;
+    v.f.ClockMsecs = [&now] { return now; };
+    seam.onBox = [&now](const UiBoxRequest &ABox) {
+        now += 95400;  // the user reads the question for a while
+        return ABox.buttons == UiButtons::YesNo ? UiAnswer::Yes : UiAnswer::Ok;
+    };
+    // A load of no channel: the grid has nothing to look up in the frame's (empty) channel list.
+    gridfix::TableFixture t;
+    t.prepare();
+    const TFinalDataSetPtr table = t.finish();
+    int questions = 0;
+    struct Case {
+        const char *what;
+        int questions;
+        TSelectConfirmKind kind;
+        int kernelSeconds;
+        const char *text;
+    } cases[] = {
+        {"asked to continue", 1, sckAskContinue, 98, "loaded in:   0 min. 3 sec. (0 rows)     "},
+        {"told the count", 1, sckInfo, 158, "loaded in:   1 min. 3 sec. (0 rows)     "},
+        {"no question: the kernel's time", 0, sckInfo, 98, "loaded in:   1 min. 38 sec. (0 rows)     "},
+        {"the answer longer than the kernel saw", 1, sckInfo, 90, "loaded in:   0 min. 0 sec. (0 rows)     "},
+    };
+    for (const Case &c : cases) {
+        v.f.HandleBeforeSelectData();
+        for (int q = 0; q < c.questions; ++q) {
+            bool go = false;
+            v.f.AskRecordCount(600000, c.kind, go);
+            EXPECT_TRUE(go) << c.what;
+            ++questions;
+        }
+        v.f.HandleSelectDataFinish(nullptr, table, c.kernelSeconds, sdrDone, QString());
+        EXPECT_EQ(v.f.frDataGrid->lStatus->text(), QString::fromLatin1(c.text)) << c.what;
+        drainEvents();
+    }
+    EXPECT_EQ(int(seam.boxes.size()), questions) << "only the questions were shown";
 }
 
 TEST(ViewerFrame, AskRecordCountTable)
