@@ -1,7 +1,7 @@
 // The SQL Server module itself through unixODBC and FreeTDS against the TDS test server: what
 // its parameters carry, how its statements travel, a cancel, a lost connection, the log-in
 // checks and how many log-ins a start costs.
-#include "TdsFixture.h"
+#include "MssqlModuleFixture.h"
 
 #include "db/mssql/uQuorDMMSSQL.h"
 #include "db/mssql/uQuorDMMSSQLProcs.h"
@@ -28,27 +28,8 @@ using namespace quortest;
 
 namespace {
 
-class MssqlWire : public TdsFixture {
+class MssqlWire : public MssqlModuleFixture {
 protected:
-    void SetUp() override
-    {
-        TdsFixture::SetUp();
-        module = makeModule();
-    }
-    void TearDown() override
-    {
-        module.reset();
-        TdsFixture::TearDown();
-    }
-    std::unique_ptr<TQuorDMMSSQL> makeModule()
-    {
-        std::unique_ptr<TQuorDMBase> b = TQuorDMMSSQL::Create(true);
-        std::unique_ptr<TQuorDMMSSQL> m(static_cast<TQuorDMMSSQL *>(b.release()));
-        m->Options.LoginTimeoutSec = 5;
-        m->ApplyConnParams(params());
-        m->OnError = [this](QObject *, const QString &t) { errors << t; };
-        return m;
-    }
     std::unique_ptr<TQuorMssqlOdbcSession> session() { return std::make_unique<TQuorMssqlOdbcSession>(connString(), 5); }
     // Samples of the record channel at the given times, written into the database behind the server.
     void addSamples(const std::vector<TDateTime> &times)
@@ -59,8 +40,6 @@ protected:
     }
     int requests(const QString &kind) const { return int(received(kind).size()); }
 
-    std::unique_ptr<TQuorDMMSSQL> module;
-    QStringList errors;
 };
 
 // Sets TZ for the scope, so that the local zone has a spring-forward gap.

@@ -2,7 +2,7 @@
 // compared with what the SQLite module reads from the same file: date-time columns of the
 // online values, every plain statement the module can send, the history of a note, channel
 // restrictions, the server versions it views and creates on, and servers named in freetds.conf.
-#include "TdsFixture.h"
+#include "MssqlModuleFixture.h"
 
 #include "db/QuorOnlineValuesRow.h"
 #include "db/QuorProcDataset.h"
@@ -21,27 +21,8 @@ using namespace quortest;
 
 namespace {
 
-class MssqlReading : public TdsFixture {
+class MssqlReading : public MssqlModuleFixture {
 protected:
-    void SetUp() override
-    {
-        TdsFixture::SetUp();
-        module = makeModule();
-    }
-    void TearDown() override
-    {
-        module.reset();
-        TdsFixture::TearDown();
-    }
-    std::unique_ptr<TQuorDMMSSQL> makeModule()
-    {
-        std::unique_ptr<TQuorDMBase> b = TQuorDMMSSQL::Create(true);
-        std::unique_ptr<TQuorDMMSSQL> m(static_cast<TQuorDMMSSQL *>(b.release()));
-        m->Options.LoginTimeoutSec = 5;
-        m->ApplyConnParams(params());
-        m->OnError = [this](QObject *, const QString &t) { errors << t; };
-        return m;
-    }
     void setVersion(const QString &AVersion)
     {
         tds::Behaviour b = server->behaviour();
@@ -49,8 +30,6 @@ protected:
         server->setBehaviour(b);
     }
 
-    std::unique_ptr<TQuorDMMSSQL> module;
-    QStringList errors;
 };
 
 // A value of the statement's declared type for the walk.
