@@ -456,6 +456,7 @@ struct TQuorOdbcConn::TState {
     quint64 Watched = 0;          // the statement a cancel's watch waits for
     bool Cancelled = false;
     quorodbc::TOdbcLink Link;
+    std::mutex CancelLock;        // held by a cancel's call into the driver
 };
 
 namespace {
@@ -598,8 +599,12 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
         TState *s;
         ~Clear()
         {
-            std::lock_guard<std::mutex> l(s->Lock);
-            s->Running = nullptr;
+            {
+                std::lock_guard<std::mutex> l(s->Lock);
+                s->Running = nullptr;
+            }
+            // A cancel's call that took the handle before it was cleared ends before it is freed.
+            std::lock_guard<std::mutex> c(s->CancelLock);
         }
     } clear{m_state.get()};
     auto check = [&](SQLRETURN rc, const char *what) {
@@ -655,20 +660,30 @@ void TQuorOdbcConn::Cancel()
     const std::shared_ptr<TState> s = m_state;
     std::lock_guard<std::mutex> l(s->Lock);
     s->Cancelled = true;
-    // ODBC allows SQLCancel from another thread on a running statement: the driver sends the
-    // attention and the running call reads on until the server acknowledges it.
+    if (s->Statement && s->Watched != s->Statement && s->Link.Known()) {
+        // A server that goes on sending, or never acknowledges, must not hold the statement:
+        // after the grace its link is shut down and the driver's wait fails as a lost link.
+        s->Watched = s->Statement;
+        std::thread([s, statement = s->Statement] {
+            std::unique_lock<std::mutex> w(s->Lock);
+            if (!s->Ended.wait_for(w, CancelGrace, [&] { return s->Statement != statement; }))
+                s->Link.ShutDown();
+        }).detach();
+    }
+    // ODBC allows SQLCancel from another thread on a running statement. When the statement is
+    // between two calls the driver cancels on the calling thread and waits for the server's
+    // answer without limit, so the call goes to a thread of its own, outside the state lock;
+    // the statement's handle is freed only once that call has returned (CancelLock).
     if (s->Running)
-        SQLCancel(static_cast<SQLHSTMT>(s->Running));
-    if (!s->Statement || s->Watched == s->Statement || !s->Link.Known())
-        return;
-    // A server that goes on sending, or never acknowledges, must not hold the statement: after
-    // the grace its link is shut down and the driver's wait fails as a lost link.
-    s->Watched = s->Statement;
-    std::thread([s, statement = s->Statement] {
-        std::unique_lock<std::mutex> w(s->Lock);
-        if (!s->Ended.wait_for(w, CancelGrace, [&] { return s->Statement != statement; }))
-            s->Link.ShutDown();
-    }).detach();
+        std::thread([s, h = s->Running] {
+            std::lock_guard<std::mutex> c(s->CancelLock);
+            {
+                std::lock_guard<std::mutex> r(s->Lock);
+                if (s->Running != h)
+                    return;  // the statement has ended meanwhile; its handle may be gone
+            }
+            SQLCancel(static_cast<SQLHSTMT>(h));
+        }).detach();
 }
 
 void TQuorOdbcConn::BeginTransaction()
