@@ -8,14 +8,12 @@
 
 namespace quormssql {
 
-const std::vector<TMssqlStatement> &statements()
+namespace {
+
+// Connection tests, the database's own version and the viewing statements.
+std::vector<TMssqlStatement> viewingStatements()
 {
-    // The tables whose rows a compression counts (the data tables of the analog and two-state
-    // kinds); the name is one of these, never a text from outside.
-    static const QStringList dataTables = {"tabRqDataAnalog",  "tabRqDataBinary",  "tabSensDataAnalog",
-                                           "tabSensDataBinary", "tabMulDataAnalog", "tabMulDataBinary",
-                                           "tabTarnDataAnalog", "tabTarnDataBinary", "tabWifiSensDataAnalog"};
-    static const std::vector<TMssqlStatement> s = {
+    return {
         // Connection tests and the database's own version.
         {"ServerVersion", "execute xp_msver ProductVersion", {}},
         {"DbAccess",
@@ -62,6 +60,17 @@ const std::vector<TMssqlStatement> &statements()
          "SELECT id_event AS id, id_event_level, id_event_type, date_time AS insert_date, description "
          "FROM dbo.tabEventLog ORDER BY date_time DESC, id_event DESC",
          {}},
+    };
+}
+
+std::vector<TMssqlStatement> writingStatements()
+{
+    // The tables whose rows a compression counts (the data tables of the analog and two-state
+    // kinds); the name is one of these, never a text from outside.
+    static const QStringList dataTables = {"tabRqDataAnalog",  "tabRqDataBinary",  "tabSensDataAnalog",
+                                           "tabSensDataBinary", "tabMulDataAnalog", "tabMulDataBinary",
+                                           "tabTarnDataAnalog", "tabTarnDataBinary", "tabWifiSensDataAnalog"};
+    return {
         // Writing and administration.
         {"DevIdVirtChans", "SELECT id_virtual_channel FROM tabVirtualChannels WHERE serial_number = ? ORDER BY id_virtual_channel",
          {"int"}},
@@ -109,6 +118,18 @@ const std::vector<TMssqlStatement> &statements()
          "INNER JOIN dbo.tabUsers AS u ON u.id_user = b.id_user WHERE b.id_group = ? ORDER BY fullname",
          {"int"}},
     };
+}
+
+} // namespace
+
+const std::vector<TMssqlStatement> &statements()
+{
+    static const std::vector<TMssqlStatement> s = [] {
+        std::vector<TMssqlStatement> all = viewingStatements();
+        std::vector<TMssqlStatement> more = writingStatements();
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }();
     return s;
 }
 
