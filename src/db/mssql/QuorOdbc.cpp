@@ -546,6 +546,29 @@ void TQuorOdbcConn::Close()
     m_inTransaction = false;
 }
 
+namespace {
+
+// The statement's parameters, bound to it; they must live until it has run.
+std::vector<quorodbc::TParam> bindParams(SQLHSTMT h, const QVariantList *binds)
+{
+    std::vector<quorodbc::TParam> params;
+    if (!binds)
+        return params;
+    params.reserve(std::size_t(binds->size()));
+    for (const QVariant &v : *binds)
+        params.push_back(quorodbc::paramOf(v));
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        quorodbc::TParam &p = params[i];
+        const SQLRETURN rc = SQLBindParameter(h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, p.CType, p.SqlType, p.Size,
+                                              p.Digits, p.Buf.data(), SQLLEN(p.Buf.size()), &p.Ind);
+        if (!SQL_SUCCEEDED(rc))
+            quorodbc::fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot bind a parameter."));
+    }
+    return params;
+}
+
+} // namespace
+
 std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVariantList *binds)
 {
     if (!m_dbc)
@@ -574,19 +597,7 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
         SQLSetStmtAttr(st.h, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
     if (m_queryTimeout > 0)
         SQLSetStmtAttr(st.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(m_queryTimeout)), 0);
-    std::vector<quorodbc::TParam> params;
-    if (binds) {
-        params.reserve(std::size_t(binds->size()));
-        for (const QVariant &v : *binds)
-            params.push_back(quorodbc::paramOf(v));
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            quorodbc::TParam &p = params[i];
-            const SQLRETURN rc = SQLBindParameter(st.h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, p.CType, p.SqlType, p.Size,
-                                                  p.Digits, p.Buf.data(), SQLLEN(p.Buf.size()), &p.Ind);
-            if (!SQL_SUCCEEDED(rc))
-                quorodbc::fail(SQL_HANDLE_STMT, st.h, QStringLiteral("Cannot bind a parameter."));
-        }
-    }
+    const std::vector<quorodbc::TParam> params = bindParams(st.h, binds);
     {
         // A cancel stays: a statement after it (a load's next step) is not sent at all.
         std::lock_guard<std::mutex> l(m_state->Lock);
