@@ -122,32 +122,32 @@ TQuorSqliteSelectDataset::~TQuorSqliteSelectDataset()
     m_raw = nullptr;
 }
 
+void TQuorSqliteSelectDataset::prepareKind(int ATimeShift, bool AOnline, bool ACustom)
+{
+    m_timeShift = ATimeShift;
+    m_shiftMs = qint64(ATimeShift) * 60000;
+    m_online = AOnline;
+    m_custom = ACustom;
+    m_prepared = true;
+    ResetAbort();
+}
+
 void TQuorSqliteSelectDataset::PrepareHistory(const QString &AIds, TDateTime AFrom, TDateTime ATo, int ATimeShift)
 {
     m_ids = AIds;
     m_from = AFrom;
     m_to = ATo;
-    m_timeShift = ATimeShift;
-    m_shiftMs = qint64(ATimeShift) * 60000;
-    m_online = false;
-    m_custom = false;
-    m_prepared = true;
     m_countsFetched = false;
     m_dataTypes.clear();
-    ResetAbort();
+    prepareKind(ATimeShift, false, false);
 }
 
 void TQuorSqliteSelectDataset::PrepareOnline(const QString &AIds, int AHistLenInSec, int ATimeShift)
 {
     m_ids = AIds;
     m_histLen = AHistLenInSec;
-    m_timeShift = ATimeShift;
-    m_shiftMs = qint64(ATimeShift) * 60000;
-    m_online = true;
-    m_custom = false;
-    m_prepared = true;
     m_dataTypes.clear();
-    ResetAbort();
+    prepareKind(ATimeShift, true, false);
 }
 
 void TQuorSqliteSelectDataset::PrepareCustom(const QString &ASql, const QVariantList &ABinds, int ATimeShift)
@@ -157,11 +157,7 @@ void TQuorSqliteSelectDataset::PrepareCustom(const QString &ASql, const QVariant
     st.Sql = ASql;
     st.Binds = ABinds;
     m_stmts = {st};
-    m_timeShift = ATimeShift;
-    m_shiftMs = qint64(ATimeShift) * 60000;
-    m_custom = true;
-    m_prepared = true;
-    ResetAbort();
+    prepareKind(ATimeShift, m_online, true);
 }
 
 void TQuorSqliteSelectDataset::BeginThread()

@@ -81,6 +81,8 @@ private:
         std::uint8_t NullColumns = 0;
     };
     TQuorSqliteSelectDataset(const TQuorSqliteSelectDataset &AParent, std::vector<Stmt> AStmts);
+    // What every preparation sets: the time shift, the kind of rows, a fresh abort state.
+    void prepareKind(int ATimeShift, bool AOnline, bool ACustom);
     void buildStatements();
     bool startStatement(std::size_t AIndex);
     bool channelHasNotes(const Stmt &AStmt);
