@@ -4,6 +4,7 @@
 #include "db/mssql/QuorOdbcLink.h"
 
 #include <QDateTime>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -450,13 +451,18 @@ bool EQuorOdbc::TimedOut() const
 struct TQuorOdbcConn::TState {
     std::mutex Lock;
     std::condition_variable Ended;
-    void *Running = nullptr;      // the handle a cancel may reach
     quint64 Statement = 0;        // number of the statement in progress, until its handle is freed
     quint64 Count = 0;
     quint64 Watched = 0;          // the statement a cancel's watch waits for
-    bool Cancelled = false;
     quorodbc::TOdbcLink Link;
-    std::mutex CancelLock;        // held by a cancel's call into the driver
+    std::atomic<bool> Cancelled{false};
+    // Held by a cancel's call into the driver, and taken by the statement's thread on its way
+    // into and out of a call that waits for the server (the two below are guarded by it).
+    std::mutex CallLock;
+    void *Running = nullptr;      // the handle a cancel may reach
+    bool Waiting = false;         // the statement's thread is in such a call
+
+    SQLRETURN ServerCall(const std::function<SQLRETURN()> &ACall);
 };
 
 namespace {
@@ -469,14 +475,34 @@ EQuorOdbc interrupted(std::vector<TQuorOdbcDiagRecord> records = {})
 
 } // namespace
 
+// A driver call that waits for the server's next answer (the statement's run, its next
+// result). Only while the statement's thread is inside one does a cancel reach the driver from
+// the cancelling thread, which ODBC allows: the driver then sends the attention and this call
+// reads its acknowledgement. Between calls the driver would cancel on the cancelling thread and
+// read the link there while this thread reads it too (the load hung in the driver): the way
+// out of the call waits for such a cancel call to end, and rows are fetched with the cancel
+// seen between them instead.
+SQLRETURN TQuorOdbcConn::TState::ServerCall(const std::function<SQLRETURN()> &ACall)
+{
+    {
+        std::lock_guard<std::mutex> c(CallLock);
+        if (Cancelled)
+            throw interrupted();
+        Waiting = true;
+    }
+    const SQLRETURN rc = ACall();
+    std::lock_guard<std::mutex> c(CallLock);
+    Waiting = false;
+    return rc;
+}
+
 TQuorOdbcConn::TQuorOdbcConn() : m_state(std::make_shared<TState>()) {}
 
 TQuorOdbcConn::~TQuorOdbcConn() { Close(); }
 
 bool TQuorOdbcConn::cancelled() const
 {
-    std::lock_guard<std::mutex> l(m_state->Lock);
-    return m_state->Cancelled;
+    return m_state->Cancelled.load();
 }
 
 void TQuorOdbcConn::refuseWhenCancelled() const
@@ -600,22 +626,21 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
     const std::vector<quorodbc::TParam> params = bindParams(st.h, binds);
     {
         // A cancel stays: a statement after it (a load's next step) is not sent at all.
+        refuseWhenCancelled();
         std::lock_guard<std::mutex> l(m_state->Lock);
-        if (m_state->Cancelled)
-            throw interrupted();
-        m_state->Running = st.h;
         m_state->Statement = ++m_state->Count;
+    }
+    {
+        std::lock_guard<std::mutex> c(m_state->CallLock);
+        m_state->Running = st.h;
     }
     struct Clear {
         TState *s;
         ~Clear()
         {
-            {
-                std::lock_guard<std::mutex> l(s->Lock);
-                s->Running = nullptr;
-            }
-            // A cancel's call that took the handle before it was cleared ends before it is freed.
-            std::lock_guard<std::mutex> c(s->CancelLock);
+            // A cancel's call that took the handle ends before the handle is freed.
+            std::lock_guard<std::mutex> c(s->CallLock);
+            s->Running = nullptr;
         }
     } clear{m_state.get()};
     auto check = [&](SQLRETURN rc, const char *what) {
@@ -630,7 +655,7 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
         throw EQuorOdbc(text, std::move(records));
     };
     std::u16string text = sql.toStdU16String();
-    SQLRETURN rc = SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    SQLRETURN rc = m_state->ServerCall([&] { return SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size())); });
     check(rc, "Cannot execute the statement.");
     std::vector<TQuorRowSet> sets;
     for (;;) {
@@ -650,7 +675,7 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
                 }
             }
         }
-        rc = SQLMoreResults(st.h);
+        rc = m_state->ServerCall([&] { return SQLMoreResults(st.h); });
         if (rc == SQL_NO_DATA)
             break;
         check(rc, "Cannot read the next result.");
@@ -669,8 +694,8 @@ void TQuorOdbcConn::ExecDirect(const QString &sql) { execute(sql, nullptr); }
 void TQuorOdbcConn::Cancel()
 {
     const std::shared_ptr<TState> s = m_state;
-    std::lock_guard<std::mutex> l(s->Lock);
     s->Cancelled = true;
+    std::lock_guard<std::mutex> l(s->Lock);
     if (s->Statement && s->Watched != s->Statement && s->Link.Known()) {
         // A server that goes on sending, or never acknowledges, must not hold the statement:
         // after the grace its link is shut down and the driver's wait fails as a lost link.
@@ -681,19 +706,15 @@ void TQuorOdbcConn::Cancel()
                 s->Link.ShutDown();
         }).detach();
     }
-    // ODBC allows SQLCancel from another thread on a running statement. When the statement is
-    // between two calls the driver cancels on the calling thread and waits for the server's
-    // answer without limit, so the call goes to a thread of its own, outside the state lock;
-    // the statement's handle is freed only once that call has returned (CancelLock).
-    if (s->Running)
-        std::thread([s, h = s->Running] {
-            std::lock_guard<std::mutex> c(s->CancelLock);
-            {
-                std::lock_guard<std::mutex> r(s->Lock);
-                if (s->Running != h)
-                    return;  // the statement has ended meanwhile; its handle may be gone
-            }
-            SQLCancel(static_cast<SQLHSTMT>(h));
+    // The attention goes out from a thread of its own: should the statement's call return
+    // just then, the driver cancels on that thread and waits there for the server's answer
+    // (until the watch above shuts the link down), while the statement's thread waits for it
+    // outside the driver (serverCall). A statement between calls sees the cancel itself.
+    if (s->Statement)
+        std::thread([s] {
+            std::lock_guard<std::mutex> c(s->CallLock);
+            if (s->Running && s->Waiting)
+                SQLCancel(static_cast<SQLHSTMT>(s->Running));
         }).detach();
 }
 
