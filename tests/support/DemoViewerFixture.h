@@ -6,8 +6,11 @@
 #include "model/QuorAppFolders.h"
 #include "model/TQuorChannelInfoList.h"
 #include "platform/UiSeam.h"
+#include "ui/grid/QuorHistoryTableModel.h"
+#include "ui/grid/TfrQuorHistoryGrid.h"
 #include "ui/viewer/TfrQuorChannelTree.h"
 #include "ui/viewer/TfrQuorChannelTreeSelector.h"
+#include "ui/viewer/TfrQuorInterval.h"
 #include "ui/viewer/TfrQuorViewer.h"
 
 #include "TestEnv.h"
@@ -15,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -95,6 +100,25 @@ public:
             }
         }
         return picked;
+    }
+
+    // AChannels stored analog channels chosen and the last six hours of the demo loaded into
+    // the grid through the Show button, as a user does it.
+    ::testing::AssertionResult LoadSixHours(int AChannels)
+    {
+        if (Choose(AChannels, [](const TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }) != AChannels)
+            return ::testing::AssertionFailure() << AChannels << " stored analog channels not found";
+        TQuorViewerKernel &kernel = k();
+        kernel.RefreshFirstLastDates();
+        if (!kernel.DataExist)
+            return ::testing::AssertionFailure() << "no data";
+        f->frInterval->RestoreInterval(nullptr, kernel.LastDataDate - 6 * dt::OneHour, kernel.LastDataDate);
+        f->bShow->click();
+        if (!QTest::qWaitFor([&] { return !kernel.Busy && !f->HistoryLoading; }, DemoWait))
+            return ::testing::AssertionFailure() << "load did not end";
+        if (!f->HistoryShown || f->frDataGrid->Model()->rowCount() < 10)
+            return ::testing::AssertionFailure() << "no history shown";
+        return ::testing::AssertionSuccess();
     }
 
     ~DemoViewer()

@@ -4,6 +4,7 @@
 
 #include "FileSizeCap.h"
 #include "TestEnv.h"
+#include "UsLocale.h"
 #include "kernel/QuorDisplayFormats.h"
 #include "model/QuorAppFolders.h"
 #include "model/QuorExceptions.h"
@@ -28,11 +29,7 @@ using E = TQuorHistoryCsvExport;
 namespace {
 
 // Numbers with "." whatever the machine's locale.
-struct UsLocale {
-    QLocale prev;
-    UsLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~UsLocale() { QLocale::setDefault(prev); }
-};
+using quortest::UsLocale;
 
 // Entries: 0 1_ analog with text, 1 keyboard alarm, 2 averaging, 3 multi-alarm unit,
 // 4 transmitter alarm, then the pair 20/21 (join, master, slave): 20 ticked itself and as a

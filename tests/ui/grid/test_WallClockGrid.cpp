@@ -2,6 +2,7 @@
 // every stored time as it is stored, also where the local clock skips or repeats an hour.
 #include "HistoryGridShow.h"
 #include "UiPictures.h"
+#include "UsLocale.h"
 #include "WallClockDays.h"
 
 #include "ui/grid/QuorHistoryCsvExport.h"
@@ -19,11 +20,7 @@ using namespace gridfix;
 
 namespace {
 
-struct UsLocale {
-    QLocale prev;
-    UsLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~UsLocale() { QLocale::setDefault(prev); }
-};
+using quortest::UsLocale;
 
 } // namespace
 

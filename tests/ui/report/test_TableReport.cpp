@@ -4,6 +4,7 @@
 #include "grid/test_HistoryGridFixture.h"
 
 #include "TestEnv.h"
+#include "UsLocale.h"
 #include "kernel/QuorDisplayFormats.h"
 #include "model/QuorExceptions.h"
 #include "platform/UiSeam.h"
@@ -28,11 +29,7 @@ using namespace gridfix;
 
 namespace {
 
-struct UsLocale {
-    QLocale prev;
-    UsLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~UsLocale() { QLocale::setDefault(prev); }
-};
+using quortest::UsLocale;
 
 QString run(const QString &AProgram, const QStringList &AArgs)
 {

@@ -24,25 +24,6 @@ using namespace quortest;
 
 namespace {
 
-constexpr int Generous = 120000;
-
-::testing::AssertionResult LoadSixHours(DemoViewer &v)
-{
-    TQuorViewerKernel &k = v.k();
-    if (v.Choose(1, [](const TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }) != 1)
-        return ::testing::AssertionFailure() << "no stored analog channel";
-    k.RefreshFirstLastDates();
-    if (!k.DataExist)
-        return ::testing::AssertionFailure() << "no data";
-    v.f->frInterval->RestoreInterval(nullptr, k.LastDataDate - 6 * dt::OneHour, k.LastDataDate);
-    v.f->bShow->click();
-    if (!QTest::qWaitFor([&] { return !k.Busy && !v.f->HistoryLoading; }, Generous))
-        return ::testing::AssertionFailure() << "load did not end";
-    if (!v.f->HistoryShown || v.f->frDataGrid->Model()->rowCount() < 10)
-        return ::testing::AssertionFailure() << "no history shown";
-    return ::testing::AssertionSuccess();
-}
-
 // The first value cell whose sample exists: its sample and the cell's centre.
 std::pair<TFlatItem *, QPoint> FirstSampleCell(TfrQuorDataGrid &g)
 {
@@ -81,7 +62,7 @@ TEST(NoteInsertDates, NoteDialogShowsInsertDatesShiftedAsTheSamples)
     s.TimeShift = 150;
     k.ApplyViewerSettings(nullptr, s);
     ASSERT_EQ(k.TimeShift(), 150);
-    ASSERT_TRUE(LoadSixHours(v));
+    ASSERT_TRUE(v.LoadSixHours(1));
     TfrQuorDataGrid &g = *f.frDataGrid;
     const auto [item, centre] = FirstSampleCell(g);
     ASSERT_NE(item, nullptr);

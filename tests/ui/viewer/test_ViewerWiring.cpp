@@ -36,25 +36,6 @@ namespace {
 
 constexpr int Generous = DemoWait;
 
-// Two stored analog channels chosen, six hours of the demo loaded into the grid.
-::testing::AssertionResult LoadSixHours(DemoViewer &v)
-{
-    TQuorViewerKernel &k = v.k();
-    if (v.Choose(2, [](const TQuorChannelInfo &c) { return !c.IsOnline() && c.IsAnalog(); }) != 2)
-        return ::testing::AssertionFailure() << "two stored analog channels not found";
-    k.RefreshFirstLastDates();
-    if (!k.DataExist)
-        return ::testing::AssertionFailure() << "no data";
-    const TDateTime to = k.LastDataDate, from = to - 6 * dt::OneHour;
-    v.f->frInterval->RestoreInterval(nullptr, from, to);
-    v.f->bShow->click();
-    if (!QTest::qWaitFor([&] { return !k.Busy && !v.f->HistoryLoading; }, Generous))
-        return ::testing::AssertionFailure() << "load did not end";
-    if (!v.f->HistoryShown || v.f->frDataGrid->Model()->rowCount() < 10)
-        return ::testing::AssertionFailure() << "no history shown";
-    return ::testing::AssertionSuccess();
-}
-
 // The first value cell of the grid whose sample exists, its sample and the cell's centre.
 struct GridCell {
     TFlatItem *item = nullptr;
@@ -178,7 +159,7 @@ TEST(ViewerWiring, NotesAreReadAndWrittenThroughTheDataModuleAndARefusalKeepsThe
 {
     DemoViewer v;
     ASSERT_TRUE(v.Start());
-    ASSERT_TRUE(LoadSixHours(v));
+    ASSERT_TRUE(v.LoadSixHours(2));
     TfrQuorViewer &f = *v.f;
     TQuorDMBase &dm = *f.DM();
     ASSERT_TRUE(dm.RestrictedWriteAvail) << "the demo file is writable";
@@ -224,7 +205,7 @@ TEST(ViewerWiring, NotesAreReadAndWrittenThroughTheDataModuleAndARefusalKeepsThe
     // Back in service, the note is shown with its text from the database.
     f.LogInAndStart();
     ASSERT_TRUE(f.IsInService());
-    ASSERT_TRUE(LoadSixHours(v));
+    ASSERT_TRUE(v.LoadSixHours(2));
     const GridCell again = FirstSampleCell(g);
     ASSERT_NE(again.item, nullptr);
     EXPECT_TRUE(again.item->NoteExists);
@@ -388,7 +369,7 @@ TEST(ViewerWiring, ChannelReloadAskedForWhileTheNoteDialogIsOpenWaitsForIt)
 {
     DemoViewer v;
     ASSERT_TRUE(v.Start());
-    ASSERT_TRUE(LoadSixHours(v));
+    ASSERT_TRUE(v.LoadSixHours(2));
     TfrQuorViewer &f = *v.f;
     TQuorViewerKernel &k = v.k();
     TfrQuorDataGrid &g = *f.frDataGrid;
