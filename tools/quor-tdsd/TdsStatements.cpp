@@ -72,9 +72,10 @@ struct Known {
 // A user's shown name in SQLite's words: surname, name and the nick (trimmed or as stored).
 #define TDSD_FULLNAME(open, nick, close) "TRIM(u.surname) || ' ' || TRIM(u.name) || '" open "' || " nick " || '" close "'"
 
-const std::vector<Known> &knownStatements()
+// The log-in's and the connection dialog's questions about the server and its databases.
+void addLogInStatements(std::vector<Known> &k)
 {
-    static const std::vector<Known> k = {
+    k.insert(k.end(), {
         {"execute xp_msver ProductVersion", [](Engine &, ServerState &s, const QVariantList &, QSqlDatabase *) {
              const QString v = s.behaviour().version;
              const QStringList p = v.split(QLatin1Char('.'));
@@ -139,6 +140,13 @@ const std::vector<Known> &knownStatements()
                  rows.push_back({QVariant()});
              return table({{"", type("int")}}, rows);
          }},
+    });
+}
+
+// The server's own facts, the database's identity and the event log.
+void addServerStatements(std::vector<Known> &k)
+{
+    k.insert(k.end(), {
         {"select @@spid as SPID", [](Engine &e, ServerState &, const QVariantList &, QSqlDatabase *) {
              return table({{"SPID", type("smallint")}}, {{e.spid()}});
          }},
@@ -187,6 +195,13 @@ const std::vector<Known> &knownStatements()
                            {"insert_date", type("datetime2(3)")}, {"description", type("nvarchar(max)")}},
                           rows.Rows);
          }},
+    });
+}
+
+// What the viewer reads: notes, channels, alarm configurations, views and users.
+void addViewingStatements(std::vector<Known> &k)
+{
+    k.insert(k.end(), {
         {"select 1", [](Engine &, ServerState &, const QVariantList &, QSqlDatabase *) { return table({{"", type("int")}}, {{1}}); }},
         // Notes, writing and administration: the tables' rows as they are.
         {"SELECT insert_date, user_str, note FROM tabNotesHist WHERE id_note = ? order by insert_date desc", nullptr,
@@ -239,7 +254,18 @@ const std::vector<Known> &knownStatements()
          "INNER JOIN dbo.tabUsers AS u ON u.id_user = b.id_user WHERE b.id_group = ? ORDER BY fullname", nullptr,
          "SELECT b.id_group, b.id_user, " TDSD_FULLNAME(" (", "TRIM(u.nick)", ")") " AS fullname FROM tabGroupUserBind AS b "
          "INNER JOIN tabUsers AS u ON u.id_user = b.id_user WHERE b.id_group = ? ORDER BY fullname"},
-    };
+    });
+}
+
+const std::vector<Known> &knownStatements()
+{
+    static const std::vector<Known> k = [] {
+        std::vector<Known> all;
+        addLogInStatements(all);
+        addServerStatements(all);
+        addViewingStatements(all);
+        return all;
+    }();
     return k;
 }
 
