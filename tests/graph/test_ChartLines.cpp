@@ -96,7 +96,7 @@ TEST(SeriesSummary, ExtremesOfAnyRunAreThoseOfAWalk)
                     break;
                 }
             int low = a, high = a;
-            s.Extremes(p, a, b, low, high);
+            s.Extremes(d, a, b, low, high);
             EXPECT_EQ(low, wantLow) << c.name << " " << a << ".." << b;
             EXPECT_EQ(high, wantHigh) << c.name << " " << a << ".." << b;
             EXPECT_EQ(s.NextBreak(a, b), wantBreak) << c.name << " " << a << ".." << b;
