@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-TSeriesSummary::TBuilder::TBuilder(TSeriesSummary &ASummary, int AExpected) : m_s(ASummary)
+TSeriesSummary::TBuilder::TBuilder(TSeriesSummary &ASummary, int AExpected)
+    : m_s(ASummary), m_expected(std::max(0, AExpected))
 {
     m_s.m_data = nullptr;
     m_s.m_count = -1;
@@ -30,8 +31,10 @@ void TSeriesSummary::TBuilder::Fold(std::size_t level, int low, double lowY, int
 {
     if (m_open.size() <= level) {
         m_open.resize(level + 1);
-        if (m_s.m_levels.size() <= level)
+        if (m_s.m_levels.size() <= level) {
             m_s.m_levels.resize(level + 1);
+            m_s.m_levels[level].reserve((std::size_t(m_expected) >> (BlockShift * (level + 2))) + 1);
+        }
     }
     Open &o = m_open[level];
     if (o.blocks == 0 || lowY < o.lowY)

@@ -27,7 +27,8 @@ public:
     // AHigh (indexes of points before a, or a itself). Of equal values the first point counts,
     // as in a walk from a to b that takes only a lower or a higher value.
     void Extremes(const TSeriesData &AData, int a, int b, int &ALow, int &AHigh) const;
-    // First index in a..b-1 of a point that does not continue the line; b when there is none.
+    // First index in a..b-1 of a point that does not continue the line (a pen-up, or a Y that
+    // is not a number); b when there is none.
     int NextBreak(int a, int b) const;
     // Whether every point is a finite number (a walk over the points then need not ask).
     bool AllFinite() const { return m_allFinite; }
@@ -43,9 +44,11 @@ public:
         TBuilder(TSeriesSummary &ASummary, int AExpected);
         void Add(double y, TPointKind kind)
         {
-            if (kind != TPointKind::Line)
+            // A point that is not a number breaks the line as a pen-up does.
+            const bool finite = std::isfinite(y);
+            if (kind != TPointKind::Line || !finite)
                 m_s.m_breaks.push_back(m_n);
-            m_s.m_allFinite = m_s.m_allFinite && std::isfinite(y);
+            m_s.m_allFinite = m_s.m_allFinite && finite;
             if (m_in == 0 || y < m_lowY)
                 m_lowY = y, m_low = m_in;
             if (m_in == 0 || y > m_highY)
@@ -67,7 +70,7 @@ public:
         };
         void Fold(std::size_t level, int low, double lowY, int high, double highY);
         TSeriesSummary &m_s;
-        int m_n = 0, m_in = 0, m_low = 0, m_high = 0;
+        int m_expected, m_n = 0, m_in = 0, m_low = 0, m_high = 0;
         double m_lowY = 0, m_highY = 0;
         std::vector<Open> m_open; // per level above the first
     };
