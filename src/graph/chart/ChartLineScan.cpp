@@ -28,7 +28,7 @@ public:
 
 private:
     // Points of a column walked one by one before the summary is asked.
-    static constexpr int WalkPoints = 6;
+    static constexpr int WalkPoints = 3;
 
     // The index after the points from j on that lie left of colEnd (pixels) and continue the
     // line, their extremes widening lo and hi; j when there are none. hint: how many points
@@ -148,10 +148,10 @@ template <TJoin Join> int TLineScan<Join>::SkipColumn(int j, double colEnd, doub
     const int to = m_summary->NextBreak(j, e);
     if (to <= j)
         return j;
-    int low = j, high = j;
-    m_summary->Extremes(m_data, j, to, low, high);
-    for (const int k : {low, high}) {
-        const double py = m_key.v0 + m_key.v1 * m_data.Y(k);
+    double lowY, highY;
+    m_summary->ExtremeValues(m_data, j, to, lowY, highY);
+    for (const double y : {lowY, highY}) {
+        const double py = m_key.v0 + m_key.v1 * y;
         lo = std::min(lo, py);
         hi = std::max(hi, py);
     }

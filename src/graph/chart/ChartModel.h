@@ -24,12 +24,16 @@ public:
     using XYArray = std::vector<ChartXY, TChartPointAllocator<ChartXY>>;
     using KindArray = std::vector<TPointKind, TChartPointAllocator<TPointKind>>;
 
-    int Count() const { return m_source ? m_source->Count() : int(m_xy.size()); }
+    [[gnu::always_inline]] int Count() const { return m_source ? m_source->Count() : int(m_xy.size()); }
     bool IsEmpty() const { return Count() == 0; }
-    double X(int i) const { return m_source ? m_source->X(i) : m_xy[std::size_t(i)].X; }
-    double Y(int i) const { return m_source ? m_source->Y(i) : m_xy[std::size_t(i)].Y; }
-    TPointKind Kind(int i) const { return m_source ? m_source->Kind(i) : m_kinds[std::size_t(i)]; }
-    ChartPoint operator[](int i) const
+    [[gnu::always_inline]] double X(int i) const { return m_source ? m_source->X(i) : m_xy[std::size_t(i)].X; }
+    [[gnu::always_inline]] double Y(int i) const { return m_source ? m_source->Y(i) : m_xy[std::size_t(i)].Y; }
+    // What orders the points by Y, cheaper to read than Y (for samples, the value before it is
+    // rounded), and the Y of a key.
+    [[gnu::always_inline]] double Key(int i) const { return m_source ? m_source->Key(i) : m_xy[std::size_t(i)].Y; }
+    double YOfKey(double k) const { return m_source ? m_source->YOfKey(k) : k; }
+    [[gnu::always_inline]] TPointKind Kind(int i) const { return m_source ? m_source->Kind(i) : m_kinds[std::size_t(i)]; }
+    [[gnu::always_inline]] ChartPoint operator[](int i) const
     {
         if (m_source)
             return m_source->Point(i);

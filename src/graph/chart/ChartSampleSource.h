@@ -52,9 +52,19 @@ public:
     TSampleSource(const TSampleSource &) = delete;
     TSampleSource &operator=(const TSampleSource &) = delete;
 
-    int Count() const { return m_count; }
+    [[gnu::always_inline]] int Count() const { return m_count; }
     [[gnu::always_inline]] double X(int i) const { return Item(SampleOf(i)).DateTime(); }
     [[gnu::always_inline]] double Y(int i) const { return m_alarm ? m_alarmY : ValueOf(Item(i)); }
+    // A value that orders the points as Y does (rounding keeps the order), and its Y.
+    [[gnu::always_inline]] double Key(int i) const { return m_alarm ? m_alarmY : KeyOf(Item(i)); }
+    double YOfKey(double k) const
+    {
+        if (m_alarm)
+            return m_alarmY;
+        if (m_value == TValue::Analog || m_value == TValue::LoggerAnalog)
+            return std::nearbyint(k / m_step) * m_step;
+        return k != 0 ? m_one : m_zero;
+    }
     // The whole point at once (the sample is found once).
     [[gnu::always_inline]] ChartPoint Point(int i) const
     {
@@ -77,7 +87,7 @@ public:
     double MaxY() const { return m_maxY; }
     const TSeriesSummary &Summary() const { return *m_summary; }
     // The sample a point stands for.
-    int SampleOf(int i) const
+    [[gnu::always_inline]] int SampleOf(int i) const
     {
         if (!m_alarm)
             return i;
@@ -104,6 +114,7 @@ private:
         return (*m_items)[s];
     }
     [[gnu::always_inline]] double ValueOf(const TFlatItem &AItem) const;
+    [[gnu::always_inline]] double KeyOf(const TFlatItem &AItem) const;
     bool Flag(const TFlatItem &AItem) const
     {
         const auto &w = static_cast<const TFlatItemWith2Alarms &>(AItem);
@@ -128,6 +139,15 @@ private:
     double m_minY = 0, m_maxY = 0;
     std::unique_ptr<TSeriesSummary> m_summary;
 };
+
+[[gnu::always_inline]] inline double TSampleSource::KeyOf(const TFlatItem &AItem) const
+{
+    switch (m_value) {
+    case TValue::Analog: return static_cast<const TFlatItemAnlg &>(AItem).Value;
+    case TValue::LoggerAnalog: return static_cast<const TFlatItemLoggerAnlg &>(AItem).Value;
+    default: return ValueOf(AItem) == m_one ? 1 : 0;
+    }
+}
 
 [[gnu::always_inline]] inline double TSampleSource::ValueOf(const TFlatItem &AItem) const
 {

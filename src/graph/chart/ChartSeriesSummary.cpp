@@ -99,53 +99,70 @@ inline bool higher(double ya, int a, double yb, int b) { return ya > yb || (ya =
 
 // The run is read from its ends inwards: single points up to the first block boundary and
 // from the last one, then whole blocks of the next size in the same way, size by size, while a
-// size holds at least two blocks beyond the ends.
+// size holds at least two blocks beyond the ends. take(l, h) gets each point (l == h) or the
+// two points of each block.
+template <class Take> void TSeriesSummary::Visit(int a, int b, Take &&take) const
+{
+    const std::size_t levels = LevelCount();
+    if (b - a < 2 * BlockSize || levels == 0) {
+        for (int i = a; i < b; ++i)
+            take(i, i);
+        return;
+    }
+    const int a1 = (a + BlockSize - 1) & ~(BlockSize - 1), b1 = b & ~(BlockSize - 1);
+    for (int i = a; i < a1; ++i)
+        take(i, i);
+    for (int i = b1; i < b; ++i)
+        take(i, i);
+    // Blocks [lo, hi) of level k.
+    int lo = a1 >> BlockShift, hi = b1 >> BlockShift;
+    const auto blocks = [&](std::size_t k, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const Block e = At(k, i);
+            take(e.low, e.high);
+        }
+    };
+    for (std::size_t k = 0; k < levels && lo < hi; ++k) {
+        if (hi - lo < 2 * BlockSize || k + 1 == levels) {
+            blocks(k, lo, hi);
+            return;
+        }
+        const int lo1 = (lo + BlockSize - 1) & ~(BlockSize - 1), hi1 = hi & ~(BlockSize - 1);
+        blocks(k, lo, lo1);
+        blocks(k, hi1, hi);
+        lo = lo1 >> BlockShift;
+        hi = hi1 >> BlockShift;
+    }
+}
+
 void TSeriesSummary::Extremes(const TSeriesData &AData, int a, int b, int &ALow, int &AHigh) const
 {
     int low = ALow, high = AHigh;
     double lowY = AData.Y(low), highY = AData.Y(high);
-    const auto take = [&](int l, int h) {
+    Visit(a, b, [&](int l, int h) {
         const double yl = AData.Y(l), yh = l == h ? yl : AData.Y(h);
         if (lower(yl, l, lowY, low))
             low = l, lowY = yl;
         if (higher(yh, h, highY, high))
             high = h, highY = yh;
-    };
-    const std::size_t levels = LevelCount();
-    if (b - a < 2 * BlockSize || levels == 0) {
-        for (int i = a; i < b; ++i)
-            take(i, i);
-    } else {
-        const int a1 = (a + BlockSize - 1) & ~(BlockSize - 1), b1 = b & ~(BlockSize - 1);
-        for (int i = a; i < a1; ++i)
-            take(i, i);
-        for (int i = b1; i < b; ++i)
-            take(i, i);
-        // Blocks [lo, hi) of level k.
-        int lo = a1 >> BlockShift, hi = b1 >> BlockShift;
-        for (std::size_t k = 0; k < levels && lo < hi; ++k) {
-            if (hi - lo < 2 * BlockSize || k + 1 == levels) {
-                for (int i = lo; i < hi; ++i) {
-                    const Block e = At(k, i);
-                    take(e.low, e.high);
-                }
-                break;
-            }
-            const int lo1 = (lo + BlockSize - 1) & ~(BlockSize - 1), hi1 = hi & ~(BlockSize - 1);
-            for (int i = lo; i < lo1; ++i) {
-                const Block e = At(k, i);
-                take(e.low, e.high);
-            }
-            for (int i = hi1; i < hi; ++i) {
-                const Block e = At(k, i);
-                take(e.low, e.high);
-            }
-            lo = lo1 >> BlockShift;
-            hi = hi1 >> BlockShift;
-        }
-    }
+    });
     ALow = low;
     AHigh = high;
+}
+
+// Only the values count here, not which of equal ones: the points' keys are compared (for
+// samples their values before rounding, which keeps the order) and just the two extremes found
+// are rounded.
+void TSeriesSummary::ExtremeValues(const TSeriesData &AData, int a, int b, double &ALowY, double &AHighY) const
+{
+    double lowK = AData.Key(a), highK = lowK;
+    Visit(a, b, [&](int l, int h) {
+        const double kl = AData.Key(l), kh = l == h ? kl : AData.Key(h);
+        lowK = kl < lowK ? kl : lowK;
+        highK = kh > highK ? kh : highK;
+    });
+    ALowY = AData.YOfKey(lowK);
+    AHighY = AData.YOfKey(highK);
 }
 
 int TSeriesSummary::NextBreak(int a, int b) const

@@ -27,6 +27,8 @@ public:
     // AHigh (indexes of points before a, or a itself). Of equal values the first point counts,
     // as in a walk from a to b that takes only a lower or a higher value.
     void Extremes(const TSeriesData &AData, int a, int b, int &ALow, int &AHigh) const;
+    // The lowest and the highest Y among a..b-1 (a < b), the points' own values.
+    void ExtremeValues(const TSeriesData &AData, int a, int b, double &ALowY, double &AHighY) const;
     // First index in a..b-1 of a point that does not continue the line (a pen-up, or a Y that
     // is not a number); b when there is none.
     int NextBreak(int a, int b) const;
@@ -89,6 +91,7 @@ private:
         }
         return m_levels[level - 1][std::size_t(i)];
     }
+    template <class Take> void Visit(int a, int b, Take &&take) const;
     std::size_t LevelCount() const { return m_first.empty() ? 0 : 1 + m_levels.size(); }
     std::size_t LevelSize(std::size_t level) const
     {
