@@ -235,7 +235,7 @@ TEST(SampleSource, ItsSummaryIsTheOneOfACopy)
             ASSERT_EQ(h1, h2) << a << ".." << b << (reserved ? "" : " in chunks");
             ASSERT_EQ(made.NextBreak(a, b), own.NextBreak(a, b)) << a << ".." << b;
         }
-        // About a byte a point, whatever the count.
-        EXPECT_LT(double(src.Line->OwnBytes()), 1.2 * n);
+        // Its values in 2 bytes a point and the summary in less than one.
+        EXPECT_LT(double(src.Line->OwnBytes()), 2.7 * n);
     }
 }

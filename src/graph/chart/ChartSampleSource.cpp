@@ -42,7 +42,8 @@ TSampleSource::~TSampleSource() = default;
 
 std::size_t TSampleSource::OwnBytes() const
 {
-    return sizeof(*this) + m_runs.capacity() * sizeof(Run) + sizeof(TSeriesSummary) + m_summary->Bytes();
+    return sizeof(*this) + m_runs.capacity() * sizeof(Run) + m_q.capacity() * sizeof(std::int16_t) +
+           sizeof(TSeriesSummary) + m_summary->Bytes();
 }
 
 // One line being made while the samples are read: its points go into its summary.
@@ -104,6 +105,8 @@ bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &ADa
             alarm[k] = std::make_unique<TMaker>(AKeep, items, value, AStep, k + 1);
     std::vector<int> noted;
     const TSampleSource &src = line.Source();
+    bool compact = true;
+    line.Source().m_q.reserve(std::size_t(items.Count()));
     const int n = items.Count();
     double minY = 0, maxY = 0;
     for (int s = 0; s < n; ++s) {
@@ -115,6 +118,21 @@ bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &ADa
                 return false;
         }
         const double y = src.ValueOf(item);
+        if (compact) {
+            // y is q * step with q a whole number: q is what the 16 bits keep.
+            const double q = value == TValue::Analog || value == TValue::LoggerAnalog
+                ? std::nearbyint(src.KeyOf(item) / AStep)
+                : (y == src.m_one ? std::nearbyint(1.0 / AStep) : std::nearbyint(0.0 / AStep));
+            if (s == 0)
+                line.Source().m_qBase = q;
+            const double d = q - line.Source().m_qBase;
+            if (d >= -32767 && d <= 32767) {
+                line.Source().m_q.push_back(std::int16_t(d));
+            } else {
+                compact = false;
+                std::vector<std::int16_t>().swap(line.Source().m_q);
+            }
+        }
         minY = s == 0 || y < minY ? y : minY;
         maxY = s == 0 || y > maxY ? y : maxY;
         line.Point(y, s == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -54,13 +55,25 @@ public:
 
     [[gnu::always_inline]] int Count() const { return m_count; }
     [[gnu::always_inline]] double X(int i) const { return Item(SampleOf(i)).DateTime(); }
-    [[gnu::always_inline]] double Y(int i) const { return m_alarm ? m_alarmY : ValueOf(Item(i)); }
+    [[gnu::always_inline]] double Y(int i) const
+    {
+        if (m_alarm)
+            return m_alarmY;
+        return m_q.empty() ? ValueOf(Item(i)) : (m_qBase + m_q[std::size_t(i)]) * m_step;
+    }
     // A value that orders the points as Y does (rounding keeps the order), and its Y.
-    [[gnu::always_inline]] double Key(int i) const { return m_alarm ? m_alarmY : KeyOf(Item(i)); }
+    [[gnu::always_inline]] double Key(int i) const
+    {
+        if (m_alarm)
+            return m_alarmY;
+        return m_q.empty() ? KeyOf(Item(i)) : double(m_q[std::size_t(i)]);
+    }
     double YOfKey(double k) const
     {
         if (m_alarm)
             return m_alarmY;
+        if (!m_q.empty())
+            return (m_qBase + k) * m_step;
         if (m_value == TValue::Analog || m_value == TValue::LoggerAnalog)
             return std::nearbyint(k / m_step) * m_step;
         return k != 0 ? m_one : m_zero;
@@ -71,7 +84,8 @@ public:
         if (m_alarm)
             return {X(i), m_alarmY, Kind(i)};
         const TFlatItem &item = Item(i);
-        return {item.DateTime(), ValueOf(item), i == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line};
+        return {item.DateTime(), m_q.empty() ? ValueOf(item) : (m_qBase + m_q[std::size_t(i)]) * m_step,
+                i == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line};
     }
     [[gnu::always_inline]] TPointKind Kind(int i) const
     {
@@ -135,6 +149,12 @@ private:
     int m_alarm;                  // 0: the channel's line; 1, 2: its alarm line
     double m_alarmY = 0;
     std::vector<Run> m_runs;
+    // The rounded values as whole steps from m_qBase, where they all lie within 16 bits of the
+    // first one: a value is then read from 2 bytes instead of its sample (a crowded pixel
+    // column's reads stay in a few cache lines). Y = (m_qBase + q) * step is the rounded value
+    // to the last bit.
+    std::vector<std::int16_t> m_q;
+    double m_qBase = 0;
     int m_count = 0;
     double m_minY = 0, m_maxY = 0;
     std::unique_ptr<TSeriesSummary> m_summary;

@@ -29,6 +29,8 @@ void TSeriesSummary::TBuilder::Flush()
 // already the first: a strict comparison is enough.
 void TSeriesSummary::TBuilder::Fold(std::size_t level, int low, double lowY, int high, double highY)
 {
+    if (level >= std::size_t(MaxLevels))
+        return; // the largest blocks are read one by one
     if (m_open.size() <= level) {
         m_open.resize(level + 1);
         if (m_s.m_levels.size() <= level) {
@@ -45,8 +47,16 @@ void TSeriesSummary::TBuilder::Fold(std::size_t level, int low, double lowY, int
         return;
     const Open done = o;
     o.blocks = 0;
-    m_s.m_levels[level].push_back({done.low, done.high});
+    Push(level, done);
     Fold(level + 1, done.low, done.lowY, done.high, done.highY);
+}
+
+// A block's two points as offsets from its first point.
+void TSeriesSummary::TBuilder::Push(std::size_t level, const Open &done)
+{
+    std::vector<std::uint32_t> &lv = m_s.m_levels[level];
+    const int base = int(lv.size()) << (BlockShift * int(level + 2));
+    lv.push_back(std::uint32_t(done.low - base) | (std::uint32_t(done.high - base) << 16));
 }
 
 void TSeriesSummary::TBuilder::Finish(const void *AFor, std::uint64_t ARevision)
@@ -59,7 +69,7 @@ void TSeriesSummary::TBuilder::Finish(const void *AFor, std::uint64_t ARevision)
         if (done.blocks == 0)
             continue;
         m_open[k].blocks = 0;
-        m_s.m_levels[k].push_back({done.low, done.high});
+        Push(k, done);
         if (k + 1 < m_open.size() || m_s.m_levels[k].size() > 1)
             Fold(k + 1, done.low, done.lowY, done.high, done.highY);
     }
@@ -67,6 +77,12 @@ void TSeriesSummary::TBuilder::Finish(const void *AFor, std::uint64_t ARevision)
     while (!m_s.m_levels.empty() && m_s.m_levels.back().size() <= 1 &&
            (m_s.m_levels.size() == 1 ? m_s.m_first.size() <= 1 : m_s.m_levels[m_s.m_levels.size() - 2].size() <= 1))
         m_s.m_levels.pop_back();
+    // One Y throughout: every point is an extreme, the first one of any run.
+    m_s.m_flat = m_flat && m_n > 0 && m_s.m_allFinite;
+    if (m_s.m_flat) {
+        m_s.m_first = {};
+        m_s.m_levels.clear();
+    }
     m_s.m_data = AFor;
     m_s.m_revision = ARevision;
     m_s.m_count = m_n;
@@ -85,7 +101,7 @@ std::size_t TSeriesSummary::Bytes() const
 {
     std::size_t bytes = m_first.capacity() + m_breaks.capacity() * sizeof(int);
     for (const auto &lv : m_levels)
-        bytes += lv.capacity() * sizeof(Block);
+        bytes += lv.capacity() * sizeof(std::uint32_t);
     return bytes;
 }
 
@@ -139,6 +155,8 @@ void TSeriesSummary::Extremes(const TSeriesData &AData, int a, int b, int &ALow,
 {
     int low = ALow, high = AHigh;
     double lowY = AData.Y(low), highY = AData.Y(high);
+    if (m_flat)
+        b = a + 1; // the first point of the run holds both extremes
     Visit(a, b, [&](int l, int h) {
         const double yl = AData.Y(l), yh = l == h ? yl : AData.Y(h);
         if (lower(yl, l, lowY, low))
@@ -156,6 +174,8 @@ void TSeriesSummary::Extremes(const TSeriesData &AData, int a, int b, int &ALow,
 void TSeriesSummary::ExtremeValues(const TSeriesData &AData, int a, int b, double &ALowY, double &AHighY) const
 {
     double lowK = AData.Key(a), highK = lowK;
+    if (m_flat)
+        b = a + 1;
     Visit(a, b, [&](int l, int h) {
         const double kl = AData.Key(l), kh = l == h ? kl : AData.Key(h);
         lowK = kl < lowK ? kl : lowK;

@@ -4,7 +4,9 @@
 // where the line is broken. Any run of points is then covered by at most a few single points at
 // each end and a few blocks of each size, so reading the extremes of a pixel column costs about
 // the same at ten points a column as at a thousand. The blocks of 4 keep their two points as
-// offsets in one byte; the summary takes about one byte a point.
+// offsets in one byte, the larger ones (up to 65536 points) theirs in two 16-bit offsets; the
+// summary takes about 0.6 bytes a point. A series of one Y throughout (an alarm line) keeps
+// none of it.
 #include "graph/chart/ChartModel.h"
 
 #include <cstddef>
@@ -51,6 +53,8 @@ public:
             if (kind != TPointKind::Line || !finite)
                 m_s.m_breaks.push_back(m_n);
             m_s.m_allFinite = m_s.m_allFinite && finite;
+            m_flat = m_flat && (m_n == 0 || y == m_firstY);
+            m_firstY = m_n == 0 ? y : m_firstY;
             if (m_in == 0 || y < m_lowY)
                 m_lowY = y, m_low = m_in;
             if (m_in == 0 || y > m_highY)
@@ -71,9 +75,11 @@ public:
             double lowY = 0, highY = 0;
         };
         void Fold(std::size_t level, int low, double lowY, int high, double highY);
+        void Push(std::size_t level, const Open &done);
         TSeriesSummary &m_s;
         int m_expected, m_n = 0, m_in = 0, m_low = 0, m_high = 0;
-        double m_lowY = 0, m_highY = 0;
+        double m_lowY = 0, m_highY = 0, m_firstY = 0;
+        bool m_flat = true;
         std::vector<Open> m_open; // per level above the first
     };
 
@@ -89,7 +95,9 @@ private:
             const int base = i << BlockShift, code = m_first[std::size_t(i)];
             return {base + (code & (BlockSize - 1)), base + (code >> BlockShift)};
         }
-        return m_levels[level - 1][std::size_t(i)];
+        const std::uint32_t code = m_levels[level - 1][std::size_t(i)];
+        const int base = i << (BlockShift * int(level + 1));
+        return {base + int(code & 0xFFFF), base + int(code >> 16)};
     }
     template <class Take> void Visit(int a, int b, Take &&take) const;
     std::size_t LevelCount() const { return m_first.empty() ? 0 : 1 + m_levels.size(); }
@@ -103,8 +111,11 @@ private:
     int m_count = -1;
     // Blocks of 4 points: the low point's offset in the low bits, the high point's above.
     std::vector<std::uint8_t> m_first;
-    // Level k holds the extremes of blocks of 4^(k+2) points.
-    std::vector<std::vector<Block>> m_levels;
+    // Level k holds the extremes of blocks of 4^(k+2) points, as offsets in the block.
+    std::vector<std::vector<std::uint32_t>> m_levels;
+    // Blocks grow to this many points at most (their offsets fit 16 bits).
+    static constexpr int MaxLevels = 7;
+    bool m_flat = false; // every Y is the same number
     std::vector<int> m_breaks; // indexes of the points that are not joined to the one before
     bool m_allFinite = true;
 };
