@@ -193,7 +193,8 @@ int main(int argc, char **argv)
     std::printf("  memory beside the samples %6.2f bytes a sample   (10000 samples: %6.2f)\n", large.bytesPerSample,
                 small.bytesPerSample);
     // The targets, each figure on its own. The open may take 60 ms up to 1.5 million samples and
-    // 300 ms at 15 million, in proportion between them.
+    // 300 ms at 15 million, in proportion between them; the memory is held to 4 bytes a sample
+    // from 15 million.
     const double openLimit =
         samples <= 1500000 ? 60.0 : samples >= 15000000 ? 300.0 : 60.0 + 240.0 * (samples - 1500000) / 13500000.0;
     struct Target {
@@ -207,11 +208,14 @@ int main(int argc, char **argv)
         {"slowest jump (ms)", large.jumpMax, 10.0},
         {"slowest zoom (ms)", large.zoomMax, 10.0},
         {"open (ms)", large.open, openLimit},
-        {"memory beside the samples (B/sample)", large.bytesPerSample, 4.0},
+        // Only a large graph is held to it: a small one is mostly the window's own memory.
+        {"memory beside the samples (B/sample)", large.bytesPerSample, samples >= 15000000 ? 4.0 : -1},
     };
     bool allMet = true;
     std::printf("  targets (CPU time):\n");
     for (const Target &t : targets) {
+        if (t.limit < 0)
+            continue;
         const bool met = t.value <= t.limit;
         allMet = allMet && met;
         std::printf("    %-38s %8.2f  <= %6.1f  %s\n", t.what, t.value, t.limit, met ? "met" : "MISSED");

@@ -117,12 +117,10 @@ bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &ADa
             if (!ch->IsValueValid(raw))
                 return false;
         }
-        const double y = src.ValueOf(item);
+        // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
+        const double q = std::nearbyint(src.KeyOf(item) / AStep);
+        const double y = q * AStep;
         if (compact) {
-            // y is q * step with q a whole number: q is what the 16 bits keep.
-            const double q = value == TValue::Analog || value == TValue::LoggerAnalog
-                ? std::nearbyint(src.KeyOf(item) / AStep)
-                : (y == src.m_one ? std::nearbyint(1.0 / AStep) : std::nearbyint(0.0 / AStep));
             if (s == 0)
                 line.Source().m_qBase = q;
             const double d = q - line.Source().m_qBase;
