@@ -159,41 +159,42 @@ template <TJoin Join> int TLineScan<Join>::SkipColumn(int j, double colEnd, doub
 }
 
 // Columns next to each other hold about as many points: the search starts where the column
-// before ended and widens by doubling steps, so a column costs a few reads of X at any density.
+// before ended and widens by doubling steps from there, so a column costs a few reads of X at
+// any density.
 template <TJoin Join> int TLineScan<Join>::ColumnEnd(int j, double colEnd, int hint) const
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1;
     const auto before = [&](int i) { return kx0 + kx1 * m_data.X(i) < colEnd; };
-    // lo: a point before the border (or j); hi: at or past it (or m_i1).
+    if (j >= m_i1 || !before(j))
+        return j;
+    // lo: a point before the border; hi: the first at or past it, or m_i1.
     int lo = j, hi = m_i1;
-    int probe = std::min(j + std::max(hint, 1), m_i1);
-    if (probe < m_i1 && before(probe)) {
+    const int probe = std::min(j + std::max(hint, 1), m_i1 - 1);
+    if (before(probe)) {
         lo = probe;
-        for (int step = std::max(hint, 1);; step *= 2) {
-            probe = lo + step;
-            if (probe >= m_i1) {
-                hi = m_i1;
+        for (int step = 1;; step *= 2) {
+            const int p = lo + step;
+            if (p >= m_i1)
+                break;
+            if (!before(p)) {
+                hi = p;
                 break;
             }
-            if (!before(probe)) {
-                hi = probe;
-                break;
-            }
-            lo = probe;
+            lo = p;
         }
     } else {
         hi = probe;
-        for (int step = 1; hi - step > lo; step *= 2) {
-            if (before(hi - step)) {
-                lo = hi - step;
+        for (int step = 1;; step *= 2) {
+            const int p = hi - step;
+            if (p <= lo)
+                break;
+            if (before(p)) {
+                lo = p;
                 break;
             }
-            hi -= step;
+            hi = p;
         }
     }
-    // Now lo is before the border (or j itself) and hi is not (or m_i1): bisect.
-    if (lo == j && !before(j))
-        return j;
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
         (before(mid) ? lo : hi) = mid;
