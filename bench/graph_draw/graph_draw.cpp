@@ -1,8 +1,9 @@
 // Opens a history graph of 1,500,000 samples over 100 channels offscreen and replots it, scrolls
 // it in scroll bar steps and in jumps, zooms it in and out, and does the same with 10,000
-// samples; prints the times and their ratios against the targets. Times are CPU time of the
-// whole process (the helper threads that build lines included), so that a busy machine does not
-// count other programs' work. GRAPH_DRAW_ROUNDS sets the number of replots per figure (default 20).
+// samples; prints the times and their ratios against the targets, and the memory the graph
+// takes beside the loaded samples. Times are CPU time of the whole process (the helper threads
+// that build lines included), so that a busy machine does not count other programs' work.
+// GRAPH_DRAW_ROUNDS sets the number of replots per figure (default 20).
 //   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
 #include "graph/chart/ChartView.h"
 #include "graph/window/uQuorViewerChart.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +41,15 @@ private:
 
 struct Data {
     std::vector<std::unique_ptr<TQuorChannelInfo>> channels;
-    TFlatDataLists lists;
+    std::shared_ptr<TFlatDataLists> lists = std::make_shared<TFlatDataLists>();
 };
+
+// Bytes the process has allocated and not freed.
+double liveBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
 
 void fill(Data &d, int samples, int channelCount)
 {
@@ -72,12 +81,13 @@ void fill(Data &d, int samples, int channelCount)
             if (auto *b = it.As<TFlatItemBin>())
                 b->State = (i / 700) % 2;
         }
-        d.lists.Add(std::move(fd));
+        d.lists->Add(std::move(fd));
     }
 }
 
 struct Times {
     double open = 0, replot = 0, scroll = 0, scrollMax = 0, jump = 0, jumpMax = 0, zoom = 0, zoomMax = 0;
+    double bytesPerSample = 0; // what the open window holds beside the samples
 };
 
 Times measure(int samples, int channels)
@@ -86,10 +96,12 @@ Times measure(int samples, int channels)
     fill(d, samples, channels);
     Times t;
     CpuTimer timer;
+    const double before = liveBytes();
     timer.start();
     auto form = std::make_unique<TfGraphForm>();
     form->SetDisplayMode(gdmDatabase);
-    TQUORViewerChart::BuildSeries(*form, d.lists);
+    // As the viewer opens it: the series read the loaded samples, which they hold.
+    TQUORViewerChart::BuildSeries(*form, std::shared_ptr<const TFlatDataLists>(d.lists));
     form->FillSeriesList();
     form->SeriesModel().SetSeriesClipping(-1);
     form->ArrangeToolbar();
@@ -98,6 +110,7 @@ Times measure(int samples, int channels)
     form->show();
     form->RefreshChart();
     t.open = timer.nsecsElapsed() / 1e6;
+    t.bytesPerSample = (liveBytes() - before) / samples;
 
     const int rounds = std::getenv("GRAPH_DRAW_ROUNDS") ? std::atoi(std::getenv("GRAPH_DRAW_ROUNDS")) : 20;
     timer.restart();
@@ -177,7 +190,13 @@ int main(int argc, char **argv)
                 small.zoom, large.zoom / small.zoom, large.zoomMax);
     std::printf("  scroll / replot %5.2f   jump / replot %5.2f   zoom / replot %5.2f\n", large.scroll / large.replot,
                 large.jump / large.replot, large.zoom / large.replot);
-    // The targets, each figure on its own.
+    std::printf("  memory beside the samples %6.2f bytes a sample   (10000 samples: %6.2f)\n", large.bytesPerSample,
+                small.bytesPerSample);
+    // The targets, each figure on its own. The open may take 60 ms up to 1.5 million samples and
+    // 300 ms at 15 million, in proportion between them; the memory is held to 4 bytes a sample
+    // from 15 million.
+    const double openLimit =
+        samples <= 1500000 ? 60.0 : samples >= 15000000 ? 300.0 : 60.0 + 240.0 * (samples - 1500000) / 13500000.0;
     struct Target {
         const char *what;
         double value, limit;
@@ -188,14 +207,18 @@ int main(int argc, char **argv)
         {"slowest scroll (ms)", large.scrollMax, 10.0},
         {"slowest jump (ms)", large.jumpMax, 10.0},
         {"slowest zoom (ms)", large.zoomMax, 10.0},
-        {"open (ms)", large.open, 250.0},
+        {"open (ms)", large.open, openLimit},
+        // Only a large graph is held to it: a small one is mostly the window's own memory.
+        {"memory beside the samples (B/sample)", large.bytesPerSample, samples >= 15000000 ? 4.0 : -1},
     };
     bool allMet = true;
     std::printf("  targets (CPU time):\n");
     for (const Target &t : targets) {
+        if (t.limit < 0)
+            continue;
         const bool met = t.value <= t.limit;
         allMet = allMet && met;
-        std::printf("    %-34s %8.2f  <= %6.1f  %s\n", t.what, t.value, t.limit, met ? "met" : "MISSED");
+        std::printf("    %-38s %8.2f  <= %6.1f  %s\n", t.what, t.value, t.limit, met ? "met" : "MISSED");
     }
     std::printf("  %s\n", allMet ? "[targets met]" : "[TARGET MISSED]");
     return allMet ? 0 : 1;

@@ -61,6 +61,13 @@ public:
     std::size_t ItemSize() const { return m_stride; }
     // The first chunk lies in a block shared with other lists.
     bool HeadShared() const { return m_headBlock != nullptr; }
+    // The first item when every item lies in one chunk, item i at ItemSize() * i bytes from
+    // it (a list reserved for its count); nullptr otherwise. Readers of many items by index
+    // then skip the chunk lookup.
+    const std::byte *ContiguousItems() const
+    {
+        return m_count > 0 && m_count <= chunkCapacity(0) ? m_chunks[0] : nullptr;
+    }
 
     template <class Item, class List>
     class Iter {

@@ -8,8 +8,11 @@
 #include "graph/chart/ChartLineBuilder.h"
 #include "graph/chart/ChartLineRaster.h"
 #include "graph/chart/ChartLineScan.h"
+#include "graph/chart/ChartSampleSource.h"
 #include "graph/chart/ChartSeriesSummary.h"
 #include "graph/chart/ChartView.h"
+#include "model/TFlatData.h"
+#include "model/TQuorChannelInfo.h"
 
 #include <QImage>
 #include <QPainter>
@@ -96,7 +99,7 @@ TEST(SeriesSummary, ExtremesOfAnyRunAreThoseOfAWalk)
                     break;
                 }
             int low = a, high = a;
-            s.Extremes(p, a, b, low, high);
+            s.Extremes(d, a, b, low, high);
             EXPECT_EQ(low, wantLow) << c.name << " " << a << ".." << b;
             EXPECT_EQ(high, wantHigh) << c.name << " " << a << ".." << b;
             EXPECT_EQ(s.NextBreak(a, b), wantBreak) << c.name << " " << a << ".." << b;
@@ -501,8 +504,7 @@ TEST(LineScan, DrawsThePixelsOfTheBuiltLines)
                         raster.Polyline(ends, 2);
                     }
                 }
-                for (const bool thin : {false, true})
-                    if (!(thin && withNan)) {
+                for (const bool thin : {false, true}) {
                         QImage scanned = blank(640, 400);
                         TLineRaster raster(scanned, QPoint(0, 0));
                         raster.SetPen(clip, Ink);
@@ -582,6 +584,8 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
         {"noisy", 50000, [&](int i) { return 20 + 5 * std::sin(i / 3000.0) + (r.Next() % 100) / 200.0; }, 0, 0},
         {"states as stairs, with gaps", 40000, [&](int i) { return 15 + 10 * double((i / 37 + r.Next() % 2) % 2); },
          6007, 0, true},
+        {"values missing (not a number)", 50000,
+         [&](int i) { return r.Next() % 331 == 0 ? std::nan("") : 20 + 5 * std::sin(i / 700.0); }, 0, 9001},
     };
     for (const Case &c : cases)
         for (const int width : {640, 1013})
@@ -610,6 +614,68 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
                 ASSERT_GT(d.ink, 1000) << at;
                 EXPECT_EQ(d.differing, 0) << at << ": " << d.differing << " of " << d.ink;
             }
+}
+
+// Lines read from the loaded samples (a source with its own summary) at 10 to 100 points a
+// pixel column and at thousands, where every size of the summary's blocks is read, with
+// interruptions (segments and lone starts), values and states as stairs: thinned, they draw
+// what every point drawn draws, over all the data and zoomed between two samples.
+TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
+{
+    struct Case {
+        int perColumn;
+        TDataType type;
+    };
+    const Case cases[] = {{10, dtRqAnlg}, {25, dtRqAnlg}, {50, dtMulAnlg}, {100, dtRqAnlg},
+                          {3000, dtRqAnlg}, {40, dtRqBin}};
+    const int width = 640;
+    for (const Case &c : cases) {
+        TDeviceChannel dc;
+        dc.DataType = c.type;
+        dc.DevType = 1;
+        dc.DecimalPlaces = 1;
+        TQuorChannelInfo ch(dc);
+        TFlatData fd(&ch);
+        const int n = width * c.perColumn;
+        fd.Items.Reserve(n);
+        Lcg r{unsigned(c.perColumn)};
+        for (int i = 0; i < n; ++i) {
+            TFlatItem &it = fd.Items.Add();
+            it.SetDateTime(45000 + i * dt::OneSecond);
+            // Breaks here and there, and now and then two in a row: a lone start.
+            const unsigned roll = r.Next() % 20011;
+            it.Interrupt = roll < 3 || (i > 0 && fd.Items[i - 1].Interrupt && roll < 5000);
+            if (auto *a = it.As<TFlatItemAnlg>())
+                a->Value = 20 + 5 * std::sin(i / (n / 7.0)) + double(r.Next() % 100) / 60;
+            if (auto *b = it.As<TFlatItemBin>())
+                b->State = (i / 37 + r.Next() % 2) % 2;
+        }
+        TSampleSource::TChannel src;
+        ASSERT_TRUE(TSampleSource::Make(nullptr, fd, 0.1, false, src));
+        for (const bool zoomed : {false, true}) {
+            TChartModel m;
+            plainModel(m);
+            TChartSeries &s = m.AddSeries();
+            s.Look.Color = RGBToColor(0, 0, 200);
+            s.Look.StubLength = 30 * dt::OneSecond * c.perColumn;
+            s.Look.Stairs = c.type == dtRqBin;
+            s.Data.SetSource(src.Line);
+            AxisLook &left = m.Axis(axLeft);
+            left.Automatic = false;
+            left.Minimum = c.type == dtRqBin ? -0.1 : 10;
+            left.Maximum = c.type == dtRqBin ? 1.1 : 30;
+            if (zoomed) {
+                AxisLook &bottom = m.Axis(axBottom);
+                bottom.Automatic = false;
+                bottom.Minimum = 45000 + (n * 0.2371 + 0.43) * dt::OneSecond;
+                bottom.Maximum = bottom.Minimum + n * 0.55 * dt::OneSecond;
+            }
+            const Drawn d = thinAgainstEveryPoint(m, width);
+            const std::string at = std::to_string(c.perColumn) + " a column" + (zoomed ? ", zoomed" : "");
+            ASSERT_GT(d.ink, 1000) << at;
+            EXPECT_EQ(d.differing, 0) << at << ": " << d.differing << " of " << d.ink;
+        }
+    }
 }
 
 // A replot that changes nothing copies the lines drawn before; a change of the data, of a

@@ -108,10 +108,9 @@ class TLineBuilder {
 public:
     TLineBuilder(const TSeriesData &data, const TLineCacheKey &key, bool thin, int i0, int i1, TLineBuffers &buffers,
                  std::vector<TLinePoly> &outPolys, std::vector<QLineF> &outStubs, const TSeriesSummary *summary)
-        : m_pts(data.XY().data()), m_kinds(data.Kinds().data()), m_key(key), m_thin(thin), m_i0(i0), m_i1(i1),
-          m_summary(summary),
+        : m_data(data), m_key(key), m_thin(thin), m_i0(i0), m_i1(i1), m_summary(summary),
           // A start cut off by the end of the range is joined by the point after it: no stub.
-          m_joinedBeyond(i1 < data.Count() && m_kinds[i1] == TPointKind::Line),
+          m_joinedBeyond(i1 < data.Count() && data.Kind(i1) == TPointKind::Line),
           m_ordered(!key.stairs && key.k1 > 0), m_buffers(buffers),
           m_outPolys(outPolys), m_outStubs(outStubs), m_poly(StartBuffer(buffers, i1 - i0, key.stairs)),
           m_sink(m_poly, buffers.RunScratch())
@@ -157,8 +156,7 @@ private:
     void FlushPoly();
     void Finish();
 
-    const ChartXY *m_pts;
-    const TPointKind *m_kinds;
+    const TSeriesData &m_data;
     const TLineCacheKey &m_key;
     const bool m_thin;
     const int m_i0, m_i1;
@@ -189,34 +187,36 @@ private:
 // every point drawn has, and within the column the line runs over the same rows.
 void TLineBuilder::AddThinned()
 {
-    const ChartXY *pts = m_pts;
-    const TPointKind *kinds = m_kinds;
+    const TSeriesData &d = m_data;
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     const int i1 = m_i1;
     int i = m_i0;
     while (i < i1) {
-        const ChartXY &p = pts[i];
-        if (kinds[i] != TPointKind::Line || m_polyPoints == 0)
-            BreakBefore(kinds[i]);
-        const double xEnd = (std::floor(kx0 + kx1 * p.X) + 1 - kx0) / kx1;
+        const TPointKind kind = d.Kind(i);
+        if (kind != TPointKind::Line || m_polyPoints == 0)
+            BreakBefore(kind);
+        const double xEnd = (std::floor(kx0 + kx1 * d.X(i)) + 1 - kx0) / kx1;
         int j = i + 1, low = i, high = i;
+        double lowY = d.Y(i), highY = lowY;
         // A few points one by one; the rest of a crowded column at once (without a summary,
         // every point one by one).
         const int walkEnd = m_summary ? std::min(i1, i + 1 + WalkPoints) : i1;
-        while (j < walkEnd && pts[j].X < xEnd && kinds[j] == TPointKind::Line) {
-            const double y = pts[j].Y;
-            low = y < pts[low].Y ? j : low;
-            high = y > pts[high].Y ? j : high;
+        while (j < walkEnd && d.X(j) < xEnd && d.Kind(j) == TPointKind::Line) {
+            const double y = d.Y(j);
+            if (y < lowY)
+                low = j, lowY = y;
+            if (y > highY)
+                high = j, highY = y;
             ++j;
         }
-        if (j == walkEnd && j < i1 && m_summary && pts[j].X < xEnd && kinds[j] == TPointKind::Line)
+        if (j == walkEnd && j < i1 && m_summary && d.X(j) < xEnd && d.Kind(j) == TPointKind::Line)
             j = GatherRest(j, xEnd, low, high);
         m_polyPoints += j - i;
         const int keep[4] = {i, std::min(low, high), std::max(low, high), j - 1};
         int last = -1;
         for (const int k : keep)
             if (k != last) {
-                m_sink.Put(kx0 + kx1 * pts[k].X, vy0 + vy1 * pts[k].Y);
+                m_sink.Put(kx0 + kx1 * d.X(k), vy0 + vy1 * d.Y(k));
                 last = k;
             }
         i = j;
@@ -227,11 +227,19 @@ void TLineBuilder::AddThinned()
 // moves the column's lowest and highest point and returns the index after them.
 int TLineBuilder::GatherRest(int j, double xEnd, int &low, int &high) const
 {
-    const ChartXY *end =
-        std::lower_bound(m_pts + j, m_pts + m_i1, xEnd, [](const ChartXY &q, double x) { return q.X < x; });
-    const int to = m_summary->NextBreak(j, int(end - m_pts));
+    int lo = j, n = m_i1 - j;
+    while (n > 0) {
+        const int half = n / 2;
+        if (m_data.X(lo + half) < xEnd) {
+            lo += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    const int to = m_summary->NextBreak(j, lo);
     if (to > j)
-        m_summary->Extremes(m_pts, j, to, low, high);
+        m_summary->Extremes(m_data, j, to, low, high);
     return std::max(to, j);
 }
 
@@ -240,11 +248,11 @@ void TLineBuilder::AddEveryPoint()
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     for (int i = m_i0; i < m_i1; ++i) {
-        const ChartXY &p = m_pts[i];
-        if (m_kinds[i] != TPointKind::Line || m_polyPoints == 0)
-            BreakBefore(m_kinds[i]);
+        const TPointKind kind = m_data.Kind(i);
+        if (kind != TPointKind::Line || m_polyPoints == 0)
+            BreakBefore(kind);
         ++m_polyPoints;
-        m_sink.Put(kx0 + kx1 * p.X, vy0 + vy1 * p.Y);
+        m_sink.Put(kx0 + kx1 * m_data.X(i), vy0 + vy1 * m_data.Y(i));
     }
 }
 
@@ -257,21 +265,22 @@ void TLineBuilder::AddAnyLine()
     const bool stairs = m_key.stairs, inverted = m_key.inverted;
     double prevPx = 0, prevPy = 0;
     for (int i = m_i0; i < m_i1; ++i) {
-        const ChartXY &p = m_pts[i];
-        const double px = kx0 + kx1 * p.X;
-        const double py = vy0 + vy1 * p.Y;
-        if (m_kinds[i] != TPointKind::Line || m_polyPoints == 0) {
-            BreakBefore(m_kinds[i]);
-            AddPixel(p.X, px, py);
+        const double X = m_data.X(i);
+        const double px = kx0 + kx1 * X;
+        const double py = vy0 + vy1 * m_data.Y(i);
+        const TPointKind kind = m_data.Kind(i);
+        if (kind != TPointKind::Line || m_polyPoints == 0) {
+            BreakBefore(kind);
+            AddPixel(X, px, py);
             m_polyPoints = 1;
         } else {
             if (stairs) {
                 if (inverted)
-                    AddPixel(p.X, prevPx, py), AddPixel(p.X, px, py);
+                    AddPixel(X, prevPx, py), AddPixel(X, px, py);
                 else
-                    AddPixel(p.X, px, prevPy), AddPixel(p.X, px, py);
+                    AddPixel(X, px, prevPy), AddPixel(X, px, py);
             } else {
-                AddPixel(p.X, px, py);
+                AddPixel(X, px, py);
             }
             ++m_polyPoints;
         }

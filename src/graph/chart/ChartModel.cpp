@@ -20,8 +20,39 @@ bool TSeriesData::ReserveIn(const std::shared_ptr<TFlatBulkBlock> &ABlock, int n
     return InBlock();
 }
 
+void TSeriesData::SetSource(std::shared_ptr<const TSampleSource> ASource)
+{
+    m_xy.clear();
+    m_kinds.clear();
+    m_source = std::move(ASource);
+    m_yDirty = false;
+    if (m_source && m_source->Count() > 0) {
+        m_minY = m_source->MinY();
+        m_maxY = m_source->MaxY();
+    }
+    ++m_revision;
+}
+
+void TSeriesData::Detach()
+{
+    const std::shared_ptr<const TSampleSource> source = std::move(m_source);
+    m_source.reset();
+    const int n = source->Count();
+    m_xy.reserve(std::size_t(n) + 1);
+    m_kinds.reserve(std::size_t(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        m_xy.push_back({source->X(i), source->Y(i)});
+        m_kinds.push_back(source->Kind(i));
+    }
+    m_minY = source->MinY();
+    m_maxY = source->MaxY();
+    m_yDirty = false;
+}
+
 void TSeriesData::RemoveLast()
 {
+    if (m_source)
+        Detach();
     if (m_xy.empty())
         return;
     m_xy.pop_back();
@@ -32,6 +63,8 @@ void TSeriesData::RemoveLast()
 
 void TSeriesData::RemoveFirst(int n)
 {
+    if (m_source)
+        Detach();
     n = std::clamp(n, 0, Count());
     m_xy.erase(m_xy.begin(), m_xy.begin() + n);
     m_kinds.erase(m_kinds.begin(), m_kinds.begin() + n);
@@ -41,6 +74,7 @@ void TSeriesData::RemoveFirst(int n)
 
 void TSeriesData::Clear()
 {
+    m_source.reset();
     m_xy.clear();
     m_kinds.clear();
     m_yDirty = false;
@@ -49,28 +83,41 @@ void TSeriesData::Clear()
 
 int TSeriesData::FirstIndexAtOrAfter(double x) const
 {
-    auto it = std::lower_bound(m_xy.begin(), m_xy.end(), x, [](const ChartXY &p, double v) { return p.X < v; });
-    return int(it - m_xy.begin());
+    if (!m_source) {
+        auto it = std::lower_bound(m_xy.begin(), m_xy.end(), x, [](const ChartXY &p, double v) { return p.X < v; });
+        return int(it - m_xy.begin());
+    }
+    int lo = 0, n = Count();
+    while (n > 0) {
+        const int half = n / 2;
+        if (m_source->X(lo + half) < x) {
+            lo += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    return lo;
 }
 
 int TSeriesData::NearestIndex(double x) const
 {
-    if (m_xy.empty())
+    if (IsEmpty())
         return -1;
     int i = FirstIndexAtOrAfter(x);
     if (i >= Count())
         return Count() - 1;
-    if (i > 0 && std::abs(m_xy[std::size_t(i - 1)].X - x) <= std::abs(m_xy[std::size_t(i)].X - x))
+    if (i > 0 && std::abs(X(i - 1) - x) <= std::abs(X(i) - x))
         return i - 1;
     return i;
 }
 
 bool TSeriesData::XRange(double &lo, double &hi) const
 {
-    if (m_xy.empty())
+    if (IsEmpty())
         return false;
-    lo = m_xy.front().X;
-    hi = m_xy.back().X;
+    lo = X(0);
+    hi = X(Count() - 1);
     return true;
 }
 
@@ -87,7 +134,7 @@ void TSeriesData::RecalcY() const
 
 bool TSeriesData::YRange(double &lo, double &hi) const
 {
-    if (m_xy.empty())
+    if (IsEmpty())
         return false;
     if (m_yDirty)
         RecalcY();

@@ -4,51 +4,50 @@
 // the view to repaint. Nothing here depends on the chart library.
 #include "graph/chart/ChartLook.h"
 #include "graph/chart/ChartPointMemory.h"
+#include "graph/chart/ChartPoints.h"
+#include "graph/chart/ChartSampleSource.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
-// How a point joins the one before it. Points of a series never go back in X.
-enum class TPointKind : std::uint8_t {
-    Line,    // joined to the point before it
-    MoveTo,  // pen up: starts a segment, draws nothing alone
-    Start,   // pen up; when nothing joins it, drawn as a stub of the series' stub length
-};
-
-// Where a point stands. X is TDateTime days, stored unchanged.
-struct ChartXY {
-    double X;
-    double Y;
-};
-
-// A point as read from a series.
-struct ChartPoint {
-    double X;
-    double Y;
-    TPointKind Kind;
-};
-
 // The points of a series. Positions and kinds are kept apart: a series of millions of points
 // then takes 17 bytes a point instead of 24, and the line builders read just what they need.
+// A history series may instead read its points from the loaded samples (a source): it then
+// holds no points of its own until something changes them, which makes a copy first.
 class TSeriesData {
 public:
     using XYArray = std::vector<ChartXY, TChartPointAllocator<ChartXY>>;
     using KindArray = std::vector<TPointKind, TChartPointAllocator<TPointKind>>;
 
-    int Count() const { return int(m_xy.size()); }
-    bool IsEmpty() const { return m_xy.empty(); }
-    ChartPoint operator[](int i) const
+    [[gnu::always_inline]] int Count() const { return m_source ? m_source->Count() : int(m_xy.size()); }
+    bool IsEmpty() const { return Count() == 0; }
+    [[gnu::always_inline]] double X(int i) const { return m_source ? m_source->X(i) : m_xy[std::size_t(i)].X; }
+    [[gnu::always_inline]] double Y(int i) const { return m_source ? m_source->Y(i) : m_xy[std::size_t(i)].Y; }
+    // What orders the points by Y, cheaper to read than Y (for samples, the value before it is
+    // rounded), and the Y of a key.
+    [[gnu::always_inline]] double Key(int i) const { return m_source ? m_source->Key(i) : m_xy[std::size_t(i)].Y; }
+    double YOfKey(double k) const { return m_source ? m_source->YOfKey(k) : k; }
+    [[gnu::always_inline]] TPointKind Kind(int i) const { return m_source ? m_source->Kind(i) : m_kinds[std::size_t(i)]; }
+    [[gnu::always_inline]] ChartPoint operator[](int i) const
     {
+        if (m_source)
+            return m_source->Point(i);
         const ChartXY &p = m_xy[std::size_t(i)];
         return {p.X, p.Y, m_kinds[std::size_t(i)]};
     }
     ChartPoint Last() const { return (*this)[Count() - 1]; }
+    // The series' own points (empty while they are read from a source).
     const XYArray &XY() const { return m_xy; }
     const KindArray &Kinds() const { return m_kinds; }
+
+    // The points are those of the source from now on (null: none).
+    void SetSource(std::shared_ptr<const TSampleSource> ASource);
+    const TSampleSource *Source() const { return m_source.get(); }
 
     void Reserve(int n);
     // Room for n points taken from ABlock while the series holds none (what the block has no
@@ -67,6 +66,8 @@ public:
     }
     void Add(double x, double y, TPointKind kind = TPointKind::Line)
     {
+        if (m_source)
+            Detach();
         if (m_xy.empty()) {
             m_minY = m_maxY = y;
             m_yDirty = false;
@@ -100,6 +101,9 @@ public:
 
 private:
     void RecalcY() const;
+    // Copies the source's points into the series' own (before they change).
+    void Detach();
+    std::shared_ptr<const TSampleSource> m_source;
     XYArray m_xy;
     KindArray m_kinds;
     std::uint64_t m_revision = 0;

@@ -3,127 +3,186 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+TSeriesSummary::TBuilder::TBuilder(TSeriesSummary &ASummary, int AExpected)
+    : m_s(ASummary), m_expected(std::max(0, AExpected))
+{
+    m_s.m_data = nullptr;
+    m_s.m_count = -1;
+    m_s.m_first.clear();
+    m_s.m_levels.clear();
+    m_s.m_breaks.clear();
+    m_s.m_allFinite = true;
+    m_s.m_first.reserve(std::size_t(std::max(0, AExpected)) / BlockSize + 1);
+}
 
-constexpr int BlockSize = 1 << TSeriesSummary::BlockShift;
+// A block of 4 points is complete (or the last one ends): its byte, and its extremes go on into
+// the block of 16 that holds it.
+void TSeriesSummary::TBuilder::Flush()
+{
+    const int base = (m_n - 1) & ~(BlockSize - 1);
+    m_s.m_first.push_back(std::uint8_t(m_low | (m_high << BlockShift)));
+    Fold(0, base + m_low, m_lowY, base + m_high, m_highY);
+    m_in = 0;
+}
 
-// Lower Y, or the same Y earlier; higher Y, or the same Y earlier.
-inline bool lower(const ChartXY *p, int a, int b) { return p[a].Y < p[b].Y || (p[a].Y == p[b].Y && a < b); }
-inline bool higher(const ChartXY *p, int a, int b) { return p[a].Y > p[b].Y || (p[a].Y == p[b].Y && a < b); }
+// Every block comes after the blocks folded before it, so of equal values the one kept is
+// already the first: a strict comparison is enough.
+void TSeriesSummary::TBuilder::Fold(std::size_t level, int low, double lowY, int high, double highY)
+{
+    if (level >= std::size_t(MaxLevels))
+        return; // the largest blocks are read one by one
+    if (m_open.size() <= level) {
+        m_open.resize(level + 1);
+        if (m_s.m_levels.size() <= level) {
+            m_s.m_levels.resize(level + 1);
+            m_s.m_levels[level].reserve((std::size_t(m_expected) >> (BlockShift * (level + 2))) + 1);
+        }
+    }
+    Open &o = m_open[level];
+    if (o.blocks == 0 || lowY < o.lowY)
+        o.low = low, o.lowY = lowY;
+    if (o.blocks == 0 || highY > o.highY)
+        o.high = high, o.highY = highY;
+    if (++o.blocks < BlockSize)
+        return;
+    const Open done = o;
+    o.blocks = 0;
+    Push(level, done);
+    Fold(level + 1, done.low, done.lowY, done.high, done.highY);
+}
 
-} // namespace
+// A block's two points as offsets from its first point.
+void TSeriesSummary::TBuilder::Push(std::size_t level, const Open &done)
+{
+    std::vector<std::uint32_t> &lv = m_s.m_levels[level];
+    const int base = int(lv.size()) << (BlockShift * int(level + 2));
+    lv.push_back(std::uint32_t(done.low - base) | (std::uint32_t(done.high - base) << 16));
+}
+
+void TSeriesSummary::TBuilder::Finish(const void *AFor, std::uint64_t ARevision)
+{
+    if (m_in > 0)
+        Flush();
+    // The blocks left open at each size end with the points.
+    for (std::size_t k = 0; k < m_open.size(); ++k) {
+        const Open done = m_open[k];
+        if (done.blocks == 0)
+            continue;
+        m_open[k].blocks = 0;
+        Push(k, done);
+        if (k + 1 < m_open.size() || m_s.m_levels[k].size() > 1)
+            Fold(k + 1, done.low, done.lowY, done.high, done.highY);
+    }
+    // A size of one block says no more than the size below it.
+    while (!m_s.m_levels.empty() && m_s.m_levels.back().size() <= 1 &&
+           (m_s.m_levels.size() == 1 ? m_s.m_first.size() <= 1 : m_s.m_levels[m_s.m_levels.size() - 2].size() <= 1))
+        m_s.m_levels.pop_back();
+    // One Y throughout: every point is an extreme, the first one of any run.
+    m_s.m_flat = m_flat && m_n > 0 && m_s.m_allFinite;
+    if (m_s.m_flat) {
+        m_s.m_first = {};
+        m_s.m_levels.clear();
+    }
+    m_s.m_data = AFor;
+    m_s.m_revision = ARevision;
+    m_s.m_count = m_n;
+}
 
 void TSeriesSummary::Build(const TSeriesData &AData)
 {
-    const ChartXY *pts = AData.XY().data();
-    const TPointKind *kinds = AData.Kinds().data();
     const int n = AData.Count();
-    m_levels.clear();
-    m_breaks.clear();
-    m_allFinite = true;
-    for (int i = 0; i < n; ++i) {
-        if (kinds[i] != TPointKind::Line)
-            m_breaks.push_back(i);
-        m_allFinite = m_allFinite && std::isfinite(pts[i].X + pts[i].Y);
-    }
-    // Level 0 from the points, every further level from the one below, while a level has more
-    // than one block.
-    std::vector<Block> level;
-    level.reserve(std::size_t(n / BlockSize + 1));
-    // Within a block every candidate comes after the extreme so far, so of equal values the
-    // one kept is already the first: a strict comparison is enough.
-    for (int b = 0; b * BlockSize < n; ++b) {
-        const int end = std::min(n, (b + 1) * BlockSize);
-        Block e{b * BlockSize, b * BlockSize};
-        double lowY = pts[e.low].Y, highY = lowY;
-        for (int i = b * BlockSize + 1; i < end; ++i) {
-            const double y = pts[i].Y;
-            if (y < lowY) {
-                lowY = y;
-                e.low = i;
-            }
-            if (y > highY) {
-                highY = y;
-                e.high = i;
-            }
-        }
-        level.push_back(e);
-    }
-    while (level.size() > 1) {
-        std::vector<Block> up;
-        up.reserve(level.size() / BlockSize + 1);
-        for (std::size_t b = 0; b * BlockSize < level.size(); ++b) {
-            const std::size_t end = std::min(level.size(), (b + 1) * BlockSize);
-            Block e = level[b * BlockSize];
-            double lowY = pts[e.low].Y, highY = pts[e.high].Y;
-            for (std::size_t i = b * BlockSize + 1; i < end; ++i) {
-                const double yl = pts[level[i].low].Y, yh = pts[level[i].high].Y;
-                if (yl < lowY) {
-                    lowY = yl;
-                    e.low = level[i].low;
-                }
-                if (yh > highY) {
-                    highY = yh;
-                    e.high = level[i].high;
-                }
-            }
-            up.push_back(e);
-        }
-        m_levels.push_back(std::move(level));
-        level = std::move(up);
-    }
-    m_levels.push_back(std::move(level));
-    m_data = &AData;
-    m_revision = AData.Revision();
-    m_count = AData.Count();
+    TBuilder b(*this, n);
+    for (int i = 0; i < n; ++i)
+        b.Add(AData.Y(i), AData.Kind(i));
+    b.Finish(&AData, AData.Revision());
 }
 
+std::size_t TSeriesSummary::Bytes() const
+{
+    std::size_t bytes = m_first.capacity() + m_breaks.capacity() * sizeof(int);
+    for (const auto &lv : m_levels)
+        bytes += lv.capacity() * sizeof(std::uint32_t);
+    return bytes;
+}
+
+namespace {
+
+// Lower Y, or the same Y earlier; higher Y, or the same Y earlier.
+inline bool lower(double ya, int a, double yb, int b) { return ya < yb || (ya == yb && a < b); }
+inline bool higher(double ya, int a, double yb, int b) { return ya > yb || (ya == yb && a < b); }
+
+} // namespace
+
 // The run is read from its ends inwards: single points up to the first block boundary and
-// from the last one, then whole blocks of the next level in the same way, level by level.
-void TSeriesSummary::Extremes(const ChartXY *APoints, int a, int b, int &ALow, int &AHigh) const
+// from the last one, then whole blocks of the next size in the same way, size by size, while a
+// size holds at least two blocks beyond the ends. take(l, h) gets each point (l == h) or the
+// two points of each block.
+template <class Take> void TSeriesSummary::Visit(int a, int b, Take &&take) const
+{
+    const std::size_t levels = LevelCount();
+    if (b - a < 2 * BlockSize || levels == 0) {
+        for (int i = a; i < b; ++i)
+            take(i, i);
+        return;
+    }
+    const int a1 = (a + BlockSize - 1) & ~(BlockSize - 1), b1 = b & ~(BlockSize - 1);
+    for (int i = a; i < a1; ++i)
+        take(i, i);
+    for (int i = b1; i < b; ++i)
+        take(i, i);
+    // Blocks [lo, hi) of level k.
+    int lo = a1 >> BlockShift, hi = b1 >> BlockShift;
+    const auto blocks = [&](std::size_t k, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const Block e = At(k, i);
+            take(e.low, e.high);
+        }
+    };
+    for (std::size_t k = 0; k < levels && lo < hi; ++k) {
+        if (hi - lo < 2 * BlockSize || k + 1 == levels) {
+            blocks(k, lo, hi);
+            return;
+        }
+        const int lo1 = (lo + BlockSize - 1) & ~(BlockSize - 1), hi1 = hi & ~(BlockSize - 1);
+        blocks(k, lo, lo1);
+        blocks(k, hi1, hi);
+        lo = lo1 >> BlockShift;
+        hi = hi1 >> BlockShift;
+    }
+}
+
+void TSeriesSummary::Extremes(const TSeriesData &AData, int a, int b, int &ALow, int &AHigh) const
 {
     int low = ALow, high = AHigh;
-    const auto point = [&](int i) {
-        if (lower(APoints, i, low))
-            low = i;
-        if (higher(APoints, i, high))
-            high = i;
-    };
-    const auto block = [&](const Block &e) {
-        if (lower(APoints, e.low, low))
-            low = e.low;
-        if (higher(APoints, e.high, high))
-            high = e.high;
-    };
-    if (b - a < 2 * BlockSize || m_levels.empty()) {
-        for (int i = a; i < b; ++i)
-            point(i);
-    } else {
-        const int a1 = (a + BlockSize - 1) & ~(BlockSize - 1), b1 = b & ~(BlockSize - 1);
-        for (int i = a; i < a1; ++i)
-            point(i);
-        for (int i = b1; i < b; ++i)
-            point(i);
-        // Blocks [lo, hi) of level k.
-        int lo = a1 >> BlockShift, hi = b1 >> BlockShift;
-        for (std::size_t k = 0; k < m_levels.size() && lo < hi; ++k) {
-            const std::vector<Block> &lv = m_levels[k];
-            if (hi - lo < 2 * BlockSize || k + 1 == m_levels.size()) {
-                for (int i = lo; i < hi; ++i)
-                    block(lv[std::size_t(i)]);
-                break;
-            }
-            const int lo1 = (lo + BlockSize - 1) & ~(BlockSize - 1), hi1 = hi & ~(BlockSize - 1);
-            for (int i = lo; i < lo1; ++i)
-                block(lv[std::size_t(i)]);
-            for (int i = hi1; i < hi; ++i)
-                block(lv[std::size_t(i)]);
-            lo = lo1 >> BlockShift;
-            hi = hi1 >> BlockShift;
-        }
-    }
+    double lowY = AData.Y(low), highY = AData.Y(high);
+    if (m_flat)
+        b = a + 1; // the first point of the run holds both extremes
+    Visit(a, b, [&](int l, int h) {
+        const double yl = AData.Y(l), yh = l == h ? yl : AData.Y(h);
+        if (lower(yl, l, lowY, low))
+            low = l, lowY = yl;
+        if (higher(yh, h, highY, high))
+            high = h, highY = yh;
+    });
     ALow = low;
     AHigh = high;
+}
+
+// Only the values count here, not which of equal ones: the points' keys are compared (for
+// samples their values before rounding, which keeps the order) and just the two extremes found
+// are rounded.
+void TSeriesSummary::ExtremeValues(const TSeriesData &AData, int a, int b, double &ALowY, double &AHighY) const
+{
+    double lowK = AData.Key(a), highK = lowK;
+    if (m_flat)
+        b = a + 1;
+    Visit(a, b, [&](int l, int h) {
+        const double kl = AData.Key(l), kh = l == h ? kl : AData.Key(h);
+        lowK = kl < lowK ? kl : lowK;
+        highK = kh > highK ? kh : highK;
+    });
+    ALowY = AData.YOfKey(lowK);
+    AHighY = AData.YOfKey(highK);
 }
 
 int TSeriesSummary::NextBreak(int a, int b) const

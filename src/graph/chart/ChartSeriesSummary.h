@@ -1,18 +1,26 @@
 #pragma once
 // A summary of a series' points for drawing many points per pixel column: which points hold the
-// lowest and the highest Y of every block of 16 points, of every 256, every 4096 and so on, and
-// where the line is broken. It is built once for the points a series holds; the extremes of any
-// run of points are then read from a few dozen blocks however long the run is.
+// lowest and the highest Y of every block of 4 points, of every 16, every 64 and so on, and
+// where the line is broken. Any run of points is then covered by at most a few single points at
+// each end and a few blocks of each size, so reading the extremes of a pixel column costs about
+// the same at ten points a column as at a thousand. The blocks of 4 keep their two points as
+// offsets in one byte, the larger ones (up to 65536 points) theirs in two 16-bit offsets; the
+// summary takes about 0.6 bytes a point. A series of one Y throughout (an alarm line) keeps
+// none of it.
 #include "graph/chart/ChartModel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class TSeriesSummary {
 public:
-    // Whether the summary was built for these points (same data, revision and count).
+    // Whether the summary was built for these points (same data, revision and count), or is the
+    // one of the source they are read from.
     bool IsFor(const TSeriesData &AData) const
     {
+        if (AData.Source())
+            return m_data == AData.Source();
         return m_data == &AData && m_revision == AData.Revision() && m_count == AData.Count();
     }
     void Build(const TSeriesData &AData);
@@ -20,23 +28,94 @@ public:
     // The points of the lowest and of the highest Y among a..b-1 (a < b), widening ALow and
     // AHigh (indexes of points before a, or a itself). Of equal values the first point counts,
     // as in a walk from a to b that takes only a lower or a higher value.
-    void Extremes(const ChartXY *APoints, int a, int b, int &ALow, int &AHigh) const;
-    // First index in a..b-1 of a point that does not continue the line; b when there is none.
+    void Extremes(const TSeriesData &AData, int a, int b, int &ALow, int &AHigh) const;
+    // The lowest and the highest Y among a..b-1 (a < b), the points' own values.
+    void ExtremeValues(const TSeriesData &AData, int a, int b, double &ALowY, double &AHighY) const;
+    // First index in a..b-1 of a point that does not continue the line (a pen-up, or a Y that
+    // is not a number); b when there is none.
     int NextBreak(int a, int b) const;
     // Whether every point is a finite number (a walk over the points then need not ask).
     bool AllFinite() const { return m_allFinite; }
+    // Bytes the summary holds.
+    std::size_t Bytes() const;
 
-    static constexpr int BlockShift = 4; // 16 blocks of a level make one of the next
+    static constexpr int BlockShift = 2; // 4 points make a block, 4 blocks one of the next size
+
+    // Builds a summary from the points in order, one at a time (a source builds its summary
+    // while it reads the samples).
+    class TBuilder {
+    public:
+        TBuilder(TSeriesSummary &ASummary, int AExpected);
+        void Add(double y, TPointKind kind)
+        {
+            // A point that is not a number breaks the line as a pen-up does.
+            const bool finite = std::isfinite(y);
+            if (kind != TPointKind::Line || !finite)
+                m_s.m_breaks.push_back(m_n);
+            m_s.m_allFinite = m_s.m_allFinite && finite;
+            m_flat = m_flat && (m_n == 0 || y == m_firstY);
+            m_firstY = m_n == 0 ? y : m_firstY;
+            if (m_in == 0 || y < m_lowY)
+                m_lowY = y, m_low = m_in;
+            if (m_in == 0 || y > m_highY)
+                m_highY = y, m_high = m_in;
+            ++m_n;
+            if (++m_in == BlockSize)
+                Flush();
+        }
+        // The points end; the summary is ready for the data (AData) or the source (ASource).
+        void Finish(const void *AFor, std::uint64_t ARevision);
+
+    private:
+        static constexpr int BlockSize = 1 << BlockShift;
+        void Flush();
+        // A block of the size above the last full one, being gathered.
+        struct Open {
+            int low = 0, high = 0, blocks = 0;
+            double lowY = 0, highY = 0;
+        };
+        void Fold(std::size_t level, int low, double lowY, int high, double highY);
+        void Push(std::size_t level, const Open &done);
+        TSeriesSummary &m_s;
+        int m_expected, m_n = 0, m_in = 0, m_low = 0, m_high = 0;
+        double m_lowY = 0, m_highY = 0, m_firstY = 0;
+        bool m_flat = true;
+        std::vector<Open> m_open; // per level above the first
+    };
 
 private:
     struct Block {
         int low, high; // indexes of the points
     };
+    static constexpr int BlockSize = 1 << BlockShift;
+    // The block's two points: of level 0 from its byte, above from the block.
+    Block At(std::size_t level, int i) const
+    {
+        if (level == 0) {
+            const int base = i << BlockShift, code = m_first[std::size_t(i)];
+            return {base + (code & (BlockSize - 1)), base + (code >> BlockShift)};
+        }
+        const std::uint32_t code = m_levels[level - 1][std::size_t(i)];
+        const int base = i << (BlockShift * int(level + 1));
+        return {base + int(code & 0xFFFF), base + int(code >> 16)};
+    }
+    template <class Take> void Visit(int a, int b, Take &&take) const;
+    std::size_t LevelCount() const { return m_first.empty() ? 0 : 1 + m_levels.size(); }
+    std::size_t LevelSize(std::size_t level) const
+    {
+        return level == 0 ? m_first.size() : m_levels[level - 1].size();
+    }
+
     const void *m_data = nullptr;
     std::uint64_t m_revision = 0;
     int m_count = -1;
-    // Level k holds the extremes of blocks of 16^(k+1) points.
-    std::vector<std::vector<Block>> m_levels;
+    // Blocks of 4 points: the low point's offset in the low bits, the high point's above.
+    std::vector<std::uint8_t> m_first;
+    // Level k holds the extremes of blocks of 4^(k+2) points, as offsets in the block.
+    std::vector<std::vector<std::uint32_t>> m_levels;
+    // Blocks grow to this many points at most (their offsets fit 16 bits).
+    static constexpr int MaxLevels = 7;
+    bool m_flat = false; // every Y is the same number
     std::vector<int> m_breaks; // indexes of the points that are not joined to the one before
     bool m_allFinite = true;
 };

@@ -148,9 +148,7 @@ void TQuorLinePlottable::buildRange(const CacheKey &key, double lo, double hi, s
                                     std::vector<QLineF> &outStubs)
 {
     const TSeriesData &data = m_series->Data;
-    if (m_thin && !m_summary.IsFor(data))
-        m_summary.Build(data);
-    BuildLineRange(data, key, m_thin, lo, hi, m_buffers, outPolys, outStubs, m_thin ? &m_summary : nullptr);
+    BuildLineRange(data, key, m_thin, lo, hi, m_buffers, outPolys, outStubs, m_thin ? SummaryOf(data) : nullptr);
 }
 
 void TQuorLinePlottable::draw(QCPPainter *painter)
@@ -241,12 +239,21 @@ bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
     const bool thin = key.thin && i1 - i0 > RasterThinPerColumn * columns;
     // Where points share columns the summary also tells the walk that every point is a number;
     // sparse lines cost little either way, and are not worth a summary of a growing series.
-    if (i1 - i0 > columns && !m_summary.IsFor(data))
-        m_summary.Build(data);
+    const TSeriesSummary *summary = i1 - i0 > columns || data.Source() ? SummaryOf(data) : nullptr;
     // A painter's pixels have their centres on whole coordinates, the raster's cells lie between
     // them: half a pixel moves the lines onto the painter's pixels (and its axes and grid).
     key.k0 += 0.5;
     key.v0 += 0.5;
-    RasterLineRange(data, key, thin, lo, hi, ARaster, &m_summary);
+    RasterLineRange(data, key, thin, lo, hi, ARaster, summary ? summary : &m_summary);
     return true;
+}
+
+const TSeriesSummary *TQuorLinePlottable::SummaryOf(const TSeriesData &AData)
+{
+    // Points read from the loaded samples come with the summary made when they were read.
+    if (const TSampleSource *source = AData.Source())
+        return &source->Summary();
+    if (!m_summary.IsFor(AData))
+        m_summary.Build(AData);
+    return &m_summary;
 }

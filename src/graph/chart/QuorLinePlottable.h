@@ -67,7 +67,7 @@ private:
     // Share of the shown span built ahead of a scroll, so that its next steps find it ready.
     static constexpr double BuildMargin = 0.1;
     // Points a pixel column from which a raster's walk reads crowded columns from the summary.
-    static constexpr double RasterThinPerColumn = 24;
+    static constexpr double RasterThinPerColumn = 8;
 
     // Whether lines built for m_key may be drawn moved to the offset of key: thinned lines only
     // by whole pixels, since their points were gathered by pixel columns.
@@ -83,6 +83,9 @@ private:
     // Appends the lines of the points in lo..hi (and one beyond each side) to the outputs.
     void buildRange(const CacheKey &key, double lo, double hi, std::vector<TLinePoly> &outPolys,
                     std::vector<QLineF> &outStubs);
+
+    // The summary of the points: the source's, or one built here for the series' own points.
+    const TSeriesSummary *SummaryOf(const TSeriesData &AData);
 
     CacheKey m_key;
     double m_builtLo = 0, m_builtHi = -1; // key range the polylines cover

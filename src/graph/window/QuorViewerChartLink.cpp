@@ -53,7 +53,7 @@ void ShowHistoryChart(TfrQuorViewer &AFrame)
         onNote = [&AFrame](int AChannelIndex, const QString &ANote, TDateTime ASampleTime) {
             return WriteGraphNote(AFrame, AChannelIndex, ANote, ASampleTime);
         };
-    TQUORViewerChart::ShowChart(&AFrame, *lists, std::move(onNote));
+    TQUORViewerChart::ShowChart(&AFrame, std::shared_ptr<const TFlatDataLists>(lists), std::move(onNote));
 }
 
 void ShowOnlineChart(TfrQuorViewer &AFrame, TfrQuorOnlineValues &AOnline, const TFlatDataLists &ALists,

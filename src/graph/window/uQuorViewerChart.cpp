@@ -1,6 +1,7 @@
 #include "graph/window/uQuorViewerChart.h"
 #include "graph/window/uLightGraphNotes.h"
 
+#include "graph/chart/ChartSampleSource.h"
 #include "graph/templates/TGraphPatterns.h"
 #include "model/TFlatBulkBlock.h"
 #include "model/TFlatData.h"
@@ -164,12 +165,75 @@ void ReservePoints(TGraphSeriesModel &sm, int s, const TFlatData &fd, bool HasAl
 
 } // namespace
 
-void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &Lists)
+namespace {
+
+// The point state a history series is left in after its last sample.
+std::int32_t StateAfter(const TSeriesData &AData, bool AOn)
+{
+    if (AData.IsEmpty() || !AOn)
+        return ptInvalid;
+    return AData.Last().Kind == TPointKind::Start ? ptStart : ptContinue;
+}
+
+// The series of an entry read from its samples where they are; false when they cannot be (a
+// sample that is not valid), and nothing was set.
+bool ReadInPlace(TfGraphForm &Form, int s, const TFlatData &fd, const std::shared_ptr<const void> &keep, bool IsBinary,
+                 bool HasAlarmSeries, double step)
+{
+    TSampleSource::TChannel src;
+    if (!keep || !TSampleSource::Make(keep, fd, step, HasAlarmSeries, src))
+        return false;
+    TGraphSeriesModel &sm = Form.SeriesModel();
+    TChartModel &chart = sm.Chart();
+    chart.Series(s).Data.SetSource(src.Line);
+    TSeriesInfo &info = sm.Info(s);
+    info.PrevPointState = info.PointState = StateAfter(chart.Series(s).Data, true);
+    if (HasAlarmSeries) {
+        const TFlatItem *last = fd.Items.IsEmpty() ? nullptr : &fd.Items[fd.Items.Count() - 1];
+        const auto *w = last ? last->As<TFlatItemWith2Alarms>() : nullptr;
+        for (int k = 0; k < 2; ++k) {
+            TSeriesData &data = chart.Series(s + 1 + k).Data;
+            if (src.Alarm[k])
+                data.SetSource(src.Alarm[k]);
+            const bool on = w && (k == 0 ? w->Alarm1 : w->Alarm2);
+            TSeriesInfo &ai = sm.Info(s + 1 + k);
+            ai.PrevPointState = ai.PointState = StateAfter(data, on);
+        }
+    }
+    if (!IsBinary)
+        for (const int i : src.Noted) {
+            const TFlatItem &item = fd.Items[i];
+            Form.AddDBNote(item.Note(), s, item.DateTime(), src.Line->Y(i), &item);
+        }
+    return true;
+}
+
+// The series of an entry filled with copies of its points, sample by sample.
+void CopyPoints(TfGraphForm &Form, int s, const TFlatData &fd, bool IsBinary, bool HasAlarmSeries,
+                const TDecimalRounding &round, const std::shared_ptr<TFlatBulkBlock> &block)
+{
+    TGraphSeriesModel &sm = Form.SeriesModel();
+    ReservePoints(sm, s, fd, HasAlarmSeries, block);
+    TGraphSeriesModel::THistoryFeed feed(sm, s);
+    for (const TFlatItem &item : fd.Items) {
+        const TGraphSample g = SampleOf(item, fd);
+        const double y = round(g.Value);
+        feed.Add(g.X, y, g.Valid, g.Interrupted, g.Alarm1, g.Alarm2);
+        const int st = feed.State();
+        if ((st == ptStart || st == ptContinue) && !IsBinary && item.HasNote())
+            Form.AddDBNote(item.Note(), s, g.X, y, &item);
+    }
+}
+
+// Builds the series; with keep (the holder of the lists) they read the samples in place.
+void BuildHistorySeries(TfGraphForm &Form, const TFlatDataLists &Lists, const std::shared_ptr<const void> &keep)
 {
     TGraphSeriesModel &sm = Form.SeriesModel();
     sm.RemoveAllSeries();
     SetEmptyTime(Form.Chart(), Lists);
-    const std::shared_ptr<TFlatBulkBlock> block = PointBlockFor(Lists);
+    // Series read in place need no room for copies; those that cannot be take theirs from the
+    // heap.
+    const std::shared_ptr<TFlatBulkBlock> block = keep ? nullptr : PointBlockFor(Lists);
     int StackCount = 0, PlainCount = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
@@ -187,22 +251,39 @@ void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &List
                                    ch->GetBinDesc0(), ch->GetBinDesc1());
         if (kind->HasAlarmSeries)
             sm.AddAlarmSeries(StackCount);
-        ReservePoints(sm, s, fd, kind->HasAlarmSeries, block);
-        TGraphSeriesModel::THistoryFeed feed(sm, s);
-        for (const TFlatItem &item : fd.Items) {
-            const TGraphSample g = SampleOf(item, fd);
-            const double y = round(g.Value);
-            feed.Add(g.X, y, g.Valid, g.Interrupted, g.Alarm1, g.Alarm2);
-            const int st = feed.State();
-            if ((st == ptStart || st == ptContinue) && !kind->IsBinary && item.HasNote())
-                Form.AddDBNote(item.Note(), s, g.X, y, &item);
-        }
+        if (!ReadInPlace(Form, s, fd, keep, kind->IsBinary, kind->HasAlarmSeries, round.Step()))
+            CopyPoints(Form, s, fd, kind->IsBinary, kind->HasAlarmSeries, round, block);
     }
     Form.Chart().Axis(axLeft).EndPosition = TGraphSeriesModel::StackedValueAxisEnd(StackCount);
     Form.Chart().Axis(axRight).EndPosition = TGraphSeriesModel::StackedValueAxisEnd(StackCount);
 }
 
+} // namespace
+
+void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const TFlatDataLists &Lists)
+{
+    BuildHistorySeries(Form, Lists, nullptr);
+}
+
+void TQUORViewerChart::BuildSeries(TfGraphForm &Form, const std::shared_ptr<const TFlatDataLists> &Lists)
+{
+    BuildHistorySeries(Form, *Lists, Lists);
+}
+
 void TQUORViewerChart::ShowChart(QWidget *Viewer, const TFlatDataLists &Lists, TFlatItemNoteEvent OnNoteChanged)
+{
+    Show(Viewer, Lists, nullptr, std::move(OnNoteChanged));
+}
+
+void TQUORViewerChart::ShowChart(QWidget *Viewer, const std::shared_ptr<const TFlatDataLists> &Lists,
+                                 TFlatItemNoteEvent OnNoteChanged)
+{
+    if (Lists)
+        Show(Viewer, *Lists, Lists, std::move(OnNoteChanged));
+}
+
+void TQUORViewerChart::Show(QWidget *Viewer, const TFlatDataLists &Lists,
+                            const std::shared_ptr<const TFlatDataLists> &Keep, TFlatItemNoteEvent OnNoteChanged)
 {
     if (HistoryGraphForm)
         return;
@@ -217,7 +298,10 @@ void TQUORViewerChart::ShowChart(QWidget *Viewer, const TFlatDataLists &Lists, T
             form->SetDisplayMode(gdmDatabase);
             form->OnDBNoteChanged = std::move(OnNoteChanged);
             form->Notes->Lists = &Lists;
-            BuildSeries(*form, Lists);
+            if (Keep)
+                BuildSeries(*form, Keep);
+            else
+                BuildSeries(*form, Lists);
             form->FillSeriesList();
             form->SeriesModel().SetSeriesClipping(-1);
             form->SetCaption(rs(rsid::GrDatabaseView));

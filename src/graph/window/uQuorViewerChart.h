@@ -6,6 +6,7 @@
 #include "model/TDataType.h"
 
 #include <cmath>
+#include <memory>
 
 class QWidget;
 class TFlatData;
@@ -38,6 +39,7 @@ class TDecimalRounding {
 public:
     explicit TDecimalRounding(int decimals);
     double operator()(double value) const { return std::nearbyint(value / m_step) * m_step; }
+    double Step() const { return m_step; }
 
 private:
     double m_step;
@@ -47,9 +49,18 @@ class TQUORViewerChart {
 public:
     // Opens the history graph of the lists modally and returns when it is closed; does
     // nothing while a history graph is open. Note edits go to OnNoteChanged.
+    // Held by a shared pointer, the lists are read by the series where they are (and kept
+    // alive by them); otherwise the series copy the points.
     static void ShowChart(QWidget *Viewer, const TFlatDataLists &Lists, TFlatItemNoteEvent OnNoteChanged);
+    static void ShowChart(QWidget *Viewer, const std::shared_ptr<const TFlatDataLists> &Lists,
+                          TFlatItemNoteEvent OnNoteChanged);
     // Builds the series of the lists into a window in history mode (used by ShowChart).
     static void BuildSeries(TfGraphForm &Form, const TFlatDataLists &Lists);
+    static void BuildSeries(TfGraphForm &Form, const std::shared_ptr<const TFlatDataLists> &Lists);
 
     TfGraphForm *Form = nullptr;
+
+private:
+    static void Show(QWidget *Viewer, const TFlatDataLists &Lists, const std::shared_ptr<const TFlatDataLists> &Keep,
+                     TFlatItemNoteEvent OnNoteChanged);
 };

@@ -1,0 +1,186 @@
+#pragma once
+// The points of a history series read where the load keeps them, instead of a copy: a channel's
+// line is its samples (X the sample time, Y the value rounded to the channel's decimals, a new
+// segment at the first sample and at every interruption), an alarm line the runs of samples
+// that carry the alarm flag, each closed by the first sample after it. A source is made in one
+// pass over the samples, which also builds the summary the drawing reads crowded pixel columns
+// from, and keeps the samples alive (a shared holder of the loaded lists) for as long as any
+// series reads them. Only channels whose every sample is valid are read this way: a gap needs
+// points of its own, and such a channel keeps a copy.
+#include "graph/chart/ChartPoints.h"
+#include "model/TFlatItemList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+class TFlatData;
+class TSeriesSummary;
+
+class TSampleSource {
+public:
+    // What a sample's Y is made of.
+    enum class TValue : std::uint8_t {
+        Analog,       // TFlatItemAnlg::Value
+        LoggerAnalog, // TFlatItemLoggerAnlg::Value
+        BinState,     // TFlatItemBin::State
+        LoggerState,  // TFlatItemLoggerBin::State
+        RqAlrmState,  // TFlatItemRqAlrm::State
+        MulAlrmFlag,  // TFlatItemMulAlrm::Flags[1]
+        TarnAlrmFlag, // TFlatItemTarnAlrm::Flags[11]
+        WifiFlag,     // TFlatItemWifiSensAlrm::BinFlag
+    };
+    // Which Y a data type draws; false for a type that draws none.
+    static bool ValueOfType(std::uint8_t AItemType, TValue &AValue);
+
+    // The sources of one channel: its line and, when asked for, its two alarm lines.
+    struct TChannel {
+        std::shared_ptr<const TSampleSource> Line, Alarm[2];
+        // Samples that carry a note, in order (the graph shows them as database notes).
+        std::vector<int> Noted;
+    };
+    // Reads the entry's samples once. False, and nothing made, when a sample is not valid for
+    // its channel (or the entry draws no Y): the caller then copies the points. AStep is the
+    // rounding step of the channel's decimals (10^-d), AKeep holds the samples.
+    static bool Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
+                     TChannel &AOut);
+
+    ~TSampleSource();
+    TSampleSource(const TSampleSource &) = delete;
+    TSampleSource &operator=(const TSampleSource &) = delete;
+
+    [[gnu::always_inline]] int Count() const { return m_count; }
+    [[gnu::always_inline]] double X(int i) const { return Item(SampleOf(i)).DateTime(); }
+    [[gnu::always_inline]] double Y(int i) const
+    {
+        if (m_alarm)
+            return m_alarmY;
+        return m_q.empty() ? ValueOf(Item(i)) : (m_qBase + m_q[std::size_t(i)]) * m_step;
+    }
+    // A value that orders the points as Y does (rounding keeps the order), and its Y.
+    [[gnu::always_inline]] double Key(int i) const
+    {
+        if (m_alarm)
+            return m_alarmY;
+        return m_q.empty() ? KeyOf(Item(i)) : double(m_q[std::size_t(i)]);
+    }
+    double YOfKey(double k) const
+    {
+        if (m_alarm)
+            return m_alarmY;
+        if (!m_q.empty())
+            return (m_qBase + k) * m_step;
+        if (m_value == TValue::Analog || m_value == TValue::LoggerAnalog)
+            return std::nearbyint(k / m_step) * m_step;
+        return k != 0 ? m_one : m_zero;
+    }
+    // The whole point at once (the sample is found once).
+    [[gnu::always_inline]] ChartPoint Point(int i) const
+    {
+        if (m_alarm)
+            return {X(i), m_alarmY, Kind(i)};
+        const TFlatItem &item = Item(i);
+        return {item.DateTime(), m_q.empty() ? ValueOf(item) : (m_qBase + m_q[std::size_t(i)]) * m_step,
+                i == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line};
+    }
+    [[gnu::always_inline]] TPointKind Kind(int i) const
+    {
+        if (!m_alarm)
+            return i == 0 || Item(i).Interrupt ? TPointKind::Start : TPointKind::Line;
+        // An alarm sample starts a line after a sample without the alarm and where the
+        // measurement was interrupted; the sample that ends an alarm joins it.
+        const int s = SampleOf(i);
+        const TFlatItem &item = Item(s);
+        return Flag(item) && (s == 0 || item.Interrupt || !Flag(Item(s - 1))) ? TPointKind::Start : TPointKind::Line;
+    }
+    double MinY() const { return m_minY; }
+    double MaxY() const { return m_maxY; }
+    const TSeriesSummary &Summary() const { return *m_summary; }
+    // The sample a point stands for.
+    [[gnu::always_inline]] int SampleOf(int i) const
+    {
+        if (!m_alarm)
+            return i;
+        const Run &r = RunOf(i);
+        return r.sample + (i - r.point);
+    }
+    // Bytes the source holds beside the samples (its summary and runs).
+    std::size_t OwnBytes() const;
+
+private:
+    // A run of consecutive samples that are points of an alarm line: its first point's index
+    // and sample.
+    struct Run {
+        int point, sample;
+    };
+    TSampleSource(std::shared_ptr<const void> AKeep, const TFlatItemList &AItems, TValue AValue, double AStep,
+                  int AAlarm);
+    class TMaker;
+
+    [[gnu::always_inline]] const TFlatItem &Item(int s) const
+    {
+        if (m_base)
+            return *std::launder(reinterpret_cast<const TFlatItem *>(m_base + std::size_t(s) * m_stride));
+        return (*m_items)[s];
+    }
+    [[gnu::always_inline]] double ValueOf(const TFlatItem &AItem) const;
+    [[gnu::always_inline]] double KeyOf(const TFlatItem &AItem) const;
+    bool Flag(const TFlatItem &AItem) const
+    {
+        const auto &w = static_cast<const TFlatItemWith2Alarms &>(AItem);
+        return m_alarm == 1 ? w.Alarm1 : w.Alarm2;
+    }
+    const Run &RunOf(int i) const
+    {
+        const auto it = std::upper_bound(m_runs.begin(), m_runs.end(), i, [](int v, const Run &r) { return v < r.point; });
+        return *(it - 1);
+    }
+
+    std::shared_ptr<const void> m_keep;
+    const TFlatItemList *m_items;
+    const std::byte *m_base; // all items in one chunk: item s at m_base + s * m_stride
+    std::size_t m_stride;
+    TValue m_value;
+    double m_step, m_zero, m_one; // rounding step; 0 and 1 rounded (the states)
+    int m_alarm;                  // 0: the channel's line; 1, 2: its alarm line
+    double m_alarmY = 0;
+    std::vector<Run> m_runs;
+    // The rounded values as whole steps from m_qBase, where they all lie within 16 bits of the
+    // first one: a value is then read from 2 bytes instead of its sample (a crowded pixel
+    // column's reads stay in a few cache lines). Y = (m_qBase + q) * step is the rounded value
+    // to the last bit.
+    std::vector<std::int16_t> m_q;
+    double m_qBase = 0;
+    int m_count = 0;
+    double m_minY = 0, m_maxY = 0;
+    std::unique_ptr<TSeriesSummary> m_summary;
+};
+
+[[gnu::always_inline]] inline double TSampleSource::KeyOf(const TFlatItem &AItem) const
+{
+    switch (m_value) {
+    case TValue::Analog: return static_cast<const TFlatItemAnlg &>(AItem).Value;
+    case TValue::LoggerAnalog: return static_cast<const TFlatItemLoggerAnlg &>(AItem).Value;
+    default: return ValueOf(AItem) == m_one ? 1 : 0;
+    }
+}
+
+[[gnu::always_inline]] inline double TSampleSource::ValueOf(const TFlatItem &AItem) const
+{
+    switch (m_value) {
+    case TValue::Analog: return std::nearbyint(static_cast<const TFlatItemAnlg &>(AItem).Value / m_step) * m_step;
+    case TValue::LoggerAnalog:
+        return std::nearbyint(static_cast<const TFlatItemLoggerAnlg &>(AItem).Value / m_step) * m_step;
+    case TValue::BinState: return static_cast<const TFlatItemBin &>(AItem).State ? m_one : m_zero;
+    case TValue::LoggerState: return static_cast<const TFlatItemLoggerBin &>(AItem).State ? m_one : m_zero;
+    case TValue::RqAlrmState: return static_cast<const TFlatItemRqAlrm &>(AItem).State ? m_one : m_zero;
+    case TValue::MulAlrmFlag: return static_cast<const TFlatItemMulAlrm &>(AItem).Flags[1] ? m_one : m_zero;
+    case TValue::TarnAlrmFlag: return static_cast<const TFlatItemTarnAlrm &>(AItem).Flags[11] ? m_one : m_zero;
+    case TValue::WifiFlag: return static_cast<const TFlatItemWifiSensAlrm &>(AItem).BinFlag ? m_one : m_zero;
+    }
+    return m_zero;
+}

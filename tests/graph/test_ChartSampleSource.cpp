@@ -1,0 +1,241 @@
+// A history graph that reads its points from the loaded samples shows the points a copy of them
+// shows (channel lines, alarm lines, notes, point states), for every data type and for samples
+// with interruptions, alarms that start, end and restart anywhere, rounding and notes; a
+// channel with a sample that is not valid keeps a copy; the window keeps the samples alive for
+// as long as it is open and lets them go with it; its summary, made while the samples are read,
+// is the one built from a copy.
+#include "GraphFixture.h"
+
+#include "graph/chart/ChartSampleSource.h"
+#include "graph/chart/ChartSeriesSummary.h"
+#include "graph/window/uQuorViewerChart.h"
+
+#include <QApplication>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <gtest/gtest.h>
+
+using namespace graphtest;
+
+namespace {
+
+struct Lcg {
+    unsigned state;
+    unsigned Next()
+    {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    }
+};
+
+bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The lists as a window holds them, without owning them (they are the fixture's).
+std::shared_ptr<const TFlatDataLists> borrowed(const TFlatDataLists &lists)
+{
+    return std::shared_ptr<const TFlatDataLists>(&lists, [](const TFlatDataLists *) {});
+}
+
+// Every series of both windows point for point, with the series records' point states and the
+// notes placed on them.
+void expectSameSeries(TfGraphForm &copied, TfGraphForm &inPlace, const std::string &at)
+{
+    TChartModel &a = copied.Chart(), &b = inPlace.Chart();
+    ASSERT_EQ(a.SeriesCount(), b.SeriesCount()) << at;
+    for (int s = 0; s < a.SeriesCount(); ++s) {
+        const TSeriesData &da = a.Series(s).Data, &db = b.Series(s).Data;
+        ASSERT_EQ(da.Count(), db.Count()) << at << " series " << s;
+        for (int i = 0; i < da.Count(); ++i) {
+            const ChartPoint p = da[i], q = db[i];
+            ASSERT_TRUE(same(p.X, q.X) && same(p.Y, q.Y) && p.Kind == q.Kind)
+                << at << " series " << s << " point " << i << ": " << p.X << " " << p.Y << " " << int(p.Kind)
+                << " against " << q.X << " " << q.Y << " " << int(q.Kind);
+        }
+        double alo, ahi, blo, bhi;
+        ASSERT_EQ(da.YRange(alo, ahi), db.YRange(blo, bhi)) << at << " series " << s;
+        if (!da.IsEmpty()) {
+            EXPECT_TRUE(same(alo, blo) && same(ahi, bhi)) << at << " series " << s;
+        }
+        EXPECT_EQ(copied.SeriesModel().Info(s).PointState, inPlace.SeriesModel().Info(s).PointState)
+            << at << " series " << s;
+    }
+    const auto &na = a.Annotations, &nb = b.Annotations;
+    ASSERT_EQ(na.size(), nb.size()) << at;
+    for (std::size_t k = 0; k < na.size(); ++k) {
+        EXPECT_EQ(na[k].SerIdx, nb[k].SerIdx) << at;
+        EXPECT_TRUE(same(na[k].PXVal, nb[k].PXVal) && same(na[k].PYVal, nb[k].PYVal)) << at;
+        EXPECT_EQ(na[k].DBObject, nb[k].DBObject) << at;
+        EXPECT_EQ(na[k].Text, nb[k].Text) << at;
+    }
+}
+
+// An analog and a two-state channel whose samples are interrupted, carry alarms that start at
+// the first sample, end at the last, restart right after an end, start on an interruption, and
+// values on the rounding's halves; notes on some.
+void FillPatterns(Fixture &f, int count, unsigned seed)
+{
+    Lcg r{seed};
+    for (const TDataType type : {dtRqAnlg, dtSensBin, dtMulAnlg}) {
+        TQuorChannelInfo &ch = f.AddChannel(type, type == dtMulAnlg ? 0 : 2);
+        TFlatData &fd = f.AddData(ch, count, BaseTime());
+        bool a1 = true, a2 = false;
+        for (int i = 0; i < count; ++i) {
+            TFlatItem &it = fd.Items[i];
+            it.Interrupt = r.Next() % 29 == 0;
+            if (r.Next() % 7 == 0)
+                a1 = !a1;
+            if (r.Next() % 3 == 0)
+                a2 = !a2;
+            auto *w = it.As<TFlatItemWith2Alarms>();
+            w->Alarm1 = a1 || i == count - 1;
+            w->Alarm2 = a2;
+            if (auto *a = it.As<TFlatItemAnlg>())
+                a->Value = 20.25 + 0.125 * double(r.Next() % 40) - (i % 5 == 0 ? 0.005 : 0);
+            if (r.Next() % 97 == 0)
+                it.SetNote(QStringLiteral("note %1").arg(i));
+        }
+    }
+}
+
+} // namespace
+
+TEST(SampleSource, PointsAreThoseOfACopy)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Fixture &)> fill;
+    };
+    const Case cases[] = {
+        {"every data type", [](Fixture &f) { FillEveryType(f, 12); }},
+        {"one sample each", [](Fixture &f) { FillEveryType(f, 1); }},
+        {"interruptions, alarms, halves, notes", [](Fixture &f) { FillPatterns(f, 5000, 3); }},
+        {"longer, another seed", [](Fixture &f) { FillPatterns(f, 40000, 11); }},
+        {"no samples", [](Fixture &f) { f.AddData(f.AddChannel(dtRqAnlg), 0, BaseTime()); }},
+    };
+    for (const Case &c : cases) {
+        Fixture fx;
+        c.fill(fx);
+        TfGraphForm copied, inPlace;
+        copied.SetDisplayMode(gdmDatabase);
+        inPlace.SetDisplayMode(gdmDatabase);
+        TQUORViewerChart::BuildSeries(copied, fx.Lists);
+        TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+        expectSameSeries(copied, inPlace, c.name);
+        int read = 0;
+        for (int s = 0; s < inPlace.Chart().SeriesCount(); ++s)
+            read += inPlace.Chart().Series(s).Data.Source() != nullptr;
+        EXPECT_GT(read, 0) << c.name;
+    }
+}
+
+// A sample that is not valid is a gap, which a copy has room for: that channel is copied, the
+// others are still read in place, and both draw what a copy draws.
+TEST(SampleSource, AChannelWithAnInvalidSampleIsCopied)
+{
+    Fixture fx;
+    FillPatterns(fx, 3000, 5);
+    TFlatData &bad = *fx.Lists.GetItem(0);
+    bad.Items[1700].As<TFlatItemAnlg>()->Value = -1000000001.0; // an error code
+    bad.Items[0].As<TFlatItemAnlg>()->Value = -1000000001.0;
+    TfGraphForm copied, inPlace;
+    copied.SetDisplayMode(gdmDatabase);
+    inPlace.SetDisplayMode(gdmDatabase);
+    TQUORViewerChart::BuildSeries(copied, fx.Lists);
+    TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+    expectSameSeries(copied, inPlace, "an invalid sample");
+    EXPECT_EQ(inPlace.Chart().Series(0).Data.Source(), nullptr);
+    EXPECT_EQ(inPlace.Chart().Series(0).Data.Count(), 2998);
+    EXPECT_NE(inPlace.Chart().Series(3).Data.Source(), nullptr);
+}
+
+// The window holds the lists it reads: they outlive the viewer's pointer to them (a new load
+// replaces it) while the window is open, drawn and read, and go when the window does.
+TEST(SampleSource, TheWindowKeepsTheSamplesItReads)
+{
+    std::vector<std::unique_ptr<TQuorChannelInfo>> channels;
+    std::weak_ptr<TFlatDataLists> watch;
+    {
+        auto form = std::make_unique<TfGraphForm>();
+        form->SetDisplayMode(gdmDatabase);
+        {
+            Fixture fx; // channels only
+            TQuorChannelInfo &ch = fx.AddChannel(dtRqAnlg);
+            auto lists = std::make_shared<TFlatDataLists>();
+            auto fd = std::make_unique<TFlatData>(&ch);
+            for (int i = 0; i < 5000; ++i) {
+                TFlatItem &it = fd->Items.Add();
+                it.SetDateTime(BaseTime() + i * dt::OneMinute);
+                it.As<TFlatItemAnlg>()->Value = 20 + std::sin(i / 100.0);
+            }
+            lists->Add(std::move(fd));
+            watch = lists;
+            TQUORViewerChart::BuildSeries(*form, std::shared_ptr<const TFlatDataLists>(lists));
+            channels = std::move(fx.Channels);
+        } // the loader's pointer is gone
+        ASSERT_FALSE(watch.expired());
+        const TSeriesData &d = form->Chart().Series(0).Data;
+        ASSERT_NE(d.Source(), nullptr);
+        EXPECT_EQ(d.Count(), 5000);
+        EXPECT_EQ(d.Last().X, BaseTime() + 4999 * dt::OneMinute);
+        form->resize(800, 500);
+        form->show();
+        form->RefreshChart();
+        // A change of the points makes the series' own copy; the samples stay as they were.
+        form->Chart().Series(0).Data.RemoveLast();
+        EXPECT_EQ(form->Chart().Series(0).Data.Source(), nullptr);
+        EXPECT_EQ(form->Chart().Series(0).Data.Count(), 4999);
+        EXPECT_EQ(watch.lock()->GetItem(0)->Items.Count(), 5000);
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
+// The summary a source makes while it reads the samples names the points the summary built
+// from a copy names, for runs of any length from any block boundary, over samples kept in one
+// block and in the chunks of a list that grew without a reserve.
+TEST(SampleSource, ItsSummaryIsTheOneOfACopy)
+{
+    for (const bool reserved : {true, false}) {
+        Fixture fx;
+        TQuorChannelInfo &ch = fx.AddChannel(dtRqAnlg, 1);
+        auto fd = std::make_unique<TFlatData>(&ch);
+        const int n = 300000;
+        if (reserved)
+            fd->Items.Reserve(n);
+        Lcg r{77};
+        for (int i = 0; i < n; ++i) {
+            TFlatItem &it = fd->Items.Add();
+            it.SetDateTime(BaseTime() + i * dt::OneSecond);
+            it.Interrupt = i % 4999 == 4998;
+            it.As<TFlatItemAnlg>()->Value = 20 + 5 * std::sin(i / 900.0) + double(r.Next() % 10) / 10;
+        }
+        TSampleSource::TChannel src;
+        ASSERT_TRUE(TSampleSource::Make(nullptr, *fd, 0.1, false, src));
+        TSeriesData viewed, copied;
+        viewed.SetSource(src.Line);
+        copied.Reserve(n);
+        for (int i = 0; i < n; ++i)
+            copied.Add(viewed[i].X, viewed[i].Y, viewed[i].Kind);
+        TSeriesSummary own;
+        own.Build(copied);
+        const TSeriesSummary &made = src.Line->Summary();
+        ASSERT_TRUE(made.IsFor(viewed));
+        ASSERT_FALSE(own.IsFor(viewed));
+        Lcg pick{5};
+        for (int k = 0; k < 3000; ++k) {
+            int a = int(pick.Next() * 7u % unsigned(n)), len = int(pick.Next() % (k % 3 == 0 ? 200000u : 3000u)) + 1;
+            if (k % 5 == 0)
+                a &= ~((4 << 2 * (k % 7)) - 1); // from a boundary of some block size
+            const int b = std::min(n, a + len);
+            int l1 = a, h1 = a, l2 = a, h2 = a;
+            made.Extremes(viewed, a, b, l1, h1);
+            own.Extremes(copied, a, b, l2, h2);
+            ASSERT_EQ(l1, l2) << a << ".." << b << (reserved ? "" : " in chunks");
+            ASSERT_EQ(h1, h2) << a << ".." << b << (reserved ? "" : " in chunks");
+            ASSERT_EQ(made.NextBreak(a, b), own.NextBreak(a, b)) << a << ".." << b;
+        }
+        // Its values in 2 bytes a point and the summary in less than one.
+        EXPECT_LT(double(src.Line->OwnBytes()), 2.7 * n);
+    }
+}
