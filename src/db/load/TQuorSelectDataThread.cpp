@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QtGlobal>
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -365,6 +366,9 @@ void TQuorSelectDataThreadBase::Execute()
         m_shared->Finished = true;
         m_shared->Dataset.reset();
     }
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        m_workCpuSeconds = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
     NotifyDone();
 }
 
