@@ -28,6 +28,7 @@
 #include <QThread>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <thread>
 #include <sql.h>
 #include <sqlext.h>
@@ -134,6 +135,18 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+double threadSystemSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_THREAD, &use);
+    return double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) / 1e6;
+}
+
+struct CpuTime {
+    double total = 0;
+    double system = 0;   // of it, in the kernel (fresh pages, the socket)
+};
+
 // One column bound to a row array of the block fetch: a buffer of Width bytes per row.
 struct BoundColumn {
     SQLSMALLINT CType = SQL_C_CHAR;
@@ -162,9 +175,9 @@ BoundColumn boundColumnOf(SQLSMALLINT sqlType, SQLULEN size, std::size_t rows)
 // The select procedure's rows fetched in row arrays of 1000 into bound columns (every column by
 // its own type), on a thread of its own: its processor time is what a driver-manager client
 // cannot go below.
-double blockFetchCpu(quint16 port, int channels, TDateTime from, TDateTime to, qint64 &rows)
+CpuTime blockFetchCpu(quint16 port, int channels, TDateTime from, TDateTime to, qint64 &rows)
 {
-    double cpu = 0;
+    CpuTime cpu;
     std::thread([&] {
         constexpr SQLULEN kRows = 1000;
         SQLHENV env;
@@ -218,14 +231,14 @@ double blockFetchCpu(quint16 port, int channels, TDateTime from, TDateTime to, q
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         if (sink == 7)
             std::puts("");
-        cpu = threadCpuSeconds();
+        cpu = {threadCpuSeconds(), threadSystemSeconds()};
     }).join();
     return cpu;
 }
 
 struct LoadResult {
     double seconds = 0;
-    double cpuSeconds = 0;   // the load thread's own processor time
+    CpuTime cpu;   // the load thread's own processor time
     qint64 samples = 0;
     int logins = 0;
     QString error;
@@ -268,7 +281,7 @@ LoadResult load(tds::TdsServer &server, int channels, TDateTime from, TDateTime 
             if (s->GetResult() != sdrDone)
                 r.error = s->GetErrorMessage();
             if (auto *t = dynamic_cast<TQuorSelectDataThreadBase *>(s))
-                r.cpuSeconds = t->WorkCpuSeconds();
+                r.cpu = {t->WorkCpuSeconds(), t->WorkSystemSeconds()};
             lists = s->FlatDataList();
             loop.quit();
         },
@@ -314,12 +327,12 @@ int main(int argc, char **argv)
     const TDateTime from = T0, to = T0 + double(samples / channels + 1) * dt::OneMinute;
     qint64 rows = 0, blockRows = 0;
     const double plain = plainFetch(server.port(), channels, from, to, rows);
-    const double blockCpu = blockFetchCpu(server.port(), channels, from, to, blockRows);
+    const CpuTime block = blockFetchCpu(server.port(), channels, from, to, blockRows);
     const LoadResult l = load(server, channels, from, to);
     if (!l.error.isEmpty())
         std::printf("mssql_load: the module's load failed: %s\n", qPrintable(l.error));
     const double ratio = plain > 0 ? l.seconds / plain : 0;
-    const double cpuRatio = blockCpu > 0 ? l.cpuSeconds / blockCpu : 0;
+    const double cpuRatio = block.total > 0 ? l.cpu.total / block.total : 0;
     const bool loaded = l.error.isEmpty() && l.samples == rows && blockRows == rows;
     const bool wallMet = loaded && ratio <= 1.5;
     const bool cpuMet = loaded && cpuRatio > 0 && cpuRatio <= 1.3;
@@ -328,9 +341,10 @@ int main(int argc, char **argv)
     std::printf("mssql_load %d samples over %d channels through the TDS test server:\n", samples, channels);
     std::printf("           module load %.3f s (%lld samples), plain ODBC fetch %.3f s (%lld rows), ratio %.2f (target <= 1.5) %s\n",
                 l.seconds, static_cast<long long>(l.samples), plain, static_cast<long long>(rows), ratio, verdict(wallMet));
-    std::printf("           client CPU: load thread %.3f s, block fetch thread %.3f s (%lld rows, 1000 per fetch), "
-                "ratio %.2f (target <= 1.3) %s\n",
-                l.cpuSeconds, blockCpu, static_cast<long long>(blockRows), cpuRatio, verdict(cpuMet));
+    std::printf("           client CPU: load thread %.3f s (system %.3f), block fetch thread %.3f s (system %.3f; %lld rows, "
+                "1000 per fetch), ratio %.2f (target <= 1.3) %s\n",
+                l.cpu.total, l.cpu.system, block.total, block.system, static_cast<long long>(blockRows), cpuRatio,
+                verdict(cpuMet));
     const bool met = wallMet && cpuMet && loginsMet;
     std::printf("           log-ins per start %d (target <= 2) %s %s\n", l.logins, verdict(loginsMet),
                 met ? "[targets met]" : "[TARGET MISSED]");

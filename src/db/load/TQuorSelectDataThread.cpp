@@ -13,6 +13,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -378,6 +379,9 @@ void TQuorSelectDataThreadBase::Execute()
     timespec cpu{};
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
         m_workCpuSeconds = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+    rusage use{};
+    if (getrusage(RUSAGE_THREAD, &use) == 0)
+        m_workSystemSeconds = double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) / 1e6;
     NotifyDone();
 }
 

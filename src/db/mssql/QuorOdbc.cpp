@@ -503,7 +503,7 @@ void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::si
         for (std::size_t i = AFrom; i < ATo; ++i) {
             if (!null(i))
                 c.Bytes.insert(c.Bytes.end(), cell(i), cell(i) + b.Ind[i]);
-            c.Ends.push_back(quint32(c.Bytes.size()));
+            c.Ends.push_back(quint64(c.Bytes.size()));
         }
         break;
     case TQuorOdbcColKind::Text:
@@ -512,7 +512,7 @@ void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::si
                 const auto *u = reinterpret_cast<const char16_t *>(cell(i));
                 c.Chars.insert(c.Chars.end(), u, u + b.Ind[i] / SQLLEN(sizeof(SQLWCHAR)));
             }
-            c.Ends.push_back(quint32(c.Chars.size()));
+            c.Ends.push_back(quint64(c.Chars.size()));
         }
         break;
     case TQuorOdbcColKind::Variant: break;

@@ -1,11 +1,18 @@
 #include "db/mssql/QuorOdbcColumns.h"
 
 #include <algorithm>
+#include <new>
 #include <iterator>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace quorodbc {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(1) << 21;
+
+std::size_t mappedSize(std::size_t ABytes) { return (ABytes + kHugePage - 1) & ~(kHugePage - 1); }
 
 void populate(void *AData, std::size_t ABytes)
 {
@@ -21,6 +28,44 @@ void populate(void *AData, std::size_t ABytes)
     (void)AData;
     (void)ABytes;
 #endif
+}
+
+} // namespace
+
+void *allocateArray(std::size_t ABytes)
+{
+    if (ABytes < kHugePage) {
+        void *p = ::operator new(ABytes);
+        populate(p, ABytes);
+        return p;
+    }
+    // Over-mapped by one huge page, the ends given back: the array starts at a 2 MiB boundary.
+    const std::size_t size = mappedSize(ABytes);
+    void *raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+    if (start > base)
+        munmap(raw, start - base);
+    const std::uintptr_t end = base + size + kHugePage;
+    if (end > start + size)
+        munmap(reinterpret_cast<void *>(start + size), end - (start + size));
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void *>(start), size, MADV_HUGEPAGE);
+#endif
+    populate(reinterpret_cast<void *>(start), size);
+    return reinterpret_cast<void *>(start);
+}
+
+void freeArray(void *AData, std::size_t ABytes)
+{
+    if (!AData)
+        return;
+    if (ABytes < kHugePage)
+        ::operator delete(AData);
+    else
+        munmap(AData, mappedSize(ABytes));
 }
 
 TDateTime timeOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs)
@@ -89,11 +134,11 @@ void TQuorOdbcColumn::Spread(std::size_t AHave, std::size_t ACapacity)
     case TQuorOdbcColKind::BigInt: spread(Longs); break;
     case TQuorOdbcColKind::Double: case TQuorOdbcColKind::Time: spread(Reals); break;
     case TQuorOdbcColKind::Binary: case TQuorOdbcColKind::Text: {
-        const quint32 len = Ends[0];
+        const quint64 len = Ends[0];
         Ends.clear();
         Ends.reserve(ACapacity);
         for (std::size_t r = 1; r <= AHave; ++r)
-            Ends.push_back(quint32(r * len));
+            Ends.push_back(quint64(r * len));
         const auto repeat = [&](auto &arena) {
             auto first = arena;
             arena.clear();
@@ -157,7 +202,7 @@ TQuorOdbcRowGroup &TQuorOdbcColumnSet::GroupWithRoom()
         return Groups.back();
     TQuorOdbcRowGroup g;
     g.First = RowCount();
-    g.Capacity = Groups.empty() ? FirstGroupRows : std::min(Groups.back().Capacity * 2, MaxGroupRows);
+    g.Capacity = Groups.empty() ? FirstGroupRows : std::min(Groups.back().Capacity * 8, MaxGroupRows);
     g.Columns.resize(Kinds.size());
     // A column's arrays get their room when its constant run ends.
     for (std::size_t c = 0; c < Kinds.size(); ++c)

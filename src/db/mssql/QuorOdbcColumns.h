@@ -1,6 +1,6 @@
 #pragma once
 // A result set held column by column in typed arrays, as the ODBC layer fetches a large select
-// in row arrays. The rows lie in groups (the first small, later ones up to 65536 rows); a group
+// in row arrays. The rows lie in groups (the first small, later ones up to 524288 rows); a group
 // holds per column one array of numbers (or one run of text or bytes with an end offset per
 // row) and one null flag per row, each array allocated once at its full size. A million rows
 // thus cost a few arrays written once, instead of a variant per value or arrays copied as they
@@ -19,23 +19,19 @@
 
 namespace quorodbc {
 
-// Maps the pages of a large allocation in one call rather than one fault per page as they are
-// first written (what a fetch of millions of rows would otherwise spend much of its time on).
-void populate(void *AData, std::size_t ABytes);
+// The memory of the columns' arrays. A fetch of millions of rows would otherwise spend much of
+// its time taking fresh pages one fault at a time: a large array is mapped on its own, at a
+// 2 MiB boundary, as huge pages where the system has them, and its pages are mapped at once.
+void *allocateArray(std::size_t ABytes);
+void freeArray(void *AData, std::size_t ABytes);
 
-// The allocator of the columns' arrays: plain new, the pages of a large array mapped at once.
 template <class T>
 struct TPopulatedAllocator {
     using value_type = T;
     TPopulatedAllocator() = default;
     template <class U> TPopulatedAllocator(const TPopulatedAllocator<U> &) {}
-    T *allocate(std::size_t n)
-    {
-        T *p = std::allocator<T>().allocate(n);
-        populate(p, n * sizeof(T));
-        return p;
-    }
-    void deallocate(T *p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
+    T *allocate(std::size_t n) { return static_cast<T *>(allocateArray(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) { freeArray(p, n * sizeof(T)); }
     template <class U> bool operator==(const TPopulatedAllocator<U> &) const { return true; }
 };
 
@@ -63,7 +59,7 @@ struct TQuorOdbcColumn {
     quorodbc::TColumnArray<double> Reals;        // Double; Time as TDateTime days
     quorodbc::TColumnArray<char16_t> Chars;      // Text: the rows' texts one after the other
     quorodbc::TColumnArray<char> Bytes;          // Binary: the rows' bytes one after the other
-    quorodbc::TColumnArray<quint32> Ends;        // Text, Binary: where each row's value ends
+    quorodbc::TColumnArray<quint64> Ends;        // Text, Binary: where each row's value ends
     std::vector<QVariant> Values;                // Variant (never Constant)
     std::vector<char> FirstCell;                 // row 0 as the driver gave it (while Constant)
 
@@ -115,7 +111,7 @@ struct TQuorOdbcRowGroup {
 class TQuorOdbcColumnSet {
 public:
     static constexpr std::size_t FirstGroupRows = 1024;
-    static constexpr std::size_t MaxGroupRows = 65536;
+    static constexpr std::size_t MaxGroupRows = std::size_t(1) << 19;
 
     QStringList Names;
     std::vector<TQuorOdbcColKind> Kinds;
@@ -128,8 +124,8 @@ public:
         Kinds.clear();
         Groups.clear();
     }
-    // The group the next rows go to: the last one while it has room, else a new one (twice
-    // the last one's size, at most MaxGroupRows rows), its arrays allocated at once.
+    // The group the next rows go to: the last one while it has room, else a new one (eight
+    // times the last one's size, at most MaxGroupRows rows), its arrays allocated at once.
     TQuorOdbcRowGroup &GroupWithRoom();
 
     bool IsNull(qint64 ARow, int ACol) const;
