@@ -595,6 +595,18 @@ struct TBlockBinding {
 
     TBlockBinding(SQLHSTMT AH, std::vector<TBoundCol> &ACols, SQLULEN ARows) : h(AH), cols(ACols), status(ARows)
     {
+        try {
+            bind(ARows);
+        } catch (...) {
+            undo();
+            throw;
+        }
+    }
+    ~TBlockBinding() { undo(); }
+
+private:
+    void bind(SQLULEN ARows)
+    {
         SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
         if (!SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(ARows), 0)))
             fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot set the row array size."));
@@ -608,7 +620,7 @@ struct TBlockBinding {
                 fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot bind a column."));
         }
     }
-    ~TBlockBinding()
+    void undo()
     {
         SQLFreeStmt(h, SQL_UNBIND);
         SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
