@@ -1,8 +1,13 @@
 // SQL Server history load benchmark. Makes a measurement database of N samples over C
 // channels, serves it with the TDS test server on 127.0.0.1, loads it through the SQL Server
-// module (Qt's ODBC driver, unixODBC, FreeTDS) and its select-data thread, and fetches the same
-// rows from the same server with the driver manager's own calls. Prints the ratio load / plain
-// fetch (target <= 1.5) and the log-ins one start of the module costs (target <= 2).
+// module (its ODBC layer, unixODBC, FreeTDS) and its select-data thread, and fetches the same
+// rows from the same server with the driver manager's own calls. Prints
+//  - the wall-clock ratio load / plain row-by-row fetch (target <= 1.5); wall time includes the
+//    test server's own work, which runs in this process;
+//  - the client's processor time: the load thread's own CPU clock against that of a thread
+//    doing a bound-column block fetch of the same rows (target <= 1.3);
+//  - the log-ins one start of the module costs (target <= 2).
+// The exit status is 0 when every target is met, 1 when one is missed.
 #include "TdsServer.h"
 
 #include "db/load/TQuorSelectDataThread.h"
@@ -22,6 +27,9 @@
 #include <QTextStream>
 #include <QThread>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <thread>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -120,8 +128,117 @@ double plainFetch(quint16 port, int channels, TDateTime from, TDateTime to, qint
     return t.elapsed() / 1000.0;
 }
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double threadSystemSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_THREAD, &use);
+    return double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) / 1e6;
+}
+
+struct CpuTime {
+    double total = 0;
+    double system = 0;   // of it, in the kernel (fresh pages, the socket)
+};
+
+// One column bound to a row array of the block fetch: a buffer of Width bytes per row.
+struct BoundColumn {
+    SQLSMALLINT CType = SQL_C_CHAR;
+    SQLLEN Width = 0;
+    std::vector<char> Data;
+    std::vector<SQLLEN> Ind;
+};
+
+BoundColumn boundColumnOf(SQLSMALLINT sqlType, SQLULEN size, std::size_t rows)
+{
+    BoundColumn b;
+    switch (sqlType) {
+    case SQL_BIT: b.CType = SQL_C_BIT; b.Width = 1; break;
+    case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: b.CType = SQL_C_SLONG; b.Width = sizeof(SQLINTEGER); break;
+    case SQL_BIGINT: b.CType = SQL_C_SBIGINT; b.Width = sizeof(SQLBIGINT); break;
+    case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: b.CType = SQL_C_DOUBLE; b.Width = sizeof(SQLDOUBLE); break;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: b.CType = SQL_C_TYPE_TIMESTAMP; b.Width = sizeof(SQL_TIMESTAMP_STRUCT); break;
+    case SQL_BINARY: case SQL_VARBINARY: b.CType = SQL_C_BINARY; b.Width = SQLLEN(size); break;
+    default: b.CType = SQL_C_WCHAR; b.Width = SQLLEN(size + 1) * 2; break;
+    }
+    b.Data.resize(std::size_t(b.Width) * rows);
+    b.Ind.resize(rows);
+    return b;
+}
+
+// The select procedure's rows fetched in row arrays of 1000 into bound columns (every column by
+// its own type), on a thread of its own: its processor time is what a driver-manager client
+// cannot go below.
+CpuTime blockFetchCpu(quint16 port, int channels, TDateTime from, TDateTime to, qint64 &rows)
+{
+    CpuTime cpu;
+    std::thread([&] {
+        constexpr SQLULEN kRows = 1000;
+        SQLHENV env;
+        SQLHDBC dbc;
+        SQLHSTMT st;
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        QByteArray cs = quorodbc::connectionString(params(port)).toUtf8();
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(cs.data()), SQLSMALLINT(cs.size()),
+                                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+            qFatal("block fetch connection failed");
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        const QByteArray sql("EXEC dbo.procSelectFlatData @id_virt_chan_enum = ?, @first_date = ?, @last_date = ?, @time_shift = 0");
+        QByteArray texts[3] = {idsText(channels).toUtf8(), dt::toQDateTime(from).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8(),
+                               dt::toQDateTime(to).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8()};
+        SQLLEN lengths[3];
+        for (int i = 0; i < 3; ++i) {
+            lengths[i] = texts[i].size();
+            SQLBindParameter(st, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(texts[i].size()), 0,
+                             texts[i].data(), lengths[i], &lengths[i]);
+        }
+        if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())), SQLINTEGER(sql.size()))))
+            qFatal("block fetch select failed");
+        SQLSMALLINT cols = 0;
+        SQLNumResultCols(st, &cols);
+        std::vector<BoundColumn> bound;
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
+            SQLCHAR name[128];
+            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+            bound.push_back(boundColumnOf(type, size, kRows));
+        }
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRows), 0);
+        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        for (std::size_t c = 0; c < bound.size(); ++c)
+            SQLBindCol(st, SQLUSMALLINT(c + 1), bound[c].CType, bound[c].Data.data(), bound[c].Width, bound[c].Ind.data());
+        rows = 0;
+        qint64 sink = 0;
+        while (SQL_SUCCEEDED(SQLFetch(st))) {
+            rows += qint64(fetched);
+            for (const BoundColumn &b : bound)
+                sink += b.Ind[0];
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        if (sink == 7)
+            std::puts("");
+        cpu = {threadCpuSeconds(), threadSystemSeconds()};
+    }).join();
+    return cpu;
+}
+
 struct LoadResult {
     double seconds = 0;
+    CpuTime cpu;   // the load thread's own processor time
     qint64 samples = 0;
     int logins = 0;
     QString error;
@@ -163,6 +280,8 @@ LoadResult load(tds::TdsServer &server, int channels, TDateTime from, TDateTime 
             done = true;
             if (s->GetResult() != sdrDone)
                 r.error = s->GetErrorMessage();
+            if (auto *t = dynamic_cast<TQuorSelectDataThreadBase *>(s))
+                r.cpu = {t->WorkCpuSeconds(), t->WorkSystemSeconds()};
             lists = s->FlatDataList();
             loop.quit();
         },
@@ -206,16 +325,28 @@ int main(int argc, char **argv)
     if (!server.start(&error))
         qFatal("%s", qPrintable(error));
     const TDateTime from = T0, to = T0 + double(samples / channels + 1) * dt::OneMinute;
-    qint64 rows = 0;
+    qint64 rows = 0, blockRows = 0;
     const double plain = plainFetch(server.port(), channels, from, to, rows);
+    const CpuTime block = blockFetchCpu(server.port(), channels, from, to, blockRows);
     const LoadResult l = load(server, channels, from, to);
     if (!l.error.isEmpty())
         std::printf("mssql_load: the module's load failed: %s\n", qPrintable(l.error));
     const double ratio = plain > 0 ? l.seconds / plain : 0;
-    const bool met = l.error.isEmpty() && l.samples == rows && ratio <= 1.5 && l.logins <= 2;
+    const double cpuRatio = block.total > 0 ? l.cpu.total / block.total : 0;
+    const bool loaded = l.error.isEmpty() && l.samples == rows && blockRows == rows;
+    const bool wallMet = loaded && ratio <= 1.5;
+    const bool cpuMet = loaded && cpuRatio > 0 && cpuRatio <= 1.3;
+    const bool loginsMet = l.logins <= 2;
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     std::printf("mssql_load %d samples over %d channels through the TDS test server:\n", samples, channels);
-    std::printf("           module load %.3f s (%lld samples), plain ODBC fetch %.3f s (%lld rows), ratio %.2f (target <= 1.5)\n",
-                l.seconds, static_cast<long long>(l.samples), plain, static_cast<long long>(rows), ratio);
-    std::printf("           log-ins per start %d (target <= 2) %s\n", l.logins, met ? "[targets met]" : "[TARGET MISSED]");
-    return 0;
+    std::printf("           module load %.3f s (%lld samples), plain ODBC fetch %.3f s (%lld rows), ratio %.2f (target <= 1.5) %s\n",
+                l.seconds, static_cast<long long>(l.samples), plain, static_cast<long long>(rows), ratio, verdict(wallMet));
+    std::printf("           client CPU: load thread %.3f s (system %.3f), block fetch thread %.3f s (system %.3f; %lld rows, "
+                "1000 per fetch), ratio %.2f (target <= 1.3) %s\n",
+                l.cpu.total, l.cpu.system, block.total, block.system, static_cast<long long>(blockRows), cpuRatio,
+                verdict(cpuMet));
+    const bool met = wallMet && cpuMet && loginsMet;
+    std::printf("           log-ins per start %d (target <= 2) %s %s\n", l.logins, verdict(loginsMet),
+                met ? "[targets met]" : "[TARGET MISSED]");
+    return met ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QtGlobal>
 #include <algorithm>
+#include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -286,6 +288,15 @@ void TQuorSelectDataThreadBase::FeedFlatDataLists()
     const auto reservable = [](const TFlatData *e, int c) { return !e->IsJoin() && c > 0 && e->Items.IsEmpty(); };
     const auto inBlock = [&](const TFlatData *e, int c) { return reservable(e, c) && e->ChannelInfo->Selected; };
     const int n = std::min(m_flatDataList->Count(), int(RecordCounts.size()));
+    // A server that does not count beforehand has the dataset tell, once it holds the rows.
+    for (int i = 0; i < n; ++i) {
+        const TFlatData *e = m_flatDataList->GetItem(i);
+        if (RecordCounts[std::size_t(i)] == 0 && !e->IsJoin()) {
+            const qint64 rows = ProcSelectFlatData->RowsOfChannel(e->ChannelInfo->GetDbIdChannel());
+            if (rows > 0)
+                RecordCounts[std::size_t(i)] = int(std::min<qint64>(rows, INT_MAX));
+        }
+    }
     std::size_t shared = 0;
     for (int i = 0; i < n; ++i) {
         const TFlatData *e = m_flatDataList->GetItem(i);
@@ -365,6 +376,12 @@ void TQuorSelectDataThreadBase::Execute()
         m_shared->Finished = true;
         m_shared->Dataset.reset();
     }
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        m_workCpuSeconds = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+    rusage use{};
+    if (getrusage(RUSAGE_THREAD, &use) == 0)
+        m_workSystemSeconds = double(use.ru_stime.tv_sec) + double(use.ru_stime.tv_usec) / 1e6;
     NotifyDone();
 }
 

@@ -72,6 +72,11 @@ public:
     void CancelSelect();
     TSelectDataStep GetStep();
     int GetChannelCount() const { return m_channelCount; }
+    // Processor time the worker spent on the whole selection, read in the worker right before
+    // the completion (what a load costs the client, apart from the server and the GUI thread).
+    double WorkCpuSeconds() const { return m_workCpuSeconds; }
+    // The part of it the system spent for the worker (taking fresh memory, the socket).
+    double WorkSystemSeconds() const { return m_workSystemSeconds; }
 
     // Rows of the select procedure into the flat data (both threads).
     static void FillFlatDataLists(TFlatDataLists *AFlatDataList, TQuorSelectDataset &ADataset,
@@ -129,6 +134,8 @@ private:
     TQuorChannelInfoList m_channelCopies{true};
     std::vector<TQuorChannelInfo *> m_originals;
     int m_selectedCount = 0;
+    double m_workCpuSeconds = 0;
+    double m_workSystemSeconds = 0;
 
     std::mutex m_lock;                   // Result, ErrorMessage, Step
     TSelectDataStep m_step = ssStarting;

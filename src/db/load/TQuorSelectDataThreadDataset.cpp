@@ -109,9 +109,8 @@ const QVariant &TQuorRowSetDataset::value(int ACol) const
     return r[ACol];
 }
 
-TQuorColKind TQuorRowSetDataset::Kind(int ACol) const
+TQuorColKind QuorColKindOf(const QVariant &v)
 {
-    const QVariant &v = value(ACol);
     if (!v.isValid() || v.isNull())
         return TQuorColKind::Null;
     switch (v.metaType().id()) {
@@ -132,9 +131,8 @@ TQuorColKind TQuorRowSetDataset::Kind(int ACol) const
     }
 }
 
-double TQuorRowSetDataset::AsFloat(int ACol) const
+double QuorFloatOf(const QVariant &v)
 {
-    const QVariant &v = value(ACol);
     if (v.metaType().id() == QMetaType::QDateTime)
         return dt::fromQDateTime(v.toDateTime());
     if (v.metaType().id() == QMetaType::QDate)
@@ -142,10 +140,15 @@ double TQuorRowSetDataset::AsFloat(int ACol) const
     return v.toDouble();
 }
 
-bool TQuorRowSetDataset::AsBoolean(int ACol) const
+bool QuorBooleanOf(const QVariant &v)
 {
-    const QVariant &v = value(ACol);
     if (v.metaType().id() == QMetaType::QString)
         return v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v.toString() == QLatin1String("1");
     return v.toBool();
 }
+
+TQuorColKind TQuorRowSetDataset::Kind(int ACol) const { return QuorColKindOf(value(ACol)); }
+
+double TQuorRowSetDataset::AsFloat(int ACol) const { return QuorFloatOf(value(ACol)); }
+
+bool TQuorRowSetDataset::AsBoolean(int ACol) const { return QuorBooleanOf(value(ACol)); }

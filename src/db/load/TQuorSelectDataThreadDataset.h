@@ -39,6 +39,12 @@ struct TQuorSelectRow {
     bool NoteExists = false;
 };
 
+// How the readers of a dataset over variants see a value: its kind, as a float (a date-time as
+// TDateTime days), as a Boolean (a text "true" or "1" is true).
+TQuorColKind QuorColKindOf(const QVariant &AValue);
+double QuorFloatOf(const QVariant &AValue);
+bool QuorBooleanOf(const QVariant &AValue);
+
 class TQuorSelectDataset {
 public:
     virtual ~TQuorSelectDataset() = default;
@@ -58,6 +64,13 @@ public:
     virtual int RecordCount() const { return m_countHint; }
     // Lets a reader that counted the rows beforehand give the number for progress reports.
     void SetRecordCountHint(int ACount) { m_countHint = ACount; }
+    // After Open, of a dataset that holds all its rows: how many of them belong to the channel
+    // of that database id (the loader allocates its samples at once); -1 when not known.
+    virtual qint64 RowsOfChannel(int AId) const
+    {
+        (void)AId;
+        return -1;
+    }
 
     virtual TQuorColKind Kind(int ACol) const = 0;
     bool IsNull(int ACol) const { return Kind(ACol) == TQuorColKind::Null; }

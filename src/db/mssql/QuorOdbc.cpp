@@ -3,6 +3,8 @@
 
 #include "db/mssql/QuorOdbcLink.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <atomic>
 #include <condition_variable>
@@ -401,6 +403,279 @@ TQuorRowSet fetchAll(SQLHSTMT h, SQLSMALLINT cols, const std::function<bool()> &
     return set;
 }
 
+// ---- a large result in row arrays ----
+
+// Rows per fetch of a result read in row arrays, and the most its buffers may take.
+constexpr SQLULEN kBlockRows = 1000;
+constexpr std::size_t kBlockBytes = std::size_t(8) << 20;
+// Text and byte columns declared wider than this (the long types among them) are not bound:
+// their result is read row by row.
+constexpr SQLULEN kLongColumn = 8000;
+
+// One column of the result bound to a row array of the fetch: Width bytes per row.
+struct TBoundCol {
+    TQuorOdbcColKind Kind = TQuorOdbcColKind::Text;
+    SQLSMALLINT CType = SQL_C_WCHAR;
+    SQLLEN Width = 0;
+    std::vector<char> Buf;
+    std::vector<SQLLEN> Ind;
+};
+
+// How a column is bound; false for a column that cannot be (a long type).
+bool bindingOf(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, SQLULEN textLimit, TBoundCol &b)
+{
+    switch (kindOf(sqlType, digits)) {
+    case TColKind::Bit: b = {TQuorOdbcColKind::Bit, SQL_C_BIT, 1, {}, {}}; return true;
+    case TColKind::Int: b = {TQuorOdbcColKind::Int, SQL_C_SLONG, sizeof(SQLINTEGER), {}, {}}; return true;
+    case TColKind::BigInt: b = {TQuorOdbcColKind::BigInt, SQL_C_SBIGINT, sizeof(SQLBIGINT), {}, {}}; return true;
+    case TColKind::Double: b = {TQuorOdbcColKind::Double, SQL_C_DOUBLE, sizeof(SQLDOUBLE), {}, {}}; return true;
+    case TColKind::Time: b = {TQuorOdbcColKind::Time, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), {}, {}}; return true;
+    case TColKind::Binary:
+        if (size == 0 || size > kLongColumn)
+            return false;
+        b = {TQuorOdbcColKind::Binary, SQL_C_BINARY, SQLLEN(std::min(size, textLimit * 2)), {}, {}};
+        return true;
+    case TColKind::Text:
+        if (size == 0 || size > kLongColumn)
+            return false;
+        // Room for the declared characters and the driver's terminator.
+        b = {TQuorOdbcColKind::Text, SQL_C_WCHAR, SQLLEN(std::min(size, textLimit) + 1) * SQLLEN(sizeof(SQLWCHAR)), {}, {}};
+        return true;
+    }
+    return false;
+}
+
+// A value longer than its buffer: the driver cut it (it says SQL_NO_TOTAL or the full length).
+bool cut(const TBoundCol &b, SQLLEN ind)
+{
+    const SQLLEN room = b.CType == SQL_C_WCHAR ? b.Width - SQLLEN(sizeof(SQLWCHAR)) : b.Width;
+    return ind == SQL_NO_TOTAL || ind > room;
+}
+
+EQuorOdbc cutValue()
+{
+    const QString text = QStringLiteral("A value was longer than its column's buffer.");
+    return EQuorOdbc(text, {{QStringLiteral("01004"), 0, text}});
+}
+
+// Rows [AFrom, ATo) of a fetched block onto the end of their column (which has room for them).
+void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::size_t AHave, std::size_t ACapacity,
+                 TQuorOdbcColumn &c)
+{
+    const auto cell = [&b](std::size_t i) { return b.Buf.data() + i * std::size_t(b.Width); };
+    const auto null = [&b](std::size_t i) { return b.Ind[i] == SQL_NULL_DATA; };
+    if (!c.NullsSpread && !c.Constant) {
+        // No flags are written while there is no NULL.
+        std::size_t k = AFrom;
+        while (k < ATo && !null(k))
+            ++k;
+        if (k < ATo)
+            c.SpreadNulls(AHave, ACapacity);
+    }
+    if (c.NullsSpread || c.Constant)
+        for (std::size_t i = AFrom; i < ATo; ++i)
+            c.Null.push_back(null(i) ? 1 : 0);
+    // A NULL's place holds 0 (or nothing), so that a reader of the raw array sees 0 there.
+    const auto fixed = [&](auto &array, auto zero) {
+        for (std::size_t i = AFrom; i < ATo; ++i) {
+            auto v = zero;
+            if (!null(i))
+                std::memcpy(&v, cell(i), sizeof v);
+            array.push_back(v);
+        }
+    };
+    switch (b.Kind) {
+    case TQuorOdbcColKind::Bit:
+        for (std::size_t i = AFrom; i < ATo; ++i)
+            c.Bits.push_back(!null(i) && *cell(i) != 0 ? 1 : 0);
+        break;
+    case TQuorOdbcColKind::Int: fixed(c.Ints, SQLINTEGER(0)); break;
+    case TQuorOdbcColKind::BigInt: fixed(c.Longs, SQLBIGINT(0)); break;
+    case TQuorOdbcColKind::Double: fixed(c.Reals, SQLDOUBLE(0)); break;
+    case TQuorOdbcColKind::Time:
+        for (std::size_t i = AFrom; i < ATo; ++i) {
+            SQL_TIMESTAMP_STRUCT ts{};
+            if (!null(i))
+                std::memcpy(&ts, cell(i), sizeof ts);
+            c.Reals.push_back(null(i) ? 0.0 : timeOfFields(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction));
+        }
+        break;
+    case TQuorOdbcColKind::Binary:
+        for (std::size_t i = AFrom; i < ATo; ++i) {
+            if (!null(i))
+                c.Bytes.insert(c.Bytes.end(), cell(i), cell(i) + b.Ind[i]);
+            c.Ends.push_back(quint64(c.Bytes.size()));
+        }
+        break;
+    case TQuorOdbcColKind::Text:
+        for (std::size_t i = AFrom; i < ATo; ++i) {
+            if (!null(i)) {
+                const auto *u = reinterpret_cast<const char16_t *>(cell(i));
+                c.Chars.insert(c.Chars.end(), u, u + b.Ind[i] / SQLLEN(sizeof(SQLWCHAR)));
+            }
+            c.Ends.push_back(quint64(c.Chars.size()));
+        }
+        break;
+    case TQuorOdbcColKind::Variant: break;
+    }
+}
+
+// The cell as the driver gave it: its bytes (none for a NULL).
+std::size_t cellBytes(const TBoundCol &b, std::size_t i)
+{
+    if (b.Ind[i] == SQL_NULL_DATA)
+        return 0;
+    return b.Kind == TQuorOdbcColKind::Text || b.Kind == TQuorOdbcColKind::Binary ? std::size_t(b.Ind[i]) : std::size_t(b.Width);
+}
+
+bool sameAsFirst(const TBoundCol &b, std::size_t i, const TQuorOdbcColumn &c)
+{
+    const bool null = b.Ind[i] == SQL_NULL_DATA;
+    if (null != (c.Null[0] != 0))
+        return false;
+    const std::size_t n = cellBytes(b, i);
+    return n == c.FirstCell.size() && std::memcmp(b.Buf.data() + i * std::size_t(b.Width), c.FirstCell.data(), n) == 0;
+}
+
+// Rows [AFrom, ATo) of a block onto a column that holds AHave rows of a group of ACapacity:
+// as long as they repeat the group's first row nothing is written.
+void appendRows(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::size_t AHave, std::size_t ACapacity,
+                TQuorOdbcColumn &c)
+{
+    std::size_t i = AFrom;
+    if (c.Constant) {
+        if (AHave == 0 && i < ATo) {
+            appendRange(b, i, i + 1, 0, ACapacity, c);
+            const char *cell = b.Buf.data() + i * std::size_t(b.Width);
+            c.FirstCell.assign(cell, cell + cellBytes(b, i));
+            ++i;
+            ++AHave;
+        }
+        while (i < ATo && sameAsFirst(b, i, c)) {
+            ++i;
+            ++AHave;
+        }
+        if (i == ATo)
+            return;
+        c.Spread(AHave, ACapacity);
+    }
+    appendRange(b, i, ATo, AHave, ACapacity, c);
+}
+
+// A fetched block of rows into the set, group by group; raises as fetchColumns says.
+void appendBlock(SQLHSTMT h, const std::vector<TBoundCol> &bound, const std::vector<SQLUSMALLINT> &status,
+                 std::size_t fetched, TQuorOdbcColumnSet &set)
+{
+    for (std::size_t i = 0; i < fetched; ++i)
+        if (status[i] == SQL_ROW_ERROR)
+            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot read a column."));
+    for (const TBoundCol &b : bound) {
+        if (b.Kind != TQuorOdbcColKind::Text && b.Kind != TQuorOdbcColKind::Binary)
+            continue;
+        for (std::size_t i = 0; i < fetched; ++i)
+            if (b.Ind[i] != SQL_NULL_DATA && cut(b, b.Ind[i]))
+                throw cutValue();
+    }
+    for (std::size_t i = 0; i < fetched;) {
+        TQuorOdbcRowGroup &g = set.GroupWithRoom();
+        const std::size_t n = std::min(fetched - i, g.Capacity - g.Rows);
+        for (std::size_t c = 0; c < bound.size(); ++c)
+            appendRows(bound[c], i, i + n, g.Rows, g.Capacity, g.Columns[c]);
+        g.Rows += n;
+        i += n;
+    }
+}
+
+// Binds the columns to row arrays and undoes it (whatever happened) before the buffers go, so
+// that the statement's later results are read one row at a time again.
+struct TBlockBinding {
+    SQLHSTMT h;
+    std::vector<TBoundCol> &cols;
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status;
+
+    TBlockBinding(SQLHSTMT AH, std::vector<TBoundCol> &ACols, SQLULEN ARows) : h(AH), cols(ACols), status(ARows)
+    {
+        try {
+            bind(ARows);
+        } catch (...) {
+            undo();
+            throw;
+        }
+    }
+    ~TBlockBinding() { undo(); }
+
+private:
+    void bind(SQLULEN ARows)
+    {
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        if (!SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(ARows), 0)))
+            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot set the row array size."));
+        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+        for (std::size_t c = 0; c < cols.size(); ++c) {
+            TBoundCol &b = cols[c];
+            b.Buf.assign(std::size_t(b.Width) * ARows, '\0');
+            b.Ind.assign(ARows, 0);
+            if (!SQL_SUCCEEDED(SQLBindCol(h, SQLUSMALLINT(c + 1), b.CType, b.Buf.data(), b.Width, b.Ind.data())))
+                fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot bind a column."));
+        }
+    }
+    void undo()
+    {
+        SQLFreeStmt(h, SQL_UNBIND);
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    }
+};
+
+// The columns of the current result as they would be bound; false when one cannot be.
+bool describeForBlocks(SQLHSTMT h, SQLSMALLINT cols, SQLULEN textLimit, QStringList &names, std::vector<TBoundCol> &bound)
+{
+    bool all = true;
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(h, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
+            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot describe a column."));
+        names << QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 255));
+        TBoundCol b;
+        all = bindingOf(type, size, digits, textLimit, b) && all;
+        bound.push_back(std::move(b));
+    }
+    return all;
+}
+
+// Every row of the current result into typed columns, fetched in row arrays. A result with a
+// long column is read row by row instead. AStop is asked before every block whether to give up
+// (what is left is then drained when the statement is freed). A value longer than its buffer
+// raises with SQLSTATE 01004: the result has to be read anew, row by row.
+TQuorOdbcColumnSet fetchColumns(SQLHSTMT h, SQLSMALLINT cols, SQLULEN textLimit, const std::function<bool()> &AStop)
+{
+    TQuorOdbcColumnSet set;
+    std::vector<TBoundCol> bound;
+    if (!describeForBlocks(h, cols, textLimit, set.Names, bound))
+        return TQuorOdbcColumnSet::FromRowSet(fetchAll(h, cols, AStop));
+    std::size_t rowBytes = 0;
+    for (const TBoundCol &b : bound) {
+        rowBytes += std::size_t(b.Width);
+        set.Kinds.push_back(b.Kind);
+    }
+    const SQLULEN rows = std::clamp<SQLULEN>(SQLULEN(kBlockBytes / std::max<std::size_t>(rowBytes, 1)), 16, kBlockRows);
+    TBlockBinding binding(h, bound, rows);
+    while (!AStop()) {
+        const SQLRETURN rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot fetch a row."));
+        appendBlock(h, bound, binding.status, std::size_t(binding.fetched), set);
+    }
+    return set;
+}
+
 } // namespace
 
 bool probeConnect(const QString &connString, int loginTimeoutSec, std::vector<TQuorOdbcDiagRecord> *records)
@@ -434,6 +709,14 @@ bool EQuorOdbc::Cancelled() const
 {
     for (const TQuorOdbcDiagRecord &r : Records)
         if (r.SqlState == QLatin1String("HY008"))
+            return true;
+    return false;
+}
+
+bool EQuorOdbc::Truncated() const
+{
+    for (const TQuorOdbcDiagRecord &r : Records)
+        if (r.SqlState == QLatin1String("01004"))
             return true;
     return false;
 }
@@ -595,7 +878,31 @@ std::vector<quorodbc::TParam> bindParams(SQLHSTMT h, const QVariantList *binds)
 
 } // namespace
 
-std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVariantList *binds)
+TQuorRowSet TQuorOdbcConn::readResult(void *AStmt, int ACols, TQuorOdbcColumnSet *AInto)
+{
+    const auto h = static_cast<SQLHSTMT>(AStmt);
+    try {
+        const auto stop = [this] { return cancelled(); };
+        TQuorRowSet set;
+        if (AInto) {
+            // Only its column names stay in its place among the sets.
+            *AInto = quorodbc::fetchColumns(h, SQLSMALLINT(ACols), SQLULEN(m_boundTextLimit), stop);
+            set.Columns = AInto->Names;
+        } else {
+            set = quorodbc::fetchAll(h, SQLSMALLINT(ACols), stop);
+        }
+        refuseWhenCancelled();
+        return set;
+    } catch (const EQuorOdbc &e) {
+        std::vector<TQuorOdbcDiagRecord> records = e.Records;
+        markDeadLink(records);
+        if (cancelled())
+            throw interrupted(std::move(records));
+        throw EQuorOdbc(e.message(), std::move(records));
+    }
+}
+
+std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVariantList *binds, TQuorOdbcColumnSet *AFirstRows)
 {
     if (!m_dbc)
         throw EQuorOdbc(QStringLiteral("The connection is not open."),
@@ -658,21 +965,14 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
     SQLRETURN rc = m_state->ServerCall([&] { return SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size())); });
     check(rc, "Cannot execute the statement.");
     std::vector<TQuorRowSet> sets;
+    bool firstRead = false;
     for (;;) {
         SQLSMALLINT cols = 0;
         if (rc != SQL_NO_DATA) {
             check(SQLNumResultCols(st.h, &cols), "Cannot read the result.");
             if (cols > 0) {
-                try {
-                    sets.push_back(quorodbc::fetchAll(st.h, cols, [this] { return cancelled(); }));
-                    refuseWhenCancelled();
-                } catch (const EQuorOdbc &e) {
-                    std::vector<TQuorOdbcDiagRecord> records = e.Records;
-                    markDeadLink(records);
-                    if (cancelled())
-                        throw interrupted(std::move(records));
-                    throw EQuorOdbc(e.message(), std::move(records));
-                }
+                sets.push_back(readResult(st.h, cols, firstRead ? nullptr : AFirstRows));
+                firstRead = firstRead || AFirstRows;
             }
         }
         rc = m_state->ServerCall([&] { return SQLMoreResults(st.h); });
@@ -686,10 +986,16 @@ std::vector<TQuorRowSet> TQuorOdbcConn::execute(const QString &sql, const QVaria
 
 std::vector<TQuorRowSet> TQuorOdbcConn::Run(const QString &sql, const QVariantList &binds)
 {
-    return execute(sql, &binds);
+    return execute(sql, &binds, nullptr);
 }
 
-void TQuorOdbcConn::ExecDirect(const QString &sql) { execute(sql, nullptr); }
+std::vector<TQuorRowSet> TQuorOdbcConn::Run(const QString &sql, const QVariantList &binds, TQuorOdbcColumnSet &AFirstRows)
+{
+    AFirstRows.Clear();
+    return execute(sql, &binds, &AFirstRows);
+}
+
+void TQuorOdbcConn::ExecDirect(const QString &sql) { execute(sql, nullptr, nullptr); }
 
 void TQuorOdbcConn::Cancel()
 {

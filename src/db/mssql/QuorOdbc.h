@@ -5,11 +5,13 @@
 // statement: a text without parameters is a plain batch, one with parameters a single call
 // (no server cursor, no prepare). Text is bound as Unicode and date-times with their fraction.
 #include "db/QuorRowSet.h"
+#include "db/mssql/QuorOdbcColumns.h"
 #include "model/QuorExceptions.h"
 #include "model/QuorTypes.h"
 
 #include <QString>
 #include <QVariantList>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -36,6 +38,8 @@ public:
     bool Cancelled() const;
     // The server did not answer within the statement's time-out (SQLSTATE HYT00, HYT01).
     bool TimedOut() const;
+    // A value did not fit the buffer it was fetched into (SQLSTATE 01004).
+    bool Truncated() const;
 };
 
 // How the module talks to the driver. The driver name is the program's own (unixODBC's
@@ -111,11 +115,20 @@ public:
     // Runs a statement with positional binds ("?") and returns every result set it produced.
     // A null QVariant of a known type is sent as NULL of that type.
     std::vector<TQuorRowSet> Run(const QString &sql, const QVariantList &binds);
+    // The same, but the first result set with columns is fetched in row arrays into typed
+    // columns (AFirstRows); its place among the returned sets holds only its column names.
+    // Raises EQuorOdbc with SQLSTATE 01004 (Truncated) when a text or byte value comes longer
+    // than its column declared: the statement has then to be read anew by the other Run.
+    std::vector<TQuorRowSet> Run(const QString &sql, const QVariantList &binds, TQuorOdbcColumnSet &AFirstRows);
     // Sends a text as it stands, as one plain batch (no placeholders are looked for).
     void ExecDirect(const QString &sql);
     void Cancel();
     // Seconds each later statement may wait for the server; 0: no limit.
     void SetQueryTimeout(int ASeconds) { m_queryTimeout = ASeconds; }
+    // Characters a text column's row-array buffer holds at most (bytes of a byte column: twice
+    // that); a wider declared column gets this much, a longer value fails as Truncated.
+    static constexpr int DefaultBoundTextLimit = 8000;
+    void SetBoundTextLimit(int AChars) { m_boundTextLimit = std::max(1, AChars); }
 
     void BeginTransaction();
     void Commit();
@@ -123,7 +136,10 @@ public:
     bool InTransaction() const { return m_inTransaction; }
 
 private:
-    std::vector<TQuorRowSet> execute(const QString &sql, const QVariantList *binds);
+    std::vector<TQuorRowSet> execute(const QString &sql, const QVariantList *binds, TQuorOdbcColumnSet *AFirstRows);
+    // The current result of a statement: its rows, or (AInto) its column names with the rows
+    // in AInto's typed columns. A failure says whether the cancel or a lost link caused it.
+    TQuorRowSet readResult(void *AStmt, int ACols, TQuorOdbcColumnSet *AInto);
     void endTransaction(bool commit);
     // Adds a class-08 record when the connection is dead but the records do not say so.
     void markDeadLink(std::vector<TQuorOdbcDiagRecord> &records) const;
@@ -139,4 +155,5 @@ private:
     struct TState;
     std::shared_ptr<TState> m_state;
     int m_queryTimeout = 0;
+    int m_boundTextLimit = DefaultBoundTextLimit;
 };

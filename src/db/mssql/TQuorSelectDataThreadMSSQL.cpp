@@ -53,11 +53,13 @@ TQuorMssqlSession &TQuorMssqlSelectDataset::session()
     return *m_session;
 }
 
-TQuorRowSet TQuorMssqlSelectDataset::run()
+TQuorOdbcColumnSet TQuorMssqlSelectDataset::run()
 {
     if (!m_proc)
         throw EQuorOdbc(QStringLiteral("The select procedure is not prepared."));
-    return session().Call(m_proc, m_inputs).Rows;
+    TQuorOdbcColumnSet rows;
+    session().CallColumns(m_proc, m_inputs, rows);
+    return rows;
 }
 
 void TQuorMssqlSelectDataset::DoAbortQuery()

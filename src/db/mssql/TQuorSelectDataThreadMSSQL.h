@@ -2,16 +2,17 @@
 // The select procedures of the SQL Server module as select-data thread datasets. The dataset
 // opens a session of its own inside the worker thread (BeginThread), runs procSelectFlatData or
 // procSelectOnlineFlatData on it, and is aborted from the GUI thread by cancelling the running
-// statement. The thread's other database callbacks (last alarm states, margin states) run on
-// the same worker session; the record counts are 0, as the module's.
-#include "db/load/TQuorSelectDataThreadDataset.h"
+// statement. Its rows are fetched in row arrays into typed columns. The thread's other database
+// callbacks (last alarm states, margin states) run on the same worker session; the record
+// counts are 0, as the module's.
+#include "db/mssql/TQuorOdbcColumnsDataset.h"
 #include "db/mssql/uQuorDMMSSQL.h"
 
 #include <mutex>
 
 class TFlatDataLists;
 
-class TQuorMssqlSelectDataset : public TQuorRowSetDataset {
+class TQuorMssqlSelectDataset : public TQuorOdbcColumnsDataset {
 public:
     // AMaker makes sessions on the module's connection; it is called in the worker.
     explicit TQuorMssqlSelectDataset(std::function<std::unique_ptr<TQuorMssqlSession>()> AMaker);
@@ -31,7 +32,7 @@ protected:
 
 private:
     TQuorMssqlSession &session();
-    TQuorRowSet run();
+    TQuorOdbcColumnSet run();
 
     std::function<std::unique_ptr<TQuorMssqlSession>()> m_maker;
     const char *m_proc = nullptr;

@@ -400,6 +400,21 @@ TQuorProcResult TQuorMssqlOdbcSession::Call(const char *procName, const QVariant
     return guarded(quormssql::isReader(p), [&] { return quormssql::splitResults(p, m_conn.Run(batch, binds)); });
 }
 
+TQuorProcResult TQuorMssqlOdbcSession::CallColumns(const char *procName, const QVariantMap &inputs, TQuorOdbcColumnSet &ARows)
+{
+    const TMssqlProc &p = quormssql::proc(procName);
+    const QString batch = quormssql::callBatch(p);
+    const QVariantList binds = quormssql::callBinds(p, inputs);
+    try {
+        return guarded(quormssql::isReader(p), [&] { return quormssql::splitResults(p, m_conn.Run(batch, binds, ARows)); });
+    } catch (const EQuorOdbc &e) {
+        if (!e.Truncated() || !quormssql::isReader(p))
+            throw;
+    }
+    ARows.Clear();
+    return TQuorMssqlSession::CallColumns(procName, inputs, ARows);
+}
+
 void TQuorMssqlOdbcSession::ExecDirect(const QString &sql)
 {
     guarded(false, [&] {

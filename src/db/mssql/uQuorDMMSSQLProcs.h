@@ -64,6 +64,14 @@ public:
     virtual ~TQuorMssqlSession() = default;
     virtual TQuorRowSet Select(const QString &sql, const QVariantList &binds = {}) = 0;
     virtual TQuorProcResult Call(const char *procName, const QVariantMap &inputs = {}) = 0;
+    // A call whose rows are many: they come in typed columns (ARows) instead of the result's
+    // Rows, with the same values. This form takes them over from Call.
+    virtual TQuorProcResult CallColumns(const char *procName, const QVariantMap &inputs, TQuorOdbcColumnSet &ARows)
+    {
+        TQuorProcResult r = Call(procName, inputs);
+        ARows = TQuorOdbcColumnSet::FromRowSet(std::move(r.Rows));
+        return r;
+    }
     virtual void ExecDirect(const QString &sql) = 0;
     virtual void BeginTransaction() = 0;
     virtual void Commit() = 0;
@@ -83,12 +91,17 @@ public:
 
     TQuorRowSet Select(const QString &sql, const QVariantList &binds = {}) override;
     TQuorProcResult Call(const char *procName, const QVariantMap &inputs = {}) override;
+    // The rows are fetched in row arrays; a value longer than its column declared has the
+    // call (a read) sent again and its rows read one by one.
+    TQuorProcResult CallColumns(const char *procName, const QVariantMap &inputs, TQuorOdbcColumnSet &ARows) override;
     void ExecDirect(const QString &sql) override;
     void BeginTransaction() override;
     void Commit() override;
     void Rollback() override;
     void Cancel() override { m_conn.Cancel(); }
     void SetQueryTimeout(int ASeconds) override { m_conn.SetQueryTimeout(ASeconds); }
+    // The row-array buffers' width for text (a test's seam; see TQuorOdbcConn).
+    void SetBoundTextLimit(int AChars) { m_conn.SetBoundTextLimit(AChars); }
 
 private:
     template <class F> auto guarded(bool retry, F &&f);

@@ -1,0 +1,260 @@
+#include "db/mssql/QuorOdbcColumns.h"
+
+#include <algorithm>
+#include <new>
+#include <iterator>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace quorodbc {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(1) << 21;
+
+std::size_t mappedSize(std::size_t ABytes) { return (ABytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+void populate(void *AData, std::size_t ABytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (ABytes < (std::size_t(1) << 16))
+        return;
+    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(AData) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(AData) + ABytes) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)AData;
+    (void)ABytes;
+#endif
+}
+
+} // namespace
+
+void *allocateArray(std::size_t ABytes)
+{
+    if (ABytes < kHugePage) {
+        void *p = ::operator new(ABytes);
+        populate(p, ABytes);
+        return p;
+    }
+    // Over-mapped by one huge page, the ends given back: the array starts at a 2 MiB boundary.
+    const std::size_t size = mappedSize(ABytes);
+    void *raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+    if (start > base)
+        munmap(raw, start - base);
+    const std::uintptr_t end = base + size + kHugePage;
+    if (end > start + size)
+        munmap(reinterpret_cast<void *>(start + size), end - (start + size));
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void *>(start), size, MADV_HUGEPAGE);
+#endif
+    populate(reinterpret_cast<void *>(start), size);
+    return reinterpret_cast<void *>(start);
+}
+
+void freeArray(void *AData, std::size_t ABytes)
+{
+    if (!AData)
+        return;
+    if (ABytes < kHugePage)
+        ::operator delete(AData);
+    else
+        munmap(AData, mappedSize(ABytes));
+}
+
+TDateTime timeOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs)
+{
+    const qint64 ms = qint64((AFractionNs + 500000u) / 1000000u);
+    // The rows of a load come in time order: most share their day with the row before.
+    thread_local int lastYear = 0, lastMonth = 0, lastDay = 0;
+    thread_local qint64 lastDays = 0;
+    const bool timeValid = AHour >= 0 && AHour < 24 && AMinute >= 0 && AMinute < 60 && ASecond >= 0 && ASecond < 60;
+    if (timeValid && AYear == lastYear && AMonth == lastMonth && ADay == lastDay && AYear != 0)
+        return dt::fromMSecs(lastDays * dt::MSecsPerDay + ((AHour * 60 + AMinute) * 60 + ASecond) * 1000 + ms);
+    if (timeValid && QDate::isValid(AYear, AMonth, ADay)) {
+        lastDays = QDate(AYear, AMonth, ADay).toJulianDay() - dt::epochDate().toJulianDay();
+        lastYear = AYear;
+        lastMonth = AMonth;
+        lastDay = ADay;
+        return dt::fromMSecs(lastDays * dt::MSecsPerDay + ((AHour * 60 + AMinute) * 60 + ASecond) * 1000 + ms);
+    }
+    // Fields no server sends: whatever the date-time type makes of them.
+    const QDateTime d(QDate(AYear, AMonth, ADay), QTime(AHour, AMinute, ASecond), Qt::UTC);
+    return dt::fromQDateTime(d.addMSecs(ms));
+}
+
+} // namespace quorodbc
+
+// ---- TQuorOdbcColumn ----
+
+void TQuorOdbcColumn::Reserve(std::size_t ARows)
+{
+    if (Kind == TQuorOdbcColKind::Variant) {
+        Values.reserve(ARows);
+        return;
+    }
+    Null.reserve(ARows);
+    switch (Kind) {
+    case TQuorOdbcColKind::Bit: Bits.reserve(ARows); break;
+    case TQuorOdbcColKind::Int: Ints.reserve(ARows); break;
+    case TQuorOdbcColKind::BigInt: Longs.reserve(ARows); break;
+    case TQuorOdbcColKind::Double: case TQuorOdbcColKind::Time: Reals.reserve(ARows); break;
+    case TQuorOdbcColKind::Binary: case TQuorOdbcColKind::Text: Ends.reserve(ARows); break;
+    case TQuorOdbcColKind::Variant: break;
+    }
+}
+
+void TQuorOdbcColumn::Spread(std::size_t AHave, std::size_t ACapacity)
+{
+    Constant = false;
+    FirstCell.clear();
+    FirstCell.shrink_to_fit();
+    if (AHave == 0 || Kind == TQuorOdbcColKind::Variant) {
+        Reserve(ACapacity);
+        return;
+    }
+    const auto spread = [&](auto &array) {
+        auto copy = array;
+        array.clear();
+        array.reserve(ACapacity);
+        array.insert(array.end(), AHave, copy[0]);
+    };
+    // A NULL in the run leaves the flags to be written row by row; else they wait for one.
+    if (Null[0] != 0)
+        SpreadNulls(AHave, ACapacity);
+    switch (Kind) {
+    case TQuorOdbcColKind::Bit: spread(Bits); break;
+    case TQuorOdbcColKind::Int: spread(Ints); break;
+    case TQuorOdbcColKind::BigInt: spread(Longs); break;
+    case TQuorOdbcColKind::Double: case TQuorOdbcColKind::Time: spread(Reals); break;
+    case TQuorOdbcColKind::Binary: case TQuorOdbcColKind::Text: {
+        const quint64 len = Ends[0];
+        Ends.clear();
+        Ends.reserve(ACapacity);
+        for (std::size_t r = 1; r <= AHave; ++r)
+            Ends.push_back(quint64(r * len));
+        const auto repeat = [&](auto &arena) {
+            auto first = arena;
+            arena.clear();
+            arena.reserve(first.size() * AHave);
+            for (std::size_t r = 0; r < AHave; ++r)
+                arena.insert(arena.end(), first.begin(), first.end());
+        };
+        if (Kind == TQuorOdbcColKind::Text)
+            repeat(Chars);
+        else
+            repeat(Bytes);
+        break;
+    }
+    case TQuorOdbcColKind::Variant: break;
+    }
+}
+
+void TQuorOdbcColumn::SpreadNulls(std::size_t AHave, std::size_t ACapacity)
+{
+    const std::uint8_t first = Null.empty() ? 0 : Null[0];
+    Null.clear();
+    Null.reserve(ACapacity);
+    Null.insert(Null.end(), AHave, first);
+    NullsSpread = true;
+}
+
+QVariant TQuorOdbcColumn::Value(std::size_t ARow) const
+{
+    if (Kind == TQuorOdbcColKind::Variant)
+        return Values[ARow];
+    const std::size_t R = At(ARow);
+    const bool null = NullAt(ARow);
+    switch (Kind) {
+    case TQuorOdbcColKind::Bit:
+        return null ? QVariant(QMetaType::fromType<bool>()) : QVariant(Bits[R] != 0);
+    case TQuorOdbcColKind::Int:
+        return null ? QVariant(QMetaType::fromType<int>()) : QVariant(int(Ints[R]));
+    case TQuorOdbcColKind::BigInt:
+        return null ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(Longs[R]));
+    case TQuorOdbcColKind::Double:
+        return null ? QVariant(QMetaType::fromType<double>()) : QVariant(Reals[R]);
+    case TQuorOdbcColKind::Time:
+        if (null)
+            return QVariant(QMetaType::fromType<QDateTime>());
+        return QDateTime(dt::toQDate(Reals[R]), dt::toQTime(Reals[R]), Qt::UTC);
+    case TQuorOdbcColKind::Binary:
+        return null ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(BytesAt(R));
+    case TQuorOdbcColKind::Text:
+        return null ? QVariant(QMetaType::fromType<QString>()) : QVariant(TextAt(R));
+    case TQuorOdbcColKind::Variant:
+        break;
+    }
+    return {};
+}
+
+// ---- TQuorOdbcColumnSet ----
+
+TQuorOdbcRowGroup &TQuorOdbcColumnSet::GroupWithRoom()
+{
+    if (!Groups.empty() && Groups.back().Rows < Groups.back().Capacity)
+        return Groups.back();
+    TQuorOdbcRowGroup g;
+    g.First = RowCount();
+    g.Capacity = Groups.empty() ? FirstGroupRows : std::min(Groups.back().Capacity * 8, MaxGroupRows);
+    g.Columns.resize(Kinds.size());
+    // A column's arrays get their room when its constant run ends.
+    for (std::size_t c = 0; c < Kinds.size(); ++c)
+        g.Columns[c].Kind = Kinds[c];
+    Groups.push_back(std::move(g));
+    return Groups.back();
+}
+
+const TQuorOdbcRowGroup *TQuorOdbcColumnSet::groupOf(qint64 ARow) const
+{
+    if (ARow < 0 || ARow >= RowCount())
+        return nullptr;
+    const auto it = std::upper_bound(Groups.begin(), Groups.end(), ARow,
+                                     [](qint64 row, const TQuorOdbcRowGroup &g) { return row < g.First; });
+    return &*std::prev(it);
+}
+
+bool TQuorOdbcColumnSet::IsNull(qint64 ARow, int ACol) const
+{
+    const TQuorOdbcRowGroup *g = groupOf(ARow);
+    if (!g || ACol < 0 || ACol >= int(g->Columns.size()))
+        return true;
+    return g->Columns[std::size_t(ACol)].NullAt(std::size_t(ARow - g->First));
+}
+
+QVariant TQuorOdbcColumnSet::Value(qint64 ARow, int ACol) const
+{
+    const TQuorOdbcRowGroup *g = groupOf(ARow);
+    if (!g || ACol < 0 || ACol >= int(g->Columns.size()))
+        return {};
+    return g->Columns[std::size_t(ACol)].Value(std::size_t(ARow - g->First));
+}
+
+TQuorOdbcColumnSet TQuorOdbcColumnSet::FromRowSet(TQuorRowSet &&ARows)
+{
+    TQuorOdbcColumnSet out;
+    out.Names = ARows.Columns;
+    out.Kinds.assign(std::size_t(ARows.Columns.size()), TQuorOdbcColKind::Variant);
+    if (!ARows.Rows.empty()) {
+        TQuorOdbcRowGroup g;
+        g.Rows = g.Capacity = ARows.Rows.size();
+        g.Columns.resize(out.Kinds.size());
+        for (TQuorOdbcColumn &c : g.Columns) {
+            c.Constant = false;
+            c.NullsSpread = true;
+            c.Values.reserve(g.Rows);
+        }
+        for (QVariantList &row : ARows.Rows)
+            for (std::size_t c = 0; c < g.Columns.size(); ++c)
+                g.Columns[c].Values.push_back(qsizetype(c) < row.size() ? std::move(row[qsizetype(c)]) : QVariant());
+        out.Groups.push_back(std::move(g));
+    }
+    ARows.Clear();
+    return out;
+}

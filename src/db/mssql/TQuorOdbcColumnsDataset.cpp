@@ -1,0 +1,258 @@
+#include "db/mssql/TQuorOdbcColumnsDataset.h"
+
+#include "model/QuorExceptions.h"
+
+void TQuorOdbcColumnsDataset::Open()
+{
+    Close();
+    if (Aborted())
+        throw EQuorBase(QStringLiteral("Query aborted."));
+    if (m_runner)
+        m_rows = m_runner();
+    // The abort may have come while the runner ran.
+    if (Aborted()) {
+        Close();
+        throw EQuorBase(QStringLiteral("Query aborted."));
+    }
+    m_active = true;
+    m_row = -1;
+    countRowsPerId();
+}
+
+void TQuorOdbcColumnsDataset::countRowsPerId()
+{
+    m_rowsPerId.clear();
+    if (m_rows.Kinds.empty() || m_rows.Kinds[0] != TQuorOdbcColKind::Int)
+        return;
+    for (const TQuorOdbcRowGroup &g : m_rows.Groups) {
+        const TQuorOdbcColumn &c = g.Columns[0];
+        for (std::size_t r = 0; r < g.Rows; ++r) {
+            const int id = c.NullAt(r) ? 0 : int(c.IntegerAt(r));
+            if (m_rowsPerId.empty() || m_rowsPerId.back().first != id)
+                m_rowsPerId.emplace_back(id, 0);
+            ++m_rowsPerId.back().second;
+        }
+    }
+}
+
+qint64 TQuorOdbcColumnsDataset::RowsOfChannel(int AId) const
+{
+    if (!m_active || (m_rowsPerId.empty() && m_rows.RowCount() > 0))
+        return -1;
+    qint64 n = 0;
+    for (const auto &run : m_rowsPerId)
+        if (run.first == AId)
+            n += run.second;
+    return n;
+}
+
+void TQuorOdbcColumnsDataset::Close()
+{
+    m_active = false;
+    m_row = -1;
+    m_rows.Clear();
+    m_rowsPerId.clear();
+}
+
+bool TQuorOdbcColumnsDataset::Next()
+{
+    if (!m_active)
+        return false;
+    if (m_row + 1 >= m_rows.RowCount()) {
+        m_row = m_rows.RowCount();
+        return false;
+    }
+    ++m_row;
+    if (m_row == 0) {
+        m_group = 0;
+        m_r = 0;
+    } else if (++m_r >= m_rows.Groups[m_group].Rows) {
+        ++m_group;
+        m_r = 0;
+    }
+    return true;
+}
+
+const TQuorOdbcColumn *TQuorOdbcColumnsDataset::column(int ACol) const
+{
+    if (!m_active || m_row < 0 || m_row >= m_rows.RowCount() || ACol < 0 || ACol >= int(m_rows.Kinds.size()))
+        return nullptr;
+    return &m_rows.Groups[m_group].Columns[std::size_t(ACol)];
+}
+
+QVariant TQuorOdbcColumnsDataset::variant(int ACol) const
+{
+    const TQuorOdbcColumn *c = column(ACol);
+    return c ? c->Value(m_r) : QVariant();
+}
+
+TQuorColKind TQuorOdbcColumnsDataset::Kind(int ACol) const
+{
+    const TQuorOdbcColumn *c = column(ACol);
+    if (!c)
+        return TQuorColKind::Null;
+    if (c->Kind == TQuorOdbcColKind::Variant)
+        return QuorColKindOf(c->Values[m_r]);
+    if (null(*c))
+        return TQuorColKind::Null;
+    switch (c->Kind) {
+    case TQuorOdbcColKind::Bit: return TQuorColKind::Boolean;
+    case TQuorOdbcColKind::Int: case TQuorOdbcColKind::BigInt: return TQuorColKind::Integer;
+    case TQuorOdbcColKind::Double: return TQuorColKind::Float;
+    case TQuorOdbcColKind::Time: return TQuorColKind::DateTime;
+    case TQuorOdbcColKind::Binary: return TQuorColKind::Bytes;
+    default: return TQuorColKind::Text;
+    }
+}
+
+// The typed columns answer from their arrays where a variant of their value would give the
+// same; every other reading goes through the variant itself.
+
+qint64 TQuorOdbcColumnsDataset::AsInteger(int ACol) const
+{
+    const TQuorOdbcColumn *c = column(ACol);
+    if (!c)
+        return 0;
+    switch (c->Kind) {
+    case TQuorOdbcColKind::Bit: case TQuorOdbcColKind::Int: case TQuorOdbcColKind::BigInt:
+        return c->IntegerAt(m_r);
+    default:
+        return variant(ACol).toLongLong();
+    }
+}
+
+double TQuorOdbcColumnsDataset::AsFloat(int ACol) const
+{
+    const TQuorOdbcColumn *c = column(ACol);
+    if (!c)
+        return 0;
+    switch (c->Kind) {
+    case TQuorOdbcColKind::Bit: case TQuorOdbcColKind::Int: case TQuorOdbcColKind::BigInt:
+        return double(c->IntegerAt(m_r));
+    case TQuorOdbcColKind::Double: case TQuorOdbcColKind::Time:
+        return c->RealAt(m_r);
+    default:
+        return QuorFloatOf(variant(ACol));
+    }
+}
+
+QString TQuorOdbcColumnsDataset::AsText(int ACol) const
+{
+    const TQuorOdbcColumn *c = column(ACol);
+    if (!c)
+        return {};
+    if (c->Kind == TQuorOdbcColKind::Text)
+        return null(*c) ? QString() : c->TextAt(m_r);
+    return variant(ACol).toString();
+}
+
+QByteArray TQuorOdbcColumnsDataset::AsBytes(int ACol) const
+{
+    const TQuorOdbcColumn *c = column(ACol);
+    if (!c)
+        return {};
+    if (c->Kind == TQuorOdbcColKind::Binary)
+        return null(*c) ? QByteArray() : c->BytesAt(m_r);
+    return variant(ACol).toByteArray();
+}
+
+bool TQuorOdbcColumnsDataset::AsBoolean(int ACol) const
+{
+    const TQuorOdbcColumn *c = column(ACol);
+    if (!c)
+        return false;
+    switch (c->Kind) {
+    case TQuorOdbcColKind::Bit: case TQuorOdbcColKind::Int: case TQuorOdbcColKind::BigInt:
+        return c->IntegerAt(m_r) != 0;
+    default:
+        return QuorBooleanOf(variant(ACol));
+    }
+}
+
+// ---- the select procedure's rows ----
+
+namespace {
+
+// The column when it is one of the typed kinds AKinds, else null (read generically).
+template <class... K>
+const TQuorOdbcColumn *typed(const TQuorOdbcRowGroup &g, int ACol, K... AKinds)
+{
+    if (ACol >= int(g.Columns.size()))
+        return nullptr;
+    const TQuorOdbcColumn &c = g.Columns[std::size_t(ACol)];
+    return ((c.Kind == AKinds) || ...) ? &c : nullptr;
+}
+
+} // namespace
+
+void TQuorOdbcColumnsDataset::readStates(TQuorSelectRow &r) const
+{
+    r.StatesKind = Kind(11);
+    r.States.clear();
+    r.StatesInt = 0;
+    switch (r.StatesKind) {
+    case TQuorColKind::Null: break;
+    case TQuorColKind::Bytes: r.States = AsBytes(11); break;
+    case TQuorColKind::Text: r.States = AsText(11).toLatin1(); r.StatesKind = TQuorColKind::Bytes; break;
+    default: r.StatesInt = quint32(AsInteger(11)); r.StatesKind = TQuorColKind::Integer; break;
+    }
+}
+
+// The columns of the types the select procedure gives are read from their arrays; any other
+// column (another server's types) goes the generic way, with the same result.
+bool TQuorOdbcColumnsDataset::NextFlatRow(TQuorSelectRow &r)
+{
+    if (m_rows.Kinds.size() < 15 || m_rows.Groups.empty())
+        return TQuorSelectDataset::NextFlatRow(r);
+    if (!Next())
+        return false;
+    const TQuorOdbcRowGroup &g = m_rows.Groups[m_group];
+    const std::size_t i = m_r;
+    using K = TQuorOdbcColKind;
+    const auto integer = [&](int col) {
+        const TQuorOdbcColumn *c = typed(g, col, K::Bit, K::Int, K::BigInt);
+        return c ? c->IntegerAt(i) : AsInteger(col);
+    };
+    const auto real = [&](int col) {
+        const TQuorOdbcColumn *c = typed(g, col, K::Double, K::Time);
+        return c ? c->RealAt(i) : AsFloat(col);
+    };
+    // A flag: a Boolean as it is, any other value true exactly when its integer is 1; the
+    // two-state value: true when its integer is not 0. NULL is false for both.
+    const auto flag = [&](int col, bool one) {
+        const TQuorOdbcColumn *c = typed(g, col, K::Bit, K::Int, K::BigInt);
+        if (!c) {
+            const TQuorColKind k = Kind(col);
+            if (k == TQuorColKind::Null)
+                return false;
+            if (k == TQuorColKind::Boolean)
+                return AsBoolean(col);
+            return one ? AsInteger(col) == 1 : AsInteger(col) != 0;
+        }
+        if (c->NullAt(i))
+            return false;
+        return c->Kind == K::Bit || !one ? c->IntegerAt(i) != 0 : c->IntegerAt(i) == 1;
+    };
+    const auto text = [&](int col) {
+        const TQuorOdbcColumn *c = typed(g, col, K::Text);
+        if (!c)
+            return IsNull(col) ? QString() : AsText(col);
+        return c->NullAt(i) ? QString() : c->TextAt(i);
+    };
+    r.Id = int(integer(0));
+    r.DateTime = real(1);
+    r.DateTime2 = real(2);
+    r.Interrupt = flag(3, true);
+    r.Alarm1 = flag(4, true);
+    r.Alarm2 = flag(5, true);
+    r.Value = real(6);
+    r.MinValue = real(7);
+    r.MaxValue = real(8);
+    r.Text = text(9);
+    r.State = flag(10, false);
+    readStates(r);
+    r.Counted = IsNull(12) ? 0u : quint32(integer(12));
+    r.Note = text(13);
+    r.NoteExists = flag(14, false);
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A select-data thread dataset over a result held in typed columns (TQuorOdbcColumnSet): the
+// runner fetches every row at Open, in the thread that opens, and the rows are then read in
+// place, with no variant per value. Every accessor gives what a dataset over the same rows as
+// variants (TQuorRowSetDataset) gives.
+#include "db/load/TQuorSelectDataThreadDataset.h"
+#include "db/mssql/QuorOdbcColumns.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class TQuorOdbcColumnsDataset : public TQuorSelectDataset {
+public:
+    using TRunner = std::function<TQuorOdbcColumnSet()>;
+    TQuorOdbcColumnsDataset() = default;
+    explicit TQuorOdbcColumnsDataset(TRunner ARunner) : m_runner(std::move(ARunner)) {}
+
+    void SetRunner(TRunner ARunner) { m_runner = std::move(ARunner); }
+
+    void Open() override;
+    void Close() override;
+    bool Active() const override { return m_active; }
+    bool Next() override;
+    int RecordCount() const override { return m_active ? int(m_rows.RowCount()) : -1; }
+
+    TQuorColKind Kind(int ACol) const override;
+    bool NextFlatRow(TQuorSelectRow &ARow) override;
+    qint64 RowsOfChannel(int AId) const override;
+    qint64 AsInteger(int ACol) const override;
+    double AsFloat(int ACol) const override;
+    QString AsText(int ACol) const override;
+    QByteArray AsBytes(int ACol) const override;
+    bool AsBoolean(int ACol) const override;
+
+private:
+    // The column of the current row, or null when there is no such cell.
+    const TQuorOdbcColumn *column(int ACol) const;
+    bool null(const TQuorOdbcColumn &AColumn) const { return AColumn.NullAt(m_r); }
+    QVariant variant(int ACol) const;
+    void countRowsPerId();
+    // Column 11 (the state bytes) of the current row, as the generic reading takes it.
+    void readStates(TQuorSelectRow &ARow) const;
+
+    TRunner m_runner;
+    TQuorOdbcColumnSet m_rows;
+    bool m_active = false;
+    qint64 m_row = -1;
+    std::size_t m_group = 0;   // the current row's group and its place in it
+    std::size_t m_r = 0;
+    std::vector<std::pair<int, qint64>> m_rowsPerId;   // runs of the id column, counted at Open
+};
