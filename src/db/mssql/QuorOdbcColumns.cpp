@@ -1,4 +1,5 @@
 #include "db/mssql/QuorOdbcColumns.h"
+#include "model/QuorHugePages.h"
 
 #include <algorithm>
 #include <new>
@@ -10,9 +11,7 @@ namespace quorodbc {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t(1) << 21;
-
-std::size_t mappedSize(std::size_t ABytes) { return (ABytes + kHugePage - 1) & ~(kHugePage - 1); }
+std::size_t mappedSize(std::size_t ABytes) { return (ABytes + quormem::HugePage - 1) & ~(quormem::HugePage - 1); }
 
 void populate(void *AData, std::size_t ABytes)
 {
@@ -34,35 +33,25 @@ void populate(void *AData, std::size_t ABytes)
 
 void *allocateArray(std::size_t ABytes)
 {
-    if (ABytes < kHugePage) {
+    if (ABytes < quormem::HugePage) {
         void *p = ::operator new(ABytes);
         populate(p, ABytes);
         return p;
     }
-    // Over-mapped by one huge page, the ends given back: the array starts at a 2 MiB boundary.
+    // The array starts at a 2 MiB boundary.
     const std::size_t size = mappedSize(ABytes);
-    void *raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    void *start = quormem::MapHugeAligned(size);
+    if (!start)
         throw std::bad_alloc();
-    const auto base = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
-    if (start > base)
-        munmap(raw, start - base);
-    const std::uintptr_t end = base + size + kHugePage;
-    if (end > start + size)
-        munmap(reinterpret_cast<void *>(start + size), end - (start + size));
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void *>(start), size, MADV_HUGEPAGE);
-#endif
-    populate(reinterpret_cast<void *>(start), size);
-    return reinterpret_cast<void *>(start);
+    populate(start, size);
+    return start;
 }
 
 void freeArray(void *AData, std::size_t ABytes)
 {
     if (!AData)
         return;
-    if (ABytes < kHugePage)
+    if (ABytes < quormem::HugePage)
         ::operator delete(AData);
     else
         munmap(AData, mappedSize(ABytes));
