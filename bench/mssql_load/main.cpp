@@ -79,33 +79,55 @@ QString idsText(int channels)
     return ids.join(QLatin1Char(','));
 }
 
+// The select procedure run on a driver-manager connection of its own, its parameters bound as
+// texts; the handles go with it.
+struct PlainSelect {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    QByteArray texts[3];
+    SQLLEN lengths[3] = {};
+
+    PlainSelect(quint16 port, int channels, TDateTime from, TDateTime to)
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        QByteArray cs = quorodbc::connectionString(params(port)).toUtf8();
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(cs.data()), SQLSMALLINT(cs.size()),
+                                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+            qFatal("plain connection failed");
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        const QByteArray sql("EXEC dbo.procSelectFlatData @id_virt_chan_enum = ?, @first_date = ?, @last_date = ?, @time_shift = 0");
+        texts[0] = idsText(channels).toUtf8();
+        texts[1] = dt::toQDateTime(from).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8();
+        texts[2] = dt::toQDateTime(to).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8();
+        for (int i = 0; i < 3; ++i) {
+            lengths[i] = texts[i].size();
+            SQLBindParameter(st, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(texts[i].size()), 0,
+                             texts[i].data(), lengths[i], &lengths[i]);
+        }
+        if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())), SQLINTEGER(sql.size()))))
+            qFatal("plain select failed");
+    }
+    ~PlainSelect()
+    {
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+    PlainSelect(const PlainSelect &) = delete;
+    PlainSelect &operator=(const PlainSelect &) = delete;
+};
+
 // The select procedure's rows fetched with SQLExecDirect / SQLFetch / SQLGetData, every column.
 double plainFetch(quint16 port, int channels, TDateTime from, TDateTime to, qint64 &rows)
 {
     QElapsedTimer t;
     t.start();
-    SQLHENV env;
-    SQLHDBC dbc;
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    QByteArray cs = quorodbc::connectionString(params(port)).toUtf8();
-    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(cs.data()), SQLSMALLINT(cs.size()), nullptr, 0,
-                                        nullptr, SQL_DRIVER_NOPROMPT)))
-        qFatal("plain connection failed");
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    const QByteArray sql("EXEC dbo.procSelectFlatData @id_virt_chan_enum = ?, @first_date = ?, @last_date = ?, @time_shift = 0");
-    QByteArray texts[3] = {idsText(channels).toUtf8(), dt::toQDateTime(from).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8(),
-                           dt::toQDateTime(to).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8()};
-    SQLLEN lengths[3];
-    for (int i = 0; i < 3; ++i) {
-        lengths[i] = texts[i].size();
-        SQLBindParameter(st, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(texts[i].size()), 0,
-                         texts[i].data(), lengths[i], &lengths[i]);
-    }
-    if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())), SQLINTEGER(sql.size()))))
-        qFatal("plain select failed");
+    const PlainSelect select(port, channels, from, to);
+    const SQLHSTMT st = select.st;
     rows = 0;
     double sink = 0;
     SQLSMALLINT cols = 0;
@@ -119,10 +141,6 @@ double plainFetch(quint16 port, int channels, TDateTime from, TDateTime to, qint
             sink += double(len);
         }
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     if (sink == 0.5)
         std::puts("");
     return t.elapsed() / 1000.0;
@@ -180,28 +198,8 @@ CpuTime blockFetchCpu(quint16 port, int channels, TDateTime from, TDateTime to, 
     CpuTime cpu;
     std::thread([&] {
         constexpr SQLULEN kRows = 1000;
-        SQLHENV env;
-        SQLHDBC dbc;
-        SQLHSTMT st;
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        QByteArray cs = quorodbc::connectionString(params(port)).toUtf8();
-        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(cs.data()), SQLSMALLINT(cs.size()),
-                                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
-            qFatal("block fetch connection failed");
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-        const QByteArray sql("EXEC dbo.procSelectFlatData @id_virt_chan_enum = ?, @first_date = ?, @last_date = ?, @time_shift = 0");
-        QByteArray texts[3] = {idsText(channels).toUtf8(), dt::toQDateTime(from).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8(),
-                               dt::toQDateTime(to).toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8()};
-        SQLLEN lengths[3];
-        for (int i = 0; i < 3; ++i) {
-            lengths[i] = texts[i].size();
-            SQLBindParameter(st, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN(texts[i].size()), 0,
-                             texts[i].data(), lengths[i], &lengths[i]);
-        }
-        if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql.constData())), SQLINTEGER(sql.size()))))
-            qFatal("block fetch select failed");
+        const PlainSelect select(port, channels, from, to);
+        const SQLHSTMT st = select.st;
         SQLSMALLINT cols = 0;
         SQLNumResultCols(st, &cols);
         std::vector<BoundColumn> bound;
@@ -225,10 +223,6 @@ CpuTime blockFetchCpu(quint16 port, int channels, TDateTime from, TDateTime to, 
             for (const BoundColumn &b : bound)
                 sink += b.Ind[0];
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        SQLDisconnect(dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
         if (sink == 7)
             std::puts("");
         cpu = {threadCpuSeconds(), threadSystemSeconds()};
