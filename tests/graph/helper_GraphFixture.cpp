@@ -61,6 +61,9 @@ void FillEveryType(Fixture &f, int samples)
     for (int t = 0; t < 16; ++t) {
         TQuorChannelInfo &ch = f.AddChannel(TDataType(t), 1, true);
         TFlatData &fd = f.AddData(ch, samples, BaseTime());
+        // An alarm over the third and fourth samples and a note on the third, where they exist.
+        if (samples < 4)
+            continue;
         if (auto *w = fd.Items[2].As<TFlatItemWith2Alarms>())
             w->Alarm1 = true;
         if (auto *w = fd.Items[3].As<TFlatItemWith2Alarms>())
