@@ -371,6 +371,25 @@ QVariant readValue(SQLHSTMT h, SQLUSMALLINT col, TColKind kind)
     return {};
 }
 
+// A result column as the driver describes it.
+struct TColDesc {
+    QString Name;
+    SQLSMALLINT Type = 0;
+    SQLULEN Size = 0;
+    SQLSMALLINT Digits = 0;
+};
+
+TColDesc describeColumn(SQLHSTMT h, SQLUSMALLINT c)
+{
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT nameLen = 0, nullable = 0;
+    TColDesc d;
+    if (!SQL_SUCCEEDED(SQLDescribeColW(h, c, name, 255, &nameLen, &d.Type, &d.Size, &d.Digits, &nullable)))
+        fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot describe a column."));
+    d.Name = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 255));
+    return d;
+}
+
 // Every row of the current result; AStop is asked now and then whether to give up (what is
 // left is then drained when the statement is freed).
 TQuorRowSet fetchAll(SQLHSTMT h, SQLSMALLINT cols, const std::function<bool()> &AStop)
@@ -378,13 +397,9 @@ TQuorRowSet fetchAll(SQLHSTMT h, SQLSMALLINT cols, const std::function<bool()> &
     TQuorRowSet set;
     std::vector<TColKind> kinds;
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
-        SQLWCHAR name[256] = {};
-        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(h, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
-            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot describe a column."));
-        set.Columns << QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 255));
-        kinds.push_back(kindOf(type, digits));
+        const TColDesc d = describeColumn(h, c);
+        set.Columns << d.Name;
+        kinds.push_back(kindOf(d.Type, d.Digits));
     }
     for (std::size_t n = 1;; ++n) {
         if (n % 256 == 0 && AStop())
@@ -635,14 +650,10 @@ bool describeForBlocks(SQLHSTMT h, SQLSMALLINT cols, SQLULEN textLimit, QStringL
 {
     bool all = true;
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(cols); ++c) {
-        SQLWCHAR name[256] = {};
-        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(h, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
-            fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot describe a column."));
-        names << QString::fromUtf16(reinterpret_cast<const char16_t *>(name), std::min<int>(nameLen, 255));
+        const TColDesc d = describeColumn(h, c);
+        names << d.Name;
         TBoundCol b;
-        all = bindingOf(type, size, digits, textLimit, b) && all;
+        all = bindingOf(d.Type, d.Size, d.Digits, textLimit, b) && all;
         bound.push_back(std::move(b));
     }
     return all;
