@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
 #include "graph/chart/ChartView.h"
 #include "graph/window/uQuorViewerChart.h"
+#include "model/TFlatBulkBlock.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
@@ -55,6 +56,11 @@ void fill(Data &d, int samples, int channelCount)
 {
     const int perChannel = samples / channelCount;
     const TDateTime start = dt::encodeDateTime(2026, 1, 1);
+    // The samples lie as the load lays them out: every channel's items in one shared block.
+    std::size_t shared = 0;
+    for (int c = 0; c < channelCount; ++c)
+        shared += TFlatBulkBlock::SliceBytes(std::size_t(perChannel) * TFlatItemList(c % 10 == 9 ? dtRqBin : dtRqAnlg).ItemSize());
+    const std::shared_ptr<TFlatBulkBlock> block = TFlatBulkBlock::Allocate(shared);
     for (int c = 0; c < channelCount; ++c) {
         TDeviceChannel dc;
         dc.IdVirtualChannel = c + 1;
@@ -68,7 +74,8 @@ void fill(Data &d, int samples, int channelCount)
         TQuorChannelInfo *ch = d.channels.back().get();
         ch->Selected = true;
         auto fd = std::make_unique<TFlatData>(ch);
-        fd->Items.Reserve(perChannel);
+        if (!fd->Items.ReserveIn(block, perChannel))
+            fd->Items.Reserve(perChannel);
         for (int i = 0; i < perChannel; ++i) {
             TFlatItem &it = fd->Items.Add();
             it.ChannelInfo = ch;

@@ -10,6 +10,7 @@
 #include "graph/chart/ChartLineScan.h"
 #include "graph/chart/ChartSampleSource.h"
 #include "graph/chart/ChartSeriesSummary.h"
+#include "graph/chart/ChartStepExtremes.h"
 #include "graph/chart/ChartView.h"
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
@@ -111,6 +112,29 @@ TEST(SeriesSummary, ExtremesOfAnyRunAreThoseOfAWalk)
     s.Build(d);
     d.Add(45001, 0);
     EXPECT_FALSE(s.IsFor(d));
+}
+
+// The vector reading of a short run of value steps finds the extremes a walk finds: runs of
+// every length up to the longest read this way, at every offset from an aligned start, with the
+// extremes at either end or inside and at the ends of the 16-bit range.
+TEST(SeriesSummary, StepExtremesOfShortRunsAreThoseOfAWalk)
+{
+    Lcg r{7};
+    std::vector<std::int16_t> q(400);
+    for (int round = 0; round < 4; ++round) {
+        for (std::int16_t &v : q)
+            v = round == 3 ? std::int16_t(r.Next() % 3) : std::int16_t(int(r.Next() % 65536) - 32768);
+        q[50] = std::numeric_limits<std::int16_t>::min();
+        q[77] = std::numeric_limits<std::int16_t>::max();
+        for (int a = 0; a < 24; ++a)
+            for (int b = a + 1; b <= a + chartsteps::MaxVectorRun + 40 && 40 + b <= int(q.size()); ++b) {
+                int low, high;
+                chartsteps::Extremes(q.data() + 40, a, b, low, high);
+                const auto [lo, hi] = std::minmax_element(q.begin() + 40 + a, q.begin() + 40 + b);
+                ASSERT_EQ(low, *lo) << a << ".." << b;
+                ASSERT_EQ(high, *hi) << a << ".." << b;
+            }
+    }
 }
 
 // The lines built with the summary are point for point those built by walking every point, at
@@ -304,13 +328,19 @@ QImage byTheRule(const std::vector<QPointF> &line, const QRect &clip, QSize size
 TEST(LineRaster, ColumnsHoldTheLinesExtremes)
 {
     Lcg r{99};
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 90; ++round) {
         std::vector<QPointF> pts;
         double x = -20.0 + (r.Next() % 400) / 10.0;
         const double step = round % 3 == 0 ? 0.05 : round % 3 == 1 ? 0.7 : 9.3;
         const double rise = round % 4 == 0 ? 0.2 : 130;
+        // From round 60 on a Y is mostly held for a while: level stretches across many columns,
+        // starting and ending inside them, also on a row's centre and beyond the clip.
+        const bool level = round >= 60;
+        double held = 60;
         for (int i = 0; i < 300; ++i) {
-            const double y = round % 4 == 0 ? 60 + (r.Next() % 100) / 100.0 * rise : (r.Next() % 1300) / 10.0 - 15;
+            double y = round % 4 == 0 ? 60 + (r.Next() % 100) / 100.0 * rise : (r.Next() % 1300) / 10.0 - 15;
+            if (level)
+                y = held = r.Next() % 6 != 0 ? held : round % 5 == 0 ? std::floor(y) + 0.5 : y;
             pts.emplace_back(x, r.Next() % 97 == 0 ? std::nan("") : y);
             x += step * (r.Next() % 100) / 50.0 * (r.Next() % 7 != 0); // equal X too
         }
@@ -645,13 +675,39 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
             // Breaks here and there, and now and then two in a row: a lone start.
             const unsigned roll = r.Next() % 20011;
             it.Interrupt = roll < 3 || (i > 0 && fd.Items[i - 1].Interrupt && roll < 5000);
-            if (auto *a = it.As<TFlatItemAnlg>())
+            if (auto *a = it.As<TFlatItemAnlg>()) {
                 a->Value = 20 + 5 * std::sin(i / (n / 7.0)) + double(r.Next() % 100) / 60;
+                // Alarm runs of a few points and of many columns.
+                a->Alarm2 = (i / (c.perColumn * 37)) % 3 == 0 || r.Next() % 500 == 0;
+            }
             if (auto *b = it.As<TFlatItemBin>())
                 b->State = (i / 37 + r.Next() % 2) % 2;
         }
         TSampleSource::TChannel src;
-        ASSERT_TRUE(TSampleSource::Make(nullptr, fd, 0.1, false, src));
+        ASSERT_TRUE(TSampleSource::Make(nullptr, fd, 0.1, true, src));
+        // An alarm line is one Y throughout: its runs are crossed column after column at once.
+        if (src.Alarm[1] && c.type != dtRqBin)
+            for (const bool zoomed : {false, true}) {
+                TChartModel m;
+                plainModel(m);
+                TChartSeries &s = m.AddSeries();
+                s.Look.Color = RGBToColor(200, 0, 0);
+                s.Data.SetSource(src.Alarm[1]);
+                AxisLook &left = m.Axis(axLeft);
+                left.Automatic = false;
+                left.Minimum = 0.5;
+                left.Maximum = 1.5;
+                if (zoomed) {
+                    AxisLook &bottom = m.Axis(axBottom);
+                    bottom.Automatic = false;
+                    bottom.Minimum = 45000 + (n * 0.3113 + 0.61) * dt::OneSecond;
+                    bottom.Maximum = bottom.Minimum + n * 0.41 * dt::OneSecond;
+                }
+                const Drawn d = thinAgainstEveryPoint(m, width);
+                const std::string at = "alarm line, " + std::to_string(c.perColumn) + " a column" + (zoomed ? ", zoomed" : "");
+                ASSERT_GT(d.ink, 100) << at;
+                EXPECT_EQ(d.differing, 0) << at << ": " << d.differing << " of " << d.ink;
+            }
         for (const bool zoomed : {false, true}) {
             TChartModel m;
             plainModel(m);

@@ -47,25 +47,45 @@ public:
         // of a shallow line cost no loop.
         void operator()(long column, double lo, double hi) const
         {
-            if (column < left || column > right || hi < above || lo > below)
-                return;
-            lo = std::max(lo, above);
-            hi = std::min(hi, below);
-            long r0 = -Floor(0.5 - lo);
-            long r1 = Floor(hi - 0.5);
-            const long middle = Floor((lo + hi) * 0.5);
-            const bool none = r0 > r1;
-            r0 = none ? middle : r0;
-            r1 = none ? middle : r1;
-            r0 = std::max(r0, top);
-            r1 = std::min(r1, bottom);
-            if (r0 > r1)
+            long r0, r1;
+            if (column < left || column > right || !Rows(lo, hi, r0, r1))
                 return;
             uchar *at = bits + (r0 * stride + column * 4 + offset);
             *reinterpret_cast<std::uint32_t *>(at) = color;
             *reinterpret_cast<std::uint32_t *>(at + (r1 - r0) * stride) = color;
             for (long r = r0 + 1; r < r1; ++r)
                 *reinterpret_cast<std::uint32_t *>(at += stride) = color;
+        }
+        // Fills columns c0..c1 as each one with the same lo..hi: a level stretch of a line
+        // writes its rows once, left to right.
+        void Span(long c0, long c1, double lo, double hi) const
+        {
+            c0 = std::max(c0, left);
+            c1 = std::min(c1, right);
+            long r0, r1;
+            if (c0 > c1 || !Rows(lo, hi, r0, r1))
+                return;
+            for (long r = r0; r <= r1; ++r) {
+                auto *row = reinterpret_cast<std::uint32_t *>(bits + (r * stride + offset));
+                std::fill(row + c0, row + c1 + 1, color);
+            }
+        }
+        // The rows a column with Y in lo..hi fills (inside the clip); false for none.
+        bool Rows(double lo, double hi, long &r0, long &r1) const
+        {
+            if (hi < above || lo > below)
+                return false;
+            lo = std::max(lo, above);
+            hi = std::min(hi, below);
+            r0 = -Floor(0.5 - lo);
+            r1 = Floor(hi - 0.5);
+            const long middle = Floor((lo + hi) * 0.5);
+            const bool none = r0 > r1;
+            r0 = none ? middle : r0;
+            r1 = none ? middle : r1;
+            r0 = std::max(r0, top);
+            r1 = std::min(r1, bottom);
+            return r0 <= r1;
         }
     };
     // The columns and colour of the pen set last, for a caller that walks columns itself.
@@ -98,11 +118,19 @@ public:
         // and starts the next one, both with the segment's Y at the border (flat: the Y of the
         // point before, for stairs). False when the point lies right of the clip: the run is
         // over, its columns drawn.
-        bool Cross(double px, double py, const ColumnFill &f, bool flat = false)
+        [[gnu::always_inline]] bool Cross(double px, double py, const ColumnFill &f, bool flat = false)
         {
             const double outRight = double(f.right) + 1;
-            const double slope = flat ? 0.0 : (py - y) / (px - x);
             const long last = Floor(std::min(px, outRight));
+            if ((flat || py == y) && last > col + 1) {
+                // Level from here: every border is crossed at y, the columns between hold
+                // just y.
+                f(col, std::min(lo, y), std::max(hi, y));
+                f.Span(col + 1, last - 1, y, y);
+                col = last;
+                lo = hi = y;
+            }
+            const double slope = flat ? 0.0 : (py - y) / (px - x);
             for (long b = col + 1; b <= last; ++b) {
                 const double yb = flat ? y : y + (double(b) - x) * slope;
                 f(col, std::min(lo, yb), std::max(hi, yb));

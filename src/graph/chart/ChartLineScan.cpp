@@ -1,6 +1,8 @@
 #include "graph/chart/ChartLineScan.h"
 
 #include "graph/chart/ChartLineRaster.h"
+#include "graph/chart/ChartSampleSource.h"
+#include "graph/chart/ChartStepExtremes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,21 +24,46 @@ public:
     TLineScan(const TSeriesData &data, const TLineCacheKey &key, int i0, int i1, bool joinedBeyond, TLineRaster &raster,
               const TSeriesSummary *summary, bool thin)
         : m_data(data), m_key(key), m_i0(i0), m_i1(i1),
-          m_joinedBeyond(joinedBeyond), m_raster(raster), m_summary(summary), m_thin(thin && summary)
-    {}
+          m_joinedBeyond(joinedBeyond), m_raster(raster), m_summary(summary), m_thin(thin && summary),
+          m_steps(data.Source() ? data.Source()->Steps() : nullptr)
+    {
+        if (m_summary) {
+            const std::vector<int> &breaks = m_summary->Breaks();
+            m_nextBreak = std::size_t(std::lower_bound(breaks.begin(), breaks.end(), i0) - breaks.begin());
+        }
+    }
     void Run();
 
 private:
     // Points of a column walked one by one before the summary is asked.
     static constexpr int WalkPoints = 3;
+    // Columns ahead whose points are asked for while a column is read.
+    static constexpr int Ahead = 24;
 
-    // The index after the points from j on that lie left of colEnd (pixels) and continue the
-    // line, their extremes widening lo and hi; j when there are none. hint: how many points
-    // the column before held past its walk, where the search starts.
-    int SkipColumn(int j, double colEnd, double &lo, double &hi, int &hint) const;
-    // The first index from j on (below m_i1) of a point at or right of colEnd, searched from
-    // j + hint outwards.
-    int ColumnEnd(int j, double colEnd, int hint) const;
+    // Goes on from point i (the last one taken, in the run's column) through the points up to
+    // the line's next break, column by column: the points inside a column widen it through the
+    // summary, the first point beyond it crosses into the next. i becomes the last point taken.
+    // False when the line went past the clip's right edge (the run is over, its columns drawn).
+    // hint: how many points the column before held, where the search for a column's end starts.
+    bool SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint);
+    // Widens the run by the points a..b-1 (a < b) and makes the last of them its point.
+    void TakeRange(int a, int b, TLineRaster::Run &run) const;
+    // First index in a..b-1 of a point that does not continue the line, b when there is none;
+    // a never decreases during a walk, so the breaks are read once in order.
+    int NextBreak(int a, int b)
+    {
+        const std::vector<int> &breaks = m_summary->Breaks();
+        while (m_nextBreak < breaks.size() && breaks[m_nextBreak] < a)
+            ++m_nextBreak;
+        return m_nextBreak < breaks.size() ? std::min(breaks[m_nextBreak], b) : b;
+    }
+    // The points from i + 1 on up to the line's next break, all at the Y of point i (a series of
+    // one Y): the columns up to the last of them are crossed at once. False when that lies
+    // right of the clip.
+    bool SkipFlat(int &i, TLineRaster::Run &run, double py, const TLineRaster::ColumnFill &fill);
+    // The first index from j on (below limit) of a point at or right of colEnd, searched from
+    // j + hint outwards; limit when there is none.
+    int ColumnEnd(int j, double colEnd, int hint, int limit) const;
     void Stub(double x, double y) const;
     // The step into a later column: false when the point lies right of the clip.
     static bool CrossTo(TLineRaster::Run &run, double px, double py, const TLineRaster::ColumnFill &fill)
@@ -53,6 +80,8 @@ private:
     TLineRaster &m_raster;
     const TSeriesSummary *m_summary;
     const bool m_thin;
+    const std::int16_t *m_steps; // the values as 16-bit steps, where the source keeps them
+    std::size_t m_nextBreak = 0;
 };
 
 // The common step, a point in the column being gathered, is one comparison and two extremes;
@@ -68,6 +97,7 @@ template <TJoin Join> void TLineScan<Join>::Run()
     const bool thin = m_thin;
     // Data known to be numbers only need not be asked point by point.
     const bool finite = m_summary && m_summary->AllFinite();
+    const bool flat = thin && m_summary->Flat();
     TLineRaster::Run run;
     bool open = false;      // a run of finite points is being drawn
     bool lineDrawn = false; // the line has two points or more
@@ -94,13 +124,12 @@ template <TJoin Join> void TLineScan<Join>::Run()
         if (kind == TPointKind::Line && px < end && (finite || std::isfinite(px + py))) {
             run.Widen(px, py);
             if (thin && ++colPoints > WalkPoints) {
-                const int to = SkipColumn(i + 1, end, run.lo, run.hi, hint);
-                if (to > i + 1) {
-                    run.x = kx0 + kx1 * d.X(to - 1);
-                    run.y = vy0 + vy1 * d.Y(to - 1);
-                    i = to - 1;
-                }
                 colPoints = 0;
+                if (flat ? !SkipFlat(i, run, py, fill) : !SkipColumns(i, run, fill, hint)) {
+                    open = false;
+                    break;
+                }
+                end = run.End();
             }
             continue;
         }
@@ -141,40 +170,82 @@ template <TJoin Join> void TLineScan<Join>::Run()
     endLine(true);
 }
 
-template <TJoin Join> int TLineScan<Join>::SkipColumn(int j, double colEnd, double &lo, double &hi, int &hint) const
+template <TJoin Join>
+bool TLineScan<Join>::SkipFlat(int &i, TLineRaster::Run &run, double py, const TLineRaster::ColumnFill &fill)
 {
-    const int e = ColumnEnd(j, colEnd, hint);
-    hint = e - j;
-    const int to = m_summary->NextBreak(j, e);
-    if (to <= j)
-        return j;
+    const int to = NextBreak(i + 1, m_i1);
+    if (to <= i + 1)
+        return true;
+    i = to - 1;
+    return CrossTo(run, m_key.k0 + m_key.k1 * m_data.X(i), py, fill);
+}
+
+template <TJoin Join>
+bool TLineScan<Join>::SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint)
+{
+    const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
+    const int brk = NextBreak(i + 1, m_i1);
+    const TSampleSource *src = m_data.Source();
+    int j = i + 1; // the first point not taken
+    while (j < brk) {
+        const int e = ColumnEnd(j, run.End(), hint, brk);
+        hint = e - j;
+        if (src)
+            src->Prefetch(e - 1 + Ahead * (hint + 1), 2);
+        if (e > j)
+            TakeRange(j, e, run);
+        if (e >= brk) {
+            j = e;
+            break;
+        }
+        if (!CrossTo(run, kx0 + kx1 * m_data.X(e), vy0 + vy1 * m_data.Y(e), fill))
+            return false;
+        j = e + 1;
+    }
+    i = j - 1;
+    return true;
+}
+
+template <TJoin Join> void TLineScan<Join>::TakeRange(int a, int b, TLineRaster::Run &run) const
+{
     double lowY, highY;
-    m_summary->ExtremeValues(m_data, j, to, lowY, highY);
+    if (m_steps) {
+        int lowK, highK;
+        if (b - a <= chartsteps::MaxVectorRun)
+            chartsteps::Extremes(m_steps, a, b, lowK, highK);
+        else
+            m_summary->KeyExtremes(a, b, [q = m_steps](int k) [[gnu::always_inline]] { return int(q[k]); }, lowK, highK);
+        lowY = m_data.Source()->YOfKey(lowK);
+        highY = m_data.Source()->YOfKey(highK);
+    } else {
+        m_summary->ExtremeValues(m_data, a, b, lowY, highY);
+    }
     for (const double y : {lowY, highY}) {
         const double py = m_key.v0 + m_key.v1 * y;
-        lo = std::min(lo, py);
-        hi = std::max(hi, py);
+        run.lo = std::min(run.lo, py);
+        run.hi = std::max(run.hi, py);
     }
-    return to;
+    run.x = m_key.k0 + m_key.k1 * m_data.X(b - 1);
+    run.y = m_key.v0 + m_key.v1 * m_data.Y(b - 1);
 }
 
 // Columns next to each other hold about as many points: the search starts where the column
 // before ended and widens by doubling steps from there, so a column costs a few reads of X at
 // any density.
-template <TJoin Join> int TLineScan<Join>::ColumnEnd(int j, double colEnd, int hint) const
+template <TJoin Join> int TLineScan<Join>::ColumnEnd(int j, double colEnd, int hint, int limit) const
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1;
-    const auto before = [&](int i) { return kx0 + kx1 * m_data.X(i) < colEnd; };
-    if (j >= m_i1 || !before(j))
+    const auto before = [&](int i) [[gnu::always_inline]] { return kx0 + kx1 * m_data.X(i) < colEnd; };
+    if (j >= limit || !before(j))
         return j;
-    // lo: a point before the border; hi: the first at or past it, or m_i1.
-    int lo = j, hi = m_i1;
-    const int probe = std::min(j + std::max(hint, 1), m_i1 - 1);
+    // lo: a point before the border; hi: the first at or past it, or limit.
+    int lo = j, hi = limit;
+    const int probe = std::min(j + std::max(hint, 1), limit - 1);
     if (before(probe)) {
         lo = probe;
         for (int step = 1;; step *= 2) {
             const int p = lo + step;
-            if (p >= m_i1)
+            if (p >= limit)
                 break;
             if (!before(p)) {
                 hi = p;

@@ -97,6 +97,8 @@ public:
         const TFlatItem &item = Item(s);
         return Flag(item) && (s == 0 || item.Interrupt || !Flag(Item(s - 1))) ? TPointKind::Start : TPointKind::Line;
     }
+    // The rounded values as 16-bit steps (Key(i) == steps[i]), or null where they are not kept.
+    const std::int16_t *Steps() const { return m_alarm || m_q.empty() ? nullptr : m_q.data(); }
     double MinY() const { return m_minY; }
     double MaxY() const { return m_maxY; }
     const TSeriesSummary &Summary() const { return *m_summary; }
@@ -107,6 +109,23 @@ public:
             return i;
         const Run &r = RunOf(i);
         return r.sample + (i - r.point);
+    }
+    // Asks for points i..i+n-1 (their samples and 16-bit values) to be brought near the
+    // processor ahead of their reads: a crowded pixel column reads a few points far from the
+    // column before, and reading them as they are needed waits on memory once per read.
+    void Prefetch(int i, int n) const
+    {
+        if (i < 0 || n <= 0 || i >= m_count)
+            return;
+        n = std::min(n, m_count - i);
+        const int s = SampleOf(i);
+        const std::byte *from = reinterpret_cast<const std::byte *>(&Item(s));
+        const std::byte *to = reinterpret_cast<const std::byte *>(&Item(std::min(s + n, m_items->Count()) - 1));
+        for (const std::byte *p = from; p <= to + 63; p += 64)
+            __builtin_prefetch(p);
+        if (!m_q.empty())
+            for (int k = 0; k < n + 32; k += 32)
+                __builtin_prefetch(&m_q[std::size_t(std::min(i + k, m_count - 1))]);
     }
     // Bytes the source holds beside the samples (its summary and runs).
     std::size_t OwnBytes() const;

@@ -113,44 +113,6 @@ inline bool higher(double ya, int a, double yb, int b) { return ya > yb || (ya =
 
 } // namespace
 
-// The run is read from its ends inwards: single points up to the first block boundary and
-// from the last one, then whole blocks of the next size in the same way, size by size, while a
-// size holds at least two blocks beyond the ends. take(l, h) gets each point (l == h) or the
-// two points of each block.
-template <class Take> void TSeriesSummary::Visit(int a, int b, Take &&take) const
-{
-    const std::size_t levels = LevelCount();
-    if (b - a < 2 * BlockSize || levels == 0) {
-        for (int i = a; i < b; ++i)
-            take(i, i);
-        return;
-    }
-    const int a1 = (a + BlockSize - 1) & ~(BlockSize - 1), b1 = b & ~(BlockSize - 1);
-    for (int i = a; i < a1; ++i)
-        take(i, i);
-    for (int i = b1; i < b; ++i)
-        take(i, i);
-    // Blocks [lo, hi) of level k.
-    int lo = a1 >> BlockShift, hi = b1 >> BlockShift;
-    const auto blocks = [&](std::size_t k, int from, int to) {
-        for (int i = from; i < to; ++i) {
-            const Block e = At(k, i);
-            take(e.low, e.high);
-        }
-    };
-    for (std::size_t k = 0; k < levels && lo < hi; ++k) {
-        if (hi - lo < 2 * BlockSize || k + 1 == levels) {
-            blocks(k, lo, hi);
-            return;
-        }
-        const int lo1 = (lo + BlockSize - 1) & ~(BlockSize - 1), hi1 = hi & ~(BlockSize - 1);
-        blocks(k, lo, lo1);
-        blocks(k, hi1, hi);
-        lo = lo1 >> BlockShift;
-        hi = hi1 >> BlockShift;
-    }
-}
-
 void TSeriesSummary::Extremes(const TSeriesData &AData, int a, int b, int &ALow, int &AHigh) const
 {
     int low = ALow, high = AHigh;

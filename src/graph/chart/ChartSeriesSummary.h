@@ -31,11 +31,45 @@ public:
     void Extremes(const TSeriesData &AData, int a, int b, int &ALow, int &AHigh) const;
     // The lowest and the highest Y among a..b-1 (a < b), the points' own values.
     void ExtremeValues(const TSeriesData &AData, int a, int b, double &ALowY, double &AHighY) const;
+    // The lowest and the highest of key(i) over a..b-1 (a < b), where key orders the points as
+    // Y does and is cheap to read (a walk that reads the keys itself saves the call per point).
+    template <class Key, class K> [[gnu::always_inline]] void KeyExtremes(int a, int b, const Key &key, K &ALow, K &AHigh) const
+    {
+        K low = key(a), high = low;
+        if (m_flat)
+            b = a + 1;
+        Visit(a, b, [&](int l, int h) [[gnu::always_inline]] {
+            const K kl = key(l), kh = key(h);
+            low = kl < low ? kl : low;
+            high = kh > high ? kh : high;
+        });
+        ALow = low;
+        AHigh = high;
+    }
+    // Whether every point has one Y (and the summary keeps no blocks).
+    bool Flat() const { return m_flat; }
+    // Indexes of the points that do not continue the line, in order.
+    const std::vector<int> &Breaks() const { return m_breaks; }
     // First index in a..b-1 of a point that does not continue the line (a pen-up, or a Y that
     // is not a number); b when there is none.
     int NextBreak(int a, int b) const;
     // Whether every point is a finite number (a walk over the points then need not ask).
     bool AllFinite() const { return m_allFinite; }
+    // Asks for the blocks over a..a+n-1 to be brought near the processor ahead of their reads.
+    void Prefetch(int a, int n) const
+    {
+        if (a < 0 || m_first.empty())
+            return;
+        const std::size_t i = std::size_t(a) >> BlockShift;
+        if (i < m_first.size())
+            __builtin_prefetch(&m_first[i]);
+        for (std::size_t k = 0; k < m_levels.size() && k < 2; ++k) {
+            const std::size_t b = std::size_t(a) >> (BlockShift * (k + 2));
+            if (b < m_levels[k].size())
+                __builtin_prefetch(&m_levels[k][b]);
+        }
+        (void)n;
+    }
     // Bytes the summary holds.
     std::size_t Bytes() const;
 
@@ -99,7 +133,7 @@ private:
         const int base = i << (BlockShift * int(level + 1));
         return {base + int(code & 0xFFFF), base + int(code >> 16)};
     }
-    template <class Take> void Visit(int a, int b, Take &&take) const;
+    template <class Take> [[gnu::always_inline]] void Visit(int a, int b, Take &&take) const;
     std::size_t LevelCount() const { return m_first.empty() ? 0 : 1 + m_levels.size(); }
     std::size_t LevelSize(std::size_t level) const
     {
@@ -119,3 +153,41 @@ private:
     std::vector<int> m_breaks; // indexes of the points that are not joined to the one before
     bool m_allFinite = true;
 };
+
+// The run is read from its ends inwards: single points up to the first block boundary and
+// from the last one, then whole blocks of the next size in the same way, size by size, while a
+// size holds at least two blocks beyond the ends. take(l, h) gets each point (l == h) or the
+// two points of each block.
+template <class Take> [[gnu::always_inline]] inline void TSeriesSummary::Visit(int a, int b, Take &&take) const
+{
+    const std::size_t levels = LevelCount();
+    if (b - a < 2 * BlockSize || levels == 0) {
+        for (int i = a; i < b; ++i)
+            take(i, i);
+        return;
+    }
+    const int a1 = (a + BlockSize - 1) & ~(BlockSize - 1), b1 = b & ~(BlockSize - 1);
+    for (int i = a; i < a1; ++i)
+        take(i, i);
+    for (int i = b1; i < b; ++i)
+        take(i, i);
+    // Blocks [lo, hi) of level k.
+    int lo = a1 >> BlockShift, hi = b1 >> BlockShift;
+    const auto blocks = [&](std::size_t k, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const Block e = At(k, i);
+            take(e.low, e.high);
+        }
+    };
+    for (std::size_t k = 0; k < levels && lo < hi; ++k) {
+        if (hi - lo < 2 * BlockSize || k + 1 == levels) {
+            blocks(k, lo, hi);
+            return;
+        }
+        const int lo1 = (lo + BlockSize - 1) & ~(BlockSize - 1), hi1 = hi & ~(BlockSize - 1);
+        blocks(k, lo, lo1);
+        blocks(k, hi1, hi);
+        lo = lo1 >> BlockShift;
+        hi = hi1 >> BlockShift;
+    }
+}
