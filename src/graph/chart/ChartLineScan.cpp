@@ -97,7 +97,9 @@ template <TJoin Join> void TLineScan<Join>::Run()
     const bool thin = m_thin;
     // Data known to be numbers only need not be asked point by point.
     const bool finite = m_summary && m_summary->AllFinite();
-    const bool flat = thin && m_summary->Flat();
+    // A line of one Y throughout crosses its columns up to each break at once whatever their
+    // crowding (what it draws is the same), unless every point is asked to be drawn.
+    const bool flat = m_key.thin && m_summary && m_summary->Flat();
     TLineRaster::Run run;
     bool open = false;      // a run of finite points is being drawn
     bool lineDrawn = false; // the line has two points or more
@@ -123,7 +125,7 @@ template <TJoin Join> void TLineScan<Join>::Run()
         const double px = kx0 + kx1 * p.X, py = vy0 + vy1 * p.Y;
         if (kind == TPointKind::Line && px < end && (finite || std::isfinite(px + py))) {
             run.Widen(px, py);
-            if (thin && ++colPoints > WalkPoints) {
+            if ((thin || flat) && ++colPoints > WalkPoints) {
                 colPoints = 0;
                 if (flat ? !SkipFlat(i, run, py, fill) : !SkipColumns(i, run, fill, hint)) {
                     open = false;
