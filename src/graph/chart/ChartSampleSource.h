@@ -124,8 +124,7 @@ public:
         for (const std::byte *p = from; p <= to + 63; p += 64)
             __builtin_prefetch(p);
         if (!m_q.empty())
-            for (int k = 0; k < n + 32; k += 32)
-                __builtin_prefetch(&m_q[std::size_t(std::min(i + k, m_count - 1))]);
+            __builtin_prefetch(&m_q[std::size_t(i)]);
     }
     // Bytes the source holds beside the samples (its summary and runs).
     std::size_t OwnBytes() const;

@@ -55,21 +55,6 @@ public:
     int NextBreak(int a, int b) const;
     // Whether every point is a finite number (a walk over the points then need not ask).
     bool AllFinite() const { return m_allFinite; }
-    // Asks for the blocks over a..a+n-1 to be brought near the processor ahead of their reads.
-    void Prefetch(int a, int n) const
-    {
-        if (a < 0 || m_first.empty())
-            return;
-        const std::size_t i = std::size_t(a) >> BlockShift;
-        if (i < m_first.size())
-            __builtin_prefetch(&m_first[i]);
-        for (std::size_t k = 0; k < m_levels.size() && k < 2; ++k) {
-            const std::size_t b = std::size_t(a) >> (BlockShift * (k + 2));
-            if (b < m_levels[k].size())
-                __builtin_prefetch(&m_levels[k][b]);
-        }
-        (void)n;
-    }
     // Bytes the summary holds.
     std::size_t Bytes() const;
 
