@@ -48,6 +48,11 @@ private:
     bool SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint);
     // Widens the run by the points a..b-1 (a < b) and makes the last of them its point.
     void TakeRange(int a, int b, TLineRaster::Run &run) const;
+    // Y of point i, from its 16-bit step where the source keeps them.
+    [[gnu::always_inline]] double YOf(int i) const
+    {
+        return m_steps ? m_data.Source()->YOfKey(m_steps[i]) : m_data.Y(i);
+    }
     // First index in a..b-1 of a point that does not continue the line, b when there is none;
     // a never decreases during a walk, so the breaks are read once in order.
     int NextBreak(int a, int b)
@@ -62,7 +67,7 @@ private:
     // right of the clip.
     bool SkipFlat(int &i, TLineRaster::Run &run, double py, const TLineRaster::ColumnFill &fill);
     // The first index from j on (below limit) of a point at or right of colEnd, searched from
-    // j + hint outwards; limit when there is none.
+    // j + hint outwards; limit when there is none. Point j - 1 lies left of colEnd.
     int ColumnEnd(int j, double colEnd, int hint, int limit) const;
     void Stub(double x, double y) const;
     // The step into a later column: false when the point lies right of the clip.
@@ -200,7 +205,7 @@ bool TLineScan<Join>::SkipColumns(int &i, TLineRaster::Run &run, const TLineRast
             j = e;
             break;
         }
-        if (!CrossTo(run, kx0 + kx1 * m_data.X(e), vy0 + vy1 * m_data.Y(e), fill))
+        if (!CrossTo(run, kx0 + kx1 * m_data.X(e), vy0 + vy1 * YOf(e), fill))
             return false;
         j = e + 1;
     }
@@ -228,7 +233,7 @@ template <TJoin Join> void TLineScan<Join>::TakeRange(int a, int b, TLineRaster:
         run.hi = std::max(run.hi, py);
     }
     run.x = m_key.k0 + m_key.k1 * m_data.X(b - 1);
-    run.y = m_key.v0 + m_key.v1 * m_data.Y(b - 1);
+    run.y = m_key.v0 + m_key.v1 * YOf(b - 1);
 }
 
 // Columns next to each other hold about as many points: the search starts where the column
@@ -238,11 +243,11 @@ template <TJoin Join> int TLineScan<Join>::ColumnEnd(int j, double colEnd, int h
 {
     const double kx0 = m_key.k0, kx1 = m_key.k1;
     const auto before = [&](int i) [[gnu::always_inline]] { return kx0 + kx1 * m_data.X(i) < colEnd; };
-    if (j >= limit || !before(j))
+    if (j >= limit)
         return j;
-    // lo: a point before the border; hi: the first at or past it, or limit.
-    int lo = j, hi = limit;
-    const int probe = std::min(j + std::max(hint, 1), limit - 1);
+    // lo: a point before the border (the one before j is); hi: the first at or past it, or limit.
+    int lo = j - 1, hi = limit;
+    const int probe = std::min(j + hint, limit - 1);
     if (before(probe)) {
         lo = probe;
         for (int step = 1;; step *= 2) {
