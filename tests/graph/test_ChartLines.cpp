@@ -554,6 +554,42 @@ struct Drawn {
     int ink = 0;
 };
 
+// Crowded lines whose times are now and then not a number (no database hands such times over):
+// a thinned line, level or not, goes on past them and nothing lands outside the clip.
+TEST(LineScan, TimesThatAreNotNumbersLeaveTheClipAlone)
+{
+    for (const bool level : {false, true}) {
+        TSeriesData d;
+        const int n = 90000;
+        for (int i = 0; i < n; ++i)
+            d.Add(i % 997 == 500 ? std::nan("") : 45000 + i * dt::OneSecond, level ? 0.5 : std::sin(i / 900.0),
+                  i == 0 ? TPointKind::Start : TPointKind::Line);
+        TSeriesSummary summary;
+        summary.Build(d);
+        TLineCacheKey key;
+        key.data = &d;
+        key.thin = true;
+        const double lo = 45000, hi = 45000 + n * dt::OneSecond;
+        key.k1 = 300 / (hi - lo);
+        key.k0 = 20 - lo * key.k1;
+        key.v1 = -40;
+        key.v0 = 60;
+        const QRect clip(20, 10, 300, 100);
+        QImage img = blank(340, 130);
+        TLineRaster raster(img, QPoint(0, 0));
+        raster.SetPen(clip, Ink);
+        RasterLineRange(d, key, true, lo, hi, raster, &summary);
+        int inside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == Ink) {
+                    ASSERT_TRUE(clip.contains(x, y)) << (level ? "level" : "sine") << " at " << x << "," << y;
+                    ++inside;
+                }
+        EXPECT_GT(inside, 250) << (level ? "level" : "sine");
+    }
+}
+
 // The series drawn thinned and with every point by views of the given width; pixels of the plot
 // (but its outermost columns, where the lines leave the plot) that differ, and the ink.
 Drawn thinAgainstEveryPoint(TChartModel &m, int width)

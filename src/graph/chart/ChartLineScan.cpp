@@ -183,8 +183,11 @@ bool TLineScan<Join>::SkipFlat(int &i, TLineRaster::Run &run, double py, const T
     const int to = NextBreak(i + 1, m_i1);
     if (to <= i + 1)
         return true;
+    const double px = m_key.k0 + m_key.k1 * m_data.X(to - 1);
+    if (!std::isfinite(px))
+        return true; // a time that is not a number: the walk takes the points one by one
     i = to - 1;
-    return CrossTo(run, m_key.k0 + m_key.k1 * m_data.X(i), py, fill);
+    return CrossTo(run, px, py, fill);
 }
 
 template <TJoin Join>
@@ -205,7 +208,12 @@ bool TLineScan<Join>::SkipColumns(int &i, TLineRaster::Run &run, const TLineRast
             j = e;
             break;
         }
-        if (!CrossTo(run, kx0 + kx1 * m_data.X(e), vy0 + vy1 * YOf(e), fill))
+        const double px = kx0 + kx1 * m_data.X(e);
+        if (!std::isfinite(px)) {
+            j = e; // a time that is not a number: the walk takes it on
+            break;
+        }
+        if (!CrossTo(run, px, vy0 + vy1 * YOf(e), fill))
             return false;
         j = e + 1;
     }
