@@ -38,7 +38,7 @@ private:
     // Points of a column walked one by one before the summary is asked.
     static constexpr int WalkPoints = 3;
     // Columns ahead whose points are asked for while a column is read.
-    static constexpr int Ahead = 12;
+    static constexpr int Ahead = 4;
 
     // Goes on from point i (the last one taken, in the run's column) through the points up to
     // the line's next break, column by column: the points inside a column widen it through the
