@@ -58,31 +58,22 @@ void freeArray(void *AData, std::size_t ABytes)
         munmap(AData, mappedSize(ABytes));
 }
 
-bool msOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs, qint64 &AMs)
+bool cacheDay(int AYear, int AMonth, int ADay, TDayCache &ACache)
 {
-    const qint64 ms = qint64((AFractionNs + 500000u) / 1000000u);
-    // The rows of a load come in time order: most share their day with the row before.
-    thread_local int lastYear = 0, lastMonth = 0, lastDay = 0;
-    thread_local qint64 lastDays = 0;
-    const bool timeValid = AHour >= 0 && AHour < 24 && AMinute >= 0 && AMinute < 60 && ASecond >= 0 && ASecond < 60;
-    if (!timeValid)
+    if (!QDate::isValid(AYear, AMonth, ADay))
         return false;
-    if (AYear != lastYear || AMonth != lastMonth || ADay != lastDay || AYear == 0) {
-        if (!QDate::isValid(AYear, AMonth, ADay))
-            return false;
-        lastDays = QDate(AYear, AMonth, ADay).toJulianDay() - dt::epochDate().toJulianDay();
-        lastYear = AYear;
-        lastMonth = AMonth;
-        lastDay = ADay;
-    }
-    AMs = lastDays * dt::MSecsPerDay + ((AHour * 60 + AMinute) * 60 + ASecond) * 1000 + ms;
+    ACache.Days = QDate(AYear, AMonth, ADay).toJulianDay() - dt::epochDate().toJulianDay();
+    ACache.Year = AYear;
+    ACache.Month = AMonth;
+    ACache.Day = ADay;
     return true;
 }
 
 TDateTime timeOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs)
 {
+    thread_local TDayCache day;
     qint64 ms = 0;
-    if (msOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs, ms))
+    if (msOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs, ms, day))
         return dt::fromMSecs(ms);
     // Fields no server sends: whatever the date-time type makes of them.
     const QDateTime d(QDate(AYear, AMonth, ADay), QTime(AHour, AMinute, ASecond), Qt::UTC);
@@ -144,8 +135,8 @@ bool TQuorOdbcColumn::pushTimeStepSlow(qint64 AMs)
     return true;
 }
 
-void TQuorOdbcColumn::PushTime(bool AIsNull, int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond,
-                               quint32 AFractionNs)
+void TQuorOdbcColumn::pushTimeSlow(bool AIsNull, int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond,
+                                   quint32 AFractionNs)
 {
     if (AIsNull) {
         if (TimeInSteps)
@@ -155,7 +146,7 @@ void TQuorOdbcColumn::PushTime(bool AIsNull, int AYear, int AMonth, int ADay, in
         return;
     }
     qint64 ms = 0;
-    const bool valid = quorodbc::msOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs, ms);
+    const bool valid = quorodbc::msOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs, ms, TimeDay);
     if (valid && TimeInSteps && PushTimeStep(ms))
         return;
     TimesToDays();

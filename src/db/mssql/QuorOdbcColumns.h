@@ -41,9 +41,28 @@ template <class T> using TColumnArray = std::vector<T, TPopulatedAllocator<T>>;
 // A time's wall-clock fields, to the nanosecond, as TDateTime: the fraction rounded to the
 // millisecond, as the row-by-row fetch does; 0 for fields that make no date.
 TDateTime timeOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs);
+// The day of the time read last: the rows of a load come in time order, and most share their
+// day with the row before.
+struct TDayCache {
+    int Year = 0, Month = 0, Day = 0;   // Year 0: none yet (no valid date has it)
+    qint64 Days = 0;                    // days from the TDateTime epoch
+};
+// The day's fields into ACache; false for fields of no valid date.
+bool cacheDay(int AYear, int AMonth, int ADay, TDayCache &ACache);
 // The same time as milliseconds from the TDateTime epoch (timeOfFields gives dt::fromMSecs of
 // them); false for fields of no valid date and time of day, which only timeOfFields reads.
-bool msOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs, qint64 &AMs);
+inline bool msOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs,
+                       qint64 &AMs, TDayCache &ACache)
+{
+    if (AHour < 0 || AHour >= 24 || AMinute < 0 || AMinute >= 60 || ASecond < 0 || ASecond >= 60)
+        return false;
+    if ((AYear != ACache.Year || AMonth != ACache.Month || ADay != ACache.Day || AYear == 0)
+        && !cacheDay(AYear, AMonth, ADay, ACache))
+        return false;
+    const qint64 ms = qint64((AFractionNs + 500000u) / 1000000u);
+    AMs = ACache.Days * dt::MSecsPerDay + ((AHour * 60 + AMinute) * 60 + ASecond) * 1000 + ms;
+    return true;
+}
 
 } // namespace quorodbc
 
@@ -93,8 +112,16 @@ struct TQuorOdbcColumn {
     }
     // Ends the steps: every time held so far as TDateTime days (0 for a NULL).
     void TimesToDays();
+    quorodbc::TDayCache TimeDay;
     // Appends a row's time from its fields (a NULL holds 0); its null flag is the caller's.
-    void PushTime(bool AIsNull, int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs);
+    void PushTime(bool AIsNull, int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs)
+    {
+        qint64 ms = 0;
+        if (!AIsNull && TimeInSteps && quorodbc::msOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs, ms, TimeDay)
+            && PushTimeStep(ms))
+            return;
+        pushTimeSlow(AIsNull, AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs);
+    }
 
     std::size_t At(std::size_t R) const { return Constant ? 0 : R; }
     bool NullAt(std::size_t R) const
@@ -136,6 +163,7 @@ struct TQuorOdbcColumn {
 
 private:
     bool pushTimeStepSlow(qint64 AMs);
+    void pushTimeSlow(bool AIsNull, int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs);
 };
 
 // Rows that lie together: every column of them, from the set's row First on.
