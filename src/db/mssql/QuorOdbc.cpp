@@ -554,6 +554,42 @@ bool sameAsFirst(const TBoundCol &b, std::size_t i, const TQuorOdbcColumn &c)
     return n == c.FirstCell.size() && std::memcmp(b.Buf.get() + i * std::size_t(b.Width), c.FirstCell.data(), n) == 0;
 }
 
+// The first row of [AFrom, ATo) that differs from the column's first row, ATo when none does.
+// A run of NULLs is its indicators alone; a number is compared as one word.
+std::size_t firstDifferent(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, const TQuorOdbcColumn &c)
+{
+    const SQLLEN *ind = b.Ind.data();
+    std::size_t i = AFrom;
+    if (c.Null[0] != 0) {
+        while (i < ATo && ind[i] == SQL_NULL_DATA)
+            ++i;
+        return i;
+    }
+    const auto sameWord = [&](auto first) {
+        std::memcpy(&first, c.FirstCell.data(), sizeof first);
+        const char *cells = b.Buf.get();
+        for (; i < ATo && ind[i] != SQL_NULL_DATA; ++i) {
+            decltype(first) v;
+            std::memcpy(&v, cells + i * std::size_t(b.Width), sizeof v);
+            if (v != first)
+                break;
+        }
+        return i;
+    };
+    const bool number = b.Kind != TQuorOdbcColKind::Text && b.Kind != TQuorOdbcColKind::Binary;
+    if (number && c.FirstCell.size() == std::size_t(b.Width)) {
+        switch (b.Width) {
+        case 1: return sameWord(std::uint8_t(0));
+        case 4: return sameWord(std::uint32_t(0));
+        case 8: return sameWord(std::uint64_t(0));
+        default: break;
+        }
+    }
+    while (i < ATo && sameAsFirst(b, i, c))
+        ++i;
+    return i;
+}
+
 // Rows [AFrom, ATo) of a block onto a column that holds AHave rows of a group of ACapacity:
 // as long as they repeat the group's first row nothing is written.
 void appendRows(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::size_t AHave, std::size_t ACapacity,
@@ -568,10 +604,9 @@ void appendRows(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::siz
             ++i;
             ++AHave;
         }
-        while (i < ATo && sameAsFirst(b, i, c)) {
-            ++i;
-            ++AHave;
-        }
+        const std::size_t differs = firstDifferent(b, i, ATo, c);
+        AHave += differs - i;
+        i = differs;
         if (i == ATo)
             return;
         c.Spread(AHave, ACapacity);
