@@ -99,7 +99,8 @@ struct TQuorOdbcColumn {
     qint32 TimeUnit = 1000;
     qint64 TimeBase = 0;
     static constexpr qint64 StepReach = std::numeric_limits<qint32>::max();
-    // Appends the time of AMs; false, with nothing changed, when the steps cannot hold it.
+    // Appends the time of AMs; false when the steps cannot hold it (nothing appended, the times
+    // held read as before).
     bool PushTimeStep(qint64 AMs)
     {
         // Most rows: a whole second within the steps' reach (the division is by a constant).
