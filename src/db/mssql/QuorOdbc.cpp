@@ -427,12 +427,14 @@ constexpr std::size_t kBlockBytes = std::size_t(8) << 20;
 // their result is read row by row.
 constexpr SQLULEN kLongColumn = 8000;
 
-// One column of the result bound to a row array of the fetch: Width bytes per row.
+// One column of the result bound to a row array of the fetch: Width bytes per row. The buffer
+// is left as the allocator gives it: only the bytes the driver writes are read, and a wide text
+// column that is mostly NULL (a note) then costs no pages for its unwritten rows.
 struct TBoundCol {
     TQuorOdbcColKind Kind = TQuorOdbcColKind::Text;
     SQLSMALLINT CType = SQL_C_WCHAR;
     SQLLEN Width = 0;
-    std::vector<char> Buf;
+    std::unique_ptr<char[]> Buf;
     std::vector<SQLLEN> Ind;
 };
 
@@ -477,7 +479,7 @@ EQuorOdbc cutValue()
 void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::size_t AHave, std::size_t ACapacity,
                  TQuorOdbcColumn &c)
 {
-    const auto cell = [&b](std::size_t i) { return b.Buf.data() + i * std::size_t(b.Width); };
+    const auto cell = [&b](std::size_t i) { return b.Buf.get() + i * std::size_t(b.Width); };
     const auto null = [&b](std::size_t i) { return b.Ind[i] == SQL_NULL_DATA; };
     if (!c.NullsSpread && !c.Constant) {
         // No flags are written while there is no NULL.
@@ -512,7 +514,7 @@ void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::si
             SQL_TIMESTAMP_STRUCT ts{};
             if (!null(i))
                 std::memcpy(&ts, cell(i), sizeof ts);
-            c.Reals.push_back(null(i) ? 0.0 : timeOfFields(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction));
+            c.PushTime(null(i), ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction);
         }
         break;
     case TQuorOdbcColKind::Binary:
@@ -549,7 +551,43 @@ bool sameAsFirst(const TBoundCol &b, std::size_t i, const TQuorOdbcColumn &c)
     if (null != (c.Null[0] != 0))
         return false;
     const std::size_t n = cellBytes(b, i);
-    return n == c.FirstCell.size() && std::memcmp(b.Buf.data() + i * std::size_t(b.Width), c.FirstCell.data(), n) == 0;
+    return n == c.FirstCell.size() && std::memcmp(b.Buf.get() + i * std::size_t(b.Width), c.FirstCell.data(), n) == 0;
+}
+
+// The first row of [AFrom, ATo) that differs from the column's first row, ATo when none does.
+// A run of NULLs is its indicators alone; a number is compared as one word.
+std::size_t firstDifferent(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, const TQuorOdbcColumn &c)
+{
+    const SQLLEN *ind = b.Ind.data();
+    std::size_t i = AFrom;
+    if (c.Null[0] != 0) {
+        while (i < ATo && ind[i] == SQL_NULL_DATA)
+            ++i;
+        return i;
+    }
+    const auto sameWord = [&](auto first) {
+        std::memcpy(&first, c.FirstCell.data(), sizeof first);
+        const char *cells = b.Buf.get();
+        for (; i < ATo && ind[i] != SQL_NULL_DATA; ++i) {
+            decltype(first) v;
+            std::memcpy(&v, cells + i * std::size_t(b.Width), sizeof v);
+            if (v != first)
+                break;
+        }
+        return i;
+    };
+    const bool number = b.Kind != TQuorOdbcColKind::Text && b.Kind != TQuorOdbcColKind::Binary;
+    if (number && c.FirstCell.size() == std::size_t(b.Width)) {
+        switch (b.Width) {
+        case 1: return sameWord(std::uint8_t(0));
+        case 4: return sameWord(std::uint32_t(0));
+        case 8: return sameWord(std::uint64_t(0));
+        default: break;
+        }
+    }
+    while (i < ATo && sameAsFirst(b, i, c))
+        ++i;
+    return i;
 }
 
 // Rows [AFrom, ATo) of a block onto a column that holds AHave rows of a group of ACapacity:
@@ -561,15 +599,14 @@ void appendRows(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::siz
     if (c.Constant) {
         if (AHave == 0 && i < ATo) {
             appendRange(b, i, i + 1, 0, ACapacity, c);
-            const char *cell = b.Buf.data() + i * std::size_t(b.Width);
+            const char *cell = b.Buf.get() + i * std::size_t(b.Width);
             c.FirstCell.assign(cell, cell + cellBytes(b, i));
             ++i;
             ++AHave;
         }
-        while (i < ATo && sameAsFirst(b, i, c)) {
-            ++i;
-            ++AHave;
-        }
+        const std::size_t differs = firstDifferent(b, i, ATo, c);
+        AHave += differs - i;
+        i = differs;
         if (i == ATo)
             return;
         c.Spread(AHave, ACapacity);
@@ -630,9 +667,9 @@ private:
         SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
         for (std::size_t c = 0; c < cols.size(); ++c) {
             TBoundCol &b = cols[c];
-            b.Buf.assign(std::size_t(b.Width) * ARows, '\0');
+            b.Buf.reset(new char[std::size_t(b.Width) * ARows]);
             b.Ind.assign(ARows, 0);
-            if (!SQL_SUCCEEDED(SQLBindCol(h, SQLUSMALLINT(c + 1), b.CType, b.Buf.data(), b.Width, b.Ind.data())))
+            if (!SQL_SUCCEEDED(SQLBindCol(h, SQLUSMALLINT(c + 1), b.CType, b.Buf.get(), b.Width, b.Ind.data())))
                 fail(SQL_HANDLE_STMT, h, QStringLiteral("Cannot bind a column."));
         }
     }

@@ -2,6 +2,7 @@
 #include "model/QuorHugePages.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <iterator>
 #include <sys/mman.h>
@@ -57,25 +58,26 @@ void freeArray(void *AData, std::size_t ABytes)
         munmap(AData, mappedSize(ABytes));
 }
 
+bool cacheDay(int AYear, int AMonth, int ADay, TDayCache &ACache)
+{
+    if (!QDate::isValid(AYear, AMonth, ADay))
+        return false;
+    ACache.Days = QDate(AYear, AMonth, ADay).toJulianDay() - dt::epochDate().toJulianDay();
+    ACache.Year = AYear;
+    ACache.Month = AMonth;
+    ACache.Day = ADay;
+    return true;
+}
+
 TDateTime timeOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs)
 {
-    const qint64 ms = qint64((AFractionNs + 500000u) / 1000000u);
-    // The rows of a load come in time order: most share their day with the row before.
-    thread_local int lastYear = 0, lastMonth = 0, lastDay = 0;
-    thread_local qint64 lastDays = 0;
-    const bool timeValid = AHour >= 0 && AHour < 24 && AMinute >= 0 && AMinute < 60 && ASecond >= 0 && ASecond < 60;
-    if (timeValid && AYear == lastYear && AMonth == lastMonth && ADay == lastDay && AYear != 0)
-        return dt::fromMSecs(lastDays * dt::MSecsPerDay + ((AHour * 60 + AMinute) * 60 + ASecond) * 1000 + ms);
-    if (timeValid && QDate::isValid(AYear, AMonth, ADay)) {
-        lastDays = QDate(AYear, AMonth, ADay).toJulianDay() - dt::epochDate().toJulianDay();
-        lastYear = AYear;
-        lastMonth = AMonth;
-        lastDay = ADay;
-        return dt::fromMSecs(lastDays * dt::MSecsPerDay + ((AHour * 60 + AMinute) * 60 + ASecond) * 1000 + ms);
-    }
+    thread_local TDayCache day;
+    qint64 ms = 0;
+    if (msOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs, ms, day))
+        return dt::fromMSecs(ms);
     // Fields no server sends: whatever the date-time type makes of them.
     const QDateTime d(QDate(AYear, AMonth, ADay), QTime(AHour, AMinute, ASecond), Qt::UTC);
-    return dt::fromQDateTime(d.addMSecs(ms));
+    return dt::fromQDateTime(d.addMSecs(qint64((AFractionNs + 500000u) / 1000000u)));
 }
 
 } // namespace quorodbc
@@ -93,10 +95,75 @@ void TQuorOdbcColumn::Reserve(std::size_t ARows)
     case TQuorOdbcColKind::Bit: Bits.reserve(ARows); break;
     case TQuorOdbcColKind::Int: Ints.reserve(ARows); break;
     case TQuorOdbcColKind::BigInt: Longs.reserve(ARows); break;
-    case TQuorOdbcColKind::Double: case TQuorOdbcColKind::Time: Reals.reserve(ARows); break;
+    case TQuorOdbcColKind::Double: Reals.reserve(ARows); break;
+    case TQuorOdbcColKind::Time:
+        if (TimeInSteps)
+            Steps.reserve(ARows);
+        else
+            Reals.reserve(ARows);
+        break;
     case TQuorOdbcColKind::Binary: case TQuorOdbcColKind::Text: Ends.reserve(ARows); break;
     case TQuorOdbcColKind::Variant: break;
     }
+}
+
+bool TQuorOdbcColumn::pushTimeStepSlow(qint64 AMs)
+{
+    if (!TimeBaseSet) {
+        TimeBase = AMs;
+        TimeBaseSet = true;
+        TimeUnit = AMs % 1000 == 0 ? 1000 : 1;
+    }
+    qint64 d = AMs - TimeBase;
+    if (TimeUnit == 1000) {
+        if (d % 1000 == 0) {
+            d /= 1000;
+        } else {
+            // A time between whole seconds: the steps become milliseconds where they all fit.
+            constexpr qint32 most = qint32(StepReach / 1000);
+            for (const qint32 s : Steps)
+                if (s > most || s < -most)
+                    return false;
+            for (qint32 &s : Steps)
+                s *= 1000;
+            TimeUnit = 1;
+        }
+    }
+    if (d > StepReach || d < -StepReach)
+        return false;
+    Steps.push_back(qint32(d));
+    return true;
+}
+
+void TQuorOdbcColumn::pushTimeSlow(bool AIsNull, int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond,
+                                   quint32 AFractionNs)
+{
+    if (AIsNull) {
+        if (TimeInSteps)
+            Steps.push_back(0);
+        else
+            Reals.push_back(0.0);
+        return;
+    }
+    qint64 ms = 0;
+    const bool valid = quorodbc::msOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs, ms, TimeDay);
+    if (valid && TimeInSteps && PushTimeStep(ms))
+        return;
+    TimesToDays();
+    Reals.push_back(valid ? dt::fromMSecs(ms) : quorodbc::timeOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs));
+}
+
+void TQuorOdbcColumn::TimesToDays()
+{
+    if (!TimeInSteps)
+        return;
+    Reals.reserve(std::max(Steps.capacity(), Steps.size()));
+    for (std::size_t k = 0; k < Steps.size(); ++k) {
+        const bool null = Null[NullsSpread ? k : 0] != 0;
+        Reals.push_back(null ? 0.0 : dt::fromMSecs(TimeBase + qint64(Steps[k]) * TimeUnit));
+    }
+    quorodbc::TColumnArray<qint32>().swap(Steps);
+    TimeInSteps = false;
 }
 
 void TQuorOdbcColumn::Spread(std::size_t AHave, std::size_t ACapacity)
@@ -121,7 +188,13 @@ void TQuorOdbcColumn::Spread(std::size_t AHave, std::size_t ACapacity)
     case TQuorOdbcColKind::Bit: spread(Bits); break;
     case TQuorOdbcColKind::Int: spread(Ints); break;
     case TQuorOdbcColKind::BigInt: spread(Longs); break;
-    case TQuorOdbcColKind::Double: case TQuorOdbcColKind::Time: spread(Reals); break;
+    case TQuorOdbcColKind::Double: spread(Reals); break;
+    case TQuorOdbcColKind::Time:
+        if (TimeInSteps)
+            spread(Steps);
+        else
+            spread(Reals);
+        break;
     case TQuorOdbcColKind::Binary: case TQuorOdbcColKind::Text: {
         const quint64 len = Ends[0];
         Ends.clear();
@@ -172,7 +245,7 @@ QVariant TQuorOdbcColumn::Value(std::size_t ARow) const
     case TQuorOdbcColKind::Time:
         if (null)
             return QVariant(QMetaType::fromType<QDateTime>());
-        return QDateTime(dt::toQDate(Reals[R]), dt::toQTime(Reals[R]), Qt::UTC);
+        return QDateTime(dt::toQDate(RealAt(ARow)), dt::toQTime(RealAt(ARow)), Qt::UTC);
     case TQuorOdbcColKind::Binary:
         return null ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(BytesAt(R));
     case TQuorOdbcColKind::Text:

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,28 @@ template <class T> using TColumnArray = std::vector<T, TPopulatedAllocator<T>>;
 // A time's wall-clock fields, to the nanosecond, as TDateTime: the fraction rounded to the
 // millisecond, as the row-by-row fetch does; 0 for fields that make no date.
 TDateTime timeOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs);
+// The day of the time read last: the rows of a load come in time order, and most share their
+// day with the row before.
+struct TDayCache {
+    int Year = 0, Month = 0, Day = 0;   // Year 0: none yet (no valid date has it)
+    qint64 Days = 0;                    // days from the TDateTime epoch
+};
+// The day's fields into ACache; false for fields of no valid date.
+bool cacheDay(int AYear, int AMonth, int ADay, TDayCache &ACache);
+// The same time as milliseconds from the TDateTime epoch (timeOfFields gives dt::fromMSecs of
+// them); false for fields of no valid date and time of day, which only timeOfFields reads.
+inline bool msOfFields(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs,
+                       qint64 &AMs, TDayCache &ACache)
+{
+    if (AHour < 0 || AHour >= 24 || AMinute < 0 || AMinute >= 60 || ASecond < 0 || ASecond >= 60)
+        return false;
+    if ((AYear != ACache.Year || AMonth != ACache.Month || ADay != ACache.Day || AYear == 0)
+        && !cacheDay(AYear, AMonth, ADay, ACache))
+        return false;
+    const qint64 ms = qint64((AFractionNs + 500000u) / 1000000u);
+    AMs = ACache.Days * dt::MSecsPerDay + ((AHour * 60 + AMinute) * 60 + ASecond) * 1000 + ms;
+    return true;
+}
 
 } // namespace quorodbc
 
@@ -56,7 +79,8 @@ struct TQuorOdbcColumn {
     quorodbc::TColumnArray<std::uint8_t> Bits;   // Bit: 0 or 1
     quorodbc::TColumnArray<qint32> Ints;         // Int
     quorodbc::TColumnArray<qint64> Longs;        // BigInt
-    quorodbc::TColumnArray<double> Reals;        // Double; Time as TDateTime days
+    quorodbc::TColumnArray<double> Reals;        // Double; Time as TDateTime days (once not in steps)
+    quorodbc::TColumnArray<qint32> Steps;        // Time while TimeInSteps
     quorodbc::TColumnArray<char16_t> Chars;      // Text: the rows' texts one after the other
     quorodbc::TColumnArray<char> Bytes;          // Binary: the rows' bytes one after the other
     quorodbc::TColumnArray<quint64> Ends;        // Text, Binary: where each row's value ends
@@ -65,6 +89,40 @@ struct TQuorOdbcColumn {
 
     // Past its constant run a column that has had no NULL yet keeps one null flag only.
     bool NullsSpread = false;
+
+    // A time column holds its rows' times as whole steps of TimeUnit ms (1000 while every time
+    // is a whole second, else 1) from the group's first time, TimeBase: half the bytes of
+    // TDateTime days, and the same days to the bit when read (dt::fromMSecs of the same
+    // milliseconds). A time the steps cannot hold turns the column to days for good.
+    bool TimeInSteps = true;
+    bool TimeBaseSet = false;
+    qint32 TimeUnit = 1000;
+    qint64 TimeBase = 0;
+    static constexpr qint64 StepReach = std::numeric_limits<qint32>::max();
+    // Appends the time of AMs; false when the steps cannot hold it (nothing appended, the times
+    // held read as before).
+    bool PushTimeStep(qint64 AMs)
+    {
+        // Most rows: a whole second within the steps' reach (the division is by a constant).
+        const qint64 d = AMs - TimeBase;
+        if (TimeBaseSet && TimeUnit == 1000 && d % 1000 == 0 && d / 1000 >= -StepReach && d / 1000 <= StepReach) {
+            Steps.push_back(qint32(d / 1000));
+            return true;
+        }
+        return pushTimeStepSlow(AMs);
+    }
+    // Ends the steps: every time held so far as TDateTime days (0 for a NULL).
+    void TimesToDays();
+    quorodbc::TDayCache TimeDay;
+    // Appends a row's time from its fields (a NULL holds 0); its null flag is the caller's.
+    void PushTime(bool AIsNull, int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs)
+    {
+        qint64 ms = 0;
+        if (!AIsNull && TimeInSteps && quorodbc::msOfFields(AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs, ms, TimeDay)
+            && PushTimeStep(ms))
+            return;
+        pushTimeSlow(AIsNull, AYear, AMonth, ADay, AHour, AMinute, ASecond, AFractionNs);
+    }
 
     std::size_t At(std::size_t R) const { return Constant ? 0 : R; }
     bool NullAt(std::size_t R) const
@@ -81,7 +139,12 @@ struct TQuorOdbcColumn {
         const std::size_t i = At(R);
         return Kind == TQuorOdbcColKind::Bit ? Bits[i] : Kind == TQuorOdbcColKind::Int ? Ints[i] : Longs[i];
     }
-    double RealAt(std::size_t R) const { return Reals[At(R)]; }
+    double RealAt(std::size_t R) const
+    {
+        if (Kind == TQuorOdbcColKind::Time && TimeInSteps)
+            return NullAt(R) ? 0.0 : dt::fromMSecs(TimeBase + qint64(Steps[At(R)]) * TimeUnit);
+        return Reals[At(R)];
+    }
     std::size_t Begin(std::size_t R) const { return At(R) > 0 ? Ends[At(R) - 1] : 0; }
     QString TextAt(std::size_t R) const
     {
@@ -98,6 +161,10 @@ struct TQuorOdbcColumn {
     // Ends the constant run: row 0 written out for the AHave rows so far, room for ACapacity.
     void Spread(std::size_t AHave, std::size_t ACapacity);
     QVariant Value(std::size_t R) const;
+
+private:
+    bool pushTimeStepSlow(qint64 AMs);
+    void pushTimeSlow(bool AIsNull, int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, quint32 AFractionNs);
 };
 
 // Rows that lie together: every column of them, from the set's row First on.

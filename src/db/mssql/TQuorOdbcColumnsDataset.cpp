@@ -16,6 +16,7 @@ void TQuorOdbcColumnsDataset::Open()
     }
     m_active = true;
     m_row = -1;
+    m_flatGroup = nullptr;
     countRowsPerId();
 }
 
@@ -52,6 +53,7 @@ void TQuorOdbcColumnsDataset::Close()
     m_row = -1;
     m_rows.Clear();
     m_rowsPerId.clear();
+    m_flatGroup = nullptr;
 }
 
 bool TQuorOdbcColumnsDataset::Next()
@@ -185,8 +187,34 @@ const TQuorOdbcColumn *typed(const TQuorOdbcRowGroup &g, int ACol, K... AKinds)
 
 } // namespace
 
+void TQuorOdbcColumnsDataset::typeFlatColumns(const TQuorOdbcRowGroup &g)
+{
+    using K = TQuorOdbcColKind;
+    for (int col = 0; col < FlatColumns; ++col) {
+        switch (col) {
+        case 1: case 2: case 6: case 7: case 8: m_flat[col] = typed(g, col, K::Double, K::Time); break;
+        case 9: case 13: m_flat[col] = typed(g, col, K::Text); break;
+        case 11: m_flat[col] = typed(g, col, K::Binary); break;
+        default: m_flat[col] = typed(g, col, K::Bit, K::Int, K::BigInt); break;
+        }
+    }
+    m_flatGroup = &g;
+}
+
 void TQuorOdbcColumnsDataset::readStates(TQuorSelectRow &r) const
 {
+    if (const TQuorOdbcColumn *c = m_flat[11]) {
+        if (c->NullAt(m_r)) {
+            r.StatesKind = TQuorColKind::Null;
+            if (!r.States.isNull())
+                r.States.clear();
+        } else {
+            r.StatesKind = TQuorColKind::Bytes;
+            r.States = c->BytesAt(m_r);
+        }
+        r.StatesInt = 0;
+        return;
+    }
     r.StatesKind = Kind(11);
     r.States.clear();
     r.StatesInt = 0;
@@ -198,29 +226,32 @@ void TQuorOdbcColumnsDataset::readStates(TQuorSelectRow &r) const
     }
 }
 
-// The columns of the types the select procedure gives are read from their arrays; any other
-// column (another server's types) goes the generic way, with the same result.
+// The columns of the types the select procedure gives are read from their arrays (the group's
+// typed columns looked up once per group); any other column (another server's types) goes the
+// generic way, with the same result.
 bool TQuorOdbcColumnsDataset::NextFlatRow(TQuorSelectRow &r)
 {
-    if (m_rows.Kinds.size() < 15 || m_rows.Groups.empty())
+    if (m_rows.Kinds.size() < std::size_t(FlatColumns) || m_rows.Groups.empty())
         return TQuorSelectDataset::NextFlatRow(r);
     if (!Next())
         return false;
     const TQuorOdbcRowGroup &g = m_rows.Groups[m_group];
+    if (m_flatGroup != &g)
+        typeFlatColumns(g);
     const std::size_t i = m_r;
     using K = TQuorOdbcColKind;
     const auto integer = [&](int col) {
-        const TQuorOdbcColumn *c = typed(g, col, K::Bit, K::Int, K::BigInt);
+        const TQuorOdbcColumn *c = m_flat[col];
         return c ? c->IntegerAt(i) : AsInteger(col);
     };
     const auto real = [&](int col) {
-        const TQuorOdbcColumn *c = typed(g, col, K::Double, K::Time);
+        const TQuorOdbcColumn *c = m_flat[col];
         return c ? c->RealAt(i) : AsFloat(col);
     };
     // A flag: a Boolean as it is, any other value true exactly when its integer is 1; the
     // two-state value: true when its integer is not 0. NULL is false for both.
     const auto flag = [&](int col, bool one) {
-        const TQuorOdbcColumn *c = typed(g, col, K::Bit, K::Int, K::BigInt);
+        const TQuorOdbcColumn *c = m_flat[col];
         if (!c) {
             const TQuorColKind k = Kind(col);
             if (k == TQuorColKind::Null)
@@ -233,11 +264,17 @@ bool TQuorOdbcColumnsDataset::NextFlatRow(TQuorSelectRow &r)
             return false;
         return c->Kind == K::Bit || !one ? c->IntegerAt(i) != 0 : c->IntegerAt(i) == 1;
     };
-    const auto text = [&](int col) {
-        const TQuorOdbcColumn *c = typed(g, col, K::Text);
-        if (!c)
-            return IsNull(col) ? QString() : AsText(col);
-        return c->NullAt(i) ? QString() : c->TextAt(i);
+    // A NULL text leaves a null text in the row (kept as it is when it is one already).
+    const auto text = [&](int col, QString &AOut) {
+        const TQuorOdbcColumn *c = m_flat[col];
+        if (!c) {
+            AOut = IsNull(col) ? QString() : AsText(col);
+        } else if (c->NullAt(i)) {
+            if (!AOut.isNull())
+                AOut = QString();
+        } else {
+            AOut = c->TextAt(i);
+        }
     };
     r.Id = int(integer(0));
     r.DateTime = real(1);
@@ -248,11 +285,12 @@ bool TQuorOdbcColumnsDataset::NextFlatRow(TQuorSelectRow &r)
     r.Value = real(6);
     r.MinValue = real(7);
     r.MaxValue = real(8);
-    r.Text = text(9);
+    text(9, r.Text);
     r.State = flag(10, false);
     readStates(r);
-    r.Counted = IsNull(12) ? 0u : quint32(integer(12));
-    r.Note = text(13);
+    const TQuorOdbcColumn *counted = m_flat[12];
+    r.Counted = (counted ? counted->NullAt(i) : IsNull(12)) ? 0u : quint32(integer(12));
+    text(13, r.Note);
     r.NoteExists = flag(14, false);
     return true;
 }

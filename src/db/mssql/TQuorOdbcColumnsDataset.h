@@ -41,6 +41,9 @@ private:
     void countRowsPerId();
     // Column 11 (the state bytes) of the current row, as the generic reading takes it.
     void readStates(TQuorSelectRow &ARow) const;
+    // The select procedure's columns of a group that are of the kinds read from their arrays.
+    void typeFlatColumns(const TQuorOdbcRowGroup &AGroup);
+    static constexpr int FlatColumns = 15;
 
     TRunner m_runner;
     TQuorOdbcColumnSet m_rows;
@@ -49,4 +52,6 @@ private:
     std::size_t m_group = 0;   // the current row's group and its place in it
     std::size_t m_r = 0;
     std::vector<std::pair<int, qint64>> m_rowsPerId;   // runs of the id column, counted at Open
+    const TQuorOdbcRowGroup *m_flatGroup = nullptr;    // the group m_flat was looked up for
+    const TQuorOdbcColumn *m_flat[FlatColumns] = {};
 };

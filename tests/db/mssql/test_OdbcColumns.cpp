@@ -64,3 +64,61 @@ TEST(OdbcColumns, ARowSetTakenOverKeepsItsValues)
     EXPECT_FALSE(set.Value(2, 0).isValid());
     EXPECT_FALSE(set.Value(0, 2).isValid());
 }
+
+// A time column keeps its rows as 32-bit steps from its first time while they fit and turns to
+// days for good when one does not: every row reads back as the same TDateTime, to the bit, as
+// the conversion of its fields (0 for a NULL). Each sequence ends in one of the ways the steps
+// change: none, whole seconds then milliseconds, milliseconds beyond the reach of 32 bits of
+// them, seconds beyond the reach of 32 bits of them, fields that make no date, a NULL first.
+TEST(OdbcColumns, TimesHeldAsStepsReadBackToTheBit)
+{
+    struct Row {
+        bool null;
+        Fields f;
+    };
+    const auto minutes = [](int AFrom, int ACount, std::vector<Row> &AOut) {
+        for (int i = AFrom; i < AFrom + ACount; ++i)
+            AOut.push_back({false, {2026, 1, 1 + i / 1440, (i / 60) % 24, i % 60, 0, 0}});
+    };
+    std::vector<std::vector<Row>> sequences(7);
+    minutes(0, 3000, sequences[0]);
+    minutes(0, 50, sequences[1]);
+    sequences[1].push_back({false, {2026, 1, 1, 1, 0, 0, 123000000}});
+    sequences[1].push_back({false, {2026, 1, 1, 0, 59, 59, 999600000}});
+    minutes(60, 5, sequences[1]);
+    minutes(0, 5, sequences[2]);
+    sequences[2].push_back({false, {2026, 3, 1, 0, 0, 0, 0}});   // two months on: fine as seconds
+    sequences[2].push_back({false, {2026, 3, 1, 0, 0, 0, 1000000}});   // too far for milliseconds
+    minutes(5, 5, sequences[2]);
+    sequences[3] = {{false, {1753, 1, 1, 0, 0, 0, 0}}, {true, {}}, {false, {1899, 12, 29, 23, 59, 59, 999000000}},
+                    {false, {9999, 12, 31, 23, 59, 59, 997000000}}, {true, {}}, {false, {2026, 6, 1, 12, 0, 0, 3000000}}};
+    minutes(0, 3, sequences[4]);
+    sequences[4].push_back({false, {2026, 2, 30, 0, 0, 0, 0}});
+    sequences[4].push_back({false, {2026, 1, 1, 24, 0, 0, 0}});
+    minutes(3, 3, sequences[4]);
+    sequences[5] = {{true, {}}, {true, {}}, {false, {1899, 12, 29, 18, 0, 0, 0}}, {false, {1899, 12, 30, 0, 0, 0, 0}},
+                    {false, {1899, 12, 30, 0, 0, 0, 1000000}}, {true, {}}};
+    sequences[6] = {{false, {2026, 7, 1, 0, 0, 0, 250000000}}, {false, {2026, 7, 1, 0, 0, 1, 0}}, {true, {}},
+                    {false, {2026, 7, 20, 0, 0, 0, 0}}};
+    const bool stepsAtEnd[] = {true, true, false, false, false, true, true};
+    for (std::size_t q = 0; q < sequences.size(); ++q) {
+        TQuorOdbcColumn c;
+        c.Kind = TQuorOdbcColKind::Time;
+        c.Constant = false;
+        c.NullsSpread = true;
+        for (const Row &r : sequences[q]) {
+            c.Null.push_back(r.null ? 1 : 0);
+            c.PushTime(r.null, r.f.y, r.f.mo, r.f.d, r.f.h, r.f.mi, r.f.s, r.f.ns);
+        }
+        EXPECT_EQ(c.TimeInSteps, stepsAtEnd[q]) << "sequence " << q;
+        for (std::size_t k = 0; k < sequences[q].size(); ++k) {
+            const Fields &f = sequences[q][k].f;
+            const TDateTime want = sequences[q][k].null ? 0.0 : quorodbc::timeOfFields(f.y, f.mo, f.d, f.h, f.mi, f.s, f.ns);
+            const TDateTime got = c.RealAt(k);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "sequence " << q << " row " << k << ": " << got << " / " << want;
+            const QVariant v = c.Value(k);
+            EXPECT_EQ(v.metaType(), QMetaType::fromType<QDateTime>());
+            EXPECT_EQ(v.isNull(), sequences[q][k].null);
+        }
+    }
+}

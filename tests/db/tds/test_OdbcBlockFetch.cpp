@@ -105,8 +105,9 @@ void expectSameFlatRows(const TQuorRowSet &ARows, const TQuorOdbcColumnSet &ACol
             break;
         const std::string at = "row " + std::to_string(k);
         EXPECT_EQ(a.Id, b.Id) << at;
-        EXPECT_EQ(dt::toMSecs(a.DateTime), dt::toMSecs(b.DateTime)) << at;
-        EXPECT_EQ(dt::toMSecs(a.DateTime2), dt::toMSecs(b.DateTime2)) << at;
+        // The times to the bit: the typed columns keep them as steps of whole milliseconds.
+        EXPECT_EQ(std::memcmp(&a.DateTime, &b.DateTime, sizeof a.DateTime), 0) << at << ": " << a.DateTime << " / " << b.DateTime;
+        EXPECT_EQ(std::memcmp(&a.DateTime2, &b.DateTime2, sizeof a.DateTime2), 0) << at;
         EXPECT_EQ(std::make_tuple(a.Interrupt, a.Alarm1, a.Alarm2, a.State, a.NoteExists),
                   std::make_tuple(b.Interrupt, b.Alarm1, b.Alarm2, b.State, b.NoteExists)) << at;
         EXPECT_EQ(std::memcmp(&a.Value, &b.Value, sizeof a.Value), 0) << at;
