@@ -551,7 +551,9 @@ bool sameAsFirst(const TBoundCol &b, std::size_t i, const TQuorOdbcColumn &c)
     if (null != (c.Null[0] != 0))
         return false;
     const std::size_t n = cellBytes(b, i);
-    return n == c.FirstCell.size() && std::memcmp(b.Buf.get() + i * std::size_t(b.Width), c.FirstCell.data(), n) == 0;
+    // An empty cell (NULL, an empty text) leaves nothing to compare, and no bytes to point at.
+    return n == c.FirstCell.size() &&
+           (n == 0 || std::memcmp(b.Buf.get() + i * std::size_t(b.Width), c.FirstCell.data(), n) == 0);
 }
 
 // The first row of [AFrom, ATo) that differs from the column's first row, ATo when none does.
