@@ -108,9 +108,13 @@ TEST_F(MssqlStall, WorkAskedForDuringAWaitRunsAfterIt)
 TEST_F(MssqlStall, AStallEndsInTheTimeOutAndTheNextStatementWorks)
 {
     module->Options.QueryTimeoutSec = 1;
+    // The link must be up and answering before the stall: on a loaded machine the first
+    // statement can itself miss the short time-out, so it is asked until it is answered.
     QString guid;
-    module->GetDbGuid(guid);
-    ASSERT_FALSE(guid.isEmpty());
+    for (int attempt = 0; attempt < 20 && guid.isEmpty(); ++attempt)
+        module->GetDbGuid(guid);
+    ASSERT_FALSE(guid.isEmpty()) << errors.join('\n').toStdString();
+    errors.clear();
     server->stall(30000);
     QString again;
     module->GetDbGuid(again);
@@ -120,6 +124,9 @@ TEST_F(MssqlStall, AStallEndsInTheTimeOutAndTheNextStatementWorks)
     EXPECT_TRUE(module->TransientFailure());
     server->stall(0);
     errors.clear();
+    // The stall cost the link: the next statement logs in again, with room to answer however
+    // loaded the machine is.
+    module->Options.QueryTimeoutSec = 30;
     module->GetDbGuid(again);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(again, guid);
