@@ -627,6 +627,30 @@ void plainModel(TChartModel &m)
     m.Panel.MarginLeft = m.Panel.MarginTop = m.Panel.MarginRight = m.Panel.MarginBottom = 0;
 }
 
+// One series (made ready by look) on a plain chart with the left axis over yMin..yMax, the time
+// axis over from..to when from < to (all of the data otherwise), drawn thinned against every
+// point: no pixel differs, and at least minInk pixels are drawn.
+void expectThinAsEveryPoint(const std::function<void(TChartSeries &)> &look, double yMin, double yMax, double from,
+                            double to, int width, int minInk, const std::string &at)
+{
+    TChartModel m;
+    plainModel(m);
+    look(m.AddSeries());
+    AxisLook &left = m.Axis(axLeft);
+    left.Automatic = false;
+    left.Minimum = yMin;
+    left.Maximum = yMax;
+    if (from < to) {
+        AxisLook &bottom = m.Axis(axBottom);
+        bottom.Automatic = false;
+        bottom.Minimum = from;
+        bottom.Maximum = to;
+    }
+    const Drawn d = thinAgainstEveryPoint(m, width);
+    ASSERT_GT(d.ink, minInk) << at;
+    EXPECT_EQ(d.differing, 0) << at << ": " << d.differing << " of " << d.ink;
+}
+
 } // namespace
 
 // Dense lines drawn thinned against every point drawn, at several widths, over all the data
@@ -656,29 +680,17 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
     for (const Case &c : cases)
         for (const int width : {640, 1013})
             for (const bool zoomed : {false, true}) {
-                TChartModel m;
-                plainModel(m);
-                TChartSeries &s = m.AddSeries();
-                s.Look.Color = RGBToColor(0, 0, 200);
-                s.Look.StubLength = 30 * dt::OneSecond;
-                s.Look.Stairs = c.stairs;
-                s.Data = makeData(c.count, c.y, c.gapEvery, c.startEvery);
-                AxisLook &left = m.Axis(axLeft);
-                left.Automatic = false;
-                left.Minimum = 10;
-                left.Maximum = 30;
-                if (zoomed) {
-                    // Between two samples, and not at a whole pixel of any scale.
-                    AxisLook &bottom = m.Axis(axBottom);
-                    bottom.Automatic = false;
-                    bottom.Minimum = 45000 + (c.count * 0.2371 + 0.43) * dt::OneSecond;
-                    bottom.Maximum = bottom.Minimum + c.count * 0.55 * dt::OneSecond;
-                }
-                const Drawn d = thinAgainstEveryPoint(m, width);
-                const std::string at = std::string(c.name) + ", width " + std::to_string(width) +
-                                       (zoomed ? ", zoomed" : "");
-                ASSERT_GT(d.ink, 1000) << at;
-                EXPECT_EQ(d.differing, 0) << at << ": " << d.differing << " of " << d.ink;
+                // Zoomed: between two samples, and not at a whole pixel of any scale.
+                const double from = 45000 + (c.count * 0.2371 + 0.43) * dt::OneSecond;
+                expectThinAsEveryPoint(
+                    [&](TChartSeries &s) {
+                        s.Look.Color = RGBToColor(0, 0, 200);
+                        s.Look.StubLength = 30 * dt::OneSecond;
+                        s.Look.Stairs = c.stairs;
+                        s.Data = makeData(c.count, c.y, c.gapEvery, c.startEvery);
+                    },
+                    10, 30, zoomed ? from : 0, zoomed ? from + c.count * 0.55 * dt::OneSecond : 0, width, 1000,
+                    std::string(c.name) + ", width " + std::to_string(width) + (zoomed ? ", zoomed" : ""));
             }
 }
 
@@ -724,48 +736,27 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
         // An alarm line is one Y throughout: its runs are crossed column after column at once.
         if (src.Alarm[1] && c.type != dtRqBin)
             for (const bool zoomed : {false, true}) {
-                TChartModel m;
-                plainModel(m);
-                TChartSeries &s = m.AddSeries();
-                s.Look.Color = RGBToColor(200, 0, 0);
-                s.Data.SetSource(src.Alarm[1]);
-                AxisLook &left = m.Axis(axLeft);
-                left.Automatic = false;
-                left.Minimum = 0.5;
-                left.Maximum = 1.5;
-                if (zoomed) {
-                    AxisLook &bottom = m.Axis(axBottom);
-                    bottom.Automatic = false;
-                    bottom.Minimum = 45000 + (n * 0.3113 + 0.61) * dt::OneSecond;
-                    bottom.Maximum = bottom.Minimum + n * 0.41 * dt::OneSecond;
-                }
-                const Drawn d = thinAgainstEveryPoint(m, width);
-                const std::string at = "alarm line, " + std::to_string(c.perColumn) + " a column" + (zoomed ? ", zoomed" : "");
-                ASSERT_GT(d.ink, 100) << at;
-                EXPECT_EQ(d.differing, 0) << at << ": " << d.differing << " of " << d.ink;
+                const double from = 45000 + (n * 0.3113 + 0.61) * dt::OneSecond;
+                expectThinAsEveryPoint(
+                    [&](TChartSeries &s) {
+                        s.Look.Color = RGBToColor(200, 0, 0);
+                        s.Data.SetSource(src.Alarm[1]);
+                    },
+                    0.5, 1.5, zoomed ? from : 0, zoomed ? from + n * 0.41 * dt::OneSecond : 0, width, 100,
+                    "alarm line, " + std::to_string(c.perColumn) + " a column" + (zoomed ? ", zoomed" : ""));
             }
         for (const bool zoomed : {false, true}) {
-            TChartModel m;
-            plainModel(m);
-            TChartSeries &s = m.AddSeries();
-            s.Look.Color = RGBToColor(0, 0, 200);
-            s.Look.StubLength = 30 * dt::OneSecond * c.perColumn;
-            s.Look.Stairs = c.type == dtRqBin;
-            s.Data.SetSource(src.Line);
-            AxisLook &left = m.Axis(axLeft);
-            left.Automatic = false;
-            left.Minimum = c.type == dtRqBin ? -0.1 : 10;
-            left.Maximum = c.type == dtRqBin ? 1.1 : 30;
-            if (zoomed) {
-                AxisLook &bottom = m.Axis(axBottom);
-                bottom.Automatic = false;
-                bottom.Minimum = 45000 + (n * 0.2371 + 0.43) * dt::OneSecond;
-                bottom.Maximum = bottom.Minimum + n * 0.55 * dt::OneSecond;
-            }
-            const Drawn d = thinAgainstEveryPoint(m, width);
-            const std::string at = std::to_string(c.perColumn) + " a column" + (zoomed ? ", zoomed" : "");
-            ASSERT_GT(d.ink, 1000) << at;
-            EXPECT_EQ(d.differing, 0) << at << ": " << d.differing << " of " << d.ink;
+            const bool bin = c.type == dtRqBin;
+            const double from = 45000 + (n * 0.2371 + 0.43) * dt::OneSecond;
+            expectThinAsEveryPoint(
+                [&](TChartSeries &s) {
+                    s.Look.Color = RGBToColor(0, 0, 200);
+                    s.Look.StubLength = 30 * dt::OneSecond * c.perColumn;
+                    s.Look.Stairs = bin;
+                    s.Data.SetSource(src.Line);
+                },
+                bin ? -0.1 : 10, bin ? 1.1 : 30, zoomed ? from : 0, zoomed ? from + n * 0.55 * dt::OneSecond : 0, width,
+                1000, std::to_string(c.perColumn) + " a column" + (zoomed ? ", zoomed" : ""));
         }
     }
 }
