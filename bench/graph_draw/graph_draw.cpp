@@ -90,6 +90,18 @@ struct Times {
     double bytesPerSample = 0; // what the open window holds beside the samples
 };
 
+// Profiling aid: with GRAPH_DRAW_PERF_CTL naming the control fifo of `perf record --control`,
+// the profile covers the opens only.
+void perfControl(const char *what)
+{
+    if (const char *fifo = std::getenv("GRAPH_DRAW_PERF_CTL")) {
+        if (FILE *f = std::fopen(fifo, "w")) {
+            std::fputs(what, f);
+            std::fclose(f);
+        }
+    }
+}
+
 Times measure(int samples, int channels)
 {
     Data d;
@@ -97,6 +109,7 @@ Times measure(int samples, int channels)
     Times t;
     CpuTimer timer;
     const double before = liveBytes();
+    perfControl("enable\n");
     timer.start();
     auto form = std::make_unique<TfGraphForm>();
     form->SetDisplayMode(gdmDatabase);
@@ -110,6 +123,7 @@ Times measure(int samples, int channels)
     form->show();
     form->RefreshChart();
     t.open = timer.nsecsElapsed() / 1e6;
+    perfControl("disable\n");
     t.bytesPerSample = (liveBytes() - before) / samples;
 
     const int rounds = std::getenv("GRAPH_DRAW_ROUNDS") ? std::atoi(std::getenv("GRAPH_DRAW_ROUNDS")) : 20;

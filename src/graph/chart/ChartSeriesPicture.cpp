@@ -3,7 +3,12 @@
 #include "graph/chart/ChartLineRaster.h"
 #include "graph/chart/QuorLinePlottable.h"
 
+#include "model/QuorHugePages.h"
+
 #include <QPaintDevice>
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -65,18 +70,49 @@ QRect TSeriesPicture::ImageArea() const
            m_image.rect();
 }
 
+namespace {
+
+void UnmapPicture(void *AInfo)
+{
+    const auto *mapping = static_cast<const std::pair<void *, std::size_t> *>(AInfo);
+    munmap(mapping->first, mapping->second);
+    delete mapping;
+}
+
+// A transparent picture of the size: on fresh huge pages where the system gives them (the
+// kernel's zeroed pages are transparent already, and a picture of a few megabytes then costs a
+// few page faults where small pages cost a thousand and a fill); otherwise an ordinary image,
+// filled. AFresh says whether it needs no clearing.
+QImage TransparentPicture(const QSize &ASize, qreal ARatio, bool &AFresh)
+{
+    const qsizetype line = qsizetype(ASize.width()) * 4;
+    const std::size_t bytes = std::size_t(line) * std::size_t(std::max(0, ASize.height()));
+    void *data = bytes >= quormem::HugePage / 2 ? quormem::MapHugeAligned(bytes) : nullptr;
+    QImage img;
+    if (data)
+        img = QImage(static_cast<uchar *>(data), ASize.width(), ASize.height(), line,
+                     QImage::Format_ARGB32_Premultiplied, &UnmapPicture, new std::pair<void *, std::size_t>(data, bytes));
+    else
+        img = QImage(ASize, QImage::Format_ARGB32_Premultiplied);
+    AFresh = data != nullptr;
+    if (!AFresh)
+        img.fill(Qt::transparent);
+    img.setDevicePixelRatio(ARatio);
+    return img;
+}
+
+} // namespace
+
 void TSeriesPicture::Render(QCPPainter *APainter)
 {
     const QPaintDevice *dev = APainter->device();
     const QSize size(dev->width(), dev->height());
-    if (m_image.size() != size || m_image.devicePixelRatio() != dev->devicePixelRatioF()) {
-        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_image.setDevicePixelRatio(dev->devicePixelRatioF());
-        m_image.fill(Qt::transparent);
-    }
+    bool fresh = false;
+    if (m_image.size() != size || m_image.devicePixelRatio() != dev->devicePixelRatioF())
+        m_image = TransparentPicture(size, dev->devicePixelRatioF(), fresh);
     // Only the series' area is cleared (and later copied); the picture keeps the device's size,
     // since the raster engine clips lines to the device before it rounds their ends.
-    const QRect clear = ImageArea();
+    const QRect clear = fresh ? QRect() : ImageArea();
     // Transparent is all bits zero.
     for (int y = clear.top(); y <= clear.bottom(); ++y)
         std::memset(m_image.scanLine(y) + clear.left() * 4, 0, std::size_t(clear.width()) * 4);
