@@ -1,14 +1,10 @@
 #include "graph/chart/ChartSeriesPicture.h"
 
 #include "graph/chart/ChartLineRaster.h"
+#include "graph/chart/ChartPictureMemory.h"
 #include "graph/chart/QuorLinePlottable.h"
 
-#include "model/QuorHugePages.h"
-
 #include <QPaintDevice>
-#include <sys/mman.h>
-
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -69,39 +65,6 @@ QRect TSeriesPicture::ImageArea() const
     return QRectF(QPointF(m_area.topLeft()) * ratio, QSizeF(m_area.size()) * ratio).toAlignedRect() &
            m_image.rect();
 }
-
-namespace {
-
-void UnmapPicture(void *AInfo)
-{
-    const auto *mapping = static_cast<const std::pair<void *, std::size_t> *>(AInfo);
-    munmap(mapping->first, mapping->second);
-    delete mapping;
-}
-
-// A transparent picture of the size: on fresh huge pages where the system gives them (the
-// kernel's zeroed pages are transparent already, and a picture of a few megabytes then costs a
-// few page faults where small pages cost a thousand and a fill); otherwise an ordinary image,
-// filled. AFresh says whether it needs no clearing.
-QImage TransparentPicture(const QSize &ASize, qreal ARatio, bool &AFresh)
-{
-    const qsizetype line = qsizetype(ASize.width()) * 4;
-    const std::size_t bytes = std::size_t(line) * std::size_t(std::max(0, ASize.height()));
-    void *data = bytes >= quormem::HugePage / 2 ? quormem::MapHugeAligned(bytes) : nullptr;
-    QImage img;
-    if (data)
-        img = QImage(static_cast<uchar *>(data), ASize.width(), ASize.height(), line,
-                     QImage::Format_ARGB32_Premultiplied, &UnmapPicture, new std::pair<void *, std::size_t>(data, bytes));
-    else
-        img = QImage(ASize, QImage::Format_ARGB32_Premultiplied);
-    AFresh = data != nullptr;
-    if (!AFresh)
-        img.fill(Qt::transparent);
-    img.setDevicePixelRatio(ARatio);
-    return img;
-}
-
-} // namespace
 
 void TSeriesPicture::Render(QCPPainter *APainter)
 {

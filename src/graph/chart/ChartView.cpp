@@ -4,6 +4,7 @@
 #include <QPicture>
 
 #include "graph/chart/ChartLookLayer.h"
+#include "graph/chart/ChartPictureMemory.h"
 #include "graph/chart/ChartPanelDrawing.h"
 #include "graph/chart/ChartTickers.h"
 #include "graph/chart/ChartSeriesPicture.h"
@@ -160,11 +161,51 @@ double LabelRotation(int angle)
 // A plot that lays itself out a second time once the axes were fitted to the pixel size of the
 // first layout: ticks, grid lines and margins then belong to the ranges drawn, not to those of
 // the repaint before (which left labels and grid lines stale after every range change).
+// The plot's picture buffer as an image of the chart's picture memory: a new size (a window
+// opening) costs a few page faults and no clearing. It paints and is drawn as the library's
+// pixmap buffer is.
+class TImagePaintBuffer : public QCPAbstractPaintBuffer {
+public:
+    TImagePaintBuffer(const QSize &size, double ratio) : QCPAbstractPaintBuffer(size, ratio)
+    {
+        TImagePaintBuffer::reallocateBuffer();
+    }
+    QCPPainter *startPainting() override { return new QCPPainter(&m_image); }
+    void draw(QCPPainter *painter) const override
+    {
+        if (painter && painter->isActive())
+            painter->drawImage(QPointF(0, 0), m_image);
+    }
+    void clear(const QColor &color) override
+    {
+        // Fresh memory is transparent already.
+        const bool skip = m_fresh && color.rgba() == 0;
+        m_fresh = false;
+        if (!skip)
+            m_image.fill(color);
+    }
+
+protected:
+    void reallocateBuffer() override
+    {
+        setInvalidated();
+        m_image = TransparentPicture(mSize * mDevicePixelRatio, mDevicePixelRatio, m_fresh);
+    }
+
+private:
+    QImage m_image;
+    bool m_fresh = false;
+};
+
 class TQuorPlot : public QCustomPlot {
 public:
     explicit TQuorPlot(QWidget *parent) : QCustomPlot(parent), m_plotArea(QCustomPlot::axisRect())
     {
         connect(this, &QCustomPlot::beforeReplot, this, [this] { m_sizeDrawn = true; });
+        // The first buffer is the one every layer drawn with the others paints on.
+        mPaintBuffers.clear();
+        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+            new TImagePaintBuffer(viewport().size(), mBufferDevicePixelRatio)));
     }
     // The one axis rect the chart has, for the whole life of the plot: the library's own lookup
     // walks the whole layout at every call, and a refresh asks for it once per series.
