@@ -5,6 +5,7 @@
 // that build lines included), so that a busy machine does not count other programs' work.
 // GRAPH_DRAW_ROUNDS sets the number of replots per figure (default 20).
 //   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
+#include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/ChartView.h"
 #include "graph/window/uQuorViewerChart.h"
 #include "model/TFlatData.h"
@@ -44,11 +45,12 @@ struct Data {
     std::shared_ptr<TFlatDataLists> lists = std::make_shared<TFlatDataLists>();
 };
 
-// Bytes the process has allocated and not freed.
+// Bytes the process has allocated and not freed: the heap's, and the charts' own mappings of
+// huge pages (pictures, value steps), which the heap does not see.
 double liveBytes()
 {
     const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks) + double(m.hblkhd);
+    return double(m.uordblks) + double(m.hblkhd) + double(ChartBulkBytes());
 }
 
 void fill(Data &d, int samples, int channelCount)

@@ -31,11 +31,11 @@ bool TSampleSource::ValueOfType(std::uint8_t AItemType, TValue &AValue)
 }
 
 TSampleSource::TSampleSource(std::shared_ptr<const void> AKeep, const TFlatItemList &AItems, TValue AValue,
-                             double AStep, int AAlarm)
+                             double AStep, int AAlarm, const std::shared_ptr<TChartBulkBlock> &ASteps)
     : m_keep(std::move(AKeep)), m_items(&AItems), m_base(AItems.ContiguousItems()), m_stride(AItems.ItemSize()),
       m_value(AValue), m_step(AStep), m_zero(std::nearbyint(0.0 / AStep) * AStep),
       m_one(std::nearbyint(1.0 / AStep) * AStep), m_alarm(AAlarm), m_alarmY(AAlarm - 1),
-      m_summary(std::make_unique<TSeriesSummary>())
+      m_q(TChartBulkAllocator<std::int16_t>(ASteps)), m_summary(std::make_unique<TSeriesSummary>())
 {
     if (m_alarm)
         m_minY = m_maxY = m_alarmY;
@@ -53,8 +53,8 @@ std::size_t TSampleSource::OwnBytes() const
 class TSampleSource::TMaker {
 public:
     TMaker(const std::shared_ptr<const void> &AKeep, const TFlatItemList &AItems, TValue AValue, double AStep,
-           int AAlarm)
-        : m_source(new TSampleSource(AKeep, AItems, AValue, AStep, AAlarm)),
+           int AAlarm, const std::shared_ptr<TChartBulkBlock> &ASteps = nullptr)
+        : m_source(new TSampleSource(AKeep, AItems, AValue, AStep, AAlarm, ASteps)),
           m_summary(*m_source->m_summary, AAlarm ? 0 : AItems.Count())
     {}
     TSampleSource &Source() { return *m_source; }
@@ -205,7 +205,8 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
                 line.m_q.push_back(std::int16_t(d));
             } else {
                 compact = false;
-                std::vector<std::int16_t>().swap(line.m_q);
+                line.m_q.clear();
+                line.m_q.shrink_to_fit();
             }
         }
         minY = s == 0 || y < minY ? y : minY;
@@ -238,7 +239,7 @@ bool TSampleSource::TMaker::ReadAs(TLines &ALines, const TFlatData &AData, bool 
 }
 
 bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
-                         TChannel &AOut)
+                         TChannel &AOut, const std::shared_ptr<TChartBulkBlock> &ASteps)
 {
     const TFlatItemList &items = AData.Items;
     TValue value;
@@ -247,7 +248,7 @@ bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &ADa
     const bool analog = value == TValue::Analog || value == TValue::LoggerAnalog;
     const bool checked = AData.ChannelInfo && analog;
     const bool alarms = AAlarms && TFlatItemWith2Alarms::ClassContains(items.ItemType());
-    TMaker line(AKeep, items, value, AStep, 0);
+    TMaker line(AKeep, items, value, AStep, 0, ASteps);
     std::unique_ptr<TMaker> alarm[2];
     if (alarms)
         for (int k = 0; k < 2; ++k)

@@ -1,7 +1,7 @@
 #include "graph/chart/ChartSeriesPicture.h"
 
 #include "graph/chart/ChartLineRaster.h"
-#include "graph/chart/ChartPictureMemory.h"
+#include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/QuorLinePlottable.h"
 
 #include <QPaintDevice>

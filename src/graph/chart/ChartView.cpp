@@ -4,7 +4,7 @@
 #include <QPicture>
 
 #include "graph/chart/ChartLookLayer.h"
-#include "graph/chart/ChartPictureMemory.h"
+#include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/ChartPanelDrawing.h"
 #include "graph/chart/ChartTickers.h"
 #include "graph/chart/ChartSeriesPicture.h"
