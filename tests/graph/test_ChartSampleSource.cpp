@@ -151,6 +151,46 @@ TEST(SampleSource, AChannelWithAnInvalidSampleIsCopied)
     EXPECT_NE(inPlace.Chart().Series(3).Data.Source(), nullptr);
 }
 
+// The open rounds without calling the library: values on the halves of the rounding step, below
+// zero (where -0.3 steps round to -0, which then is the line's lowest and highest Y), at and
+// beyond the 2^52 steps where every double is whole, and the largest numbers give the copy's Y
+// range to the last bit and its points (the channel's valid values are those above -1e9).
+TEST(SampleSource, RoundsAsTheCopyDoesToTheLastBit)
+{
+    const double big = 4503599627370496.0; // 2^52
+    const std::vector<std::vector<double>> channels = {
+        {0.05, 0.15, 0.25, 0.35, -0.05, -0.15, -0.25, -0.35, 20.25, -20.25, 12.3456789, -987.65},
+        {-0.03, -0.01, -0.0, -0.04},
+        {0.0, 0.03, 1e-310, -1e-310},
+        {0.1 * (big - 0.5), 0.1 * big, 0.1 * (big + 1), 0.1 * 2 * big, 1e300, -9e8,
+         std::numeric_limits<double>::infinity()},
+    };
+    for (const int decimals : {0, 1, 3})
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            Fixture fx;
+            TQuorChannelInfo &ch = fx.AddChannel(dtTarnAnlg, decimals);
+            TFlatData &fd = fx.AddData(ch, int(channels[c].size()), BaseTime());
+            for (int i = 0; i < fd.Items.Count(); ++i)
+                fd.Items[i].As<TFlatItemAnlg>()->Value = channels[c][std::size_t(i)];
+            TfGraphForm copied, inPlace;
+            copied.SetDisplayMode(gdmDatabase);
+            inPlace.SetDisplayMode(gdmDatabase);
+            TQUORViewerChart::BuildSeries(copied, fx.Lists);
+            TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+            const std::string at = "decimals " + std::to_string(decimals) + " channel " + std::to_string(c);
+            const TSeriesData &a = copied.Chart().Series(0).Data, &b = inPlace.Chart().Series(0).Data;
+            ASSERT_NE(b.Source(), nullptr) << at;
+            ASSERT_EQ(a.Count(), b.Count()) << at;
+            // A point's Y read back from its 16-bit step is +0 where the copy keeps -0: the same
+            // value, drawn alike.
+            for (int i = 0; i < a.Count(); ++i)
+                EXPECT_TRUE(same(a[i].X, b[i].X) && a[i].Y == b[i].Y && a[i].Kind == b[i].Kind) << at << " point " << i;
+            double alo, ahi, blo, bhi;
+            ASSERT_TRUE(a.YRange(alo, ahi) && b.YRange(blo, bhi)) << at;
+            EXPECT_TRUE(same(alo, blo) && same(ahi, bhi)) << at << ": " << alo << " " << ahi << " against " << blo << " " << bhi;
+        }
+}
+
 // The open asks a channel about its values a block of samples at a time (their lowest and
 // highest, and a value that is not a number on its own), which tells every sample apart only
 // while the values a channel counts valid form one interval: this holds for every data type,

@@ -131,6 +131,18 @@ private:
     bool m_nan = false, m_any = false;
 };
 
+// std::nearbyint in the default rounding mode (to nearest, halves to even), without the call:
+// below 2^52 adding and taking away 2^52 leaves the whole number the hardware rounded to, and
+// the sign is put back (-0.3 rounds to -0); larger numbers, infinities and NaN are their own.
+[[gnu::always_inline]] inline double RoundHalfEven(double x)
+{
+    constexpr double big = 4503599627370496.0; // 2^52
+    const double a = std::fabs(x);
+    if (!(a < big))
+        return x;
+    return std::copysign((a + big) - big, x);
+}
+
 // The number a sample's Y is rounded from: the raw value of an analog channel, 1 or 0 for a
 // state (the Y of a state rounds to the Y of 1 or of 0).
 template <TSampleSource::TValue V> [[gnu::always_inline]] inline double RawOf(const TFlatItem &AItem)
@@ -195,7 +207,7 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
                 return false;
         }
         // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
-        const double q = std::nearbyint(key / step);
+        const double q = RoundHalfEven(key / step);
         const double y = q * step;
         if (compact) {
             if (s == 0)
