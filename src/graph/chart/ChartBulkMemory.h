@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 // Bytes of such memory the charts hold now (the heap's statistics do not see it).
 std::size_t ChartBulkBytes();
@@ -53,6 +55,16 @@ public:
             if (std::byte *p = Block->Take(n * sizeof(T)))
                 return std::launder(reinterpret_cast<T *>(p));
         return std::allocator<T>().allocate(n);
+    }
+    // Elements made without a value are left unset (default-initialised), so that sizing an
+    // array that is then written throughout does not write it twice.
+    template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
     void deallocate(T *p, std::size_t n) noexcept
     {

@@ -5,7 +5,6 @@
 #include "model/TQuorChannelInfo.h"
 
 #include <limits>
-#include <optional>
 
 bool TSampleSource::ValueOfType(std::uint8_t AItemType, TValue &AValue)
 {
@@ -101,34 +100,24 @@ namespace {
 // channel counts valid form one interval (a lower bound, an upper bound, both, or no value at
 // all), so every value of a block is valid when its lowest and its highest are; a value that is
 // not a number lies in no interval and is asked on its own.
-class TBlockValidity {
-public:
-    explicit TBlockValidity(const TQuorChannelInfo &AChannel) : m_channel(AChannel) {}
+struct TBlockValidity {
     static constexpr int BlockSize = 4096;
+    double Low = std::numeric_limits<double>::infinity(), High = -std::numeric_limits<double>::infinity();
+    bool NaN = false;
     [[gnu::always_inline]] void Add(double v)
     {
-        if (v < m_low)
-            m_low = v;
-        if (v > m_high)
-            m_high = v;
-        m_nan = m_nan || std::isnan(v);
-        m_any = true;
+        Low = v < Low ? v : Low;
+        High = v > High ? v : High;
+        NaN = NaN || std::isnan(v);
     }
-    // Whether every value added since the last call was valid.
-    bool BlockValid()
+    // Whether every value added since the last call was valid (none added: true); starts anew.
+    bool BlockValid(const TQuorChannelInfo &AChannel)
     {
-        const bool valid = !m_any || (m_channel.IsValueValid(m_low) && m_channel.IsValueValid(m_high) &&
-                                      (!m_nan || m_channel.IsValueValid(std::numeric_limits<double>::quiet_NaN())));
-        m_low = std::numeric_limits<double>::infinity();
-        m_high = -std::numeric_limits<double>::infinity();
-        m_nan = m_any = false;
+        const bool valid = (Low > High || (AChannel.IsValueValid(Low) && AChannel.IsValueValid(High))) &&
+                           (!NaN || AChannel.IsValueValid(std::numeric_limits<double>::quiet_NaN()));
+        *this = TBlockValidity();
         return valid;
     }
-
-private:
-    const TQuorChannelInfo &m_channel;
-    double m_low = std::numeric_limits<double>::infinity(), m_high = -std::numeric_limits<double>::infinity();
-    bool m_nan = false, m_any = false;
 };
 
 // std::nearbyint in the default rounding mode (to nearest, halves to even), without the call:
@@ -185,16 +174,16 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     constexpr bool analog = V == TValue::Analog || V == TValue::LoggerAnalog;
     TSampleSource &line = ALines.Line.Source();
     const TQuorChannelInfo *ch = AData.ChannelInfo;
-    std::optional<TBlockValidity> validity;
-    if constexpr (Checked)
-        validity.emplace(*ch);
+    TBlockValidity validity;
     // A state's key is 1 where its Y is the Y of 1 (as KeyOf reads it later): always for the
     // state 1, for the state 0 only where both round to the same Y.
     const double stateZero = line.m_zero == line.m_one ? 1 : 0;
     const double step = ALines.Step;
     bool compact = true;
-    line.m_q.reserve(std::size_t(AData.Items.Count()));
     const int n = AData.Items.Count();
+    // Every step is written below (the allocator leaves them unset until then).
+    line.m_q.resize(std::size_t(n));
+    std::int16_t *steps = line.m_q.data();
     double minY = 0, maxY = 0;
     for (int s = 0; s < n; ++s) {
         const TFlatItem &item = line.Item(s);
@@ -202,8 +191,8 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
         if constexpr (!analog)
             key = key != 0 ? 1 : stateZero;
         if constexpr (Checked) {
-            validity->Add(key);
-            if ((s + 1) % TBlockValidity::BlockSize == 0 && !validity->BlockValid())
+            validity.Add(key);
+            if ((s + 1) % TBlockValidity::BlockSize == 0 && !validity.BlockValid(*ch))
                 return false;
         }
         // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
@@ -214,7 +203,7 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
                 line.m_qBase = q;
             const double d = q - line.m_qBase;
             if (d >= -32767 && d <= 32767) {
-                line.m_q.push_back(std::int16_t(d));
+                steps[s] = std::int16_t(d);
             } else {
                 compact = false;
                 line.m_q.clear();
@@ -233,7 +222,7 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
         }
     }
     if constexpr (Checked)
-        if (!validity->BlockValid())
+        if (!validity.BlockValid(*ch))
             return false;
     line.m_minY = minY;
     line.m_maxY = maxY;
