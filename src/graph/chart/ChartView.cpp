@@ -3,8 +3,8 @@
 
 #include <QPicture>
 
-#include "graph/chart/ChartLookLayer.h"
 #include "graph/chart/ChartBulkMemory.h"
+#include "graph/chart/ChartLookLayer.h"
 #include "graph/chart/ChartPanelDrawing.h"
 #include "graph/chart/ChartTickers.h"
 #include "graph/chart/ChartSeriesPicture.h"
@@ -158,9 +158,6 @@ double LabelRotation(int angle)
     return std::clamp(-a, -90, 90);
 }
 
-// A plot that lays itself out a second time once the axes were fitted to the pixel size of the
-// first layout: ticks, grid lines and margins then belong to the ranges drawn, not to those of
-// the repaint before (which left labels and grid lines stale after every range change).
 // The plot's picture buffer as an image of the chart's picture memory: a new size (a window
 // opening) costs a few page faults and no clearing. It paints and is drawn as the library's
 // pixmap buffer is.
@@ -197,6 +194,9 @@ private:
     bool m_fresh = false;
 };
 
+// A plot that lays itself out a second time once the axes were fitted to the pixel size of the
+// first layout: ticks, grid lines and margins then belong to the ranges drawn, not to those of
+// the repaint before (which left labels and grid lines stale after every range change).
 class TQuorPlot : public QCustomPlot {
 public:
     explicit TQuorPlot(QWidget *parent) : QCustomPlot(parent), m_plotArea(QCustomPlot::axisRect())
