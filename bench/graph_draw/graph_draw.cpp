@@ -5,6 +5,7 @@
 // that build lines included), so that a busy machine does not count other programs' work.
 // GRAPH_DRAW_ROUNDS sets the number of replots per figure (default 20).
 //   QT_QPA_PLATFORM=offscreen bench_graph_draw [samples] [channels]
+#include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/ChartView.h"
 #include "graph/window/uQuorViewerChart.h"
 #include "model/TFlatBulkBlock.h"
@@ -45,11 +46,12 @@ struct Data {
     std::shared_ptr<TFlatDataLists> lists = std::make_shared<TFlatDataLists>();
 };
 
-// Bytes the process has allocated and not freed.
+// Bytes the process has allocated and not freed: the heap's, and the charts' own mappings of
+// huge pages (pictures, value steps), which the heap does not see.
 double liveBytes()
 {
     const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks) + double(m.hblkhd);
+    return double(m.uordblks) + double(m.hblkhd) + double(ChartBulkBytes());
 }
 
 void fill(Data &d, int samples, int channelCount)
@@ -97,6 +99,18 @@ struct Times {
     double bytesPerSample = 0; // what the open window holds beside the samples
 };
 
+// Profiling aid: with GRAPH_DRAW_PERF_CTL naming the control fifo of `perf record --control`,
+// the profile covers the opens only.
+void perfControl(const char *what)
+{
+    if (const char *fifo = std::getenv("GRAPH_DRAW_PERF_CTL")) {
+        if (FILE *f = std::fopen(fifo, "w")) {
+            std::fputs(what, f);
+            std::fclose(f);
+        }
+    }
+}
+
 Times measure(int samples, int channels)
 {
     Data d;
@@ -104,6 +118,7 @@ Times measure(int samples, int channels)
     Times t;
     CpuTimer timer;
     const double before = liveBytes();
+    perfControl("enable\n");
     timer.start();
     auto form = std::make_unique<TfGraphForm>();
     form->SetDisplayMode(gdmDatabase);
@@ -117,6 +132,7 @@ Times measure(int samples, int channels)
     form->show();
     form->RefreshChart();
     t.open = timer.nsecsElapsed() / 1e6;
+    perfControl("disable\n");
     t.bytesPerSample = (liveBytes() - before) / samples;
 
     const int rounds = std::getenv("GRAPH_DRAW_ROUNDS") ? std::atoi(std::getenv("GRAPH_DRAW_ROUNDS")) : 20;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <gtest/gtest.h>
@@ -148,6 +149,141 @@ TEST(SampleSource, AChannelWithAnInvalidSampleIsCopied)
     EXPECT_EQ(inPlace.Chart().Series(0).Data.Source(), nullptr);
     EXPECT_EQ(inPlace.Chart().Series(0).Data.Count(), 2998);
     EXPECT_NE(inPlace.Chart().Series(3).Data.Source(), nullptr);
+}
+
+// The open rounds without calling the library: values on the halves of the rounding step, below
+// zero (where -0.3 steps round to -0, which then is the line's lowest and highest Y), at and
+// beyond the 2^52 steps where every double is whole, and the largest numbers give the copy's Y
+// range to the last bit and its points (the channel's valid values are those above -1e9).
+TEST(SampleSource, RoundsAsTheCopyDoesToTheLastBit)
+{
+    const double big = 4503599627370496.0; // 2^52
+    const std::vector<std::vector<double>> channels = {
+        {0.05, 0.15, 0.25, 0.35, -0.05, -0.15, -0.25, -0.35, 20.25, -20.25, 12.3456789, -987.65},
+        {-0.03, -0.01, -0.0, -0.04},
+        {0.0, 0.03, 1e-310, -1e-310},
+        {0.1 * (big - 0.5), 0.1 * big, 0.1 * (big + 1), 0.1 * 2 * big, 1e300, -9e8,
+         std::numeric_limits<double>::infinity()},
+    };
+    for (const int decimals : {0, 1, 3})
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            Fixture fx;
+            TQuorChannelInfo &ch = fx.AddChannel(dtTarnAnlg, decimals);
+            TFlatData &fd = fx.AddData(ch, int(channels[c].size()), BaseTime());
+            for (int i = 0; i < fd.Items.Count(); ++i)
+                fd.Items[i].As<TFlatItemAnlg>()->Value = channels[c][std::size_t(i)];
+            TfGraphForm copied, inPlace;
+            copied.SetDisplayMode(gdmDatabase);
+            inPlace.SetDisplayMode(gdmDatabase);
+            TQUORViewerChart::BuildSeries(copied, fx.Lists);
+            TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+            const std::string at = "decimals " + std::to_string(decimals) + " channel " + std::to_string(c);
+            const TSeriesData &a = copied.Chart().Series(0).Data, &b = inPlace.Chart().Series(0).Data;
+            ASSERT_NE(b.Source(), nullptr) << at;
+            ASSERT_EQ(a.Count(), b.Count()) << at;
+            // A point's Y read back from its 16-bit step is +0 where the copy keeps -0: the same
+            // value, drawn alike.
+            for (int i = 0; i < a.Count(); ++i)
+                EXPECT_TRUE(same(a[i].X, b[i].X) && a[i].Y == b[i].Y && a[i].Kind == b[i].Kind) << at << " point " << i;
+            double alo, ahi, blo, bhi;
+            ASSERT_TRUE(a.YRange(alo, ahi) && b.YRange(blo, bhi)) << at;
+            EXPECT_TRUE(same(alo, blo) && same(ahi, bhi)) << at << ": " << alo << " " << ahi << " against " << blo << " " << bhi;
+        }
+}
+
+// The open asks a channel about its values a block of samples at a time (their lowest and
+// highest, and a value that is not a number on its own), which tells every sample apart only
+// while the values a channel counts valid form one interval: this holds for every data type,
+// device and channel kind.
+TEST(SampleSource, TheValidValuesOfEveryChannelKindAreOneInterval)
+{
+    const double values[] = {-std::numeric_limits<double>::infinity(), -2e9, -1000000001.0, -1000000000.0,
+                             -999999999.0, -99999998.0, -99999997.0, -11000.5, -11000.0, -10999.0, -9997.5,
+                             -9997.0, -999.81, -999.8, -1.0, 0.0, 1.0, 999.8, 999.81, 5000.0, 1e12,
+                             std::numeric_limits<double>::infinity()};
+    for (int type = 0; type < 16; ++type)
+        for (int dev = 0; dev <= 13; ++dev)
+            for (int chan = 0; chan <= 12; ++chan) {
+                TDeviceChannel d;
+                d.DevType = TDevType(dev);
+                d.PhysChanNumber = chan;
+                d.DataType = TDataType(type);
+                const TQuorChannelInfo ch(d);
+                int runs = 0;
+                bool before = false;
+                for (const double v : values) {
+                    const bool valid = ch.IsValueValid(v);
+                    runs += valid && !before;
+                    before = valid;
+                }
+                EXPECT_LE(runs, 1) << "type " << type << " device " << dev << " channel " << chan;
+                EXPECT_FALSE(ch.IsValueValid(std::numeric_limits<double>::quiet_NaN()));
+            }
+}
+
+// A channel with one value that is not valid anywhere among its samples (first, at the end of a
+// block of the check, just after it, last), too low, too high or not a number, is copied with
+// its gap; a channel whose values reach its bounds exactly is read in place.
+TEST(SampleSource, OneInvalidValueAnywhereMakesTheChannelACopy)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *name;
+        TDataType type;
+        int dev, chan;
+        double value; // at the sample
+        int at;       // -1: no invalid sample, the values span the bounds
+        double low, high;
+    };
+    // Device 2 sensors are valid from -999.8 to 999.8, requesters above -1e9 only, loggers
+    // above -99999998.
+    const Case cases[] = {
+        {"requester, error code first", dtRqAnlg, 1, 1, -1000000001.0, 0, -5e8, 1e9},
+        {"requester, error code at a block's end", dtRqAnlg, 1, 1, -1000000000.0, 4095, -5e8, 1e9},
+        {"requester, not a number after a block", dtRqAnlg, 1, 1, nan, 4096, -5e8, 1e9},
+        {"requester, not a number last", dtRqAnlg, 1, 1, nan, 8999, -5e8, 1e9},
+        {"sensor, too high in the middle", dtSensAnlg, 2, 1, 999.81, 6000, -999.8, 999.8},
+        {"sensor, too low last", dtSensAnlg, 2, 1, -999.81, 8999, -999.8, 999.8},
+        {"logger, error code in the second block", dtLoggerAnlg, 1, 1, -99999998.0, 4500, -99999997.0, 10},
+        {"sensor, values at both bounds", dtSensAnlg, 2, 1, 0, -1, -999.8, 999.8},
+        {"requester, values from just above the bound", dtRqAnlg, 1, 1, 0, -1, -999999999.0, 1e12},
+    };
+    for (const Case &c : cases) {
+        Fixture fx;
+        TQuorChannelInfo &ch = fx.AddChannel(c.type, 1);
+        ch.DeviceChannel.DevType = TDevType(c.dev);
+        ch.DeviceChannel.PhysChanNumber = c.chan;
+        TFlatData &fd = fx.AddData(ch, 9000, BaseTime());
+        for (int i = 0; i < fd.Items.Count(); ++i) {
+            TFlatItem &it = fd.Items[i];
+            const double v = i % 3 == 0 ? c.low : i % 3 == 1 ? c.high : (c.low + c.high) / 2;
+            if (auto *a = it.As<TFlatItemAnlg>())
+                a->Value = i == c.at ? c.value : v;
+            if (auto *l = it.As<TFlatItemLoggerAnlg>())
+                l->Value = i == c.at ? c.value : v;
+        }
+        ASSERT_TRUE(ch.IsValueValid(c.low) && ch.IsValueValid(c.high)) << c.name;
+        TfGraphForm copied, inPlace;
+        copied.SetDisplayMode(gdmDatabase);
+        inPlace.SetDisplayMode(gdmDatabase);
+        TQUORViewerChart::BuildSeries(copied, fx.Lists);
+        TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+        expectSameSeries(copied, inPlace, c.name);
+        const TSeriesData &line = inPlace.Chart().Series(0).Data;
+        if (c.at < 0) {
+            EXPECT_NE(line.Source(), nullptr) << c.name;
+            EXPECT_EQ(line.Count(), 9000) << c.name;
+            continue;
+        }
+        EXPECT_EQ(line.Source(), nullptr) << c.name;
+        // No point at the invalid sample's time, the points beside it kept.
+        bool atGap = false;
+        const double gapTime = fd.Items[c.at].DateTime();
+        for (int i = 0; i < line.Count(); ++i)
+            atGap = atGap || (line[i].X == gapTime && line[i].Kind != TPointKind::Start);
+        EXPECT_FALSE(atGap) << c.name;
+        EXPECT_LT(line.Count(), 9001) << c.name;
+    }
 }
 
 // The window holds the lists it reads: they outlive the viewer's pointer to them (a new load

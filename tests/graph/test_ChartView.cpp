@@ -707,3 +707,31 @@ TEST(HoverFormat, ValueFormats)
     EXPECT_EQ(TChartHover::FormatValue(1234.5, "#,##0.###"), "1.234,5");
     QLocale::setDefault(was);
 }
+
+// A chart resized while hidden (a window laid out before it shows) draws at its new size when
+// it is painted, though nothing refreshed it after the resize; one sized before its drawing
+// shows the same pixels.
+TEST_F(View, ASizeSetWhileHiddenIsDrawnWhenPainted)
+{
+    TChartSeries &s = model.AddSeries();
+    for (int i = 0; i <= 200; ++i)
+        s.Data.Add(i / 200.0, std::sin(i / 15.0), i == 0 ? TPointKind::Start : TPointKind::Line);
+    model.Axis(axLeft).LabelsVisible = model.Axis(axBottom).LabelsVisible = true;
+    QWidget window;
+    window.resize(600, 380);
+    auto *late = new TChartView(&window);
+    late->resize(800, 500);
+    late->SetModel(&model);
+    late->Refresh();
+    late->resize(600, 380);
+    window.show(); // the new size reaches the chart while it is still hidden
+    const QImage shown = late->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    TChartView sized;
+    sized.resize(600, 380);
+    sized.SetModel(&model);
+    sized.Refresh();
+    const QImage direct = sized.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), direct.size());
+    EXPECT_EQ(differingPixels(shown, direct), 0);
+}

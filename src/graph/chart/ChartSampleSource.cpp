@@ -4,6 +4,8 @@
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
+#include <limits>
+
 bool TSampleSource::ValueOfType(std::uint8_t AItemType, TValue &AValue)
 {
     if (TFlatItemAnlg::ClassContains(AItemType))
@@ -28,11 +30,11 @@ bool TSampleSource::ValueOfType(std::uint8_t AItemType, TValue &AValue)
 }
 
 TSampleSource::TSampleSource(std::shared_ptr<const void> AKeep, const TFlatItemList &AItems, TValue AValue,
-                             double AStep, int AAlarm)
+                             double AStep, int AAlarm, const std::shared_ptr<TChartBulkBlock> &ASteps)
     : m_keep(std::move(AKeep)), m_items(&AItems), m_base(AItems.ContiguousItems()), m_stride(AItems.ItemSize()),
       m_value(AValue), m_step(AStep), m_zero(std::nearbyint(0.0 / AStep) * AStep),
       m_one(std::nearbyint(1.0 / AStep) * AStep), m_alarm(AAlarm), m_alarmY(AAlarm - 1),
-      m_summary(std::make_unique<TSeriesSummary>())
+      m_q(TChartBulkAllocator<std::int16_t>(ASteps)), m_summary(std::make_unique<TSeriesSummary>())
 {
     if (m_alarm)
         m_minY = m_maxY = m_alarmY;
@@ -50,20 +52,20 @@ std::size_t TSampleSource::OwnBytes() const
 class TSampleSource::TMaker {
 public:
     TMaker(const std::shared_ptr<const void> &AKeep, const TFlatItemList &AItems, TValue AValue, double AStep,
-           int AAlarm)
-        : m_source(new TSampleSource(AKeep, AItems, AValue, AStep, AAlarm)),
+           int AAlarm, const std::shared_ptr<TChartBulkBlock> &ASteps = nullptr)
+        : m_source(new TSampleSource(AKeep, AItems, AValue, AStep, AAlarm, ASteps)),
           m_summary(*m_source->m_summary, AAlarm ? 0 : AItems.Count())
     {}
     TSampleSource &Source() { return *m_source; }
     // A point of the channel's line.
-    void Point(double y, TPointKind kind)
+    [[gnu::always_inline]] void Point(double y, TPointKind kind)
     {
         m_summary.Add(y, kind);
         ++m_source->m_count;
     }
     // A sample for an alarm line: a point while the alarm is on and at the first sample after
     // it (unless the measurement was interrupted there), as the history graph draws alarms.
-    void Alarm(int s, bool flag, bool interrupt)
+    [[gnu::always_inline]] void Alarm(int s, bool flag, bool interrupt)
     {
         const bool stored = flag || (!interrupt && m_flag);
         if (stored) {
@@ -82,68 +84,191 @@ public:
         return std::shared_ptr<const TSampleSource>(std::move(m_source));
     }
 
+    struct TLines;
+    template <TValue V, bool Checked, bool Alarms> static bool Read(TLines &ALines, const TFlatData &AData);
+    template <TValue V> static bool ReadAs(TLines &ALines, const TFlatData &AData, bool AChecked, bool AAlarms);
+
 private:
     std::unique_ptr<TSampleSource> m_source;
     TSeriesSummary::TBuilder m_summary;
     bool m_stored = false, m_flag = false;
 };
 
+namespace {
+
+// Whether a channel's raw values are valid, asked for a block of samples at once. The values a
+// channel counts valid form one interval (a lower bound, an upper bound, both, or no value at
+// all), so every value of a block is valid when its lowest and its highest are; a value that is
+// not a number lies in no interval and is asked on its own.
+struct TBlockValidity {
+    static constexpr int BlockSize = 4096;
+    double Low = std::numeric_limits<double>::infinity(), High = -std::numeric_limits<double>::infinity();
+    bool NaN = false;
+    [[gnu::always_inline]] void Add(double v)
+    {
+        Low = v < Low ? v : Low;
+        High = v > High ? v : High;
+        NaN = NaN || std::isnan(v);
+    }
+    // Whether every value added since the last call was valid (none added: true); starts anew.
+    bool BlockValid(const TQuorChannelInfo &AChannel)
+    {
+        const bool valid = (Low > High || (AChannel.IsValueValid(Low) && AChannel.IsValueValid(High))) &&
+                           (!NaN || AChannel.IsValueValid(std::numeric_limits<double>::quiet_NaN()));
+        *this = TBlockValidity();
+        return valid;
+    }
+};
+
+// std::nearbyint in the default rounding mode (to nearest, halves to even), without the call:
+// below 2^52 adding and taking away 2^52 leaves the whole number the hardware rounded to, and
+// the sign is put back (-0.3 rounds to -0); larger numbers, infinities and NaN are their own.
+[[gnu::always_inline]] inline double RoundHalfEven(double x)
+{
+    constexpr double big = 4503599627370496.0; // 2^52
+    const double a = std::fabs(x);
+    if (!(a < big))
+        return x;
+    return std::copysign((a + big) - big, x);
+}
+
+// The number a sample's Y is rounded from: the raw value of an analog channel, 1 or 0 for a
+// state (the Y of a state rounds to the Y of 1 or of 0).
+template <TSampleSource::TValue V> [[gnu::always_inline]] inline double RawOf(const TFlatItem &AItem)
+{
+    using TValue = TSampleSource::TValue;
+    if constexpr (V == TValue::Analog)
+        return static_cast<const TFlatItemAnlg &>(AItem).Value;
+    else if constexpr (V == TValue::LoggerAnalog)
+        return static_cast<const TFlatItemLoggerAnlg &>(AItem).Value;
+    else if constexpr (V == TValue::BinState)
+        return static_cast<const TFlatItemBin &>(AItem).State ? 1 : 0;
+    else if constexpr (V == TValue::LoggerState)
+        return static_cast<const TFlatItemLoggerBin &>(AItem).State ? 1 : 0;
+    else if constexpr (V == TValue::RqAlrmState)
+        return static_cast<const TFlatItemRqAlrm &>(AItem).State ? 1 : 0;
+    else if constexpr (V == TValue::MulAlrmFlag)
+        return static_cast<const TFlatItemMulAlrm &>(AItem).Flags[1] ? 1 : 0;
+    else if constexpr (V == TValue::TarnAlrmFlag)
+        return static_cast<const TFlatItemTarnAlrm &>(AItem).Flags[11] ? 1 : 0;
+    else
+        return static_cast<const TFlatItemWifiSensAlrm &>(AItem).BinFlag ? 1 : 0;
+}
+
+} // namespace
+
+// The lines of one channel being made.
+struct TSampleSource::TMaker::TLines {
+    TMaker &Line;
+    TMaker *Alarm[2];
+    std::vector<int> &Noted;
+    double Step;
+};
+
+// The one pass over a channel's samples, for one kind of value (and whether its values are
+// checked, whether it has alarm lines): false as soon as a block holds a value that is not
+// valid.
+template <TSampleSource::TValue V, bool Checked, bool Alarms>
+bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
+{
+    constexpr bool analog = V == TValue::Analog || V == TValue::LoggerAnalog;
+    TSampleSource &line = ALines.Line.Source();
+    const TQuorChannelInfo *ch = AData.ChannelInfo;
+    TBlockValidity validity;
+    // A state's key is 1 where its Y is the Y of 1 (as KeyOf reads it later): always for the
+    // state 1, for the state 0 only where both round to the same Y.
+    const double stateZero = line.m_zero == line.m_one ? 1 : 0;
+    const double step = ALines.Step;
+    bool compact = true;
+    const int n = AData.Items.Count();
+    // Every step is written below (the allocator leaves them unset until then).
+    line.m_q.resize(std::size_t(n));
+    std::int16_t *steps = line.m_q.data();
+    double minY = 0, maxY = 0;
+    for (int s = 0; s < n; ++s) {
+        const TFlatItem &item = line.Item(s);
+        double key = RawOf<V>(item);
+        if constexpr (!analog)
+            key = key != 0 ? 1 : stateZero;
+        if constexpr (Checked) {
+            validity.Add(key);
+            if ((s + 1) % TBlockValidity::BlockSize == 0 && !validity.BlockValid(*ch))
+                return false;
+        }
+        // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
+        const double q = RoundHalfEven(key / step);
+        const double y = q * step;
+        if (compact) {
+            if (s == 0)
+                line.m_qBase = q;
+            const double d = q - line.m_qBase;
+            if (d >= -32767 && d <= 32767) {
+                steps[s] = std::int16_t(d);
+            } else {
+                compact = false;
+                line.m_q.clear();
+                line.m_q.shrink_to_fit();
+            }
+        }
+        minY = s == 0 || y < minY ? y : minY;
+        maxY = s == 0 || y > maxY ? y : maxY;
+        ALines.Line.Point(y, s == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line);
+        if (item.HasNote())
+            ALines.Noted.push_back(s);
+        if constexpr (Alarms) {
+            const auto &w = static_cast<const TFlatItemWith2Alarms &>(item);
+            ALines.Alarm[0]->Alarm(s, w.Alarm1, item.Interrupt);
+            ALines.Alarm[1]->Alarm(s, w.Alarm2, item.Interrupt);
+        }
+    }
+    if constexpr (Checked)
+        if (!validity.BlockValid(*ch))
+            return false;
+    line.m_minY = minY;
+    line.m_maxY = maxY;
+    return true;
+}
+
+// The pass for the value kind, with or without the check of the values and the alarm lines.
+template <TSampleSource::TValue V>
+bool TSampleSource::TMaker::ReadAs(TLines &ALines, const TFlatData &AData, bool AChecked, bool AAlarms)
+{
+    if constexpr (V == TValue::Analog || V == TValue::LoggerAnalog)
+        if (AChecked)
+            return AAlarms ? Read<V, true, true>(ALines, AData) : Read<V, true, false>(ALines, AData);
+    return AAlarms ? Read<V, false, true>(ALines, AData) : Read<V, false, false>(ALines, AData);
+}
+
 bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
-                         TChannel &AOut)
+                         TChannel &AOut, const std::shared_ptr<TChartBulkBlock> &ASteps)
 {
     const TFlatItemList &items = AData.Items;
     TValue value;
     if (!ValueOfType(items.ItemType(), value))
         return false;
-    const TQuorChannelInfo *ch = AData.ChannelInfo;
-    const bool checked = ch && (value == TValue::Analog || value == TValue::LoggerAnalog);
+    const bool analog = value == TValue::Analog || value == TValue::LoggerAnalog;
+    const bool checked = AData.ChannelInfo && analog;
     const bool alarms = AAlarms && TFlatItemWith2Alarms::ClassContains(items.ItemType());
-    TMaker line(AKeep, items, value, AStep, 0);
+    TMaker line(AKeep, items, value, AStep, 0, ASteps);
     std::unique_ptr<TMaker> alarm[2];
     if (alarms)
         for (int k = 0; k < 2; ++k)
             alarm[k] = std::make_unique<TMaker>(AKeep, items, value, AStep, k + 1);
     std::vector<int> noted;
-    const TSampleSource &src = line.Source();
-    bool compact = true;
-    line.Source().m_q.reserve(std::size_t(items.Count()));
-    const int n = items.Count();
-    double minY = 0, maxY = 0;
-    for (int s = 0; s < n; ++s) {
-        const TFlatItem &item = src.Item(s);
-        if (checked) {
-            const double raw = value == TValue::Analog ? static_cast<const TFlatItemAnlg &>(item).Value
-                                                       : static_cast<const TFlatItemLoggerAnlg &>(item).Value;
-            if (!ch->IsValueValid(raw))
-                return false;
-        }
-        // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
-        const double q = std::nearbyint(src.KeyOf(item) / AStep);
-        const double y = q * AStep;
-        if (compact) {
-            if (s == 0)
-                line.Source().m_qBase = q;
-            const double d = q - line.Source().m_qBase;
-            if (d >= -32767 && d <= 32767) {
-                line.Source().m_q.push_back(std::int16_t(d));
-            } else {
-                compact = false;
-                std::vector<std::int16_t>().swap(line.Source().m_q);
-            }
-        }
-        minY = s == 0 || y < minY ? y : minY;
-        maxY = s == 0 || y > maxY ? y : maxY;
-        line.Point(y, s == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line);
-        if (item.HasNote())
-            noted.push_back(s);
-        if (alarms) {
-            const auto &w = static_cast<const TFlatItemWith2Alarms &>(item);
-            alarm[0]->Alarm(s, w.Alarm1, item.Interrupt);
-            alarm[1]->Alarm(s, w.Alarm2, item.Interrupt);
-        }
+    TMaker::TLines lines{line, {alarm[0].get(), alarm[1].get()}, noted, AStep};
+    bool read = false;
+    switch (value) {
+    case TValue::Analog: read = TMaker::ReadAs<TValue::Analog>(lines, AData, checked, alarms); break;
+    case TValue::LoggerAnalog: read = TMaker::ReadAs<TValue::LoggerAnalog>(lines, AData, checked, alarms); break;
+    case TValue::BinState: read = TMaker::ReadAs<TValue::BinState>(lines, AData, checked, alarms); break;
+    case TValue::LoggerState: read = TMaker::ReadAs<TValue::LoggerState>(lines, AData, checked, alarms); break;
+    case TValue::RqAlrmState: read = TMaker::ReadAs<TValue::RqAlrmState>(lines, AData, checked, alarms); break;
+    case TValue::MulAlrmFlag: read = TMaker::ReadAs<TValue::MulAlrmFlag>(lines, AData, checked, alarms); break;
+    case TValue::TarnAlrmFlag: read = TMaker::ReadAs<TValue::TarnAlrmFlag>(lines, AData, checked, alarms); break;
+    case TValue::WifiFlag: read = TMaker::ReadAs<TValue::WifiFlag>(lines, AData, checked, alarms); break;
     }
-    line.Source().m_minY = minY;
-    line.Source().m_maxY = maxY;
+    if (!read)
+        return false;
     AOut.Line = line.Finish();
     for (int k = 0; k < 2; ++k)
         AOut.Alarm[k] = alarms ? alarm[k]->Finish() : nullptr;

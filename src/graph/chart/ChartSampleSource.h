@@ -7,6 +7,7 @@
 // from, and keeps the samples alive (a shared holder of the loaded lists) for as long as any
 // series reads them. Only channels whose every sample is valid are read this way: a gap needs
 // points of its own, and such a channel keeps a copy.
+#include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/ChartPoints.h"
 #include "model/TFlatItemList.h"
 
@@ -46,8 +47,10 @@ public:
     // Reads the entry's samples once. False, and nothing made, when a sample is not valid for
     // its channel (or the entry draws no Y): the caller then copies the points. AStep is the
     // rounding step of the channel's decimals (10^-d), AKeep holds the samples.
+    // ASteps, when given, holds the channel's 16-bit value steps (one block for all channels of a
+    // graph).
     static bool Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
-                     TChannel &AOut);
+                     TChannel &AOut, const std::shared_ptr<TChartBulkBlock> &ASteps = nullptr);
 
     ~TSampleSource();
     TSampleSource(const TSampleSource &) = delete;
@@ -136,7 +139,7 @@ private:
         int point, sample;
     };
     TSampleSource(std::shared_ptr<const void> AKeep, const TFlatItemList &AItems, TValue AValue, double AStep,
-                  int AAlarm);
+                  int AAlarm, const std::shared_ptr<TChartBulkBlock> &ASteps);
     class TMaker;
 
     [[gnu::always_inline]] const TFlatItem &Item(int s) const
@@ -171,7 +174,7 @@ private:
     // first one: a value is then read from 2 bytes instead of its sample (a crowded pixel
     // column's reads stay in a few cache lines). Y = (m_qBase + q) * step is the rounded value
     // to the last bit.
-    std::vector<std::int16_t> m_q;
+    std::vector<std::int16_t, TChartBulkAllocator<std::int16_t>> m_q;
     double m_qBase = 0;
     int m_count = 0;
     double m_minY = 0, m_maxY = 0;

@@ -1,6 +1,7 @@
 #include "graph/chart/ChartSeriesPicture.h"
 
 #include "graph/chart/ChartLineRaster.h"
+#include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/QuorLinePlottable.h"
 
 #include <QPaintDevice>
@@ -69,14 +70,12 @@ void TSeriesPicture::Render(QCPPainter *APainter)
 {
     const QPaintDevice *dev = APainter->device();
     const QSize size(dev->width(), dev->height());
-    if (m_image.size() != size || m_image.devicePixelRatio() != dev->devicePixelRatioF()) {
-        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_image.setDevicePixelRatio(dev->devicePixelRatioF());
-        m_image.fill(Qt::transparent);
-    }
+    bool fresh = false;
+    if (m_image.size() != size || m_image.devicePixelRatio() != dev->devicePixelRatioF())
+        m_image = TransparentPicture(size, dev->devicePixelRatioF(), fresh);
     // Only the series' area is cleared (and later copied); the picture keeps the device's size,
     // since the raster engine clips lines to the device before it rounds their ends.
-    const QRect clear = ImageArea();
+    const QRect clear = fresh ? QRect() : ImageArea();
     // Transparent is all bits zero.
     for (int y = clear.top(); y <= clear.bottom(); ++y)
         std::memset(m_image.scanLine(y) + clear.left() * 4, 0, std::size_t(clear.width()) * 4);

@@ -3,6 +3,7 @@
 
 #include <QPicture>
 
+#include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/ChartLookLayer.h"
 #include "graph/chart/ChartPanelDrawing.h"
 #include "graph/chart/ChartTickers.h"
@@ -157,20 +158,79 @@ double LabelRotation(int angle)
     return std::clamp(-a, -90, 90);
 }
 
+// The plot's picture buffer as an image of the chart's picture memory: a new size (a window
+// opening) costs a few page faults and no clearing. It paints and is drawn as the library's
+// pixmap buffer is.
+class TImagePaintBuffer : public QCPAbstractPaintBuffer {
+public:
+    TImagePaintBuffer(const QSize &size, double ratio) : QCPAbstractPaintBuffer(size, ratio)
+    {
+        TImagePaintBuffer::reallocateBuffer();
+    }
+    QCPPainter *startPainting() override { return new QCPPainter(&m_image); }
+    void draw(QCPPainter *painter) const override
+    {
+        if (painter && painter->isActive())
+            painter->drawImage(QPointF(0, 0), m_image);
+    }
+    void clear(const QColor &color) override
+    {
+        // Fresh memory is transparent already.
+        const bool skip = m_fresh && color.rgba() == 0;
+        m_fresh = false;
+        if (!skip)
+            m_image.fill(color);
+    }
+
+protected:
+    void reallocateBuffer() override
+    {
+        setInvalidated();
+        m_image = TransparentPicture(mSize * mDevicePixelRatio, mDevicePixelRatio, m_fresh);
+    }
+
+private:
+    QImage m_image;
+    bool m_fresh = false;
+};
+
 // A plot that lays itself out a second time once the axes were fitted to the pixel size of the
 // first layout: ticks, grid lines and margins then belong to the ranges drawn, not to those of
 // the repaint before (which left labels and grid lines stale after every range change).
 class TQuorPlot : public QCustomPlot {
 public:
-    explicit TQuorPlot(QWidget *parent) : QCustomPlot(parent), m_plotArea(QCustomPlot::axisRect()) {}
+    explicit TQuorPlot(QWidget *parent) : QCustomPlot(parent), m_plotArea(QCustomPlot::axisRect())
+    {
+        connect(this, &QCustomPlot::beforeReplot, this, [this] { m_sizeDrawn = true; });
+        // The first buffer is the one every layer drawn with the others paints on.
+        mPaintBuffers.clear();
+        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+            new TImagePaintBuffer(viewport().size(), mBufferDevicePixelRatio)));
+    }
     // The one axis rect the chart has, for the whole life of the plot: the library's own lookup
     // walks the whole layout at every call, and a refresh asks for it once per series.
     QCPAxisRect *axisRect() const { return m_plotArea; }
     std::function<bool()> FitAxes;
     const PanelLook *Panel = nullptr;  // the model's, while a model is shown
     const TChartModel *Model = nullptr;
+    // While set (and while the plot is hidden) a new size waits for the next replot instead of
+    // drawing at once.
+    bool HoldResizeDrawing = false;
 
 protected:
+    // A window being opened sizes its plot several times before anything of it is seen (the
+    // pending size at showing, the side panel fitted to the series titles), and each size drew
+    // every series anew. Hidden or held, a new size is only noted: the next replot draws it,
+    // or the next paint when no replot came before.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        if (isVisible() && !HoldResizeDrawing) {
+            QCustomPlot::resizeEvent(event);
+            return;
+        }
+        setViewport(rect());
+        m_sizeDrawn = false;
+    }
     void updateLayout() override
     {
         useColorsOf(Model);
@@ -201,6 +261,8 @@ protected:
     // On screen the plot paints its buffers without draw().
     void paintEvent(QPaintEvent *event) override
     {
+        if (!m_sizeDrawn)
+            replot(rpQueuedRefresh);
         QCustomPlot::paintEvent(event);
         if (Panel) {
             QPainter p(this);
@@ -260,6 +322,7 @@ private:
 
 private:
     QCPAxisRect *m_plotArea;
+    bool m_sizeDrawn = true; // the buffers were drawn at the present size
 };
 
 // Distance of a point to a line segment, in pixels.
@@ -407,6 +470,11 @@ TChartView::TChartView(QWidget *parent) : QWidget(parent), d(std::make_unique<Im
     d->defaultPadding = d->plot->xAxis->padding();
     d->plot->addLayer(QStringLiteral("lookUnder"), d->plot->layer(QStringLiteral("grid")), QCustomPlot::limAbove);
     d->plot->addLayer(QStringLiteral("lookOver"), d->plot->layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    // The library's overlay layer holds only its selection rectangle, which this chart never
+    // shows (its zoom draws a rubber band of its own): drawn with the other layers it needs no
+    // picture buffer of its own to allocate, clear and copy at every replot.
+    if (QCPLayer *overlay = d->plot->layer(QStringLiteral("overlay")))
+        overlay->setMode(QCPLayer::lmLogical);
     d->underSeries = new TChartLookLayer(d->plot, QStringLiteral("lookUnder"), [this](QCPPainter &p) {
         if (!m_model)
             return;
@@ -710,6 +778,11 @@ void TChartView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     d->plot->setGeometry(rect());
+}
+
+void TChartView::HoldResizeDrawing(bool AHold)
+{
+    d->plot->HoldResizeDrawing = AHold;
 }
 
 void TChartView::RequestRefresh()

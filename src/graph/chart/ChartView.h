@@ -40,6 +40,9 @@ public:
     void RequestRefresh();
     // Repaints without looking at the looks again (data appended, ranges changed).
     void Replot();
+    // While held, a new size of the chart is drawn by the next Refresh() (or paint) instead of
+    // at once: for laying a window out before refreshing it.
+    void HoldResizeDrawing(bool AHold);
 
     // Rectangle of the plot area in widget pixels (after the last layout).
     QRect PlotRect() const;

@@ -764,8 +764,11 @@ void TfGraphForm::showEvent(QShowEvent *event)
     if (DisplayMode != gdmLoggerLive && DisplayMode != gdmOnline)
         SetToolMode(false, 0);
     ShowClosingPanel(false);
+    // The sizes the layout gives the chart here are drawn once, by the refresh after it.
+    chMainChart->HoldResizeDrawing(true);
     FitSeriesListWidth();
     LayoutPanelTabs();
+    chMainChart->HoldResizeDrawing(false);
     RefreshChart();
 }
 

@@ -138,6 +138,18 @@ std::shared_ptr<TFlatBulkBlock> PointBlockFor(const TFlatDataLists &Lists)
     return TFlatBulkBlock::Allocate(bytes);
 }
 
+// One block for the 16-bit value steps of every channel read in place (a step per sample).
+std::shared_ptr<TChartBulkBlock> StepBlockFor(const TFlatDataLists &Lists)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < Lists.Count(); ++i) {
+        const TFlatData &fd = *Lists.GetItem(i);
+        if (BuiltKindOf(fd))
+            bytes += (std::size_t(fd.Items.Count()) * sizeof(std::int16_t) + 63) & ~std::size_t(63);
+    }
+    return TChartBulkBlock::Allocate(bytes);
+}
+
 // Room for the points of a channel series (one per sample, fewer only for invalid samples)
 // and of its alarm series (counted, as most samples carry no alarm), taken one after another.
 void ReservePoints(TGraphSeriesModel &sm, int s, const TFlatData &fd, bool HasAlarmSeries,
@@ -178,10 +190,10 @@ std::int32_t StateAfter(const TSeriesData &AData, bool AOn)
 // The series of an entry read from its samples where they are; false when they cannot be (a
 // sample that is not valid), and nothing was set.
 bool ReadInPlace(TfGraphForm &Form, int s, const TFlatData &fd, const std::shared_ptr<const void> &keep, bool IsBinary,
-                 bool HasAlarmSeries, double step)
+                 bool HasAlarmSeries, double step, const std::shared_ptr<TChartBulkBlock> &steps)
 {
     TSampleSource::TChannel src;
-    if (!keep || !TSampleSource::Make(keep, fd, step, HasAlarmSeries, src))
+    if (!keep || !TSampleSource::Make(keep, fd, step, HasAlarmSeries, src, steps))
         return false;
     TGraphSeriesModel &sm = Form.SeriesModel();
     TChartModel &chart = sm.Chart();
@@ -234,6 +246,7 @@ void BuildHistorySeries(TfGraphForm &Form, const TFlatDataLists &Lists, const st
     // Series read in place need no room for copies; those that cannot be take theirs from the
     // heap.
     const std::shared_ptr<TFlatBulkBlock> block = keep ? nullptr : PointBlockFor(Lists);
+    const std::shared_ptr<TChartBulkBlock> steps = keep ? StepBlockFor(Lists) : nullptr;
     int StackCount = 0, PlainCount = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
@@ -251,7 +264,7 @@ void BuildHistorySeries(TfGraphForm &Form, const TFlatDataLists &Lists, const st
                                    ch->GetBinDesc0(), ch->GetBinDesc1());
         if (kind->HasAlarmSeries)
             sm.AddAlarmSeries(StackCount);
-        if (!ReadInPlace(Form, s, fd, keep, kind->IsBinary, kind->HasAlarmSeries, round.Step()))
+        if (!ReadInPlace(Form, s, fd, keep, kind->IsBinary, kind->HasAlarmSeries, round.Step(), steps))
             CopyPoints(Form, s, fd, kind->IsBinary, kind->HasAlarmSeries, round, block);
     }
     Form.Chart().Axis(axLeft).EndPosition = TGraphSeriesModel::StackedValueAxisEnd(StackCount);
