@@ -41,6 +41,19 @@ std::shared_ptr<const TFlatDataLists> borrowed(const TFlatDataLists &lists)
 
 // Every series of both windows point for point, with the series records' point states and the
 // notes placed on them.
+// The history graph of the lists built twice: from a copy of the samples, and reading them where
+// they lie.
+struct TBothGraphs {
+    explicit TBothGraphs(const TFlatDataLists &lists)
+    {
+        copied.SetDisplayMode(gdmDatabase);
+        inPlace.SetDisplayMode(gdmDatabase);
+        TQUORViewerChart::BuildSeries(copied, lists);
+        TQUORViewerChart::BuildSeries(inPlace, borrowed(lists));
+    }
+    TfGraphForm copied, inPlace;
+};
+
 void expectSameSeries(TfGraphForm &copied, TfGraphForm &inPlace, const std::string &at)
 {
     TChartModel &a = copied.Chart(), &b = inPlace.Chart();
@@ -118,11 +131,8 @@ TEST(SampleSource, PointsAreThoseOfACopy)
     for (const Case &c : cases) {
         Fixture fx;
         c.fill(fx);
-        TfGraphForm copied, inPlace;
-        copied.SetDisplayMode(gdmDatabase);
-        inPlace.SetDisplayMode(gdmDatabase);
-        TQUORViewerChart::BuildSeries(copied, fx.Lists);
-        TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+        TBothGraphs both(fx.Lists);
+        TfGraphForm &copied = both.copied, &inPlace = both.inPlace;
         expectSameSeries(copied, inPlace, c.name);
         int read = 0;
         for (int s = 0; s < inPlace.Chart().SeriesCount(); ++s)
@@ -140,11 +150,8 @@ TEST(SampleSource, AChannelWithAnInvalidSampleIsCopied)
     TFlatData &bad = *fx.Lists.GetItem(0);
     bad.Items[1700].As<TFlatItemAnlg>()->Value = -1000000001.0; // an error code
     bad.Items[0].As<TFlatItemAnlg>()->Value = -1000000001.0;
-    TfGraphForm copied, inPlace;
-    copied.SetDisplayMode(gdmDatabase);
-    inPlace.SetDisplayMode(gdmDatabase);
-    TQUORViewerChart::BuildSeries(copied, fx.Lists);
-    TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+    TBothGraphs both(fx.Lists);
+    TfGraphForm &copied = both.copied, &inPlace = both.inPlace;
     expectSameSeries(copied, inPlace, "an invalid sample");
     EXPECT_EQ(inPlace.Chart().Series(0).Data.Source(), nullptr);
     EXPECT_EQ(inPlace.Chart().Series(0).Data.Count(), 2998);
@@ -172,11 +179,8 @@ TEST(SampleSource, RoundsAsTheCopyDoesToTheLastBit)
             TFlatData &fd = fx.AddData(ch, int(channels[c].size()), BaseTime());
             for (int i = 0; i < fd.Items.Count(); ++i)
                 fd.Items[i].As<TFlatItemAnlg>()->Value = channels[c][std::size_t(i)];
-            TfGraphForm copied, inPlace;
-            copied.SetDisplayMode(gdmDatabase);
-            inPlace.SetDisplayMode(gdmDatabase);
-            TQUORViewerChart::BuildSeries(copied, fx.Lists);
-            TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+            TBothGraphs both(fx.Lists);
+            TfGraphForm &copied = both.copied, &inPlace = both.inPlace;
             const std::string at = "decimals " + std::to_string(decimals) + " channel " + std::to_string(c);
             const TSeriesData &a = copied.Chart().Series(0).Data, &b = inPlace.Chart().Series(0).Data;
             ASSERT_NE(b.Source(), nullptr) << at;
@@ -263,11 +267,8 @@ TEST(SampleSource, OneInvalidValueAnywhereMakesTheChannelACopy)
                 l->Value = i == c.at ? c.value : v;
         }
         ASSERT_TRUE(ch.IsValueValid(c.low) && ch.IsValueValid(c.high)) << c.name;
-        TfGraphForm copied, inPlace;
-        copied.SetDisplayMode(gdmDatabase);
-        inPlace.SetDisplayMode(gdmDatabase);
-        TQUORViewerChart::BuildSeries(copied, fx.Lists);
-        TQUORViewerChart::BuildSeries(inPlace, borrowed(fx.Lists));
+        TBothGraphs both(fx.Lists);
+        TfGraphForm &copied = both.copied, &inPlace = both.inPlace;
         expectSameSeries(copied, inPlace, c.name);
         const TSeriesData &line = inPlace.Chart().Series(0).Data;
         if (c.at < 0) {
