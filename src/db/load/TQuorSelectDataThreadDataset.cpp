@@ -1,7 +1,5 @@
 #include "db/load/TQuorSelectDataThreadDataset.h"
 
-#include "model/QuorExceptions.h"
-
 namespace {
 const QVariant &nullVariant()
 {
@@ -66,15 +64,7 @@ TQuorRowSetDataset::TQuorRowSetDataset(TQuorRowSet ARows) : m_rows(std::move(ARo
 void TQuorRowSetDataset::Open()
 {
     Close();
-    if (Aborted())
-        throw EQuorBase(QStringLiteral("Query aborted."));
-    if (m_runner)
-        m_rows = m_runner();
-    // The abort may have come while the runner ran.
-    if (Aborted()) {
-        Close();
-        throw EQuorBase(QStringLiteral("Query aborted."));
-    }
+    RunRows(m_rows, m_runner);
     m_active = true;
     m_row = -1;
 }

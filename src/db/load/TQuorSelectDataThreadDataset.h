@@ -4,6 +4,7 @@
 // the GUI thread may abort the running query at any time. Rows are read column by column with
 // typed accessors, so a load of millions of rows builds no per-value variants.
 #include "db/QuorRowSet.h"
+#include "model/QuorExceptions.h"
 #include "platform/TDateTime.h"
 
 #include <QByteArray>
@@ -108,6 +109,19 @@ public:
 
 protected:
     virtual void DoAbortQuery() {}
+    // The query of a dataset whose rows a runner fetches at once: ARun (when set) fills ARows;
+    // an abort asked before it or while it ran fails the open (the dataset closed).
+    template <class TRows, class TRun> void RunRows(TRows &ARows, const TRun &ARun)
+    {
+        if (Aborted())
+            throw EQuorBase(QStringLiteral("Query aborted."));
+        if (ARun)
+            ARows = ARun();
+        if (Aborted()) {
+            Close();
+            throw EQuorBase(QStringLiteral("Query aborted."));
+        }
+    }
 
 private:
     std::atomic<bool> m_aborted{false};

@@ -1,19 +1,9 @@
 #include "db/mssql/TQuorOdbcColumnsDataset.h"
 
-#include "model/QuorExceptions.h"
-
 void TQuorOdbcColumnsDataset::Open()
 {
     Close();
-    if (Aborted())
-        throw EQuorBase(QStringLiteral("Query aborted."));
-    if (m_runner)
-        m_rows = m_runner();
-    // The abort may have come while the runner ran.
-    if (Aborted()) {
-        Close();
-        throw EQuorBase(QStringLiteral("Query aborted."));
-    }
+    RunRows(m_rows, m_runner);
     m_active = true;
     m_row = -1;
     m_flatGroup = nullptr;

@@ -135,14 +135,8 @@ void TSeriesSummary::Extremes(const TSeriesData &AData, int a, int b, int &ALow,
 // are rounded.
 void TSeriesSummary::ExtremeValues(const TSeriesData &AData, int a, int b, double &ALowY, double &AHighY) const
 {
-    double lowK = AData.Key(a), highK = lowK;
-    if (m_flat)
-        b = a + 1;
-    Visit(a, b, [&](int l, int h) {
-        const double kl = AData.Key(l), kh = l == h ? kl : AData.Key(h);
-        lowK = kl < lowK ? kl : lowK;
-        highK = kh > highK ? kh : highK;
-    });
+    double lowK, highK;
+    KeyExtremes(a, b, [&](int i) { return AData.Key(i); }, lowK, highK);
     ALowY = AData.YOfKey(lowK);
     AHighY = AData.YOfKey(highK);
 }
