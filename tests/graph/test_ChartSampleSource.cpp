@@ -376,3 +376,41 @@ TEST(SampleSource, ItsSummaryIsTheOneOfACopy)
         EXPECT_LT(double(src.Line->OwnBytes()), 2.7 * n);
     }
 }
+
+// An alarm line is of one Y: its summary keeps only where it breaks, as one built from a copy
+// of its points does.
+TEST(SampleSource, AnAlarmLinesSummaryIsTheOneOfACopy)
+{
+    Fixture fx;
+    TQuorChannelInfo &ch = fx.AddChannel(dtRqAnlg, 1);
+    auto fd = std::make_unique<TFlatData>(&ch);
+    const int n = 20000;
+    Lcg r{31};
+    for (int i = 0; i < n; ++i) {
+        TFlatItem &it = fd->Items.Add();
+        it.SetDateTime(BaseTime() + i * dt::OneSecond);
+        it.Interrupt = r.Next() % 97 == 0;
+        auto *a = it.As<TFlatItemAnlg>();
+        a->Value = 20;
+        a->Alarm1 = (i / 50) % 3 == 0 || r.Next() % 13 == 0; // runs and lone alarms
+        a->Alarm2 = i >= 1000 && i < 18000;                   // one long run
+    }
+    TSampleSource::TChannel src;
+    ASSERT_TRUE(TSampleSource::Make(nullptr, *fd, 0.1, true, src));
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(src.Alarm[k]);
+        TSeriesData viewed, copied;
+        viewed.SetSource(src.Alarm[k]);
+        const int m = viewed.Count();
+        ASSERT_GT(m, 0);
+        for (int i = 0; i < m; ++i)
+            copied.Add(viewed[i].X, viewed[i].Y, viewed[i].Kind);
+        TSeriesSummary own;
+        own.Build(copied);
+        const TSeriesSummary &made = src.Alarm[k]->Summary();
+        EXPECT_TRUE(made.Flat() && own.Flat()) << k;
+        EXPECT_EQ(made.Breaks(), own.Breaks()) << k;
+        EXPECT_EQ(made.AllFinite(), own.AllFinite()) << k;
+        EXPECT_EQ(made.Bytes(), std::size_t(made.Breaks().capacity() * sizeof(int))) << k;
+    }
+}

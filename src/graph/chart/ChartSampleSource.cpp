@@ -72,7 +72,8 @@ public:
             if (!m_stored)
                 m_source->m_runs.push_back({m_source->m_count, s});
             const bool start = flag && (s == 0 || interrupt || !m_flag);
-            Point(m_source->m_alarmY, start ? TPointKind::Start : TPointKind::Line);
+            m_summary.AddLevel(start ? TPointKind::Start : TPointKind::Line);
+            ++m_source->m_count;
         }
         m_stored = stored;
         m_flag = flag;
@@ -132,6 +133,18 @@ struct TBlockValidity {
     return std::copysign((a + big) - big, x);
 }
 
+// std::nearbyint(x / step) to the last bit, mostly without the division: the product with the
+// step's inverse is within a few units of its last bit of the quotient, so both round to the same
+// whole number unless they lie that close to a half; there, and for numbers too large for the
+// check (or not finite), the quotient is taken.
+[[gnu::always_inline]] inline double StepsIn(double x, double step, double inverse)
+{
+    const double t = x * inverse, q = RoundHalfEven(t);
+    if (std::fabs(std::fabs(t - q) - 0.5) > 1e-9 * (1 + std::fabs(t)))
+        return q;
+    return RoundHalfEven(x / step);
+}
+
 // The number a sample's Y is rounded from: the raw value of an analog channel, 1 or 0 for a
 // state (the Y of a state rounds to the Y of 1 or of 0).
 template <TSampleSource::TValue V> [[gnu::always_inline]] inline double RawOf(const TFlatItem &AItem)
@@ -178,7 +191,7 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     // A state's key is 1 where its Y is the Y of 1 (as KeyOf reads it later): always for the
     // state 1, for the state 0 only where both round to the same Y.
     const double stateZero = line.m_zero == line.m_one ? 1 : 0;
-    const double step = ALines.Step;
+    const double step = ALines.Step, inverse = 1 / step;
     bool compact = true;
     const int n = AData.Items.Count();
     // Every step is written below (the allocator leaves them unset until then).
@@ -196,7 +209,7 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
                 return false;
         }
         // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
-        const double q = RoundHalfEven(key / step);
+        const double q = StepsIn(key, step, inverse);
         const double y = q * step;
         if (compact) {
             if (s == 0)

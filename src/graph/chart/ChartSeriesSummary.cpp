@@ -15,16 +15,6 @@ TSeriesSummary::TBuilder::TBuilder(TSeriesSummary &ASummary, int AExpected)
     m_s.m_first.reserve(std::size_t(std::max(0, AExpected)) / BlockSize + 1);
 }
 
-// A block of 4 points is complete (or the last one ends): its byte, and its extremes go on into
-// the block of 16 that holds it.
-void TSeriesSummary::TBuilder::Flush()
-{
-    const int base = (m_n - 1) & ~(BlockSize - 1);
-    m_s.m_first.push_back(std::uint8_t(m_low | (m_high << BlockShift)));
-    Fold(0, base + m_low, m_lowY, base + m_high, m_highY);
-    m_in = 0;
-}
-
 // Every block comes after the blocks folded before it, so of equal values the one kept is
 // already the first: a strict comparison is enough.
 void TSeriesSummary::TBuilder::Fold(std::size_t level, int low, double lowY, int high, double highY)
@@ -80,7 +70,7 @@ void TSeriesSummary::TBuilder::Finish(const void *AFor, std::uint64_t ARevision)
     // One Y throughout: every point is an extreme, the first one of any run.
     m_s.m_flat = m_flat && m_n > 0 && m_s.m_allFinite;
     if (m_s.m_flat) {
-        m_s.m_first = {};
+        m_s.m_first = std::vector<std::uint8_t>(); // released: assigning {} would keep its room
         m_s.m_levels.clear();
     }
     m_s.m_data = AFor;

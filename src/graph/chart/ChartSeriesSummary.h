@@ -82,12 +82,38 @@ public:
             if (++m_in == BlockSize)
                 Flush();
         }
+        // A point at the Y of every point before it and after it: a line known to be of one Y
+        // (an alarm line) keeps no blocks, so only where it breaks is written down.
+        void AddLevel(TPointKind kind)
+        {
+            if (kind != TPointKind::Line)
+                m_s.m_breaks.push_back(m_n);
+            ++m_n;
+        }
         // The points end; the summary is ready for the data (AData) or the source (ASource).
         void Finish(const void *AFor, std::uint64_t ARevision);
 
     private:
         static constexpr int BlockSize = 1 << BlockShift;
-        void Flush();
+        // A block of 4 points is complete (or the last one ends): its byte, and its extremes go
+        // on into the block of 16 that holds it; only the block that completes one of 16 goes
+        // the long way, through every size it completes.
+        [[gnu::always_inline]] void Flush()
+        {
+            const int base = (m_n - 1) & ~(BlockSize - 1);
+            m_s.m_first.push_back(std::uint8_t(m_low | (m_high << BlockShift)));
+            m_in = 0;
+            if (!m_open.empty() && m_open[0].blocks < BlockSize - 1) {
+                Open &o = m_open[0];
+                if (o.blocks == 0 || m_lowY < o.lowY)
+                    o.low = base + m_low, o.lowY = m_lowY;
+                if (o.blocks == 0 || m_highY > o.highY)
+                    o.high = base + m_high, o.highY = m_highY;
+                ++o.blocks;
+                return;
+            }
+            Fold(0, base + m_low, m_lowY, base + m_high, m_highY);
+        }
         // A block of the size above the last full one, being gathered.
         struct Open {
             int low = 0, high = 0, blocks = 0;
