@@ -50,11 +50,11 @@ public:
             long r0, r1;
             if (column < left || column > right || !Rows(lo, hi, r0, r1))
                 return;
-            uchar *at = bits + (r0 * stride + column * 4 + offset);
-            *reinterpret_cast<std::uint32_t *>(at) = color;
-            *reinterpret_cast<std::uint32_t *>(at + (r1 - r0) * stride) = color;
-            for (long r = r0 + 1; r < r1; ++r)
-                *reinterpret_cast<std::uint32_t *>(at += stride) = color;
+            uchar *const first = bits + (r0 * stride + column * 4 + offset), *const last = first + (r1 - r0) * stride;
+            *reinterpret_cast<std::uint32_t *>(first) = color;
+            *reinterpret_cast<std::uint32_t *>(last) = color;
+            for (uchar *at = first + stride; at < last; at += stride)
+                *reinterpret_cast<std::uint32_t *>(at) = color;
         }
         // Fills columns c0..c1 as each one with the same lo..hi: a level stretch of a line
         // writes its rows once, left to right.

@@ -25,7 +25,8 @@ public:
               const TSeriesSummary *summary, bool thin)
         : m_data(data), m_key(key), m_i0(i0), m_i1(i1),
           m_joinedBeyond(joinedBeyond), m_raster(raster), m_summary(summary), m_thin(thin && summary),
-          m_steps(data.Source() ? data.Source()->Steps() : nullptr)
+          m_steps(data.Source() ? data.Source()->Steps() : nullptr),
+          m_hasView(data.Source() && data.Source()->StepView(m_view))
     {
         if (m_summary) {
             const std::vector<int> &breaks = m_summary->Breaks();
@@ -46,6 +47,11 @@ private:
     // False when the line went past the clip's right edge (the run is over, its columns drawn).
     // hint: how many points the column before held, where the search for a column's end starts.
     bool SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint);
+    // The same for points read through a step view: the loop keeps the view, the run and the
+    // fill in registers (through the general readers every pixel written could change them, as
+    // far as the compiler knows, so each column read them anew from memory).
+    [[gnu::noinline]] bool SkipStepColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill,
+                                           int &hint);
     // Widens the run by the points a..b-1 (a < b) and makes the last of them its point.
     void TakeRange(int a, int b, TLineRaster::Run &run) const;
     // Y of point i, from its 16-bit step where the source keeps them.
@@ -67,11 +73,13 @@ private:
     // right of the clip.
     bool SkipFlat(int &i, TLineRaster::Run &run, double py, const TLineRaster::ColumnFill &fill);
     // The first index from j on (below limit) of a point at or right of colEnd, searched from
-    // j + hint outwards; limit when there is none. Point j - 1 lies left of colEnd.
-    int ColumnEnd(int j, double colEnd, int hint, int limit) const;
+    // j + hint outwards; limit when there is none. Point j - 1 lies left of colEnd. before(i):
+    // whether point i lies left of it.
+    template <class Before>
+    [[gnu::always_inline]] static int ColumnEnd(const Before &before, int j, int hint, int limit);
     void Stub(double x, double y) const;
     // The step into a later column: false when the point lies right of the clip.
-    static bool CrossTo(TLineRaster::Run &run, double px, double py, const TLineRaster::ColumnFill &fill)
+    [[gnu::always_inline]] static bool CrossTo(TLineRaster::Run &run, double px, double py, const TLineRaster::ColumnFill &fill)
     {
         if (Join == TJoin::Inverted)
             run.Widen(run.x, py); // up or down before the columns are crossed
@@ -86,6 +94,8 @@ private:
     const TSeriesSummary *m_summary;
     const bool m_thin;
     const std::int16_t *m_steps; // the values as 16-bit steps, where the source keeps them
+    TSampleSource::TStepView m_view;
+    const bool m_hasView;        // the points are read through m_view
     std::size_t m_nextBreak = 0;
 };
 
@@ -193,12 +203,16 @@ bool TLineScan<Join>::SkipFlat(int &i, TLineRaster::Run &run, double py, const T
 template <TJoin Join>
 bool TLineScan<Join>::SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint)
 {
+    if (m_hasView)
+        return SkipStepColumns(i, run, fill, hint);
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     const int brk = NextBreak(i + 1, m_i1);
     const TSampleSource *src = m_data.Source();
     int j = i + 1; // the first point not taken
     while (j < brk) {
-        const int e = ColumnEnd(j, run.End(), hint, brk);
+        const double colEnd = run.End();
+        const int e = ColumnEnd([&](int k) [[gnu::always_inline]] { return kx0 + kx1 * m_data.X(k) < colEnd; }, j,
+                                hint, brk);
         hint = e - j;
         if (src)
             src->Prefetch(e - 1 + Ahead * (hint + 1), 2);
@@ -219,6 +233,60 @@ bool TLineScan<Join>::SkipColumns(int &i, TLineRaster::Run &run, const TLineRast
     }
     i = j - 1;
     return true;
+}
+
+template <TJoin Join>
+bool TLineScan<Join>::SkipStepColumns(int &i, TLineRaster::Run &runOut, const TLineRaster::ColumnFill &fillIn,
+                                      int &hintOut)
+{
+    const TSampleSource::TStepView v = m_view;
+    const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
+    const TLineRaster::ColumnFill fill = fillIn;
+    TLineRaster::Run run = runOut;
+    int hint = hintOut;
+    const int brk = NextBreak(i + 1, m_i1);
+    int j = i + 1; // the first point not taken
+    bool inside = true;
+    while (j < brk) {
+        const double colEnd = run.End();
+        const int e = ColumnEnd([&](int k) [[gnu::always_inline]] { return kx0 + kx1 * v.X(k) < colEnd; }, j, hint,
+                                brk);
+        hint = e - j;
+        v.Prefetch(e - 1 + Ahead * (hint + 1));
+        if (e > j) {
+            int lowK, highK;
+            if (e - j <= chartsteps::MaxVectorRun)
+                chartsteps::Extremes(v.Steps, j, e, lowK, highK);
+            else
+                m_summary->KeyExtremes(j, e, [q = v.Steps](int k) [[gnu::always_inline]] { return int(q[k]); }, lowK,
+                                       highK);
+            for (const int k : {lowK, highK}) {
+                const double py = vy0 + vy1 * v.YOfKey(k);
+                run.lo = std::min(run.lo, py);
+                run.hi = std::max(run.hi, py);
+            }
+            run.x = kx0 + kx1 * v.X(e - 1);
+            run.y = vy0 + vy1 * v.Y(e - 1);
+        }
+        if (e >= brk) {
+            j = e;
+            break;
+        }
+        const double px = kx0 + kx1 * v.X(e);
+        if (!std::isfinite(px)) {
+            j = e; // a time that is not a number: the walk takes it on
+            break;
+        }
+        if (!CrossTo(run, px, vy0 + vy1 * v.Y(e), fill)) {
+            inside = false;
+            break;
+        }
+        j = e + 1;
+    }
+    runOut = run;
+    hintOut = hint;
+    i = j - 1;
+    return inside;
 }
 
 template <TJoin Join> void TLineScan<Join>::TakeRange(int a, int b, TLineRaster::Run &run) const
@@ -247,10 +315,10 @@ template <TJoin Join> void TLineScan<Join>::TakeRange(int a, int b, TLineRaster:
 // Columns next to each other hold about as many points: the search starts where the column
 // before ended and widens by doubling steps from there, so a column costs a few reads of X at
 // any density.
-template <TJoin Join> int TLineScan<Join>::ColumnEnd(int j, double colEnd, int hint, int limit) const
+template <TJoin Join>
+template <class Before>
+inline int TLineScan<Join>::ColumnEnd(const Before &before, int j, int hint, int limit)
 {
-    const double kx0 = m_key.k0, kx1 = m_key.k1;
-    const auto before = [&](int i) [[gnu::always_inline]] { return kx0 + kx1 * m_data.X(i) < colEnd; };
     if (j >= limit)
         return j;
     // lo: a point before the border (the one before j is); hi: the first at or past it, or limit.

@@ -129,6 +129,41 @@ public:
         if (!m_q.empty())
             __builtin_prefetch(&m_q[std::size_t(i)]);
     }
+    // The points of a line read straight from one block of samples with their 16-bit steps, in
+    // a form a walk keeps in registers: point i's time is the one of the sample at
+    // Base + i * Stride, its Y is (QBase + Steps[i]) * Step, as X(i) and Y(i) read them.
+    struct TStepView {
+        const std::byte *Base = nullptr;
+        std::size_t Stride = 0;
+        const std::int16_t *Steps = nullptr;
+        double QBase = 0, Step = 0;
+        int Count = 0;
+        [[gnu::always_inline]] double X(int i) const
+        {
+            return std::launder(reinterpret_cast<const TFlatItem *>(Base + std::size_t(i) * Stride))->DateTime();
+        }
+        [[gnu::always_inline]] double YOfKey(int k) const { return (QBase + k) * Step; }
+        [[gnu::always_inline]] double Y(int i) const { return YOfKey(Steps[i]); }
+        // Asks for the time of point i and the one after it, and its step, ahead of their reads.
+        [[gnu::always_inline]] void Prefetch(int i) const
+        {
+            if (i < 0 || i + 1 >= Count)
+                return;
+            const std::byte *at = Base + std::size_t(i) * Stride;
+            for (const std::byte *p = at; p <= at + Stride + 63; p += 64)
+                __builtin_prefetch(p);
+            __builtin_prefetch(Steps + i);
+        }
+    };
+    // False where the points are not kept so (an alarm line, samples in pieces, values beyond
+    // 16 bits).
+    bool StepView(TStepView &AView) const
+    {
+        if (m_alarm || m_q.empty() || !m_base)
+            return false;
+        AView = {m_base, m_stride, m_q.data(), m_qBase, m_step, m_count};
+        return true;
+    }
     // Bytes the source holds beside the samples (its summary and runs).
     std::size_t OwnBytes() const;
 
