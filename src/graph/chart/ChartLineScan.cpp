@@ -46,7 +46,7 @@ private:
     // summary, the first point beyond it crosses into the next. i becomes the last point taken.
     // False when the line went past the clip's right edge (the run is over, its columns drawn).
     // hint: how many points the column before held, where the search for a column's end starts.
-    bool SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint);
+    [[gnu::noinline]] bool SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint);
     // The same for points read through a step view: the loop keeps the view, the run and the
     // fill in registers (through the general readers every pixel written could change them, as
     // far as the compiler knows, so each column read them anew from memory).
@@ -78,12 +78,19 @@ private:
     template <class Before>
     [[gnu::always_inline]] static int ColumnEnd(const Before &before, int j, int hint, int limit);
     void Stub(double x, double y) const;
-    // The step into a later column: false when the point lies right of the clip.
-    [[gnu::always_inline]] static bool CrossTo(TLineRaster::Run &run, double px, double py, const TLineRaster::ColumnFill &fill)
+    // The step into a later column: false when the point lies right of the clip. Inlined only
+    // into the column loop: in the point-by-point walk it would crowd the registers of every
+    // point's step.
+    [[gnu::always_inline]] static bool CrossInline(TLineRaster::Run &run, double px, double py,
+                                                   const TLineRaster::ColumnFill &fill)
     {
         if (Join == TJoin::Inverted)
             run.Widen(run.x, py); // up or down before the columns are crossed
         return run.Cross(px, py, fill, Join != TJoin::Straight);
+    }
+    static bool CrossTo(TLineRaster::Run &run, double px, double py, const TLineRaster::ColumnFill &fill)
+    {
+        return CrossInline(run, px, py, fill);
     }
 
     const TSeriesData &m_data;
@@ -277,7 +284,7 @@ bool TLineScan<Join>::SkipStepColumns(int &i, TLineRaster::Run &runOut, const TL
             j = e; // a time that is not a number: the walk takes it on
             break;
         }
-        if (!CrossTo(run, px, vy0 + vy1 * v.Y(e), fill)) {
+        if (!CrossInline(run, px, vy0 + vy1 * v.Y(e), fill)) {
             inside = false;
             break;
         }
