@@ -697,15 +697,17 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
 // Lines read from the loaded samples (a source with its own summary) at 10 to 100 points a
 // pixel column and at thousands, where every size of the summary's blocks is read, with
 // interruptions (segments and lone starts), values and states as stairs: thinned, they draw
-// what every point drawn draws, over all the data and zoomed between two samples.
+// what every point drawn draws, over all the data and zoomed between two samples; also from
+// samples kept in pieces (added without room reserved), read through the source sample by sample.
 TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
 {
     struct Case {
         int perColumn;
         TDataType type;
+        bool pieces = false;
     };
     const Case cases[] = {{10, dtRqAnlg}, {25, dtRqAnlg}, {50, dtMulAnlg}, {100, dtRqAnlg},
-                          {3000, dtRqAnlg}, {40, dtRqBin}};
+                          {3000, dtRqAnlg}, {40, dtRqBin}, {45, dtRqAnlg, true}};
     const int width = 640;
     for (const Case &c : cases) {
         TDeviceChannel dc;
@@ -715,7 +717,8 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
         TQuorChannelInfo ch(dc);
         TFlatData fd(&ch);
         const int n = width * c.perColumn;
-        fd.Items.Reserve(n);
+        if (!c.pieces)
+            fd.Items.Reserve(n);
         Lcg r{unsigned(c.perColumn)};
         for (int i = 0; i < n; ++i) {
             TFlatItem &it = fd.Items.Add();
@@ -733,6 +736,8 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
         }
         TSampleSource::TChannel src;
         ASSERT_TRUE(TSampleSource::Make(nullptr, fd, 0.1, true, src));
+        TSampleSource::TStepView view;
+        ASSERT_EQ(src.Line->StepView(view), !c.pieces);
         // An alarm line is one Y throughout: its runs are crossed column after column at once.
         if (src.Alarm[1] && c.type != dtRqBin)
             for (const bool zoomed : {false, true}) {
@@ -756,7 +761,8 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
                     s.Data.SetSource(src.Line);
                 },
                 bin ? -0.1 : 10, bin ? 1.1 : 30, zoomed ? from : 0, zoomed ? from + n * 0.55 * dt::OneSecond : 0, width,
-                1000, std::to_string(c.perColumn) + " a column" + (zoomed ? ", zoomed" : ""));
+                1000,
+                std::to_string(c.perColumn) + " a column" + (c.pieces ? ", in pieces" : "") + (zoomed ? ", zoomed" : ""));
         }
     }
 }

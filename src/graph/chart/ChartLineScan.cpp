@@ -42,18 +42,60 @@ private:
     static constexpr int Ahead = 4;
 
     // Goes on from point i (the last one taken, in the run's column) through the points up to
-    // the line's next break, column by column: the points inside a column widen it through the
-    // summary, the first point beyond it crosses into the next. i becomes the last point taken.
+    // the line's next break, column by column: the points inside a column widen it by their
+    // extremes, the first point beyond it crosses into the next. i becomes the last point taken.
     // False when the line went past the clip's right edge (the run is over, its columns drawn).
     // hint: how many points the column before held, where the search for a column's end starts.
-    [[gnu::noinline]] bool SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint);
-    // The same for points read through a step view: the loop keeps the view, the run and the
-    // fill in registers (through the general readers every pixel written could change them, as
-    // far as the compiler knows, so each column read them anew from memory).
-    [[gnu::noinline]] bool SkipStepColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill,
-                                           int &hint);
-    // Widens the run by the points a..b-1 (a < b) and makes the last of them its point.
-    void TakeRange(int a, int b, TLineRaster::Run &run) const;
+    bool SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint)
+    {
+        return m_hasView ? WalkColumns(i, run, fill, hint, TSteppedPoints{m_view, m_summary})
+                         : WalkColumns(i, run, fill, hint, TPoints{*this});
+    }
+    // The column loop over one way of reading the points (TPoints, TSteppedPoints). Called out
+    // of the point-by-point walk, whose step it would crowd; it keeps the run and the fill in
+    // registers (as the caller's, every pixel written could change them, as far as the compiler
+    // knows, so each column read them anew from memory).
+    template <class Points>
+    [[gnu::noinline]] bool WalkColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill,
+                                       int &hint, const Points &points);
+    // The points as the series reads them.
+    struct TPoints {
+        const TLineScan &scan;
+        double X(int i) const { return scan.m_data.X(i); }
+        double Y(int i) const { return scan.YOf(i); }
+        void Prefetch(int i) const
+        {
+            if (const TSampleSource *src = scan.m_data.Source())
+                src->Prefetch(i, 2);
+        }
+        // The lowest and the highest Y of points a..b-1 (a < b).
+        void Extremes(int a, int b, double &lowY, double &highY) const;
+    };
+    // The points read through a step view, the values from their 16-bit steps.
+    struct TSteppedPoints {
+        const TSampleSource::TStepView view;
+        const TSeriesSummary *summary;
+        [[gnu::always_inline]] double X(int i) const { return view.X(i); }
+        [[gnu::always_inline]] double Y(int i) const { return view.Y(i); }
+        [[gnu::always_inline]] void Prefetch(int i) const { view.Prefetch(i); }
+        [[gnu::always_inline]] void Extremes(int a, int b, double &lowY, double &highY) const
+        {
+            int lowK, highK;
+            StepExtremes(view.Steps, summary, a, b, lowK, highK);
+            lowY = view.YOfKey(lowK);
+            highY = view.YOfKey(highK);
+        }
+    };
+    // The lowest and the highest of steps a..b-1 (a < b): a short run eight at a time, a
+    // longer one through the summary.
+    [[gnu::always_inline]] static void StepExtremes(const std::int16_t *steps, const TSeriesSummary *summary, int a,
+                                                    int b, int &lowK, int &highK)
+    {
+        if (b - a <= chartsteps::MaxVectorRun)
+            chartsteps::Extremes(steps, a, b, lowK, highK);
+        else
+            summary->KeyExtremes(a, b, [steps](int k) [[gnu::always_inline]] { return int(steps[k]); }, lowK, highK);
+    }
     // Y of point i, from its 16-bit step where the source keeps them.
     [[gnu::always_inline]] double YOf(int i) const
     {
@@ -208,45 +250,10 @@ bool TLineScan<Join>::SkipFlat(int &i, TLineRaster::Run &run, double py, const T
 }
 
 template <TJoin Join>
-bool TLineScan<Join>::SkipColumns(int &i, TLineRaster::Run &run, const TLineRaster::ColumnFill &fill, int &hint)
+template <class Points>
+bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineRaster::ColumnFill &fillIn,
+                                  int &hintOut, const Points &points)
 {
-    if (m_hasView)
-        return SkipStepColumns(i, run, fill, hint);
-    const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
-    const int brk = NextBreak(i + 1, m_i1);
-    const TSampleSource *src = m_data.Source();
-    int j = i + 1; // the first point not taken
-    while (j < brk) {
-        const double colEnd = run.End();
-        const int e = ColumnEnd([&](int k) [[gnu::always_inline]] { return kx0 + kx1 * m_data.X(k) < colEnd; }, j,
-                                hint, brk);
-        hint = e - j;
-        if (src)
-            src->Prefetch(e - 1 + Ahead * (hint + 1), 2);
-        if (e > j)
-            TakeRange(j, e, run);
-        if (e >= brk) {
-            j = e;
-            break;
-        }
-        const double px = kx0 + kx1 * m_data.X(e);
-        if (!std::isfinite(px)) {
-            j = e; // a time that is not a number: the walk takes it on
-            break;
-        }
-        if (!CrossTo(run, px, vy0 + vy1 * YOf(e), fill))
-            return false;
-        j = e + 1;
-    }
-    i = j - 1;
-    return true;
-}
-
-template <TJoin Join>
-bool TLineScan<Join>::SkipStepColumns(int &i, TLineRaster::Run &runOut, const TLineRaster::ColumnFill &fillIn,
-                                      int &hintOut)
-{
-    const TSampleSource::TStepView v = m_view;
     const double kx0 = m_key.k0, kx1 = m_key.k1, vy0 = m_key.v0, vy1 = m_key.v1;
     const TLineRaster::ColumnFill fill = fillIn;
     TLineRaster::Run run = runOut;
@@ -256,35 +263,32 @@ bool TLineScan<Join>::SkipStepColumns(int &i, TLineRaster::Run &runOut, const TL
     bool inside = true;
     while (j < brk) {
         const double colEnd = run.End();
-        const int e = ColumnEnd([&](int k) [[gnu::always_inline]] { return kx0 + kx1 * v.X(k) < colEnd; }, j, hint,
-                                brk);
+        const int e = ColumnEnd([&](int k) [[gnu::always_inline]] { return kx0 + kx1 * points.X(k) < colEnd; }, j,
+                                hint, brk);
         hint = e - j;
-        v.Prefetch(e - 1 + Ahead * (hint + 1));
+        points.Prefetch(e - 1 + Ahead * (hint + 1));
         if (e > j) {
-            int lowK, highK;
-            if (e - j <= chartsteps::MaxVectorRun)
-                chartsteps::Extremes(v.Steps, j, e, lowK, highK);
-            else
-                m_summary->KeyExtremes(j, e, [q = v.Steps](int k) [[gnu::always_inline]] { return int(q[k]); }, lowK,
-                                       highK);
-            for (const int k : {lowK, highK}) {
-                const double py = vy0 + vy1 * v.YOfKey(k);
+            // The points a..e-1 widen the column by their extremes; the last is the run's point.
+            double lowY, highY;
+            points.Extremes(j, e, lowY, highY);
+            for (const double y : {lowY, highY}) {
+                const double py = vy0 + vy1 * y;
                 run.lo = std::min(run.lo, py);
                 run.hi = std::max(run.hi, py);
             }
-            run.x = kx0 + kx1 * v.X(e - 1);
-            run.y = vy0 + vy1 * v.Y(e - 1);
+            run.x = kx0 + kx1 * points.X(e - 1);
+            run.y = vy0 + vy1 * points.Y(e - 1);
         }
         if (e >= brk) {
             j = e;
             break;
         }
-        const double px = kx0 + kx1 * v.X(e);
+        const double px = kx0 + kx1 * points.X(e);
         if (!std::isfinite(px)) {
             j = e; // a time that is not a number: the walk takes it on
             break;
         }
-        if (!CrossInline(run, px, vy0 + vy1 * v.Y(e), fill)) {
+        if (!CrossInline(run, px, vy0 + vy1 * points.Y(e), fill)) {
             inside = false;
             break;
         }
@@ -296,27 +300,16 @@ bool TLineScan<Join>::SkipStepColumns(int &i, TLineRaster::Run &runOut, const TL
     return inside;
 }
 
-template <TJoin Join> void TLineScan<Join>::TakeRange(int a, int b, TLineRaster::Run &run) const
+template <TJoin Join> void TLineScan<Join>::TPoints::Extremes(int a, int b, double &lowY, double &highY) const
 {
-    double lowY, highY;
-    if (m_steps) {
+    if (const std::int16_t *steps = scan.m_steps) {
         int lowK, highK;
-        if (b - a <= chartsteps::MaxVectorRun)
-            chartsteps::Extremes(m_steps, a, b, lowK, highK);
-        else
-            m_summary->KeyExtremes(a, b, [q = m_steps](int k) [[gnu::always_inline]] { return int(q[k]); }, lowK, highK);
-        lowY = m_data.Source()->YOfKey(lowK);
-        highY = m_data.Source()->YOfKey(highK);
+        StepExtremes(steps, scan.m_summary, a, b, lowK, highK);
+        lowY = scan.m_data.Source()->YOfKey(lowK);
+        highY = scan.m_data.Source()->YOfKey(highK);
     } else {
-        m_summary->ExtremeValues(m_data, a, b, lowY, highY);
+        scan.m_summary->ExtremeValues(scan.m_data, a, b, lowY, highY);
     }
-    for (const double y : {lowY, highY}) {
-        const double py = m_key.v0 + m_key.v1 * y;
-        run.lo = std::min(run.lo, py);
-        run.hi = std::max(run.hi, py);
-    }
-    run.x = m_key.k0 + m_key.k1 * m_data.X(b - 1);
-    run.y = m_key.v0 + m_key.v1 * YOf(b - 1);
 }
 
 // Columns next to each other hold about as many points: the search starts where the column
