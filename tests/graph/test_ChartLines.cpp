@@ -705,9 +705,11 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
         int perColumn;
         TDataType type;
         bool pieces = false;
+        bool uneven = false; // times off the second by up to 0.9 s, and now and then a jump
     };
-    const Case cases[] = {{10, dtRqAnlg}, {25, dtRqAnlg}, {50, dtMulAnlg}, {100, dtRqAnlg},
-                          {3000, dtRqAnlg}, {40, dtRqBin}, {45, dtRqAnlg, true}};
+    const Case cases[] = {{10, dtRqAnlg},        {25, dtRqAnlg}, {50, dtMulAnlg},
+                          {100, dtRqAnlg},       {3000, dtRqAnlg}, {40, dtRqBin},
+                          {45, dtRqAnlg, true},  {30, dtRqAnlg, false, true}, {60, dtRqAnlg, false, true}};
     const int width = 640;
     for (const Case &c : cases) {
         TDeviceChannel dc;
@@ -720,9 +722,12 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
         if (!c.pieces)
             fd.Items.Reserve(n);
         Lcg r{unsigned(c.perColumn)};
+        double t = 45000;
         for (int i = 0; i < n; ++i) {
             TFlatItem &it = fd.Items.Add();
-            it.SetDateTime(45000 + i * dt::OneSecond);
+            it.SetDateTime(c.uneven ? t + double(r.Next() % 900) / 1000 * dt::OneSecond : 45000 + i * dt::OneSecond);
+            if (c.uneven)
+                t += r.Next() % 997 == 0 ? 90 * dt::OneSecond : dt::OneSecond;
             // Breaks here and there, and now and then two in a row: a lone start.
             const unsigned roll = r.Next() % 20011;
             it.Interrupt = roll < 3 || (i > 0 && fd.Items[i - 1].Interrupt && roll < 5000);
@@ -762,7 +767,8 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
                 },
                 bin ? -0.1 : 10, bin ? 1.1 : 30, zoomed ? from : 0, zoomed ? from + n * 0.55 * dt::OneSecond : 0, width,
                 1000,
-                std::to_string(c.perColumn) + " a column" + (c.pieces ? ", in pieces" : "") + (zoomed ? ", zoomed" : ""));
+                std::to_string(c.perColumn) + " a column" + (c.pieces ? ", in pieces" : "") +
+                    (c.uneven ? ", uneven" : "") + (zoomed ? ", zoomed" : ""));
         }
     }
 }
