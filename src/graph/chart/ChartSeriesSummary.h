@@ -65,15 +65,17 @@ public:
     class TBuilder {
     public:
         TBuilder(TSeriesSummary &ASummary, int AExpected);
-        void Add(double y, TPointKind kind)
+        [[gnu::always_inline]] void Add(double y, TPointKind kind)
         {
             // A point that is not a number breaks the line as a pen-up does.
             const bool finite = std::isfinite(y);
-            if (kind != TPointKind::Line || !finite)
+            if (kind != TPointKind::Line || !finite) {
                 m_s.m_breaks.push_back(m_n);
-            m_s.m_allFinite = m_s.m_allFinite && finite;
-            m_flat = m_flat && (m_n == 0 || y == m_firstY);
-            m_firstY = m_n == 0 ? y : m_firstY;
+                m_s.m_allFinite = m_s.m_allFinite && finite;
+            }
+            if (m_n == 0)
+                m_firstY = y;
+            m_flat = m_flat && y == m_firstY;
             if (m_in == 0 || y < m_lowY)
                 m_lowY = y, m_low = m_in;
             if (m_in == 0 || y > m_highY)
