@@ -109,7 +109,7 @@ struct TBlockValidity {
     {
         Low = v < Low ? v : Low;
         High = v > High ? v : High;
-        NaN = NaN || std::isnan(v);
+        NaN = NaN | (v != v);
     }
     // Whether every value added since the last call was valid (none added: true); starts anew.
     bool BlockValid(const TQuorChannelInfo &AChannel)
@@ -198,8 +198,14 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     line.m_q.resize(std::size_t(n));
     std::int16_t *steps = line.m_q.data();
     double minY = 0, maxY = 0;
+    // Read here, not through Item(): the summary's growth is a call the compiler cannot see
+    // through, after which it would read the layout anew for every sample.
+    const std::byte *const base = line.m_base;
+    const std::size_t stride = line.m_stride;
     for (int s = 0; s < n; ++s) {
-        const TFlatItem &item = line.Item(s);
+        const TFlatItem &item = base
+                                    ? *std::launder(reinterpret_cast<const TFlatItem *>(base + std::size_t(s) * stride))
+                                    : (*line.m_items)[s];
         double key = RawOf<V>(item);
         if constexpr (!analog)
             key = key != 0 ? 1 : stateZero;

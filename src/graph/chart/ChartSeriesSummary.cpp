@@ -16,29 +16,31 @@ TSeriesSummary::TBuilder::TBuilder(TSeriesSummary &ASummary, int AExpected)
 }
 
 // Every block comes after the blocks folded before it, so of equal values the one kept is
-// already the first: a strict comparison is enough.
+// already the first: a strict comparison is enough. A block that completes one of the size
+// above goes on into it, size by size.
 void TSeriesSummary::TBuilder::Fold(std::size_t level, int low, double lowY, int high, double highY)
 {
-    if (level >= std::size_t(MaxLevels))
-        return; // the largest blocks are read one by one
-    if (m_open.size() <= level) {
-        m_open.resize(level + 1);
-        if (m_s.m_levels.size() <= level) {
-            m_s.m_levels.resize(level + 1);
-            m_s.m_levels[level].reserve((std::size_t(m_expected) >> (BlockShift * (level + 2))) + 1);
+    // The largest blocks are read one by one.
+    for (; level < std::size_t(MaxLevels); ++level) {
+        if (m_open.size() <= level) {
+            m_open.resize(level + 1);
+            if (m_s.m_levels.size() <= level) {
+                m_s.m_levels.resize(level + 1);
+                m_s.m_levels[level].reserve((std::size_t(m_expected) >> (BlockShift * (level + 2))) + 1);
+            }
         }
+        Open &o = m_open[level];
+        if (o.blocks == 0 || lowY < o.lowY)
+            o.low = low, o.lowY = lowY;
+        if (o.blocks == 0 || highY > o.highY)
+            o.high = high, o.highY = highY;
+        if (++o.blocks < BlockSize)
+            return;
+        const Open done = o;
+        o.blocks = 0;
+        Push(level, done);
+        low = done.low, lowY = done.lowY, high = done.high, highY = done.highY;
     }
-    Open &o = m_open[level];
-    if (o.blocks == 0 || lowY < o.lowY)
-        o.low = low, o.lowY = lowY;
-    if (o.blocks == 0 || highY > o.highY)
-        o.high = high, o.highY = highY;
-    if (++o.blocks < BlockSize)
-        return;
-    const Open done = o;
-    o.blocks = 0;
-    Push(level, done);
-    Fold(level + 1, done.low, done.lowY, done.high, done.highY);
 }
 
 // A block's two points as offsets from its first point.
