@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-std::shared_ptr<TFlatBulkBlock> TFlatBulkBlock::Allocate(std::size_t ABytes)
+std::shared_ptr<TFlatBulkBlock> TFlatBulkBlock::Allocate(std::size_t ABytes, std::size_t AMinBytes)
 {
-    if (ABytes < MinBytes)
+    if (ABytes < AMinBytes)
         return nullptr;
     const auto page = std::size_t(sysconf(_SC_PAGESIZE));
     const std::size_t size = (ABytes + page - 1) & ~(page - 1);

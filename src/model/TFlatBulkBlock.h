@@ -13,9 +13,9 @@ public:
     // Smaller blocks gain nothing over the ordinary allocation.
     static constexpr std::size_t MinBytes = std::size_t(1) << 21;
 
-    // A block of at least ABytes bytes (zeroed by the kernel), or nullptr for less than MinBytes
-    // or when the system has none to give; the caller then allocates as usual.
-    static std::shared_ptr<TFlatBulkBlock> Allocate(std::size_t ABytes);
+    // A block of at least ABytes bytes (zeroed by the kernel), or nullptr for less than
+    // AMinBytes or when the system has none to give; the caller then allocates as usual.
+    static std::shared_ptr<TFlatBulkBlock> Allocate(std::size_t ABytes, std::size_t AMinBytes = MinBytes);
     // Room that Take(ABytes) uses up.
     static constexpr std::size_t SliceBytes(std::size_t ABytes) { return (ABytes + 63) & ~std::size_t(63); }
     ~TFlatBulkBlock();
@@ -24,6 +24,7 @@ public:
 
     std::byte *Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
+    bool Holds(const void *p) const { return p >= m_data && p < m_data + m_size; }
 
     // Hands out consecutive parts of the block, each aligned to 64 bytes (a cache line, so that
     // lists filled by different threads share none); nullptr when the block has no ABytes left.

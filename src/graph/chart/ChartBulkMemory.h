@@ -4,6 +4,8 @@
 // history graph's channels. An array of megabytes then costs a few page faults where small
 // pages cost hundreds or thousands (opening a graph window takes them all at once), and a fresh
 // picture needs no clearing, since the kernel's zeroed pages are transparent already.
+#include "model/TFlatBulkBlock.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -21,25 +23,10 @@ std::size_t ChartBulkBytes();
 // transparent can be left out); otherwise it was filled.
 QImage TransparentPicture(const QSize &ASize, qreal ARatio, bool &AFresh);
 
-// One block of fresh memory handed out in consecutive parts, for the arrays of one graph; it
-// lives as long as any part of it is held.
-class TChartBulkBlock {
-public:
-    // A block of ABytes, or nullptr when it would gain nothing (too small) or the system has
-    // none: the arrays then come from the heap.
-    static std::shared_ptr<TChartBulkBlock> Allocate(std::size_t ABytes);
-    ~TChartBulkBlock();
-    TChartBulkBlock(const TChartBulkBlock &) = delete;
-    TChartBulkBlock &operator=(const TChartBulkBlock &) = delete;
-    // ABytes of the block (aligned to 64 bytes), nullptr when it has no room left.
-    std::byte *Take(std::size_t ABytes);
-    bool Holds(const void *p) const { return p >= m_data && p < m_data + m_size; }
-
-private:
-    TChartBulkBlock(std::byte *AData, std::size_t ASize) : m_data(AData), m_size(ASize) {}
-    std::byte *m_data;
-    std::size_t m_size, m_used = 0;
-};
+// A block of fresh memory of at least ABytes for the arrays of one graph, counted in
+// ChartBulkBytes() while it is held; nullptr when it would gain nothing (too small) or the
+// system has none: the arrays then come from the heap.
+std::shared_ptr<TFlatBulkBlock> ChartBulkBlock(std::size_t ABytes);
 
 // An allocator that takes from a bulk block while it has room, from the heap otherwise (and
 // always without a block).
@@ -47,7 +34,7 @@ template <class T> class TChartBulkAllocator {
 public:
     using value_type = T;
     TChartBulkAllocator() noexcept = default;
-    explicit TChartBulkAllocator(std::shared_ptr<TChartBulkBlock> ABlock) noexcept : Block(std::move(ABlock)) {}
+    explicit TChartBulkAllocator(std::shared_ptr<TFlatBulkBlock> ABlock) noexcept : Block(std::move(ABlock)) {}
     template <class U> TChartBulkAllocator(const TChartBulkAllocator<U> &AOther) noexcept : Block(AOther.Block) {}
     T *allocate(std::size_t n)
     {
@@ -77,5 +64,5 @@ public:
         return Block == AOther.Block;
     }
 
-    std::shared_ptr<TChartBulkBlock> Block;
+    std::shared_ptr<TFlatBulkBlock> Block;
 };

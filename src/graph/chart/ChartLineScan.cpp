@@ -268,7 +268,7 @@ bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineR
         hint = e - j;
         points.Prefetch(e - 1 + Ahead * (hint + 1));
         if (e > j) {
-            // The points a..e-1 widen the column by their extremes; the last is the run's point.
+            // The points j..e-1 widen the column by their extremes; the last is the run's point.
             double lowY, highY;
             points.Extremes(j, e, lowY, highY);
             for (const double y : {lowY, highY}) {

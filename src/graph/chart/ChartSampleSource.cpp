@@ -30,7 +30,7 @@ bool TSampleSource::ValueOfType(std::uint8_t AItemType, TValue &AValue)
 }
 
 TSampleSource::TSampleSource(std::shared_ptr<const void> AKeep, const TFlatItemList &AItems, TValue AValue,
-                             double AStep, int AAlarm, const std::shared_ptr<TChartBulkBlock> &ASteps)
+                             double AStep, int AAlarm, const std::shared_ptr<TFlatBulkBlock> &ASteps)
     : m_keep(std::move(AKeep)), m_items(&AItems), m_base(AItems.ContiguousItems()), m_stride(AItems.ItemSize()),
       m_value(AValue), m_step(AStep), m_zero(std::nearbyint(0.0 / AStep) * AStep),
       m_one(std::nearbyint(1.0 / AStep) * AStep), m_alarm(AAlarm), m_alarmY(AAlarm - 1),
@@ -52,7 +52,7 @@ std::size_t TSampleSource::OwnBytes() const
 class TSampleSource::TMaker {
 public:
     TMaker(const std::shared_ptr<const void> &AKeep, const TFlatItemList &AItems, TValue AValue, double AStep,
-           int AAlarm, const std::shared_ptr<TChartBulkBlock> &ASteps = nullptr)
+           int AAlarm, const std::shared_ptr<TFlatBulkBlock> &ASteps = nullptr)
         : m_source(new TSampleSource(AKeep, AItems, AValue, AStep, AAlarm, ASteps)),
           m_summary(*m_source->m_summary, AAlarm ? 0 : AItems.Count())
     {}
@@ -259,7 +259,7 @@ bool TSampleSource::TMaker::ReadAs(TLines &ALines, const TFlatData &AData, bool 
 }
 
 bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
-                         TChannel &AOut, const std::shared_ptr<TChartBulkBlock> &ASteps)
+                         TChannel &AOut, const std::shared_ptr<TFlatBulkBlock> &ASteps)
 {
     const TFlatItemList &items = AData.Items;
     TValue value;

@@ -50,7 +50,7 @@ public:
     // ASteps, when given, holds the channel's 16-bit value steps (one block for all channels of a
     // graph).
     static bool Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
-                     TChannel &AOut, const std::shared_ptr<TChartBulkBlock> &ASteps = nullptr);
+                     TChannel &AOut, const std::shared_ptr<TFlatBulkBlock> &ASteps = nullptr);
 
     ~TSampleSource();
     TSampleSource(const TSampleSource &) = delete;
@@ -174,7 +174,7 @@ private:
         int point, sample;
     };
     TSampleSource(std::shared_ptr<const void> AKeep, const TFlatItemList &AItems, TValue AValue, double AStep,
-                  int AAlarm, const std::shared_ptr<TChartBulkBlock> &ASteps);
+                  int AAlarm, const std::shared_ptr<TFlatBulkBlock> &ASteps);
     class TMaker;
 
     [[gnu::always_inline]] const TFlatItem &Item(int s) const

@@ -30,11 +30,7 @@ void TSeriesSummary::TBuilder::Fold(std::size_t level, int low, double lowY, int
             }
         }
         Open &o = m_open[level];
-        if (o.blocks == 0 || lowY < o.lowY)
-            o.low = low, o.lowY = lowY;
-        if (o.blocks == 0 || highY > o.highY)
-            o.high = high, o.highY = highY;
-        if (++o.blocks < BlockSize)
+        if (!o.Take(low, lowY, high, highY))
             return;
         const Open done = o;
         o.blocks = 0;

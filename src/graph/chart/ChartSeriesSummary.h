@@ -106,12 +106,7 @@ public:
             m_s.m_first.push_back(std::uint8_t(m_low | (m_high << BlockShift)));
             m_in = 0;
             if (!m_open.empty() && m_open[0].blocks < BlockSize - 1) {
-                Open &o = m_open[0];
-                if (o.blocks == 0 || m_lowY < o.lowY)
-                    o.low = base + m_low, o.lowY = m_lowY;
-                if (o.blocks == 0 || m_highY > o.highY)
-                    o.high = base + m_high, o.highY = m_highY;
-                ++o.blocks;
+                m_open[0].Take(base + m_low, m_lowY, base + m_high, m_highY);
                 return;
             }
             Fold(0, base + m_low, m_lowY, base + m_high, m_highY);
@@ -120,6 +115,15 @@ public:
         struct Open {
             int low = 0, high = 0, blocks = 0;
             double lowY = 0, highY = 0;
+            // A block of the size below goes in; true when this one is complete.
+            [[gnu::always_inline]] bool Take(int ALow, double ALowY, int AHigh, double AHighY)
+            {
+                if (blocks == 0 || ALowY < lowY)
+                    low = ALow, lowY = ALowY;
+                if (blocks == 0 || AHighY > highY)
+                    high = AHigh, highY = AHighY;
+                return ++blocks == BlockSize;
+            }
         };
         void Fold(std::size_t level, int low, double lowY, int high, double highY);
         void Push(std::size_t level, const Open &done);

@@ -1,6 +1,7 @@
 #include "graph/window/uQuorViewerChart.h"
 #include "graph/window/uLightGraphNotes.h"
 
+#include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/ChartSampleSource.h"
 #include "graph/templates/TGraphPatterns.h"
 #include "model/TFlatBulkBlock.h"
@@ -139,15 +140,15 @@ std::shared_ptr<TFlatBulkBlock> PointBlockFor(const TFlatDataLists &Lists)
 }
 
 // One block for the 16-bit value steps of every channel read in place (a step per sample).
-std::shared_ptr<TChartBulkBlock> StepBlockFor(const TFlatDataLists &Lists)
+std::shared_ptr<TFlatBulkBlock> StepBlockFor(const TFlatDataLists &Lists)
 {
     std::size_t bytes = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
         if (BuiltKindOf(fd))
-            bytes += (std::size_t(fd.Items.Count()) * sizeof(std::int16_t) + 63) & ~std::size_t(63);
+            bytes += TFlatBulkBlock::SliceBytes(std::size_t(fd.Items.Count()) * sizeof(std::int16_t));
     }
-    return TChartBulkBlock::Allocate(bytes);
+    return ChartBulkBlock(bytes);
 }
 
 // Room for the points of a channel series (one per sample, fewer only for invalid samples)
@@ -190,7 +191,7 @@ std::int32_t StateAfter(const TSeriesData &AData, bool AOn)
 // The series of an entry read from its samples where they are; false when they cannot be (a
 // sample that is not valid), and nothing was set.
 bool ReadInPlace(TfGraphForm &Form, int s, const TFlatData &fd, const std::shared_ptr<const void> &keep, bool IsBinary,
-                 bool HasAlarmSeries, double step, const std::shared_ptr<TChartBulkBlock> &steps)
+                 bool HasAlarmSeries, double step, const std::shared_ptr<TFlatBulkBlock> &steps)
 {
     TSampleSource::TChannel src;
     if (!keep || !TSampleSource::Make(keep, fd, step, HasAlarmSeries, src, steps))
@@ -246,7 +247,7 @@ void BuildHistorySeries(TfGraphForm &Form, const TFlatDataLists &Lists, const st
     // Series read in place need no room for copies; those that cannot be take theirs from the
     // heap.
     const std::shared_ptr<TFlatBulkBlock> block = keep ? nullptr : PointBlockFor(Lists);
-    const std::shared_ptr<TChartBulkBlock> steps = keep ? StepBlockFor(Lists) : nullptr;
+    const std::shared_ptr<TFlatBulkBlock> steps = keep ? StepBlockFor(Lists) : nullptr;
     int StackCount = 0, PlainCount = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
