@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -372,8 +373,8 @@ TEST(SampleSource, ItsSummaryIsTheOneOfACopy)
             ASSERT_EQ(h1, h2) << a << ".." << b << (reserved ? "" : " in chunks");
             ASSERT_EQ(made.NextBreak(a, b), own.NextBreak(a, b)) << a << ".." << b;
         }
-        // Its values in 2 bytes a point and the summary in less than one.
-        EXPECT_LT(double(src.Line->OwnBytes()), 2.7 * n);
+        // Its values in 2 bytes a point, the times in 0.375 and the summary in less than one.
+        EXPECT_LT(double(src.Line->OwnBytes()), 3.1 * n);
     }
 }
 
@@ -412,5 +413,93 @@ TEST(SampleSource, AnAlarmLinesSummaryIsTheOneOfACopy)
         EXPECT_EQ(made.Breaks(), own.Breaks()) << k;
         EXPECT_EQ(made.AllFinite(), own.AllFinite()) << k;
         EXPECT_EQ(made.Bytes(), std::size_t(made.Breaks().capacity() * sizeof(int))) << k;
+    }
+}
+
+// A crowded pixel column's walk reads a line's times through its step view, which keeps times
+// that come at a steady pace in a few bits each: every time it gives is the sample's own to the
+// last bit, at any pace, across a gap, a clock set back, repeated times, the turn of the times'
+// exponent, before 1899 and at times that are not numbers, for any count of samples; and times
+// at a steady pace are kept so (the walk then never reads the samples for them).
+TEST(SampleSource, TimesThroughTheStepViewAreTheSamplesToTheBit)
+{
+    const double day2026 = dt::encodeDateTime(2026, 1, 1), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *name;
+        int count;
+        std::function<double(int, Lcg &)> time;
+        double keptAtLeast; // share of the words kept as steps
+    };
+    const Case cases[] = {
+        {"every minute", 10000, [&](int i, Lcg &) { return day2026 + i * dt::OneMinute; }, 1},
+        {"every tenth of a second", 5000, [&](int i, Lcg &) { return day2026 + i * 0.1 * dt::OneSecond; }, 1},
+        {"every hour", 3000, [&](int i, Lcg &) { return day2026 + i * dt::OneHour; }, 1},
+        {"summed minute by minute", 4000,
+         [t = day2026](int i, Lcg &) mutable { return i == 0 ? t : (t += dt::OneMinute); }, 0},
+        {"a gap now and then", 6400,
+         [&](int i, Lcg &) { return day2026 + (i + (i / 700) * 5000) * dt::OneMinute; }, 0.8},
+        {"a few units of the last bit off a steady pace", 3000,
+         [&](int i, Lcg &r) {
+             double t = day2026 + i * dt::OneMinute;
+             for (unsigned k = r.Next() % 4; k > 0; --k)
+                 t = std::nextafter(t, 1e9);
+             return t;
+         },
+         0},
+        {"two units of the last bit more now and then", 3000,
+         [&](int i, Lcg &) {
+             std::uint64_t bits;
+             std::memcpy(&bits, &day2026, sizeof bits);
+             bits += std::uint64_t(i) * 1000000 + 2 * std::uint64_t(i / 5);
+             double t;
+             std::memcpy(&t, &bits, sizeof t);
+             return t;
+         },
+         0},
+        {"off the second", 3000, [&](int i, Lcg &r) { return day2026 + (i + (r.Next() % 1000) / 1000.0) * dt::OneSecond; }, 0},
+        {"repeated and set back", 2000,
+         [&](int i, Lcg &r) { return day2026 + (i / 3 - (r.Next() % 50 == 0 ? 7 : 0)) * dt::OneMinute; }, 0},
+        {"across 1989-09-16 (2^15 days)", 3000, [](int i, Lcg &) { return 32768 + (i - 1500) * dt::OneMinute; }, 0.9},
+        {"before 1899-12-30 and at 0", 2000, [](int i, Lcg &) { return (i - 1000) * dt::OneMinute; }, 0.3},
+        {"not numbers now and then", 2000,
+         [&](int i, Lcg &) {
+             return i % 301 == 5 ? nan : i % 401 == 9 ? std::numeric_limits<double>::infinity() : day2026 + i * dt::OneMinute;
+         },
+         0.6},
+        {"one sample", 1, [&](int, Lcg &) { return day2026; }, 1},
+        {"63 samples", 63, [&](int i, Lcg &) { return day2026 + i * dt::OneSecond; }, 1},
+        {"65 samples", 65, [&](int i, Lcg &) { return day2026 + i * dt::OneSecond; }, 1},
+        {"1000037 samples", 1000037, [&](int i, Lcg &) { return day2026 + i * 10 * dt::OneSecond; }, 1},
+    };
+    for (const Case &c : cases) {
+        TDeviceChannel dc;
+        dc.DataType = dtRqAnlg;
+        dc.DevType = 1;
+        dc.DecimalPlaces = 1;
+        TQuorChannelInfo ch(dc);
+        TFlatData fd(&ch);
+        fd.Items.Reserve(c.count);
+        Lcg r{7};
+        for (int i = 0; i < c.count; ++i) {
+            TFlatItem &it = fd.Items.Add();
+            it.SetDateTime(c.time(i, r));
+            it.As<TFlatItemAnlg>()->Value = 20 + (i % 7) * 0.1;
+        }
+        TSampleSource::TChannel src;
+        ASSERT_TRUE(TSampleSource::Make(nullptr, fd, 0.1, false, src)) << c.name;
+        TSampleSource::TStepView view;
+        ASSERT_TRUE(src.Line->StepView(view)) << c.name;
+        ASSERT_NE(view.Times, nullptr) << c.name;
+        int wrong = 0;
+        for (int i = 0; i < c.count; ++i)
+            if (!same(view.X(i), fd.Items[i].DateTime()) && ++wrong <= 3)
+                ADD_FAILURE() << c.name << ": point " << i << " at " << view.X(i) << ", its sample at "
+                              << fd.Items[i].DateTime();
+        EXPECT_EQ(wrong, 0) << c.name;
+        const int words = (c.count + TTimeWord::Size - 1) / TTimeWord::Size;
+        int kept = 0;
+        for (int w = 0; w < words; ++w)
+            kept += view.Times[w].Kept();
+        EXPECT_GE(kept, c.keptAtLeast * words) << c.name << ": " << kept << " of " << words << " words kept";
     }
 }

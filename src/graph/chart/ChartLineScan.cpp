@@ -114,11 +114,14 @@ private:
     // one Y): the columns up to the last of them are crossed at once. False when that lies
     // right of the clip.
     bool SkipFlat(int &i, TLineRaster::Run &run, double py, const TLineRaster::ColumnFill &fill);
-    // The first index from j on (below limit) of a point at or right of colEnd, searched from
-    // j + hint outwards; limit when there is none. Point j - 1 lies left of colEnd. before(i):
-    // whether point i lies left of it.
-    template <class Before>
-    [[gnu::always_inline]] static int ColumnEnd(const Before &before, int j, int hint, int limit);
+    // The first index from j on (below limit) of a point at or right of the column's border
+    // colEnd, searched from j + hint outwards; limit when there is none. Point j - 1 lies left of
+    // it. pxOf(i): the pixel X of point i. The pixel X of the points either side of the border
+    // come back in pxBefore (when the index found is beyond j) and pxAt (when it is below limit),
+    // so that the walk does not work them out again.
+    template <class PxOf>
+    [[gnu::always_inline]] static int ColumnEnd(const PxOf &pxOf, double colEnd, int j, int hint, int limit,
+                                                double &pxBefore, double &pxAt);
     void Stub(double x, double y) const;
     // The step into a later column: false when the point lies right of the clip. Inlined only
     // into the column loop: in the point-by-point walk it would crowd the registers of every
@@ -262,9 +265,9 @@ bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineR
     int j = i + 1; // the first point not taken
     bool inside = true;
     while (j < brk) {
-        const double colEnd = run.End();
-        const int e = ColumnEnd([&](int k) [[gnu::always_inline]] { return kx0 + kx1 * points.X(k) < colEnd; }, j,
-                                hint, brk);
+        double pxBefore = 0, px = 0;
+        const int e = ColumnEnd([&](int k) [[gnu::always_inline]] { return kx0 + kx1 * points.X(k); }, run.End(), j,
+                                hint, brk, pxBefore, px);
         hint = e - j;
         points.Prefetch(e - 1 + Ahead * (hint + 1));
         if (e > j) {
@@ -276,14 +279,13 @@ bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineR
                 run.lo = std::min(run.lo, py);
                 run.hi = std::max(run.hi, py);
             }
-            run.x = kx0 + kx1 * points.X(e - 1);
+            run.x = pxBefore;
             run.y = vy0 + vy1 * points.Y(e - 1);
         }
         if (e >= brk) {
             j = e;
             break;
         }
-        const double px = kx0 + kx1 * points.X(e);
         if (!std::isfinite(px)) {
             j = e; // a time that is not a number: the walk takes it on
             break;
@@ -316,13 +318,20 @@ template <TJoin Join> void TLineScan<Join>::TPoints::Extremes(int a, int b, doub
 // before ended and widens by doubling steps from there, so a column costs a few reads of X at
 // any density.
 template <TJoin Join>
-template <class Before>
-inline int TLineScan<Join>::ColumnEnd(const Before &before, int j, int hint, int limit)
+template <class PxOf>
+inline int TLineScan<Join>::ColumnEnd(const PxOf &pxOf, double colEnd, int j, int hint, int limit, double &pxBefore,
+                                      double &pxAt)
 {
     if (j >= limit)
         return j;
     // lo: a point before the border (the one before j is); hi: the first at or past it, or limit.
     int lo = j - 1, hi = limit;
+    const auto before = [&](int k) [[gnu::always_inline]] {
+        const double x = pxOf(k);
+        const bool left = x < colEnd;
+        (left ? pxBefore : pxAt) = x;
+        return left;
+    };
     const int probe = std::min(j + hint, limit - 1);
     if (before(probe)) {
         lo = probe;

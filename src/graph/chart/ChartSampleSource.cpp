@@ -34,7 +34,7 @@ TSampleSource::TSampleSource(std::shared_ptr<const void> AKeep, const TFlatItemL
     : m_keep(std::move(AKeep)), m_items(&AItems), m_base(AItems.ContiguousItems()), m_stride(AItems.ItemSize()),
       m_value(AValue), m_step(AStep), m_zero(std::nearbyint(0.0 / AStep) * AStep),
       m_one(std::nearbyint(1.0 / AStep) * AStep), m_alarm(AAlarm), m_alarmY(AAlarm - 1),
-      m_q(TChartBulkAllocator<std::int16_t>(ASteps)), m_summary(std::make_unique<TSeriesSummary>())
+      m_q(TChartBulkAllocator<std::int16_t>(ASteps)), m_times(TChartBulkAllocator<TTimeWord>(ASteps)), m_summary(std::make_unique<TSeriesSummary>())
 {
     if (m_alarm)
         m_minY = m_maxY = m_alarmY;
@@ -45,6 +45,7 @@ TSampleSource::~TSampleSource() = default;
 std::size_t TSampleSource::OwnBytes() const
 {
     return sizeof(*this) + m_runs.capacity() * sizeof(Run) + m_q.capacity() * sizeof(std::int16_t) +
+           m_times.capacity() * sizeof(TTimeWord) +
            sizeof(TSeriesSummary) + m_summary->Bytes();
 }
 
@@ -202,10 +203,28 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     // through, after which it would read the layout anew for every sample.
     const std::byte *const base = line.m_base;
     const std::size_t stride = line.m_stride;
+    const auto itemAt = [&](int s) -> const TFlatItem & {
+        return base ? *std::launder(reinterpret_cast<const TFlatItem *>(base + std::size_t(s) * stride))
+                    : (*line.m_items)[s];
+    };
+    // The times, word by word, where the walk reads them through a step view.
+    bool timed = base != nullptr;
+    if (timed)
+        line.m_times.resize((std::size_t(n) + TTimeWord::Size - 1) / TTimeWord::Size);
+    TTimeStepsBuilder times(line.m_times.data());
     for (int s = 0; s < n; ++s) {
-        const TFlatItem &item = base
-                                    ? *std::launder(reinterpret_cast<const TFlatItem *>(base + std::size_t(s) * stride))
-                                    : (*line.m_items)[s];
+        const TFlatItem &item = itemAt(s);
+        if (timed) {
+            const int inWord = s & (TTimeWord::Size - 1);
+            if (inWord == 0) {
+                const int last = std::min(s + TTimeWord::Size - 1, n - 1);
+                times.Begin(s, item.DateTime(), itemAt(last).DateTime(), last - s);
+            } else {
+                times.Add(s, item.DateTime());
+            }
+            if (inWord == TTimeWord::Size - 1 || s == n - 1)
+                times.End();
+        }
         double key = RawOf<V>(item);
         if constexpr (!analog)
             key = key != 0 ? 1 : stateZero;
@@ -227,6 +246,9 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
                 compact = false;
                 line.m_q.clear();
                 line.m_q.shrink_to_fit();
+                timed = false; // the times are read through a step view only
+                line.m_times.clear();
+                line.m_times.shrink_to_fit();
             }
         }
         minY = s == 0 || y < minY ? y : minY;

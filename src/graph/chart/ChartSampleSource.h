@@ -9,6 +9,7 @@
 // points of its own, and such a channel keeps a copy.
 #include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/ChartPoints.h"
+#include "graph/chart/ChartTimeSteps.h"
 #include "model/TFlatItemList.h"
 
 #include <algorithm>
@@ -138,8 +139,14 @@ public:
         const std::int16_t *Steps = nullptr;
         double QBase = 0, Step = 0;
         int Count = 0;
+        const TTimeWord *Times = nullptr; // the times at a steady pace, where they were kept so
         [[gnu::always_inline]] double X(int i) const
         {
+            if (Times) {
+                const TTimeWord &w = Times[i >> TTimeWord::Shift];
+                if (w.Kept())
+                    return w.At(i & (TTimeWord::Size - 1));
+            }
             return std::launder(reinterpret_cast<const TFlatItem *>(Base + std::size_t(i) * Stride))->DateTime();
         }
         [[gnu::always_inline]] double YOfKey(int k) const { return (QBase + k) * Step; }
@@ -149,10 +156,14 @@ public:
         {
             if (i < 0 || i + 1 >= Count)
                 return;
+            __builtin_prefetch(Steps + i);
+            if (Times && Times[i >> TTimeWord::Shift].Kept()) {
+                __builtin_prefetch(Times + (i >> TTimeWord::Shift));
+                return;
+            }
             const std::byte *at = Base + std::size_t(i) * Stride;
             for (const std::byte *p = at; p <= at + Stride + 63; p += 64)
                 __builtin_prefetch(p);
-            __builtin_prefetch(Steps + i);
         }
     };
     // False where the points are not kept so (an alarm line, samples in pieces, values beyond
@@ -161,7 +172,7 @@ public:
     {
         if (m_alarm || m_q.empty() || !m_base)
             return false;
-        AView = {m_base, m_stride, m_q.data(), m_qBase, m_step, m_count};
+        AView = {m_base, m_stride, m_q.data(), m_qBase, m_step, m_count, m_times.empty() ? nullptr : m_times.data()};
         return true;
     }
     // Bytes the source holds beside the samples (its summary and runs).
@@ -211,6 +222,9 @@ private:
     // to the last bit.
     std::vector<std::int16_t, TChartBulkAllocator<std::int16_t>> m_q;
     double m_qBase = 0;
+    // The times of the points, word by word (ChartTimeSteps.h), where the samples lie in one
+    // chunk and the values are kept as steps.
+    std::vector<TTimeWord, TChartBulkAllocator<TTimeWord>> m_times;
     int m_count = 0;
     double m_minY = 0, m_maxY = 0;
     std::unique_ptr<TSeriesSummary> m_summary;

@@ -139,14 +139,17 @@ std::shared_ptr<TFlatBulkBlock> PointBlockFor(const TFlatDataLists &Lists)
     return TFlatBulkBlock::Allocate(bytes);
 }
 
-// One block for the 16-bit value steps of every channel read in place (a step per sample).
+// One block for the 16-bit value steps and the time words of every channel read in place.
 std::shared_ptr<TFlatBulkBlock> StepBlockFor(const TFlatDataLists &Lists)
 {
     std::size_t bytes = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
-        if (BuiltKindOf(fd))
-            bytes += TFlatBulkBlock::SliceBytes(std::size_t(fd.Items.Count()) * sizeof(std::int16_t));
+        if (BuiltKindOf(fd)) {
+            const std::size_t n = std::size_t(fd.Items.Count());
+            bytes += TFlatBulkBlock::SliceBytes(n * sizeof(std::int16_t)) +
+                     TFlatBulkBlock::SliceBytes((n + TTimeWord::Size - 1) / TTimeWord::Size * sizeof(TTimeWord));
+        }
     }
     return ChartBulkBlock(bytes);
 }

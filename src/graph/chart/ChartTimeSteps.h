@@ -1,0 +1,88 @@
+#pragma once
+// The times of a line's points kept exactly in about three bits a point, where they come at a
+// steady pace. Loggers store at a fixed interval, so over 64 points in a row the times, taken as
+// the 64-bit integers of their bits (which order non-negative doubles as their values do), go up
+// by one of two neighbouring numbers, q or q + 1, whatever the rounding of each. A word of 64
+// points keeps the first time's bits, q and a bit a point (whether it came q + 1 after the one
+// before), and any time of the word is rebuilt from them to the last bit. A crowded pixel
+// column's walk then reads 24 bytes for 64 points, in order, instead of a 40-byte sample every
+// 2 KB; where the pace breaks inside a word (a gap, a clock set, times not on a steady grid, a
+// negative or non-finite time), that word's times are read from the samples.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+struct TTimeWord {
+    static constexpr int Shift = 6, Size = 1 << Shift;
+    std::uint64_t First = 0; // bits of the word's first time
+    std::int64_t Step = -1;  // q; below 0: the word's times are read from the samples
+    std::uint64_t More = 0;  // bit j (1..63): point j came q + 1 after point j - 1
+
+    bool Kept() const { return Step >= 0; }
+    // The time of point j (0..63) of a kept word.
+    [[gnu::always_inline]] double At(int j) const
+    {
+        const std::uint64_t below = (~std::uint64_t(0) >> (63 - j)) & ~std::uint64_t(1);
+        const std::uint64_t bits = First + std::uint64_t(j) * std::uint64_t(Step) + Ones(More & below);
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        return x;
+    }
+    // Set bits of v, inline: without a target that has the instruction, the library's count is a
+    // call.
+    [[gnu::always_inline]] static std::uint64_t Ones(std::uint64_t v)
+    {
+        v = v - ((v >> 1) & 0x5555555555555555u);
+        v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return (v * 0x0101010101010101u) >> 56;
+    }
+    static std::uint64_t BitsOf(double x)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return bits;
+    }
+};
+
+// Builds the words of a line from its points' times in order, one at a time; a word's q comes
+// from its first and last time, which the caller hands over when the word begins.
+class TTimeStepsBuilder {
+public:
+    explicit TTimeStepsBuilder(TTimeWord *AWords) : m_words(AWords) {}
+    // Point i (in order from 0) at time x; at the first point of a word (i % 64 == 0), ALast is
+    // the time of the word's last point and ALastOffset its place in the word (0..63).
+    [[gnu::always_inline]] void Begin(int i, double x, double ALast, int ALastOffset)
+    {
+        m_word = m_words + (i >> TTimeWord::Shift);
+        m_prev = m_word->First = TTimeWord::BitsOf(x);
+        m_more = 0;
+        m_off = 0;
+        const std::uint64_t last = TTimeWord::BitsOf(ALast);
+        // Only non-negative times order as their bits; the word is then kept if every step is q
+        // or q + 1.
+        const bool ordered = std::int64_t(m_prev) >= 0 && std::int64_t(last) >= std::int64_t(m_prev);
+        m_q = !ordered ? -1 : ALastOffset > 0 ? std::int64_t((last - m_prev) / std::uint64_t(ALastOffset)) : 0;
+    }
+    [[gnu::always_inline]] void Add(int i, double x)
+    {
+        const std::uint64_t bits = TTimeWord::BitsOf(x);
+        const std::uint64_t d = bits - m_prev - std::uint64_t(m_q);
+        m_off |= d;
+        m_more |= (d & 1) << (i & (TTimeWord::Size - 1));
+        m_prev = bits;
+    }
+    // After the word's last point.
+    [[gnu::always_inline]] void End()
+    {
+        const bool kept = m_q >= 0 && (m_off >> 1) == 0;
+        m_word->Step = kept ? m_q : -1;
+        m_word->More = kept ? m_more : 0;
+    }
+
+private:
+    TTimeWord *m_words;
+    TTimeWord *m_word = nullptr;
+    std::uint64_t m_prev = 0, m_more = 0, m_off = 0; // m_off: the steps' bits above 1 or'ed
+    std::int64_t m_q = -1;
+};
