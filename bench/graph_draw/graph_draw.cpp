@@ -100,9 +100,11 @@ struct Times {
 };
 
 // Profiling aid: with GRAPH_DRAW_PERF_CTL naming the control fifo of `perf record --control`,
-// the profile covers the opens only.
-void perfControl(const char *what)
+// the profile covers the opens only, or with GRAPH_DRAW_PERF_MOVES set the replots and moves.
+void perfControl(const char *what, bool moves = false)
 {
+    if (moves != (std::getenv("GRAPH_DRAW_PERF_MOVES") != nullptr))
+        return;
     if (const char *fifo = std::getenv("GRAPH_DRAW_PERF_CTL")) {
         if (FILE *f = std::fopen(fifo, "w")) {
             std::fputs(what, f);
@@ -136,6 +138,7 @@ Times measure(int samples, int channels)
     t.bytesPerSample = (liveBytes() - before) / samples;
 
     const int rounds = std::getenv("GRAPH_DRAW_ROUNDS") ? std::atoi(std::getenv("GRAPH_DRAW_ROUNDS")) : 20;
+    perfControl("enable\n", true);
     timer.restart();
     for (int i = 0; i < rounds; ++i)
         form->chMainChart->Refresh();
@@ -187,6 +190,7 @@ Times measure(int samples, int channels)
         t.zoom += ms / rounds;
         t.zoomMax = std::max(t.zoomMax, ms);
     }
+    perfControl("disable\n", true);
     return t;
 }
 

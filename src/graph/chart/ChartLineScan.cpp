@@ -62,6 +62,11 @@ private:
     struct TPoints {
         const TLineScan &scan;
         double X(int i) const { return scan.m_data.X(i); }
+        void XPair(int i, double &before, double &at) const
+        {
+            before = X(i - 1);
+            at = X(i);
+        }
         double Y(int i) const { return scan.YOf(i); }
         void Prefetch(int i) const
         {
@@ -76,6 +81,7 @@ private:
         const TSampleSource::TStepView view;
         const TSeriesSummary *summary;
         [[gnu::always_inline]] double X(int i) const { return view.X(i); }
+        [[gnu::always_inline]] void XPair(int i, double &before, double &at) const { view.XPair(i, before, at); }
         [[gnu::always_inline]] double Y(int i) const { return view.Y(i); }
         [[gnu::always_inline]] void Prefetch(int i) const { view.Prefetch(i); }
         [[gnu::always_inline]] void Extremes(int a, int b, double &lowY, double &highY) const
@@ -119,9 +125,11 @@ private:
     // it. pxOf(i): the pixel X of point i. The pixel X of the points either side of the border
     // come back in pxBefore (when the index found is beyond j) and pxAt (when it is below limit),
     // so that the walk does not work them out again.
-    template <class PxOf>
-    [[gnu::always_inline]] static int ColumnEnd(const PxOf &pxOf, double colEnd, int j, int hint, int limit,
-                                                double &pxBefore, double &pxAt);
+    // pairOf(i, before, at): the pixel X of points i - 1 and i at once, for the first look,
+    // which finds the border there when the column holds the points foreseen.
+    template <class PxOf, class PairOf>
+    [[gnu::always_inline]] static int ColumnEnd(const PxOf &pxOf, const PairOf &pairOf, double colEnd, int j,
+                                                int hint, int limit, double &pxBefore, double &pxAt);
     void Stub(double x, double y) const;
     // The step into a later column: false when the point lies right of the clip. Inlined only
     // into the column loop: in the point-by-point walk it would crowd the registers of every
@@ -264,10 +272,27 @@ bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineR
     const int brk = NextBreak(i + 1, m_i1);
     int j = i + 1; // the first point not taken
     bool inside = true;
+    // Points a pixel at the line's pace, from two points either side of a border: the search
+    // then starts at the point that crosses the next border, where times come at a steady pace
+    // (columns of 62, 63 and 64 points in turn are each found in two reads). 0: not known.
+    double perPixel = 0;
     while (j < brk) {
         double pxBefore = 0, px = 0;
-        const int e = ColumnEnd([&](int k) [[gnu::always_inline]] { return kx0 + kx1 * points.X(k); }, run.End(), j,
-                                hint, brk, pxBefore, px);
+        int probe = hint;
+        if (perPixel > 0) {
+            const double need = (run.End() - run.x) * perPixel; // points from j - 1 to the border
+            if (need < 1e9)
+                probe = std::max(0, int(-TLineRaster::Floor(-need)) - 1);
+        }
+        const int e = ColumnEnd(
+            [&](int k) [[gnu::always_inline]] { return kx0 + kx1 * points.X(k); },
+            [&](int k, double &before, double &at) [[gnu::always_inline]] {
+                points.XPair(k, before, at);
+                before = kx0 + kx1 * before;
+                at = kx0 + kx1 * at;
+            },
+            run.End(), j, probe, brk, pxBefore, px);
+        const bool foreseen = e == j + probe;
         hint = e - j;
         points.Prefetch(e - 1 + Ahead * (hint + 1));
         if (e > j) {
@@ -289,6 +314,10 @@ bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineR
         if (!std::isfinite(px)) {
             j = e; // a time that is not a number: the walk takes it on
             break;
+        }
+        if (e > j && (!foreseen || perPixel == 0)) {
+            const double pace = px - pxBefore;
+            perPixel = pace > 0 ? 1 / pace : 0;
         }
         if (!CrossInline(run, px, vy0 + vy1 * points.Y(e), fill)) {
             inside = false;
@@ -318,12 +347,22 @@ template <TJoin Join> void TLineScan<Join>::TPoints::Extremes(int a, int b, doub
 // before ended and widens by doubling steps from there, so a column costs a few reads of X at
 // any density.
 template <TJoin Join>
-template <class PxOf>
-inline int TLineScan<Join>::ColumnEnd(const PxOf &pxOf, double colEnd, int j, int hint, int limit, double &pxBefore,
-                                      double &pxAt)
+template <class PxOf, class PairOf>
+inline int TLineScan<Join>::ColumnEnd(const PxOf &pxOf, const PairOf &pairOf, double colEnd, int j, int hint,
+                                      int limit, double &pxBefore, double &pxAt)
 {
     if (j >= limit)
         return j;
+    const int probe = std::min(j + hint, limit - 1);
+    {
+        double a, b;
+        pairOf(probe, a, b);
+        if (a < colEnd && !(b < colEnd)) {
+            pxBefore = a;
+            pxAt = b;
+            return probe;
+        }
+    }
     // lo: a point before the border (the one before j is); hi: the first at or past it, or limit.
     int lo = j - 1, hi = limit;
     const auto before = [&](int k) [[gnu::always_inline]] {
@@ -332,7 +371,6 @@ inline int TLineScan<Join>::ColumnEnd(const PxOf &pxOf, double colEnd, int j, in
         (left ? pxBefore : pxAt) = x;
         return left;
     };
-    const int probe = std::min(j + hint, limit - 1);
     if (before(probe)) {
         lo = probe;
         for (int step = 1;; step *= 2) {

@@ -212,55 +212,56 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     if (timed)
         line.m_times.resize((std::size_t(n) + TTimeWord::Size - 1) / TTimeWord::Size);
     TTimeStepsBuilder times(line.m_times.data());
-    for (int s = 0; s < n; ++s) {
-        const TFlatItem &item = itemAt(s);
-        if (timed) {
-            const int inWord = s & (TTimeWord::Size - 1);
-            if (inWord == 0) {
-                const int last = std::min(s + TTimeWord::Size - 1, n - 1);
-                times.Begin(s, item.DateTime(), itemAt(last).DateTime(), last - s);
-            } else {
+    // Word by word (64 samples), which the validity's blocks are whole numbers of.
+    static_assert(TBlockValidity::BlockSize % TTimeWord::Size == 0);
+    for (int w0 = 0; w0 < n; w0 += TTimeWord::Size) {
+        const int w1 = std::min(w0 + TTimeWord::Size, n);
+        if (timed)
+            times.Begin(w0, itemAt(w0).DateTime(), itemAt(w1 - 1).DateTime(), w1 - 1 - w0);
+        for (int s = w0; s < w1; ++s) {
+            const TFlatItem &item = itemAt(s);
+            if (timed)
                 times.Add(s, item.DateTime());
+            double key = RawOf<V>(item);
+            if constexpr (!analog)
+                key = key != 0 ? 1 : stateZero;
+            if constexpr (Checked)
+                validity.Add(key);
+            // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
+            const double q = StepsIn(key, step, inverse);
+            const double y = q * step;
+            if (compact) {
+                if (s == 0)
+                    line.m_qBase = q;
+                const double d = q - line.m_qBase;
+                if (d >= -32767 && d <= 32767)
+                    steps[s] = std::int16_t(d);
+                else
+                    compact = false;
             }
-            if (inWord == TTimeWord::Size - 1 || s == n - 1)
-                times.End();
+            minY = s == 0 || y < minY ? y : minY;
+            maxY = s == 0 || y > maxY ? y : maxY;
+            ALines.Line.Point(y, s == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line);
+            if (item.HasNote())
+                ALines.Noted.push_back(s);
+            if constexpr (Alarms) {
+                const auto &w = static_cast<const TFlatItemWith2Alarms &>(item);
+                ALines.Alarm[0]->Alarm(s, w.Alarm1, item.Interrupt);
+                ALines.Alarm[1]->Alarm(s, w.Alarm2, item.Interrupt);
+            }
         }
-        double key = RawOf<V>(item);
-        if constexpr (!analog)
-            key = key != 0 ? 1 : stateZero;
-        if constexpr (Checked) {
-            validity.Add(key);
-            if ((s + 1) % TBlockValidity::BlockSize == 0 && !validity.BlockValid(*ch))
+        if (!compact && !line.m_q.empty()) {
+            line.m_q.clear();
+            line.m_q.shrink_to_fit();
+            timed = false; // the times are read through a step view only
+            line.m_times.clear();
+            line.m_times.shrink_to_fit();
+        }
+        if (timed)
+            times.End();
+        if constexpr (Checked)
+            if (w1 % TBlockValidity::BlockSize == 0 && !validity.BlockValid(*ch))
                 return false;
-        }
-        // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
-        const double q = StepsIn(key, step, inverse);
-        const double y = q * step;
-        if (compact) {
-            if (s == 0)
-                line.m_qBase = q;
-            const double d = q - line.m_qBase;
-            if (d >= -32767 && d <= 32767) {
-                steps[s] = std::int16_t(d);
-            } else {
-                compact = false;
-                line.m_q.clear();
-                line.m_q.shrink_to_fit();
-                timed = false; // the times are read through a step view only
-                line.m_times.clear();
-                line.m_times.shrink_to_fit();
-            }
-        }
-        minY = s == 0 || y < minY ? y : minY;
-        maxY = s == 0 || y > maxY ? y : maxY;
-        ALines.Line.Point(y, s == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line);
-        if (item.HasNote())
-            ALines.Noted.push_back(s);
-        if constexpr (Alarms) {
-            const auto &w = static_cast<const TFlatItemWith2Alarms &>(item);
-            ALines.Alarm[0]->Alarm(s, w.Alarm1, item.Interrupt);
-            ALines.Alarm[1]->Alarm(s, w.Alarm2, item.Interrupt);
-        }
     }
     if constexpr (Checked)
         if (!validity.BlockValid(*ch))

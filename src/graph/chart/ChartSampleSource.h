@@ -149,6 +149,20 @@ public:
             }
             return std::launder(reinterpret_cast<const TFlatItem *>(Base + std::size_t(i) * Stride))->DateTime();
         }
+        // The times of points i - 1 and i (i > 0), from one reading of a kept word.
+        [[gnu::always_inline]] void XPair(int i, double &ABefore, double &AAt) const
+        {
+            if (Times) {
+                const TTimeWord &w = Times[i >> TTimeWord::Shift];
+                const int j = i & (TTimeWord::Size - 1);
+                if (w.Kept() && j > 0) {
+                    w.Pair(j, ABefore, AAt);
+                    return;
+                }
+            }
+            ABefore = X(i - 1);
+            AAt = X(i);
+        }
         [[gnu::always_inline]] double YOfKey(int k) const { return (QBase + k) * Step; }
         [[gnu::always_inline]] double Y(int i) const { return YOfKey(Steps[i]); }
         // Asks for the time of point i and the one after it, and its step, ahead of their reads.

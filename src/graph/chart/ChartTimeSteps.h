@@ -28,6 +28,15 @@ struct TTimeWord {
         std::memcpy(&x, &bits, sizeof x);
         return x;
     }
+    // The times of points j - 1 and j (1..63) of a kept word.
+    [[gnu::always_inline]] void Pair(int j, double &ABefore, double &AAt) const
+    {
+        const std::uint64_t below = (~std::uint64_t(0) >> (63 - j)) & ~std::uint64_t(1);
+        const std::uint64_t at = First + std::uint64_t(j) * std::uint64_t(Step) + Ones(More & below);
+        const std::uint64_t before = at - std::uint64_t(Step) - ((More >> j) & 1);
+        std::memcpy(&AAt, &at, sizeof AAt);
+        std::memcpy(&ABefore, &before, sizeof ABefore);
+    }
     // Set bits of v, inline: without a target that has the instruction, the library's count is a
     // call.
     [[gnu::always_inline]] static std::uint64_t Ones(std::uint64_t v)
@@ -45,24 +54,26 @@ struct TTimeWord {
     }
 };
 
-// Builds the words of a line from its points' times in order, one at a time; a word's q comes
+// Builds the words of a line from its points' times in order, word by word; a word's q comes
 // from its first and last time, which the caller hands over when the word begins.
 class TTimeStepsBuilder {
 public:
     explicit TTimeStepsBuilder(TTimeWord *AWords) : m_words(AWords) {}
-    // Point i (in order from 0) at time x; at the first point of a word (i % 64 == 0), ALast is
-    // the time of the word's last point and ALastOffset its place in the word (0..63).
+    // The word of point i (i % 64 == 0) begins: x is its first time, ALast the time of its last
+    // point and ALastOffset that point's place in the word (0..63). Every point of the word,
+    // the first one too, is then added in order.
     [[gnu::always_inline]] void Begin(int i, double x, double ALast, int ALastOffset)
     {
         m_word = m_words + (i >> TTimeWord::Shift);
-        m_prev = m_word->First = TTimeWord::BitsOf(x);
+        const std::uint64_t first = m_word->First = TTimeWord::BitsOf(x);
         m_more = 0;
         m_off = 0;
         const std::uint64_t last = TTimeWord::BitsOf(ALast);
         // Only non-negative times order as their bits; the word is then kept if every step is q
         // or q + 1.
-        const bool ordered = std::int64_t(m_prev) >= 0 && std::int64_t(last) >= std::int64_t(m_prev);
-        m_q = !ordered ? -1 : ALastOffset > 0 ? std::int64_t((last - m_prev) / std::uint64_t(ALastOffset)) : 0;
+        const bool ordered = std::int64_t(first) >= 0 && std::int64_t(last) >= std::int64_t(first);
+        m_q = !ordered ? -1 : ALastOffset > 0 ? std::int64_t((last - first) / std::uint64_t(ALastOffset)) : 0;
+        m_prev = first - std::uint64_t(m_q); // the first point comes q after it, with no bit
     }
     [[gnu::always_inline]] void Add(int i, double x)
     {
