@@ -79,10 +79,8 @@ public:
             hi = std::min(hi, below);
             r0 = -Floor(0.5 - lo);
             r1 = Floor(hi - 0.5);
-            const long middle = Floor((lo + hi) * 0.5);
-            const bool none = r0 > r1;
-            r0 = none ? middle : r0;
-            r1 = none ? middle : r1;
+            if (r0 > r1) // no centre crossed: the row of the middle
+                r0 = r1 = Floor((lo + hi) * 0.5);
             r0 = std::max(r0, top);
             r1 = std::min(r1, bottom);
             return r0 <= r1;
