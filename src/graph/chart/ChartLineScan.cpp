@@ -274,7 +274,8 @@ bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineR
     bool inside = true;
     // Points a pixel at the line's pace, from two points either side of a border: the search
     // then starts at the point that crosses the next border, where times come at a steady pace
-    // (columns of 62, 63 and 64 points in turn are each found in two reads). 0: not known.
+    // (columns of 62, 63 and 64 points in turn are each found with one look at two points).
+    // 0: not known.
     double perPixel = 0;
     while (j < brk) {
         double pxBefore = 0, px = 0;
