@@ -694,7 +694,7 @@ TEST(ChartLines, ThinnedLinesDrawWhatEveryPointDraws)
             }
 }
 
-// Lines read from the loaded samples (a source with its own summary) at 10 to 100 points a
+// Lines read from the loaded samples (a source with its own summary) at 5 to 100 points a
 // pixel column and at thousands, where every size of the summary's blocks is read, with
 // interruptions (segments and lone starts), values and states as stairs: thinned, they draw
 // what every point drawn draws, over all the data and zoomed between two samples; also from
@@ -707,7 +707,7 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
         bool pieces = false;
         bool uneven = false; // times off the second by up to 0.9 s, and now and then a jump
     };
-    const Case cases[] = {{10, dtRqAnlg},        {25, dtRqAnlg}, {50, dtMulAnlg},
+    const Case cases[] = {{5, dtRqAnlg},         {6, dtRqBin},   {10, dtRqAnlg},        {25, dtRqAnlg}, {50, dtMulAnlg},
                           {100, dtRqAnlg},       {3000, dtRqAnlg}, {40, dtRqBin},
                           {45, dtRqAnlg, true},  {30, dtRqAnlg, false, true}, {60, dtRqAnlg, false, true}};
     const int width = 640;

@@ -233,8 +233,8 @@ bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
         return false;
     const TSeriesData &data = m_series->Data;
     const auto [i0, i1] = data.IndexesAround(lo, hi);
-    // The walk reads a column's points one by one up to a couple of dozen before it asks the
-    // summary; counting them pays only where columns hold more than that on the whole.
+    // The column walk (a column's extremes from the summary or the value steps) pays from a few
+    // points a column on; sparser lines are walked point by point.
     const double columns = ColumnsOf(key, lo, hi);
     const bool thin = key.thin && i1 - i0 > RasterThinPerColumn * columns;
     // Where points share columns the summary also tells the walk that every point is a number;

@@ -67,7 +67,7 @@ private:
     // Share of the shown span built ahead of a scroll, so that its next steps find it ready.
     static constexpr double BuildMargin = 0.1;
     // Points a pixel column from which a raster's walk reads crowded columns from the summary.
-    static constexpr double RasterThinPerColumn = 8;
+    static constexpr double RasterThinPerColumn = 4;
 
     // Whether lines built for m_key may be drawn moved to the offset of key: thinned lines only
     // by whole pixels, since their points were gathered by pixel columns.
