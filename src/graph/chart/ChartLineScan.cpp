@@ -122,11 +122,11 @@ private:
     bool SkipFlat(int &i, TLineRaster::Run &run, double py, const TLineRaster::ColumnFill &fill);
     // The first index from j on (below limit) of a point at or right of the column's border
     // colEnd, searched from j + hint outwards; limit when there is none. Point j - 1 lies left of
-    // it. pxOf(i): the pixel X of point i. The pixel X of the points either side of the border
-    // come back in pxBefore (when the index found is beyond j) and pxAt (when it is below limit),
-    // so that the walk does not work them out again.
-    // pairOf(i, before, at): the pixel X of points i - 1 and i at once, for the first look,
-    // which finds the border there when the column holds the points foreseen.
+    // it. pxOf(i): the pixel X of point i; pairOf(i, before, at): those of points i - 1 and i at
+    // once, for the first look at j + hint, which finds the border there when the column holds
+    // the points foreseen. The pixel X of the points either side of the border come back in
+    // pxBefore (when the index found is beyond j) and pxAt (when it is below limit), so that the
+    // walk does not work them out again.
     template <class PxOf, class PairOf>
     [[gnu::always_inline]] static int ColumnEnd(const PxOf &pxOf, const PairOf &pairOf, double colEnd, int j,
                                                 int hint, int limit, double &pxBefore, double &pxAt);
@@ -344,9 +344,9 @@ template <TJoin Join> void TLineScan<Join>::TPoints::Extremes(int a, int b, doub
     }
 }
 
-// Columns next to each other hold about as many points: the search starts where the column
-// before ended and widens by doubling steps from there, so a column costs a few reads of X at
-// any density.
+// Columns next to each other hold about as many points: the search starts where the caller
+// foresees the border and widens by doubling steps from there, so a column costs a few reads of
+// X at any density.
 template <TJoin Join>
 template <class PxOf, class PairOf>
 inline int TLineScan<Join>::ColumnEnd(const PxOf &pxOf, const PairOf &pairOf, double colEnd, int j, int hint,

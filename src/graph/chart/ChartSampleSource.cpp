@@ -34,13 +34,21 @@ TSampleSource::TSampleSource(std::shared_ptr<const void> AKeep, const TFlatItemL
     : m_keep(std::move(AKeep)), m_items(&AItems), m_base(AItems.ContiguousItems()), m_stride(AItems.ItemSize()),
       m_value(AValue), m_step(AStep), m_zero(std::nearbyint(0.0 / AStep) * AStep),
       m_one(std::nearbyint(1.0 / AStep) * AStep), m_alarm(AAlarm), m_alarmY(AAlarm - 1),
-      m_q(TChartBulkAllocator<std::int16_t>(ASteps)), m_times(TChartBulkAllocator<TTimeWord>(ASteps)), m_summary(std::make_unique<TSeriesSummary>())
+      m_q(TChartBulkAllocator<std::int16_t>(ASteps)), m_times(TChartBulkAllocator<TTimeWord>(ASteps)),
+      m_summary(std::make_unique<TSeriesSummary>())
 {
     if (m_alarm)
         m_minY = m_maxY = m_alarmY;
 }
 
 TSampleSource::~TSampleSource() = default;
+
+std::size_t TSampleSource::BulkBytes(int ASamples)
+{
+    const std::size_t n = std::size_t(std::max(0, ASamples));
+    return TFlatBulkBlock::SliceBytes(n * sizeof(std::int16_t)) +
+           TFlatBulkBlock::SliceBytes(TTimeWord::WordsFor(n) * sizeof(TTimeWord));
+}
 
 std::size_t TSampleSource::OwnBytes() const
 {
@@ -210,7 +218,7 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     // The times, word by word, where the walk reads them through a step view.
     bool timed = base != nullptr;
     if (timed)
-        line.m_times.resize((std::size_t(n) + TTimeWord::Size - 1) / TTimeWord::Size);
+        line.m_times.resize(TTimeWord::WordsFor(std::size_t(n)));
     TTimeStepsBuilder times(line.m_times.data());
     // Word by word (64 samples), which the validity's blocks are whole numbers of.
     static_assert(TBlockValidity::BlockSize % TTimeWord::Size == 0);

@@ -48,10 +48,13 @@ public:
     // Reads the entry's samples once. False, and nothing made, when a sample is not valid for
     // its channel (or the entry draws no Y): the caller then copies the points. AStep is the
     // rounding step of the channel's decimals (10^-d), AKeep holds the samples.
-    // ASteps, when given, holds the channel's 16-bit value steps (one block for all channels of a
-    // graph).
+    // ASteps, when given, holds the channel's 16-bit value steps and time words (one block for all
+    // channels of a graph).
     static bool Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
                      TChannel &AOut, const std::shared_ptr<TFlatBulkBlock> &ASteps = nullptr);
+    // Room a channel of ASamples samples takes of the block handed to Make (its value steps and
+    // time words).
+    static std::size_t BulkBytes(int ASamples);
 
     ~TSampleSource();
     TSampleSource(const TSampleSource &) = delete;
@@ -132,7 +135,8 @@ public:
     }
     // The points of a line read straight from one block of samples with their 16-bit steps, in
     // a form a walk keeps in registers: point i's time is the one of the sample at
-    // Base + i * Stride, its Y is (QBase + Steps[i]) * Step, as X(i) and Y(i) read them.
+    // Base + i * Stride (read from its time word where that is kept), its Y is
+    // (QBase + Steps[i]) * Step, as X(i) and Y(i) read them.
     struct TStepView {
         const std::byte *Base = nullptr;
         std::size_t Stride = 0;
@@ -140,25 +144,26 @@ public:
         double QBase = 0, Step = 0;
         int Count = 0;
         const TTimeWord *Times = nullptr; // the times at a steady pace, where they were kept so
+        // The kept word that holds point i's time, or null.
+        [[gnu::always_inline]] const TTimeWord *Word(int i) const
+        {
+            const TTimeWord *w = Times ? Times + (i >> TTimeWord::Shift) : nullptr;
+            return w && w->Kept() ? w : nullptr;
+        }
         [[gnu::always_inline]] double X(int i) const
         {
-            if (Times) {
-                const TTimeWord &w = Times[i >> TTimeWord::Shift];
-                if (w.Kept())
-                    return w.At(i & (TTimeWord::Size - 1));
-            }
+            if (const TTimeWord *w = Word(i))
+                return w->At(i & (TTimeWord::Size - 1));
             return std::launder(reinterpret_cast<const TFlatItem *>(Base + std::size_t(i) * Stride))->DateTime();
         }
         // The times of points i - 1 and i (i > 0), from one reading of a kept word.
         [[gnu::always_inline]] void XPair(int i, double &ABefore, double &AAt) const
         {
-            if (Times) {
-                const TTimeWord &w = Times[i >> TTimeWord::Shift];
-                const int j = i & (TTimeWord::Size - 1);
-                if (w.Kept() && j > 0) {
-                    w.Pair(j, ABefore, AAt);
-                    return;
-                }
+            const int j = i & (TTimeWord::Size - 1);
+            const TTimeWord *w = j > 0 ? Word(i) : nullptr;
+            if (w) {
+                w->Pair(j, ABefore, AAt);
+                return;
             }
             ABefore = X(i - 1);
             AAt = X(i);
@@ -171,8 +176,8 @@ public:
             if (i < 0 || i + 1 >= Count)
                 return;
             __builtin_prefetch(Steps + i);
-            if (Times && Times[i >> TTimeWord::Shift].Kept()) {
-                __builtin_prefetch(Times + (i >> TTimeWord::Shift));
+            if (const TTimeWord *w = Word(i)) {
+                __builtin_prefetch(w);
                 return;
             }
             const std::byte *at = Base + std::size_t(i) * Stride;

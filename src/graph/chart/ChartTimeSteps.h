@@ -8,9 +8,9 @@
 // column's walk then reads 24 bytes for 64 points, in order, instead of a 40-byte sample every
 // 2 KB; where the pace breaks inside a word (a gap, a clock set, times not on a steady grid, a
 // negative or non-finite time), that word's times are read from the samples.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 struct TTimeWord {
     static constexpr int Shift = 6, Size = 1 << Shift;
@@ -18,24 +18,24 @@ struct TTimeWord {
     std::int64_t Step = -1;  // q; below 0: the word's times are read from the samples
     std::uint64_t More = 0;  // bit j (1..63): point j came q + 1 after point j - 1
 
+    // Words for n points.
+    static constexpr std::size_t WordsFor(std::size_t n) { return (n + Size - 1) / Size; }
+
     bool Kept() const { return Step >= 0; }
     // The time of point j (0..63) of a kept word.
-    [[gnu::always_inline]] double At(int j) const
-    {
-        const std::uint64_t below = (~std::uint64_t(0) >> (63 - j)) & ~std::uint64_t(1);
-        const std::uint64_t bits = First + std::uint64_t(j) * std::uint64_t(Step) + Ones(More & below);
-        double x;
-        std::memcpy(&x, &bits, sizeof x);
-        return x;
-    }
+    [[gnu::always_inline]] double At(int j) const { return std::bit_cast<double>(BitsAt(j)); }
     // The times of points j - 1 and j (1..63) of a kept word.
     [[gnu::always_inline]] void Pair(int j, double &ABefore, double &AAt) const
     {
+        const std::uint64_t at = BitsAt(j);
+        AAt = std::bit_cast<double>(at);
+        ABefore = std::bit_cast<double>(at - std::uint64_t(Step) - ((More >> j) & 1));
+    }
+    // The bits of point j's time: q a step, and one more for every step marked up to it.
+    [[gnu::always_inline]] std::uint64_t BitsAt(int j) const
+    {
         const std::uint64_t below = (~std::uint64_t(0) >> (63 - j)) & ~std::uint64_t(1);
-        const std::uint64_t at = First + std::uint64_t(j) * std::uint64_t(Step) + Ones(More & below);
-        const std::uint64_t before = at - std::uint64_t(Step) - ((More >> j) & 1);
-        std::memcpy(&AAt, &at, sizeof AAt);
-        std::memcpy(&ABefore, &before, sizeof ABefore);
+        return First + std::uint64_t(j) * std::uint64_t(Step) + Ones(More & below);
     }
     // Set bits of v, inline: without a target that has the instruction, the library's count is a
     // call.
@@ -46,12 +46,7 @@ struct TTimeWord {
         v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
         return (v * 0x0101010101010101u) >> 56;
     }
-    static std::uint64_t BitsOf(double x)
-    {
-        std::uint64_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        return bits;
-    }
+    static std::uint64_t BitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 };
 
 // Builds the words of a line from its points' times in order, word by word; a word's q comes

@@ -145,11 +145,8 @@ std::shared_ptr<TFlatBulkBlock> StepBlockFor(const TFlatDataLists &Lists)
     std::size_t bytes = 0;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
-        if (BuiltKindOf(fd)) {
-            const std::size_t n = std::size_t(fd.Items.Count());
-            bytes += TFlatBulkBlock::SliceBytes(n * sizeof(std::int16_t)) +
-                     TFlatBulkBlock::SliceBytes((n + TTimeWord::Size - 1) / TTimeWord::Size * sizeof(TTimeWord));
-        }
+        if (BuiltKindOf(fd))
+            bytes += TSampleSource::BulkBytes(fd.Items.Count());
     }
     return ChartBulkBlock(bytes);
 }
