@@ -839,5 +839,6 @@ TEST(ChartLines, ReplotShowsWhatAFreshViewShows)
         change();
         m.Touch();
         EXPECT_EQ(shown(), fresh()) << name;
+        EXPECT_EQ(v.grab().toImage().convertToFormat(QImage::Format_RGB32), fresh()) << "on screen: " << name;
     }
 }

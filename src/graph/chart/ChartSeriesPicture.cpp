@@ -18,7 +18,7 @@ bool TSeriesPicture::SeriesState::operator==(const SeriesState &o) const
 void TSeriesPicture::SetSeries(std::vector<TQuorLinePlottable *> ASeries)
 {
     m_series = std::move(ASeries);
-    m_state.clear();
+    Invalidate();
 }
 
 // A picture serves the screen's buffers (pixel devices drawn unscaled); a PDF, a printer or a
@@ -64,6 +64,39 @@ QRect TSeriesPicture::ImageArea() const
     const qreal ratio = m_image.devicePixelRatio();
     return QRectF(QPointF(m_area.topLeft()) * ratio, QSizeF(m_area.size()) * ratio).toAlignedRect() &
            m_image.rect();
+}
+
+QImage *TSeriesPicture::DirectTarget(const std::vector<SeriesState> &ANow, const QCPPainter *APainter) const
+{
+    QPaintDevice *dev = APainter->device();
+    if (dev->devType() != QInternal::Image || dev->devicePixelRatioF() != 1 ||
+        APainter->modes().testFlag(QCPPainter::pmNonCosmetic))
+        return nullptr;
+    for (std::size_t i = 0; i < ANow.size(); ++i) {
+        QRgb color;
+        // A line the series cannot walk (see TQuorLinePlottable::RasterLines) goes to a painter.
+        if (ANow[i].visible && (!m_series[i]->RasterColor(color) || !(ANow[i].key.k1 > 0)))
+            return nullptr;
+    }
+    // Pixels written behind the painter's back must be the ones it paints on.
+    auto *image = static_cast<QImage *>(dev);
+    return image->isDetached() ? image : nullptr;
+}
+
+bool TSeriesPicture::RasterAll(QImage &AImage)
+{
+    TLineRaster raster(AImage, QPoint(0, 0));
+    for (TQuorLinePlottable *s : m_series) {
+        if (!s->realVisibility())
+            continue;
+        QRgb color;
+        if (!s->RasterColor(color))
+            return false;
+        raster.SetPen(s->DrawClip(), color);
+        if (!s->RasterLines(raster))
+            return false;
+    }
+    return true;
 }
 
 void TSeriesPicture::Render(QCPPainter *APainter)
@@ -125,8 +158,18 @@ bool TSeriesPicture::Draw(TQuorLinePlottable *ASeries, QCPPainter *APainter)
     if (area.isEmpty())
         return true;
     const QPaintDevice *dev = APainter->device();
-    if (now != m_state || area != m_area || m_image.size() != QSize(dev->width(), dev->height()) ||
-        m_image.devicePixelRatio() != dev->devicePixelRatioF()) {
+    const bool current = now == m_state && area == m_area && m_image.size() == QSize(dev->width(), dev->height()) &&
+                         m_image.devicePixelRatio() == dev->devicePixelRatioF();
+    if (!current && !(now == m_direct && area == m_directArea)) {
+        if (QImage *target = DirectTarget(now, APainter)) {
+            // The check above leaves no series for a painter: nothing is drawn twice.
+            RasterAll(*target);
+            m_direct = std::move(now);
+            m_directArea = area;
+            return true;
+        }
+    }
+    if (!current) {
         m_area = area;
         Render(APainter);
         m_state = std::move(now);

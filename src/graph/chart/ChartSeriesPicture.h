@@ -7,6 +7,10 @@
 // draw the lines themselves. Only the part of the picture the series draw on (their clips, the
 // plot) is cleared and copied. Thin solid lines go straight into the picture's pixels
 // (TLineRaster), the others through a painter, each series in its turn.
+// A drawing whose series all go straight into pixels, onto a device that is an image (the
+// plot's paint buffer), and that differs from the one drawn before (a scroll, a zoom: every
+// frame of a move) draws them straight onto the device: the picture is cleared and copied only
+// once a drawing finds the lines unchanged, which is when a copy pays.
 #include "graph/chart/ChartLineBuilder.h"
 
 #include <QImage>
@@ -25,7 +29,11 @@ public:
     // picture already), false when the series must draw its lines itself.
     bool Draw(TQuorLinePlottable *ASeries, QCPPainter *APainter);
     // Forgets the picture (its series changed in a way it cannot see).
-    void Invalidate() { m_state.clear(); }
+    void Invalidate()
+    {
+        m_state.clear();
+        m_direct.clear();
+    }
 
 private:
     // What one series' part of the picture was drawn from.
@@ -40,6 +48,10 @@ private:
     };
     static bool Usable(const QCPPainter *APainter);
     std::vector<SeriesState> StateNow() const;
+    // The device's image when the series can be drawn straight onto it (see above).
+    QImage *DirectTarget(const std::vector<SeriesState> &ANow, const QCPPainter *APainter) const;
+    // Draws every shown series into AImage's pixels; false when one of them needs a painter.
+    bool RasterAll(QImage &AImage);
     // The device pixels the series draw on: the union of their clips, within the device.
     QRect AreaNow(const QCPPainter *APainter) const;
     // The picture's pixels of that area.
@@ -49,5 +61,7 @@ private:
     std::vector<TQuorLinePlottable *> m_series;
     std::vector<SeriesState> m_state;
     QRect m_area;  // the part of the device the series draw on
+    std::vector<SeriesState> m_direct; // what was drawn straight onto the device last
+    QRect m_directArea;
     QImage m_image;
 };

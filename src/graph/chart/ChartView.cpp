@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -160,7 +162,11 @@ double LabelRotation(int angle)
 
 // The plot's picture buffer as an image of the chart's picture memory: a new size (a window
 // opening) costs a few page faults and no clearing. It paints and is drawn as the library's
-// pixmap buffer is.
+// pixmap buffer is, except where the plot lays an opaque ground (SetGround): the buffer is then
+// cleared to that colour instead of transparent, the plot area left to the opaque fill the plot
+// lays there itself, and the screen copies the buffer instead of filling the ground and
+// blending the buffer over it. A large plot's frame so writes its picture once where it wrote it
+// three times.
 class TImagePaintBuffer : public QCPAbstractPaintBuffer {
 public:
     TImagePaintBuffer(const QSize &size, double ratio) : QCPAbstractPaintBuffer(size, ratio)
@@ -175,23 +181,71 @@ public:
     }
     void clear(const QColor &color) override
     {
+        m_opaque = color.rgba() == 0 && m_ground;
+        if (m_opaque) {
+            FillGround();
+            m_fresh = false;
+            return;
+        }
         // Fresh memory is transparent already.
         const bool skip = m_fresh && color.rgba() == 0;
         m_fresh = false;
         if (!skip)
             m_image.fill(color);
     }
+    // The opaque colour the next clear lays instead of transparent (none: transparent), and the
+    // device pixels it may leave as they are because an opaque fill covers them before anything
+    // else is drawn there.
+    void SetGround(std::optional<QRgb> AColor, const QRect &AHole)
+    {
+        m_ground = AColor;
+        m_hole = AHole;
+    }
+    // Whether the buffer holds an opaque picture of every pixel of a device of this size.
+    bool Opaque(const QSize &ADevicePixels) const { return m_opaque && m_image.size() == ADevicePixels; }
 
 protected:
     void reallocateBuffer() override
     {
         setInvalidated();
+        m_opaque = false;
         m_image = TransparentPicture(mSize * mDevicePixelRatio, mDevicePixelRatio, m_fresh);
     }
 
 private:
+    void FillGround()
+    {
+        const std::uint32_t color = *m_ground;
+        const int width = m_image.width();
+        const QRect hole = m_hole & m_image.rect();
+        for (int y = 0; y < m_image.height(); ++y) {
+            auto *row = reinterpret_cast<std::uint32_t *>(m_image.scanLine(y));
+            if (y < hole.top() || y > hole.bottom()) {
+                Fill(row, width, color);
+                continue;
+            }
+            Fill(row, hole.left(), color);
+            Fill(row + hole.right() + 1, width - hole.right() - 1, color);
+        }
+    }
+    // Eight pixels a store: a plain loop is compiled a pixel a store, which made the ground's
+    // margins cost as much as the library's fill of a whole picture.
+    static void Fill(std::uint32_t *at, int count, std::uint32_t color)
+    {
+        using V8 = std::uint32_t __attribute__((vector_size(32)));
+        const V8 v = V8{} + color;
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            std::memcpy(at + i, &v, sizeof v);
+        for (; i < count; ++i)
+            at[i] = color;
+    }
+
     QImage m_image;
     bool m_fresh = false;
+    std::optional<QRgb> m_ground;
+    QRect m_hole;
+    bool m_opaque = false; // the last clear laid the ground
 };
 
 // A plot that lays itself out a second time once the axes were fitted to the pixel size of the
@@ -204,8 +258,8 @@ public:
         connect(this, &QCustomPlot::beforeReplot, this, [this] { m_sizeDrawn = true; });
         // The first buffer is the one every layer drawn with the others paints on.
         mPaintBuffers.clear();
-        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
-            new TImagePaintBuffer(viewport().size(), mBufferDevicePixelRatio)));
+        m_buffer = new TImagePaintBuffer(viewport().size(), mBufferDevicePixelRatio);
+        mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(m_buffer));
     }
     // The one axis rect the chart has, for the whole life of the plot: the library's own lookup
     // walks the whole layout at every call, and a refresh asks for it once per series.
@@ -248,6 +302,7 @@ protected:
                 axisRect()->update(QCPLayoutElement::upPreparation);
         }
         Q_EMIT afterLayout();
+        LayGround();
     }
 
     // The back image under everything (in the plot area when it belongs inside the axes) and
@@ -258,12 +313,24 @@ protected:
         if (Panel)
             DrawPanelBevel(*painter, viewport(), *Panel);
     }
-    // On screen the plot paints its buffers without draw().
+    // On screen the plot paints its buffers without draw(); a buffer that holds the opaque
+    // ground is copied as it stands.
     void paintEvent(QPaintEvent *event) override
     {
         if (!m_sizeDrawn)
             replot(rpQueuedRefresh);
-        QCustomPlot::paintEvent(event);
+        const double ratio = devicePixelRatioF();
+        if (qFuzzyCompare(mBufferDevicePixelRatio, ratio) && mViewport == rect() &&
+            m_buffer->Opaque((QSizeF(size()) * ratio).toSize())) {
+            QCPPainter painter(this);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            m_buffer->draw(&painter);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            for (qsizetype i = 1; i < mPaintBuffers.size(); ++i)
+                mPaintBuffers[i]->draw(&painter);
+        } else {
+            QCustomPlot::paintEvent(event);
+        }
         if (Panel) {
             QPainter p(this);
             DrawPanelBevel(p, viewport(), *Panel);
@@ -312,6 +379,26 @@ private:
 
     TPanelImageCache m_images;
     QString m_backKey;
+    TImagePaintBuffer *m_buffer; // the first of the paint buffers, held by them
+
+    // The screen fills the plot's opaque background colour under the buffers; laid into the
+    // first buffer, it needs neither that fill nor a blend. The plot area, which fills its own
+    // opaque colour first thing, is left out. Not with a background picture (drawn under the
+    // buffers) nor at a fractional pixel ratio (the area's edges would be partly covered).
+    void LayGround()
+    {
+        const auto opaque = [](const QBrush &b) { return b.style() == Qt::SolidPattern && b.color().alpha() == 255; };
+        std::optional<QRgb> ground;
+        QRect hole;
+        if (opaque(mBackgroundBrush) && mBackgroundPixmap.isNull() && mBufferDevicePixelRatio == 1) {
+            ground = mBackgroundBrush.color().rgba();
+            QCPAxisRect *area = axisRect();
+            // A layer draws its elements clipped to the viewport a row up.
+            if (area->realVisibility() && opaque(area->backgroundBrush()))
+                hole = area->rect() & mViewport.translated(0, -1);
+        }
+        m_buffer->SetGround(ground, hole);
+    }
 
     void passes()
     {
