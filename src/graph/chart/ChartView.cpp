@@ -425,6 +425,44 @@ double segmentDistance(const QPointF &p, const QPointF &a, const QPointF &b)
 
 } // namespace
 
+// Widths of texts in fonts as the font's metrics give them. The state texts are measured at
+// every drawing, and a measure shapes its text anew each time.
+class TTextWidths {
+public:
+    int Of(const QFont &AFont, const QString &AText)
+    {
+        auto key = std::make_pair(AFont, AText);
+        if (const auto it = m_widths.constFind(key); it != m_widths.constEnd())
+            return *it;
+        if (m_widths.size() >= 1024) // texts of a chart shown before
+            m_widths.clear();
+        const int width = QFontMetrics(AFont).horizontalAdvance(AText);
+        m_widths.insert(std::move(key), width);
+        return width;
+    }
+
+private:
+    QHash<std::pair<QFont, QString>, int> m_widths;
+};
+
+// The fonts of the chart's looks as the view sets them: most state texts share one, which is
+// made once instead of at every drawing.
+class TViewFonts {
+public:
+    const QFont &Of(const ChartFont &AFont)
+    {
+        for (const auto &[look, font] : m_fonts)
+            if (look == AFont)
+                return font;
+        if (m_fonts.size() >= 16)
+            m_fonts.clear();
+        return m_fonts.emplace_back(AFont, ToQFont(AFont)).second;
+    }
+
+private:
+    std::vector<std::pair<ChartFont, QFont>> m_fonts;
+};
+
 struct TChartView::Impl {
     TQuorPlot *plot = nullptr;
     QRubberBand *rubber = nullptr;
@@ -435,6 +473,14 @@ struct TChartView::Impl {
     std::vector<QCPItemText *> bandLabels;
     std::vector<std::pair<int, int>> bandLabelOf;  // (axis, item)
     std::vector<QRect> bandLabelRects;             // shown state texts, after the last layout
+    // What the layout needs of each state text beyond the text element itself.
+    struct BandLabelText {
+        bool wanted = false;  // shown if there is room
+        QString both, one;    // of a pair's item 1: both states in one text, or its own
+    };
+    std::vector<BandLabelText> bandLabelTexts;
+    TTextWidths textWidths;
+    TViewFonts viewFonts;
     // Where the legend sits: 0 inside the plot, 1 in a row of its own above or below the plot,
     // 2 in a column of its own beside it.
     int legendPlace = 0;
@@ -712,7 +758,8 @@ void TChartView::PlaceBandLabels()
         QCPItemText *t = d->bandLabels[j];
         const auto [ai, k] = d->bandLabelOf[j];
         t->setVisible(false);
-        if (!t->property("wanted").toBool() || ai >= int(m_model->Axes.size()))
+        const Impl::BandLabelText &text = d->bandLabelTexts[j];
+        if (!text.wanted || ai >= int(m_model->Axes.size()))
             continue;
         const AxisLook &a = m_model->Axis(ai);
         const QFontMetrics fm(t->font());
@@ -723,10 +770,10 @@ void TChartView::PlaceBandLabels()
         if (pair && std::abs(y0 - y1) < fm.height()) {
             if (k != 1)
                 continue;  // item 1 carries both
-            cands.push_back({t, (y0 + y1) / 2, t->property("both").toString()});
+            cands.push_back({t, (y0 + y1) / 2, text.both});
         } else {
             cands.push_back({t, qa->coordToPixel(a.Items[std::size_t(k)].Value),
-                             k == 1 && pair ? t->property("one").toString() : a.Items[std::size_t(k)].Text});
+                             k == 1 && pair ? text.one : a.Items[std::size_t(k)].Text});
         }
     }
     std::sort(cands.begin(), cands.end(), [](const Cand &a, const Cand &b) { return a.y < b.y; });
@@ -749,7 +796,7 @@ void TChartView::PlaceBandLabels()
     }
     for (const Cand &c : cands) {
         const QFontMetrics fm(c.t->font());
-        const int w = fm.horizontalAdvance(c.text) + 6, h = fm.height();
+        const int w = d->textWidths.Of(c.t->font(), c.text) + 6, h = fm.height();
         const QRect rect(plotRect.left() - w, int(std::lround(c.y - h / 2.0)), w, h);
         if (c.y < plotRect.top() - 1 || c.y > plotRect.bottom() + 1)
             continue;
@@ -1089,6 +1136,7 @@ void TChartView::Impl::BuildElements(const TChartModel &m)
     series.clear();
     bandLabels.clear();
     bandLabelOf.clear();
+    bandLabelTexts.clear();
     limitLines.clear();
     annotations.clear();
     BuildAxes(m);
@@ -1172,6 +1220,7 @@ void TChartView::Impl::BuildBandLabels(const TChartModel &m)
             t->setPadding(QMargins(2, 0, 4, 0));
             bandLabels.push_back(t);
             bandLabelOf.emplace_back(i, k);
+            bandLabelTexts.emplace_back();
         }
 }
 
@@ -1292,14 +1341,15 @@ void TChartView::Impl::ShowBandLabels(const TChartModel &m)
         auto *t = bandLabels[j];
         if (ai >= int(m.Axes.size()) || k >= int(a.Items.size())) {
             t->setVisible(false);
+            bandLabelTexts[j].wanted = false;
             continue;
         }
         const AxisItemLook &item = a.Items[std::size_t(k)];
         const bool used = ai >= 0 && axisUsed[std::size_t(ai)];
         t->setVisible(used && a.Visible && item.Visible);
-        t->setProperty("wanted", t->visible());
+        bandLabelTexts[j].wanted = t->visible();
         t->setText(item.Text);
-        t->setFont(ToQFont(item.Font));
+        t->setFont(viewFonts.Of(item.Font));
         t->setColor(viewColor(item.Font.Color));
         t->position->setCoords(0, item.Value);
     }
@@ -1315,10 +1365,10 @@ void TChartView::Impl::ShowBandLabels(const TChartModel &m)
         static const QRegularExpression index(QStringLiteral("^\\[\\d*\\]\\s*"));
         QString other = a.Items[0].Text;
         other.remove(index);
-        t->setProperty("both", a.Items[1].Text + QLatin1Char('/') + other);
-        t->setProperty("one", a.Items[1].Text);
-        const QFontMetrics fm(t->font());
-        bandMargin = std::max(bandMargin, fm.horizontalAdvance(t->property("both").toString()) + 10);
+        BandLabelText &text = bandLabelTexts[j];
+        text.both = a.Items[1].Text + QLatin1Char('/') + other;
+        text.one = a.Items[1].Text;
+        bandMargin = std::max(bandMargin, textWidths.Of(t->font(), text.both) + 10);
     }
     QMargins margins = minimumMargins;
     margins.setLeft(std::max(margins.left(), bandMargin));
