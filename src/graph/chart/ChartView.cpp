@@ -1191,7 +1191,11 @@ void TChartView::Impl::BuildAxes(const TChartModel &m)
     axes[axTop] = ar->axis(QCPAxis::atTop);
     for (int i = axFirstCustom; i < int(m.Axes.size()); ++i) {
         QCPAxis *qa = ar->addAxis(m.Axis(i).Horizontal ? QCPAxis::atBottom : QCPAxis::atLeft);
+        // It only places its series: without ticks, labels and grid the layout works out no
+        // ticks for it (which it did at every pass, for every band).
         qa->setVisible(false);
+        qa->setTicks(false);
+        qa->setTickLabels(false);
         qa->grid()->setVisible(false);
         axes[std::size_t(i)] = qa;
     }
@@ -1295,7 +1299,10 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
         qa->setPadding(defaultPadding + (ownTitle ? AxisTitleExtent(a, i) : 0));
         qa->setLabelFont(ToQFont(a.TitleFont));
         qa->setLabelColor(viewColor(a.TitleFont.Color));
-        qa->setTickLabels(a.LabelsVisible && a.LabelsStyle != 1);  // style 1: no labels
+        // A hidden axis has neither ticks nor labels (the layout would work them out for
+        // nothing); its grid is not drawn either way.
+        qa->setTicks(qa->visible());
+        qa->setTickLabels(qa->visible() && a.LabelsVisible && a.LabelsStyle != 1);  // style 1: no labels
         qa->setTickLabelFont(ToQFont(a.LabelsFont));
         qa->setTickLabelColor(viewColor(a.LabelsFont.Color));
         qa->setTickLabelRotation(LabelRotation(a.LabelsAngle));
@@ -1312,7 +1319,7 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
             t->Labels = labels;
         }
         qa->grid()->setPen(toQPen(a.Grid));
-        qa->grid()->setVisible(a.Grid.Visible && !a.GridCentered);  // centred: the look layer
+        qa->grid()->setVisible(qa->visible() && a.Grid.Visible && !a.GridCentered);  // centred: the look layer
         qa->grid()->setSubGridVisible(a.MinorGrid.Visible);
         qa->grid()->setSubGridPen(toQPen(a.MinorGrid));
         if (i == axBottom || i == axTop) {
