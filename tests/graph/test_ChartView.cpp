@@ -418,6 +418,34 @@ TEST_F(View, TicksFollowEveryRangeChangeAtOnce)
     }
 }
 
+// An axis hidden and shown again has its ticks, labels and grid back: the picture is the one
+// of a view that never hid it, and hidden it draws none of them.
+TEST_F(View, AnAxisShownAgainDrawsWhatItDrewBefore)
+{
+    view.show();
+    for (int a : {axLeft, axBottom}) {
+        model.Axis(a).Grid.Visible = true;
+        model.Axis(a).LabelsVisible = true;
+    }
+    TChartSeries &s = model.AddSeries();
+    for (int i = 0; i < 500; ++i)
+        s.Data.Add(45000 + i * dt::OneMinute, 10 + std::sin(i / 50.0), i == 0 ? TPointKind::Start : TPointKind::Line);
+    const QImage before = render();
+    ASSERT_GE(view.TickValues(axLeft).size(), 2);
+    for (int a : {axLeft, axBottom}) {
+        model.Axis(a).Visible = false;
+        model.Touch();
+        const QImage hidden = render();
+        EXPECT_TRUE(view.TickValues(a).isEmpty()) << a;
+        EXPECT_NE(hidden, before) << a;
+        model.Axis(a).Visible = true;
+        model.Touch();
+        EXPECT_EQ(render(), before) << a;
+        EXPECT_GE(view.TickValues(a).size(), 2) << a;
+        EXPECT_EQ(view.TickLabels(a).size(), view.TickValues(a).size()) << a;
+    }
+}
+
 // A value axis squeezed to a sliver draws no labels rather than a pile of digits; on a normal
 // span its labels keep at least a line's height apart, right after the span changed.
 TEST_F(View, ValueLabelsNeverPileUp)
