@@ -96,6 +96,7 @@ void fill(Data &d, int samples, int channelCount)
 
 struct Times {
     double open = 0, replot = 0, scroll = 0, scrollMax = 0, jump = 0, jumpMax = 0, zoom = 0, zoomMax = 0;
+    double rest = 0; // the first replot after the scrolls, nothing changed
     double bytesPerSample = 0; // what the open window holds beside the samples
 };
 
@@ -159,11 +160,16 @@ Times measure(int samples, int channels)
     showFrom(0);
     for (int i = 0; i < rounds; ++i) {
         timer.restart();
-        showFrom(full * 0.01 * (i % 40));
+        showFrom(full * 0.01 * ((i + 1) % 40));
         const double ms = timer.nsecsElapsed() / 1e6;
         t.scroll += ms / rounds;
         t.scrollMax = std::max(t.scrollMax, ms);
     }
+    // The view at rest (a hover mark, the legend): the lines a move drew straight onto the
+    // plot are drawn once more, into the picture that the replots after it copy.
+    timer.restart();
+    form->chMainChart->Refresh();
+    t.rest = timer.nsecsElapsed() / 1e6;
     // Jumps between the two ends of the data, a third of it shown: nothing built before is
     // in view, so every series is thinned anew (what every scroll cost before the built lines
     // were kept).
@@ -215,6 +221,7 @@ int main(int argc, char **argv)
                 small.jump, large.jump / small.jump, large.jumpMax);
     std::printf("  zoom   %9.2f ms   (10000 samples: %7.2f ms)   ratio %6.2f   slowest %6.2f ms\n", large.zoom,
                 small.zoom, large.zoom / small.zoom, large.zoomMax);
+    std::printf("  first replot at rest after the scrolls %6.2f ms   (10000 samples: %6.2f ms)\n", large.rest, small.rest);
     std::printf("  scroll / replot %5.2f   jump / replot %5.2f   zoom / replot %5.2f\n", large.scroll / large.replot,
                 large.jump / large.replot, large.zoom / large.replot);
     std::printf("  memory beside the samples %6.2f bytes a sample   (10000 samples: %6.2f)\n", large.bytesPerSample,
