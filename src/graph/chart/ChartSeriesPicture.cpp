@@ -83,20 +83,16 @@ QImage *TSeriesPicture::DirectTarget(const std::vector<SeriesState> &ANow, const
     return image->isDetached() ? image : nullptr;
 }
 
-bool TSeriesPicture::RasterAll(QImage &AImage)
+void TSeriesPicture::RasterAll(QImage &AImage)
 {
     TLineRaster raster(AImage, QPoint(0, 0));
     for (TQuorLinePlottable *s : m_series) {
-        if (!s->realVisibility())
-            continue;
         QRgb color;
-        if (!s->RasterColor(color))
-            return false;
-        raster.SetPen(s->DrawClip(), color);
-        if (!s->RasterLines(raster))
-            return false;
+        if (s->realVisibility() && s->RasterColor(color)) {
+            raster.SetPen(s->DrawClip(), color);
+            s->RasterLines(raster);
+        }
     }
-    return true;
 }
 
 void TSeriesPicture::Render(QCPPainter *APainter)
@@ -162,7 +158,6 @@ bool TSeriesPicture::Draw(TQuorLinePlottable *ASeries, QCPPainter *APainter)
                          m_image.devicePixelRatio() == dev->devicePixelRatioF();
     if (!current && !(now == m_direct && area == m_directArea)) {
         if (QImage *target = DirectTarget(now, APainter)) {
-            // The check above leaves no series for a painter: nothing is drawn twice.
             RasterAll(*target);
             m_direct = std::move(now);
             m_directArea = area;

@@ -48,10 +48,11 @@ private:
     };
     static bool Usable(const QCPPainter *APainter);
     std::vector<SeriesState> StateNow() const;
-    // The device's image when the series can be drawn straight onto it (see above).
+    // The device's image when the series can be drawn straight onto it (see above): every
+    // shown one goes straight into pixels.
     QImage *DirectTarget(const std::vector<SeriesState> &ANow, const QCPPainter *APainter) const;
-    // Draws every shown series into AImage's pixels; false when one of them needs a painter.
-    bool RasterAll(QImage &AImage);
+    // Draws every shown series into AImage's pixels, as DirectTarget found they all can be.
+    void RasterAll(QImage &AImage);
     // The device pixels the series draw on: the union of their clips, within the device.
     QRect AreaNow(const QCPPainter *APainter) const;
     // The picture's pixels of that area.

@@ -21,9 +21,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -165,8 +165,8 @@ double LabelRotation(int angle)
 // pixmap buffer is, except where the plot lays an opaque ground (SetGround): the buffer is then
 // cleared to that colour instead of transparent, the plot area left to the opaque fill the plot
 // lays there itself, and the screen copies the buffer instead of filling the ground and
-// blending the buffer over it. A large plot's frame so writes its picture once where it wrote it
-// three times.
+// blending the buffer over it: a frame lays its ground once, around the plot area, where it
+// cleared the whole buffer, filled the screen and blended the one over the other.
 class TImagePaintBuffer : public QCPAbstractPaintBuffer {
 public:
     TImagePaintBuffer(const QSize &size, double ratio) : QCPAbstractPaintBuffer(size, ratio)
@@ -1299,8 +1299,8 @@ void TChartView::Impl::ShowAxes(const TChartModel &m)
         qa->setPadding(defaultPadding + (ownTitle ? AxisTitleExtent(a, i) : 0));
         qa->setLabelFont(ToQFont(a.TitleFont));
         qa->setLabelColor(viewColor(a.TitleFont.Color));
-        // A hidden axis has neither ticks nor labels (the layout would work them out for
-        // nothing); its grid is not drawn either way.
+        // A hidden axis has no ticks, labels or grid (below): the layout would work its ticks
+        // out for nothing, and its grid is not drawn either way.
         qa->setTicks(qa->visible());
         qa->setTickLabels(qa->visible() && a.LabelsVisible && a.LabelsStyle != 1);  // style 1: no labels
         qa->setTickLabelFont(ToQFont(a.LabelsFont));
