@@ -513,6 +513,28 @@ TEST_F(View, BandTextsStandBesideTheirBands)
     EXPECT_FALSE(img.isNull());
 }
 
+// A band whose axis loses a state text (its look edited) shows the one left and reads nothing
+// of the one gone.
+TEST_F(View, ABandThatLosesAStateTextShowsTheOneLeft)
+{
+    view.show();
+    TGraphSeriesModel sm(model);
+    int stack = 0, plain = 0;
+    const int b = sm.CreateSeries("Dev", "Door", stack, plain, true, false, 0, "Closed", "Open");
+    for (int i = 0; i < 300; ++i)
+        model.Series(b).Data.Add(46000 + i * dt::OneMinute, (i / 40) % 2, i == 0 ? TPointKind::Start : TPointKind::Line);
+    sm.ArrangeCustomAxes();
+    view.Refresh();
+    ASSERT_EQ(view.BandLabelRects().size(), 2u);
+    AxisLook &band = model.Axis(model.Series(b).Look.VertAxis);
+    ASSERT_EQ(band.Items.size(), 2u);
+    band.Items.pop_back();
+    band.Items.shrink_to_fit(); // the text gone is no longer in the axis' memory
+    model.Touch();
+    view.Refresh();
+    EXPECT_EQ(view.BandLabelRects().size(), 1u);
+}
+
 // The left axis title is drawn beyond the state texts of the bands, never over them: the
 // title's own pixels (in a colour nothing else has) lie left of every state text.
 TEST_F(View, LeftAxisTitleStaysClearOfTheBandTexts)
