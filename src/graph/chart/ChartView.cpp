@@ -481,6 +481,7 @@ struct TChartView::Impl {
     std::vector<BandLabelText> bandLabelTexts;
     TTextWidths textWidths;
     TViewFonts viewFonts;
+    QString dateSampleFormat, dateSample; // a time label of the widest kind, in that format
     // Where the legend sits: 0 inside the plot, 1 in a row of its own above or below the plot,
     // 2 in a column of its own beside it.
     int legendPlace = 0;
@@ -535,6 +536,8 @@ struct TChartView::Impl {
     void BuildElements(const TChartModel &m);
     void BuildAxes(const TChartModel &m);
     void BuildBandLabels(const TChartModel &m);
+    // The tick count of an axis of that many pixels, for labels that never crowd each other.
+    void FitTicks(QCPAxis *qa, const AxisLook &a, double lo, double hi, double lenPx);
     void ShowTitle(QCPTextElement *&el, const TitleLook &a, const TitleLook &b, bool top);
     void ShowPlacedTitles(const TChartModel &m);
     void PlaceLegendFree(const LegendLook &L);
@@ -701,23 +704,10 @@ bool TChartView::FitAxes()
         }
         if (!(hi > lo))
             hi = lo + 1;
-        // Tick spacing follows the pixels the axis has now: labels never crowd each other.
-        const QFontMetrics fm(qa->tickLabelFont());
-        if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker())) {
-            t->Lo = lo;
-            t->Hi = hi;
-            const double pitch = a.Horizontal ? fm.horizontalAdvance(QStringLiteral("-0000.000")) + 16.0
-                                              : fm.height() * 3.0;
-            t->Off = lenPx < fm.height() * 1.5;
-            t->setTickCount(std::max(1, int(lenPx / pitch)));
-        } else if (qa->ticker() == d->dateTicker) {
-            // Width of the widest line of a label in the axis' format.
-            QString sample = dt::toQDateTime(dt::encodeDateTime(2026, 12, 28, 23, 58, 58)).toString(d->dateTicker->Format);
-            int w = 0;
-            for (const QString &line : sample.split(d->dateTicker->MultiLine ? QLatin1Char(' ') : QLatin1Char('\n')))
-                w = std::max(w, fm.horizontalAdvance(line));
-            d->dateTicker->setTickCount(std::max(1, int(lenPx / (w + 24.0))));
-        }
+        // Tick spacing follows the pixels the axis has now: labels never crowd each other. An
+        // axis without ticks, labels and grid (a hidden one) has no spacing to follow.
+        if (qa->ticks() || qa->tickLabels() || qa->grid()->visible())
+            d->FitTicks(qa, a, lo, hi, lenPx);
         QCPRange want;
         if (a.Horizontal) {
             // lo..hi covers start..end of the width.
@@ -739,6 +729,29 @@ bool TChartView::FitAxes()
         }
     }
     return changed;
+}
+
+void TChartView::Impl::FitTicks(QCPAxis *qa, const AxisLook &a, double lo, double hi, double lenPx)
+{
+    const QFontMetrics fm(qa->tickLabelFont());
+    if (auto t = qSharedPointerDynamicCast<TSpanTicker>(qa->ticker())) {
+        t->Lo = lo;
+        t->Hi = hi;
+        const double pitch = a.Horizontal ? textWidths.Of(qa->tickLabelFont(), QStringLiteral("-0000.000")) + 16.0
+                                          : fm.height() * 3.0;
+        t->Off = lenPx < fm.height() * 1.5;
+        t->setTickCount(std::max(1, int(lenPx / pitch)));
+    } else if (qa->ticker() == dateTicker) {
+        // Width of the widest line of a label in the axis' format.
+        if (dateSampleFormat != dateTicker->Format || dateSample.isNull()) {
+            dateSampleFormat = dateTicker->Format;
+            dateSample = dt::toQDateTime(dt::encodeDateTime(2026, 12, 28, 23, 58, 58)).toString(dateSampleFormat);
+        }
+        int w = 0;
+        for (const QString &line : dateSample.split(dateTicker->MultiLine ? QLatin1Char(' ') : QLatin1Char('\n')))
+            w = std::max(w, textWidths.Of(qa->tickLabelFont(), line));
+        dateTicker->setTickCount(std::max(1, int(lenPx / (w + 24.0))));
+    }
 }
 
 // State texts beside their bands: one line per state where the band has room for both,
