@@ -54,6 +54,17 @@ struct View : ::testing::Test {
         view.Refresh();
         return view.ToImage(QSize(800, 500)).convertToFormat(QImage::Format_RGB32);
     }
+    // A channel of 300 minutes from 46000 made as the viewer makes it: a value between 20 and
+    // 26, or a state that changes every 40 minutes, with its two state texts.
+    static int addChannel(TGraphSeriesModel &sm, const QString &name, int &stack, int &plain, bool binary,
+                          const char *off = "", const char *on = "")
+    {
+        const int s = sm.CreateSeries("Dev", name, stack, plain, binary, false, binary ? 0 : 1, off, on);
+        for (int i = 0; i < 300; ++i)
+            sm.Chart().Series(s).Data.Add(46000 + i * dt::OneMinute, binary ? (i / 40) % 2 : 20 + i % 7,
+                                          i == 0 ? TPointKind::Start : TPointKind::Line);
+        return s;
+    }
 };
 
 TEST_F(View, ThinnedLineDrawsTheSamePixelsAsEveryPoint)
@@ -486,15 +497,10 @@ TEST_F(View, BandTextsStandBesideTheirBands)
     view.show();
     TGraphSeriesModel sm(model);
     int stack = 0, plain = 0;
-    const int a = sm.CreateSeries("Dev", "Temp", stack, plain, false, false, 1, "", "");
-    for (int i = 0; i < 300; ++i)
-        model.Series(a).Data.Add(46000 + i * dt::OneMinute, 20 + i % 7, i == 0 ? TPointKind::Start : TPointKind::Line);
+    addChannel(sm, "Temp", stack, plain, false);
     for (int n : {3, 16}) {
-        while (stack < n) {
-            const int b = sm.CreateSeries("Dev", QString("Door%1").arg(stack), stack, plain, true, false, 0, "Off", "On");
-            for (int i = 0; i < 300; ++i)
-                model.Series(b).Data.Add(46000 + i * dt::OneMinute, (i / 40) % 2, i == 0 ? TPointKind::Start : TPointKind::Line);
-        }
+        while (stack < n)
+            addChannel(sm, QString("Door%1").arg(stack), stack, plain, true, "Off", "On");
         sm.ArrangeCustomAxes();
         view.Refresh();
         const std::vector<QRect> rects = view.BandLabelRects();
@@ -520,9 +526,7 @@ TEST_F(View, ABandThatLosesAStateTextShowsTheOneLeft)
     view.show();
     TGraphSeriesModel sm(model);
     int stack = 0, plain = 0;
-    const int b = sm.CreateSeries("Dev", "Door", stack, plain, true, false, 0, "Closed", "Open");
-    for (int i = 0; i < 300; ++i)
-        model.Series(b).Data.Add(46000 + i * dt::OneMinute, (i / 40) % 2, i == 0 ? TPointKind::Start : TPointKind::Line);
+    const int b = addChannel(sm, "Door", stack, plain, true, "Closed", "Open");
     sm.ArrangeCustomAxes();
     view.Refresh();
     ASSERT_EQ(view.BandLabelRects().size(), 2u);
@@ -542,9 +546,7 @@ TEST_F(View, LeftAxisTitleStaysClearOfTheBandTexts)
     view.show();
     TGraphSeriesModel sm(model);
     int stack = 0, plain = 0;
-    const int a = sm.CreateSeries("Dev", "Temp", stack, plain, false, false, 1, "", "");
-    for (int i = 0; i < 300; ++i)
-        model.Series(a).Data.Add(46000 + i * dt::OneMinute, 20 + i % 7, i == 0 ? TPointKind::Start : TPointKind::Line);
+    addChannel(sm, "Temp", stack, plain, false);
     // Adding bands adds axes: the left axis is looked up each time, never held.
     model.Axis(axLeft).LabelsVisible = true;
     model.Axis(axLeft).TitleVisible = true;
@@ -553,12 +555,8 @@ TEST_F(View, LeftAxisTitleStaysClearOfTheBandTexts)
         model.Axis(axLeft).TitleText = QString::fromLatin1(title);
         for (int n : {1, 6}) {
             SCOPED_TRACE(testing::Message() << title << ", " << n << " bands");
-            while (stack < n) {
-                const int b = sm.CreateSeries("Dev", QString("Door%1").arg(stack), stack, plain, true, false, 0,
-                                              "Closed", "Wide open");
-                for (int i = 0; i < 300; ++i)
-                    model.Series(b).Data.Add(46000 + i * dt::OneMinute, (i / 40) % 2, i == 0 ? TPointKind::Start : TPointKind::Line);
-            }
+            while (stack < n)
+                addChannel(sm, QString("Door%1").arg(stack), stack, plain, true, "Closed", "Wide open");
             sm.ArrangeCustomAxes();
             const QImage img = render();
             // The title stands left of the plot; the lines inside it may share its colour.
