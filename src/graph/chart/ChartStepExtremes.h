@@ -1,15 +1,16 @@
 #pragma once
 // The lowest and the highest of a short run of 16-bit value steps, eight at a time. A crowded
-// pixel column of a few dozen points is read this way in a handful of vector steps over one or
-// two cache lines, which costs less than finding its blocks in the summary and reading their
-// points; the summary takes over where columns hold more.
+// pixel column of up to a few hundred points is read this way in vector steps over a few cache
+// lines in order, which costs less than finding its blocks in the summary and reading their
+// points (the same lines, out of order); the summary takes over where columns hold more.
 #include <cstdint>
 #include <cstring>
 
 namespace chartsteps {
 
-// Runs longer than this go to the summary.
-inline constexpr int MaxVectorRun = 64;
+// Runs longer than this go to the summary (at 256 points the vector steps still take fewer
+// instructions than the summary's few dozen blocks and points).
+inline constexpr int MaxVectorRun = 256;
 
 // Lowest and highest of q[a..b-1], a < b.
 [[gnu::always_inline]] inline void Extremes(const std::int16_t *q, int a, int b, int &ALow, int &AHigh)
