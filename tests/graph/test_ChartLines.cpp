@@ -114,6 +114,52 @@ TEST(SeriesSummary, ExtremesOfAnyRunAreThoseOfAWalk)
     EXPECT_FALSE(s.IsFor(d));
 }
 
+// A summary made from words of points (as a channel's samples are read) is the one made point
+// by point: words of any length from any offset, with starts, values that are not numbers
+// (first in a block, too) and equal values; and of a line of one Y.
+TEST(SeriesSummary, WordsOfPointsMakeTheSummaryOfOneByOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Lcg r{21};
+    const std::function<double(int)> noisy = [&](int i) {
+        return i % 331 == 0 || i % 1013 == 4 ? nan : double(r.Next() % 9) + (i % 64 == 0 ? 0.5 : 0);
+    };
+    const std::function<double(int)> level = [](int) { return 2.5; };
+    for (const auto &y : {noisy, level}) {
+        const TSeriesData d = makeData(20000, y, 0, 500);
+        TSeriesSummary one, words;
+        one.Build(d);
+        TSeriesSummary::TBuilder b(words, d.Count());
+        Lcg len{3};
+        double ys[64];
+        for (int i = 0; i < d.Count();) {
+            const int n = std::min(d.Count() - i, int(len.Next() % 64) + 1);
+            std::uint64_t starts = 0;
+            for (int k = 0; k < n; ++k) {
+                ys[k] = d.Y(i + k);
+                starts |= std::uint64_t(d.Kind(i + k) != TPointKind::Line) << k;
+            }
+            b.AddWord(ys, n, starts);
+            i += n;
+        }
+        b.Finish(&d, d.Revision());
+        ASSERT_TRUE(words.IsFor(d));
+        EXPECT_EQ(words.Breaks(), one.Breaks());
+        EXPECT_EQ(words.AllFinite(), one.AllFinite());
+        EXPECT_EQ(words.Flat(), one.Flat());
+        EXPECT_EQ(words.Bytes(), one.Bytes());
+        Lcg pick{8};
+        for (int k = 0; k < 2000; ++k) {
+            const int a = int(pick.Next() % 19000u), bEnd = a + 1 + int(pick.Next() % (k % 2 ? 1000u : 19000u - a));
+            int l1 = a, h1 = a, l2 = a, h2 = a;
+            words.Extremes(d, a, bEnd, l1, h1);
+            one.Extremes(d, a, bEnd, l2, h2);
+            ASSERT_EQ(l1, l2) << a << ".." << bEnd;
+            ASSERT_EQ(h1, h2) << a << ".." << bEnd;
+        }
+    }
+}
+
 // The vector reading of a short run of value steps finds the extremes a walk finds: runs of
 // every length up to the longest read this way, at every offset from an aligned start, with the
 // extremes at either end or inside and at the ends of the 16-bit range.

@@ -4,6 +4,7 @@
 #include "model/TFlatData.h"
 #include "model/TQuorChannelInfo.h"
 
+#include <bit>
 #include <limits>
 
 bool TSampleSource::ValueOfType(std::uint8_t AItemType, TValue &AValue)
@@ -66,26 +67,38 @@ public:
           m_summary(*m_source->m_summary, AAlarm ? 0 : AItems.Count())
     {}
     TSampleSource &Source() { return *m_source; }
-    // A point of the channel's line.
-    [[gnu::always_inline]] void Point(double y, TPointKind kind)
+    // Up to 64 points of the channel's line (bit k of AStarts: point k begins a line).
+    void Points(const double *AY, int ACount, std::uint64_t AStarts)
     {
-        m_summary.Add(y, kind);
-        ++m_source->m_count;
+        m_summary.AddWord(AY, ACount, AStarts);
+        m_source->m_count += ACount;
     }
-    // A sample for an alarm line: a point while the alarm is on and at the first sample after
-    // it (unless the measurement was interrupted there), as the history graph draws alarms.
-    [[gnu::always_inline]] void Alarm(int s, bool flag, bool interrupt)
+    // Samples AFirst.. (up to 64) for an alarm line: a point while the alarm is on and at the
+    // first sample after it (unless the measurement was interrupted there), as the history
+    // graph draws alarms. Bit k of AFlags: the alarm is on at sample AFirst + k; of AInterrupts:
+    // the measurement was interrupted before it.
+    void Alarms(int AFirst, int ACount, std::uint64_t AFlags, std::uint64_t AInterrupts)
     {
-        const bool stored = flag || (!interrupt && m_flag);
-        if (stored) {
-            if (!m_stored)
-                m_source->m_runs.push_back({m_source->m_count, s});
-            const bool start = flag && (s == 0 || interrupt || !m_flag);
-            m_summary.AddLevel(start ? TPointKind::Start : TPointKind::Line);
-            ++m_source->m_count;
+        const std::uint64_t all = ACount == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << ACount) - 1;
+        const std::uint64_t before = (AFlags << 1) | std::uint64_t(m_flag); // on at the sample before
+        const std::uint64_t stored = (AFlags | (~AInterrupts & before)) & all;
+        const std::uint64_t runs = stored & ~((stored << 1) | std::uint64_t(m_stored));
+        const std::uint64_t starts = AFlags & (AInterrupts | ~before) & all;
+        // Points that begin a run of stored samples or a line, in order; their index in the
+        // line is the number of points stored before them.
+        for (std::uint64_t events = runs | starts; events != 0; events &= events - 1) {
+            const int k = std::countr_zero(events);
+            const int offset = std::popcount(stored & ((std::uint64_t(1) << k) - 1));
+            if ((runs >> k) & 1)
+                m_source->m_runs.push_back({m_source->m_count + offset, AFirst + k});
+            if ((starts >> k) & 1)
+                m_summary.BreakAt(offset);
         }
-        m_stored = stored;
-        m_flag = flag;
+        const int count = std::popcount(stored);
+        m_summary.AddLevels(count);
+        m_source->m_count += count;
+        m_stored = (stored >> (ACount - 1)) & 1;
+        m_flag = (AFlags >> (ACount - 1)) & 1;
     }
     std::shared_ptr<const TSampleSource> Finish()
     {
@@ -206,7 +219,9 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     // Every step is written below (the allocator leaves them unset until then).
     line.m_q.resize(std::size_t(n));
     std::int16_t *steps = line.m_q.data();
-    double minY = 0, maxY = 0;
+    // From the first sample on, as a walk that starts at it and takes only a lower or a higher
+    // Y (a first Y that is not a number stays, below).
+    double minY = std::numeric_limits<double>::infinity(), maxY = -minY;
     // Read here, not through Item(): the summary's growth is a call the compiler cannot see
     // through, after which it would read the layout anew for every sample.
     const std::byte *const base = line.m_base;
@@ -220,43 +235,59 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     if (timed)
         line.m_times.resize(TTimeWord::WordsFor(std::size_t(n)));
     TTimeStepsBuilder times(line.m_times.data());
+    TMaker *const alarm0 = ALines.Alarm[0], *const alarm1 = ALines.Alarm[1];
+    const auto KeyOf = [stateZero](const TFlatItem &AItem) [[gnu::always_inline]] {
+        const double raw = RawOf<V>(AItem);
+        if constexpr (analog)
+            return raw;
+        else
+            return raw != 0 ? 1 : stateZero;
+    };
+    // The steps are kept from the first sample's.
+    const double qBase = line.m_qBase = n > 0 ? StepsIn(KeyOf(itemAt(0)), step, inverse) : 0;
+    double ys[TTimeWord::Size]; // the word's Y, handed to the summary at once
     // Word by word (64 samples), which the validity's blocks are whole numbers of.
     static_assert(TBlockValidity::BlockSize % TTimeWord::Size == 0);
     for (int w0 = 0; w0 < n; w0 += TTimeWord::Size) {
         const int w1 = std::min(w0 + TTimeWord::Size, n);
         if (timed)
             times.Begin(w0, itemAt(w0).DateTime(), itemAt(w1 - 1).DateTime(), w1 - 1 - w0);
+        // Bit k: sample w0 + k comes after an interruption; its alarms are on.
+        std::uint64_t interrupts = 0, alarmFlags[2] = {0, 0};
         for (int s = w0; s < w1; ++s) {
             const TFlatItem &item = itemAt(s);
+            const int k = s - w0;
             if (timed)
                 times.Add(s, item.DateTime());
-            double key = RawOf<V>(item);
-            if constexpr (!analog)
-                key = key != 0 ? 1 : stateZero;
+            const double key = KeyOf(item);
             if constexpr (Checked)
                 validity.Add(key);
             // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
             const double q = StepsIn(key, step, inverse);
             const double y = q * step;
             if (compact) {
-                if (s == 0)
-                    line.m_qBase = q;
-                const double d = q - line.m_qBase;
-                if (d >= -32767 && d <= 32767)
+                const double d = q - qBase;
+                if (std::fabs(d) <= 32767) // not when d is not a number
                     steps[s] = std::int16_t(d);
                 else
                     compact = false;
             }
-            minY = s == 0 || y < minY ? y : minY;
-            maxY = s == 0 || y > maxY ? y : maxY;
-            ALines.Line.Point(y, s == 0 || item.Interrupt ? TPointKind::Start : TPointKind::Line);
+            minY = y < minY ? y : minY;
+            maxY = y > maxY ? y : maxY;
+            ys[k] = y;
+            interrupts |= std::uint64_t(item.Interrupt) << k;
             if (item.HasNote())
                 ALines.Noted.push_back(s);
             if constexpr (Alarms) {
                 const auto &w = static_cast<const TFlatItemWith2Alarms &>(item);
-                ALines.Alarm[0]->Alarm(s, w.Alarm1, item.Interrupt);
-                ALines.Alarm[1]->Alarm(s, w.Alarm2, item.Interrupt);
+                alarmFlags[0] |= std::uint64_t(w.Alarm1) << k;
+                alarmFlags[1] |= std::uint64_t(w.Alarm2) << k;
             }
+        }
+        ALines.Line.Points(ys, w1 - w0, interrupts | (w0 == 0 ? 1 : 0));
+        if constexpr (Alarms) {
+            alarm0->Alarms(w0, w1 - w0, alarmFlags[0], interrupts);
+            alarm1->Alarms(w0, w1 - w0, alarmFlags[1], interrupts);
         }
         if (!compact && !line.m_q.empty()) {
             line.m_q.clear();
@@ -274,6 +305,10 @@ bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
     if constexpr (Checked)
         if (!validity.BlockValid(*ch))
             return false;
+    if (n == 0)
+        minY = maxY = 0;
+    else if (std::isnan(qBase))
+        minY = maxY = qBase * step;
     line.m_minY = minY;
     line.m_maxY = maxY;
     return true;

@@ -84,14 +84,16 @@ public:
             if (++m_in == BlockSize)
                 Flush();
         }
-        // A point at the Y of every point before it and after it: a line known to be of one Y
-        // (an alarm line) keeps no blocks, so only where it breaks is written down.
-        void AddLevel(TPointKind kind)
-        {
-            if (kind != TPointKind::Line)
-                m_s.m_breaks.push_back(m_n);
-            ++m_n;
-        }
+        // Up to 64 points in order, as Add takes them one by one: AY[0..ACount-1], bit k of
+        // AStarts set where point k does not continue the line. Whole blocks are gathered with
+        // their state in registers (Add keeps it in memory, read and written at every point).
+        void AddWord(const double *AY, int ACount, std::uint64_t AStarts);
+        // ACount points at the Y of every point before and after them: a line known to be of
+        // one Y (an alarm line) keeps no blocks, so only where it breaks is written down, by
+        // BreakAt (the point AOffset after the last one added does not continue the line)
+        // before they are added.
+        void BreakAt(int AOffset) { m_s.m_breaks.push_back(m_n + AOffset); }
+        void AddLevels(int ACount) { m_n += ACount; }
         // The points end; the summary is ready for the data (AData) or the source (ASource).
         void Finish(const void *AFor, std::uint64_t ARevision);
 
@@ -102,14 +104,18 @@ public:
         // the long way, through every size it completes.
         [[gnu::always_inline]] void Flush()
         {
-            const int base = (m_n - 1) & ~(BlockSize - 1);
-            m_s.m_first.push_back(std::uint8_t(m_low | (m_high << BlockShift)));
             m_in = 0;
+            PutBlock((m_n - 1) & ~(BlockSize - 1), m_low, m_lowY, m_high, m_highY);
+        }
+        // The block of 4 from point base on, its extremes at offsets low and high.
+        [[gnu::always_inline]] void PutBlock(int base, int low, double lowY, int high, double highY)
+        {
+            m_s.m_first.push_back(std::uint8_t(low | (high << BlockShift)));
             if (!m_open.empty() && m_open[0].blocks < BlockSize - 1) {
-                m_open[0].Take(base + m_low, m_lowY, base + m_high, m_highY);
+                m_open[0].Take(base + low, lowY, base + high, highY);
                 return;
             }
-            Fold(0, base + m_low, m_lowY, base + m_high, m_highY);
+            Fold(0, base + low, lowY, base + high, highY);
         }
         // A block of the size above the last full one, being gathered.
         struct Open {
@@ -126,6 +132,10 @@ public:
             }
         };
         void Fold(std::size_t level, int low, double lowY, int high, double highY);
+        static void BlockOf(const double *y, int &ALow, double &ALowY, int &AHigh, double &AHighY);
+        void PutGroup(const double *AY);
+        // Makes room for the blocks of a size (level 0: of 16), the first time one is made.
+        void Ensure(std::size_t level);
         void Push(std::size_t level, const Open &done);
         TSeriesSummary &m_s;
         int m_expected, m_n = 0, m_in = 0, m_low = 0, m_high = 0;
