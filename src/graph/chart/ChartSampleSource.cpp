@@ -161,9 +161,13 @@ struct TBlockValidity {
 // check (or not finite), the quotient is taken.
 [[gnu::always_inline]] inline double StepsIn(double x, double step, double inverse)
 {
-    const double t = x * inverse, q = RoundHalfEven(t);
-    if (std::fabs(std::fabs(t - q) - 0.5) > 1e-9 * (1 + std::fabs(t)))
-        return q;
+    constexpr double big = 4503599627370496.0; // 2^52, as in RoundHalfEven
+    const double t = x * inverse, a = std::fabs(t);
+    if (a < big) {
+        const double r = (a + big) - big; // |t| rounded
+        if (std::fabs(std::fabs(a - r) - 0.5) > 1e-9 * (1 + a))
+            return std::copysign(r, t);
+    }
     return RoundHalfEven(x / step);
 }
 
