@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -816,6 +817,68 @@ TEST(ChartLines, LinesReadFromTheSamplesDrawWhatEveryPointDraws)
                 std::to_string(c.perColumn) + " a column" + (c.pieces ? ", in pieces" : "") +
                     (c.uneven ? ", uneven" : "") + (zoomed ? ", zoomed" : ""));
         }
+    }
+}
+
+// Lines whose times are the same to the bit (made one after another with one share) read their
+// columns' ends from a table the first of them makes in the drawing: drawn thinned together they
+// draw what every point draws, each with breaks of its own (a break cuts a column the table
+// ends later), states as stairs among them, over all the data and zoomed to a fraction of a
+// pixel.
+TEST(ChartLines, LinesOfTheSameTimesDrawWhatEveryPointDraws)
+{
+    const int width = 640, n = width * 45;
+    std::vector<std::unique_ptr<TQuorChannelInfo>> channels;
+    std::vector<std::unique_ptr<TFlatData>> data;
+    TSampleSource::TTimesShare share;
+    std::vector<TSampleSource::TChannel> sources;
+    for (int c = 0; c < 4; ++c) {
+        TDeviceChannel dc;
+        dc.DataType = c == 3 ? dtRqBin : dtRqAnlg;
+        dc.DevType = 1;
+        dc.DecimalPlaces = 1;
+        channels.push_back(std::make_unique<TQuorChannelInfo>(dc));
+        data.push_back(std::make_unique<TFlatData>(channels.back().get()));
+        TFlatData &fd = *data.back();
+        fd.Items.Reserve(n);
+        Lcg r{unsigned(c + 5)};
+        for (int i = 0; i < n; ++i) {
+            TFlatItem &it = fd.Items.Add();
+            it.SetDateTime(45000 + i * dt::OneSecond);
+            it.Interrupt = r.Next() % (c == 0 ? 100000 : 4001) == 0;
+            if (auto *a = it.As<TFlatItemAnlg>())
+                a->Value = 20 + c + 5 * std::sin(i / (n / (7.0 + c))) + double(r.Next() % 100) / 60;
+            if (auto *b = it.As<TFlatItemBin>())
+                b->State = (i / 37 + r.Next() % 2) % 2;
+        }
+        sources.emplace_back();
+        ASSERT_TRUE(TSampleSource::Make(nullptr, fd, 0.1, false, sources.back(), nullptr, &share));
+    }
+    for (const TSampleSource::TChannel &src : sources)
+        ASSERT_EQ(src.Line->SharedTimes(), sources[0].Line->SharedTimes());
+    ASSERT_NE(sources[0].Line->SharedTimes(), nullptr);
+    for (const bool zoomed : {false, true}) {
+        TChartModel m;
+        plainModel(m);
+        for (std::size_t c = 0; c < sources.size(); ++c) {
+            TChartSeries &s = m.AddSeries();
+            s.Look.Color = RGBToColor(60 * int(c), 0, 200);
+            s.Look.StubLength = 30 * dt::OneSecond * 45;
+            s.Look.Stairs = c == 3;
+            s.Data.SetSource(sources[c].Line);
+        }
+        m.Axis(axLeft).Automatic = false;
+        m.Axis(axLeft).Minimum = 10;
+        m.Axis(axLeft).Maximum = 30;
+        if (zoomed) {
+            const double from = 45000 + (n * 0.2371 + 0.43) * dt::OneSecond;
+            m.Axis(axBottom).Automatic = false;
+            m.Axis(axBottom).Minimum = from;
+            m.Axis(axBottom).Maximum = from + n * 0.55 * dt::OneSecond;
+        }
+        const Drawn d = thinAgainstEveryPoint(m, width);
+        ASSERT_GT(d.ink, 2000) << (zoomed ? "zoomed" : "all");
+        EXPECT_EQ(d.differing, 0) << (zoomed ? "zoomed" : "all") << ": " << d.differing << " of " << d.ink;
     }
 }
 

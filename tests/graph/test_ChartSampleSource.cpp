@@ -503,3 +503,70 @@ TEST(SampleSource, TimesThroughTheStepViewAreTheSamplesToTheBit)
         EXPECT_GE(kept, c.keptAtLeast * words) << c.name << ": " << kept << " of " << words << " words kept";
     }
 }
+
+// Lines made one after another with one share have the same times in common when their times
+// are the same to the bit, kept in words, in order and finite: not when a time differs by a
+// millisecond or one sample is missing, not twins whose times are set back across a word's
+// border or are off a steady pace; a line alone shares nothing.
+TEST(SampleSource, LinesOfTheSameTimesShareThem)
+{
+    const double day2026 = dt::encodeDateTime(2026, 1, 1);
+    const std::function<double(int)> minutes = [&](int i) { return day2026 + i * dt::OneMinute; };
+    const std::function<double(int)> tenSeconds = [&](int i) { return day2026 + i * 10 * dt::OneSecond; };
+    const std::function<double(int)> setBack = [&](int i) { return day2026 + (i < 64 ? i : i - 10) * dt::OneMinute; };
+    const std::function<double(int)> offTheSecond = [&](int i) {
+        return day2026 + (i + double((i * 7919) % 1000) / 1000) * dt::OneSecond;
+    };
+    struct Line {
+        std::function<double(int)> time;
+        int count;
+        int sharesWith; // the earlier line whose times it has in common; -1: none
+    };
+    const Line lines[] = {
+        {minutes, 3000, 0},
+        {minutes, 3000, 0},
+        {[&](int i) { return minutes(i) + (i == 1000 ? dt::OneSecond / 1000 : 0); }, 3000, -1},
+        {minutes, 2999, -1},
+        {tenSeconds, 3000, 4},
+        {tenSeconds, 3000, 4},
+        {setBack, 3000, -1},
+        {setBack, 3000, -1},
+        {offTheSecond, 3000, -1},
+        {offTheSecond, 3000, -1},
+    };
+    TDeviceChannel dc;
+    dc.DataType = dtRqAnlg;
+    dc.DevType = 1;
+    dc.DecimalPlaces = 1;
+    TQuorChannelInfo ch(dc);
+    std::vector<std::unique_ptr<TFlatData>> data;
+    TSampleSource::TTimesShare share;
+    std::vector<TSampleSource::TChannel> made;
+    for (const Line &l : lines) {
+        data.push_back(std::make_unique<TFlatData>(&ch));
+        TFlatData &fd = *data.back();
+        fd.Items.Reserve(l.count); // in one piece, as a load lays them out
+        for (int i = 0; i < l.count; ++i) {
+            TFlatItem &it = fd.Items.Add();
+            it.SetDateTime(l.time(i));
+            it.As<TFlatItemAnlg>()->Value = 20 + (i % 7) * 0.1;
+        }
+        made.emplace_back();
+        ASSERT_TRUE(TSampleSource::Make(nullptr, fd, 0.1, false, made.back(), nullptr, &share));
+    }
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        const void *key = made[k].Line->SharedTimes();
+        if (lines[k].sharesWith < 0) {
+            EXPECT_EQ(key, nullptr) << k;
+        } else {
+            EXPECT_NE(key, nullptr) << k;
+            EXPECT_EQ(key, made[std::size_t(lines[k].sharesWith)].Line->SharedTimes()) << k;
+        }
+    }
+    EXPECT_NE(made[0].Line->SharedTimes(), made[4].Line->SharedTimes());
+    // The times are the lines' own to the last bit, shared or not.
+    TSampleSource::TStepView view;
+    ASSERT_TRUE(made[1].Line->StepView(view));
+    for (int i = 0; i < 3000; i += 7)
+        ASSERT_TRUE(same(view.X(i), minutes(i))) << i;
+}

@@ -22,9 +22,10 @@ enum class TJoin {
 template <TJoin Join> class TLineScan {
 public:
     TLineScan(const TSeriesData &data, const TLineCacheKey &key, int i0, int i1, bool joinedBeyond, TLineRaster &raster,
-              const TSeriesSummary *summary, bool thin)
+              const TSeriesSummary *summary, bool thin, const TColumnBorders::TTable *borders)
         : m_data(data), m_key(key), m_i0(i0), m_i1(i1),
           m_joinedBeyond(joinedBeyond), m_raster(raster), m_summary(summary), m_thin(thin && summary),
+          m_borders(borders),
           m_steps(data.Source() ? data.Source()->Steps() : nullptr),
           m_hasView(data.Source() && data.Source()->StepView(m_view))
     {
@@ -73,6 +74,7 @@ private:
             if (const TSampleSource *src = scan.m_data.Source())
                 src->Prefetch(i, 2);
         }
+        void PrefetchValues(int i) const { Prefetch(i); }
         // The lowest and the highest Y of points a..b-1 (a < b).
         void Extremes(int a, int b, double &lowY, double &highY) const;
     };
@@ -84,6 +86,12 @@ private:
         [[gnu::always_inline]] void XPair(int i, double &before, double &at) const { view.XPair(i, before, at); }
         [[gnu::always_inline]] double Y(int i) const { return view.Y(i); }
         [[gnu::always_inline]] void Prefetch(int i) const { view.Prefetch(i); }
+        // Only the values, where the times are not read.
+        [[gnu::always_inline]] void PrefetchValues(int i) const
+        {
+            if (i >= 0 && i < view.Count)
+                __builtin_prefetch(view.Steps + i);
+        }
         [[gnu::always_inline]] void Extremes(int a, int b, double &lowY, double &highY) const
         {
             int lowK, highK;
@@ -153,6 +161,7 @@ private:
     TLineRaster &m_raster;
     const TSeriesSummary *m_summary;
     const bool m_thin;
+    const TColumnBorders::TTable *m_borders; // the columns' ends, where lines share their times
     const std::int16_t *m_steps; // the values as 16-bit steps, where the source keeps them
     TSampleSource::TStepView m_view;
     const bool m_hasView;        // the points are read through m_view
@@ -277,25 +286,43 @@ bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineR
     // (columns of 62, 63 and 64 points in turn are each found with one look at two points).
     // 0: not known.
     double perPixel = 0;
+    const TColumnBorders::TTable *const table = m_borders;
     while (j < brk) {
         double pxBefore = 0, px = 0;
-        int probe = hint;
-        if (perPixel > 0) {
-            const double need = (run.End() - run.x) * perPixel; // points from j - 1 to the border
-            if (need < 1e9)
-                probe = std::max(0, int(-TLineRaster::Floor(-need)) - 1);
+        int e;
+        bool foreseen = true;
+        if (table && run.col >= table->C0 && run.col <= table->C1) {
+            // The first point beyond the column is the table's, unless the line breaks before.
+            const std::size_t c = std::size_t(run.col - table->C0);
+            e = table->First[c];
+            pxBefore = table->Before[c];
+            px = table->At[c];
+            if (e > brk) {
+                e = brk;
+                if (e > j)
+                    pxBefore = kx0 + kx1 * points.X(e - 1);
+            }
+            hint = e - j;
+            points.PrefetchValues(e - 1 + Ahead * (hint + 1));
+        } else {
+            int probe = hint;
+            if (perPixel > 0) {
+                const double need = (run.End() - run.x) * perPixel; // points from j - 1 to the border
+                if (need < 1e9)
+                    probe = std::max(0, int(-TLineRaster::Floor(-need)) - 1);
+            }
+            e = ColumnEnd(
+                [&](int k) [[gnu::always_inline]] { return kx0 + kx1 * points.X(k); },
+                [&](int k, double &before, double &at) [[gnu::always_inline]] {
+                    points.XPair(k, before, at);
+                    before = kx0 + kx1 * before;
+                    at = kx0 + kx1 * at;
+                },
+                run.End(), j, probe, brk, pxBefore, px);
+            foreseen = e == j + probe;
+            hint = e - j;
+            points.Prefetch(e - 1 + Ahead * (hint + 1));
         }
-        const int e = ColumnEnd(
-            [&](int k) [[gnu::always_inline]] { return kx0 + kx1 * points.X(k); },
-            [&](int k, double &before, double &at) [[gnu::always_inline]] {
-                points.XPair(k, before, at);
-                before = kx0 + kx1 * before;
-                at = kx0 + kx1 * at;
-            },
-            run.End(), j, probe, brk, pxBefore, px);
-        const bool foreseen = e == j + probe;
-        hint = e - j;
-        points.Prefetch(e - 1 + Ahead * (hint + 1));
         if (e > j) {
             // The points j..e-1 widen the column by their extremes; the last is the run's point.
             double lowY, highY;
@@ -412,8 +439,68 @@ template <TJoin Join> void TLineScan<Join>::Stub(double x, double y) const
 
 } // namespace
 
+namespace {
+
+// The first point in from..to-1 at or right of the border (to when there is none), where point
+// from - 1 lies left of it and the points never go leftwards: doubling steps, then halving.
+template <class PxOf> int FirstAtOrRight(const PxOf &pxOf, int from, int to, double border)
+{
+    if (from >= to || !(pxOf(from) < border))
+        return from;
+    int lo = from, hi = to;
+    for (int step = 1;; step *= 2) {
+        const int p = lo + step;
+        if (p >= to)
+            break;
+        if (!(pxOf(p) < border)) {
+            hi = p;
+            break;
+        }
+        lo = p;
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (pxOf(mid) < border ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// The columns' ends of the line's times in this drawing: made by the first line of them drawn,
+// read by the others. Null where the line shares its times with no other.
+const TColumnBorders::TTable *BordersFor(TColumnBorders &borders, const TSampleSource &source,
+                                         const TLineCacheKey &key, int i0, int i1, const TLineRaster::ColumnFill &fill)
+{
+    const void *shared = source.SharedTimes();
+    TSampleSource::TStepView view;
+    if (!shared || !source.StepView(view))
+        return nullptr;
+    // Columns from the one left of the clip (where a line from beyond it stands) to its right.
+    const long c0 = fill.left - 1, c1 = fill.right;
+    for (const TColumnBorders::TTable &t : borders.Tables)
+        if (t.Key == shared && t.K0 == key.k0 && t.K1 == key.k1 && t.I0 == i0 && t.I1 == i1 && t.C0 == c0 && t.C1 == c1)
+            return &t;
+    TColumnBorders::TTable &t = borders.Tables.emplace_back();
+    t.Key = shared, t.K0 = key.k0, t.K1 = key.k1, t.I0 = i0, t.I1 = i1, t.C0 = c0, t.C1 = c1;
+    const std::size_t n = std::size_t(std::max(0L, c1 - c0 + 1));
+    t.First.resize(n);
+    t.Before.resize(n);
+    t.At.resize(n);
+    // The same pixel X as the walk works out.
+    const auto pxOf = [&](int i) { return key.k0 + key.k1 * view.X(i); };
+    int k = i0;
+    for (std::size_t c = 0; c < n; ++c) {
+        k = FirstAtOrRight(pxOf, k, i1, double(c0 + long(c)) + 1);
+        t.First[c] = k;
+        t.Before[c] = k > i0 ? pxOf(k - 1) : 0;
+        t.At[c] = k < i1 ? pxOf(k) : 0;
+    }
+    return &t;
+}
+
+} // namespace
+
 void RasterLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thin, double lo, double hi,
-                     TLineRaster &raster, const TSeriesSummary *summary)
+                     TLineRaster &raster, const TSeriesSummary *summary, TColumnBorders *borders)
 {
     const auto [i0, i1] = data.IndexesAround(lo, hi);
     if (i0 >= i1)
@@ -422,10 +509,13 @@ void RasterLineRange(const TSeriesData &data, const TLineCacheKey &key, bool thi
     const bool joinedBeyond = i1 < data.Count() && data.Kind(i1) == TPointKind::Line;
     if (summary && !summary->IsFor(data))
         summary = nullptr;
+    const TColumnBorders::TTable *table = nullptr;
+    if (borders && thin && summary && data.Source())
+        table = BordersFor(*borders, *data.Source(), key, i0, i1, raster.Columns());
     if (!key.stairs)
-        TLineScan<TJoin::Straight>(data, key, i0, i1, joinedBeyond, raster, summary, thin).Run();
+        TLineScan<TJoin::Straight>(data, key, i0, i1, joinedBeyond, raster, summary, thin, table).Run();
     else if (!key.inverted)
-        TLineScan<TJoin::Stairs>(data, key, i0, i1, joinedBeyond, raster, summary, thin).Run();
+        TLineScan<TJoin::Stairs>(data, key, i0, i1, joinedBeyond, raster, summary, thin, table).Run();
     else
-        TLineScan<TJoin::Inverted>(data, key, i0, i1, joinedBeyond, raster, summary, thin).Run();
+        TLineScan<TJoin::Inverted>(data, key, i0, i1, joinedBeyond, raster, summary, thin, table).Run();
 }

@@ -5,6 +5,7 @@
 #include "model/TQuorChannelInfo.h"
 
 #include <bit>
+#include <cstring>
 #include <limits>
 
 bool TSampleSource::ValueOfType(std::uint8_t AItemType, TValue &AValue)
@@ -328,8 +329,43 @@ bool TSampleSource::TMaker::ReadAs(TLines &ALines, const TFlatData &AData, bool 
     return AAlarms ? Read<V, false, true>(ALines, AData) : Read<V, false, false>(ALines, AData);
 }
 
+namespace {
+
+// Whether the times kept in the words are finite and never decrease: every word kept (its
+// times in order within it), each word's first time not before the last one of the word
+// before, the last time finite.
+bool TimesInOrder(const TTimeWord *AWords, int ACount)
+{
+    const std::size_t words = TTimeWord::WordsFor(std::size_t(ACount));
+    for (std::size_t w = 0; w < words; ++w) {
+        if (!AWords[w].Kept())
+            return false;
+        if (w > 0 && AWords[w].First < AWords[w - 1].BitsAt(TTimeWord::Size - 1))
+            return false;
+    }
+    const int last = (ACount - 1) & (TTimeWord::Size - 1);
+    return words > 0 && std::isfinite(AWords[words - 1].At(last));
+}
+
+} // namespace
+
+void TSampleSource::TTimesShare::Join(TSampleSource &ALine)
+{
+    const std::size_t words = TTimeWord::WordsFor(std::size_t(ALine.m_count));
+    if (ALine.m_alarm || ALine.m_times.size() != words || words == 0 || !TimesInOrder(ALine.m_times.data(), ALine.m_count))
+        return;
+    for (const TSampleSource *other : m_lines)
+        if (other->m_count == ALine.m_count &&
+            std::memcmp(other->m_times.data(), ALine.m_times.data(), words * sizeof(TTimeWord)) == 0) {
+            ALine.m_timesKey = other->m_timesKey;
+            return;
+        }
+    ALine.m_timesKey = std::make_shared<const char>();
+    m_lines.push_back(&ALine);
+}
+
 bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
-                         TChannel &AOut, const std::shared_ptr<TFlatBulkBlock> &ASteps)
+                         TChannel &AOut, const std::shared_ptr<TFlatBulkBlock> &ASteps, TTimesShare *AShare)
 {
     const TFlatItemList &items = AData.Items;
     TValue value;
@@ -358,6 +394,8 @@ bool TSampleSource::Make(std::shared_ptr<const void> AKeep, const TFlatData &ADa
     }
     if (!read)
         return false;
+    if (AShare)
+        AShare->Join(line.Source());
     AOut.Line = line.Finish();
     for (int k = 0; k < 2; ++k)
         AOut.Alarm[k] = alarms ? alarm[k]->Finish() : nullptr;

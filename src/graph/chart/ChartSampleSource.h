@@ -45,13 +45,25 @@ public:
         // Samples that carry a note, in order (the graph shows them as database notes).
         std::vector<int> Noted;
     };
+    // The channel lines of one graph made one after another, which tell each line whose times
+    // are an earlier one's to the bit (the channels of one device, loggers that store on the
+    // same clock): a drawing then works out where their points cross the pixel columns once for
+    // all of them (ChartLineScan.h).
+    class TTimesShare {
+    public:
+        void Join(TSampleSource &ALine);
+
+    private:
+        std::vector<const TSampleSource *> m_lines; // one of each kind of times, while they are made
+    };
     // Reads the entry's samples once. False, and nothing made, when a sample is not valid for
     // its channel (or the entry draws no Y): the caller then copies the points. AStep is the
     // rounding step of the channel's decimals (10^-d), AKeep holds the samples.
     // ASteps, when given, holds the channel's 16-bit value steps and time words (one block for all
-    // channels of a graph).
+    // channels of a graph); AShare, when given, is told of the line.
     static bool Make(std::shared_ptr<const void> AKeep, const TFlatData &AData, double AStep, bool AAlarms,
-                     TChannel &AOut, const std::shared_ptr<TFlatBulkBlock> &ASteps = nullptr);
+                     TChannel &AOut, const std::shared_ptr<TFlatBulkBlock> &ASteps = nullptr,
+                     TTimesShare *AShare = nullptr);
     // Room a channel of ASamples samples takes of the block handed to Make (its value steps and
     // time words).
     static std::size_t BulkBytes(int ASamples);
@@ -196,6 +208,9 @@ public:
     }
     // Bytes the source holds beside the samples (its summary and runs).
     std::size_t OwnBytes() const;
+    // What the lines whose times are this line's to the bit have in common (null where there is
+    // no other, or the times are not kept in words, not in order or not all finite).
+    const void *SharedTimes() const { return m_timesKey.use_count() > 1 ? m_timesKey.get() : nullptr; }
 
 private:
     // A run of consecutive samples that are points of an alarm line: its first point's index
@@ -244,6 +259,8 @@ private:
     // The times of the points, word by word (ChartTimeSteps.h), where the samples lie in one
     // chunk and the values are kept as steps.
     std::vector<TTimeWord, TChartBulkAllocator<TTimeWord>> m_times;
+    // Held by every line of the same times (TTimesShare).
+    std::shared_ptr<const void> m_timesKey;
     int m_count = 0;
     double m_minY = 0, m_maxY = 0;
     std::unique_ptr<TSeriesSummary> m_summary;

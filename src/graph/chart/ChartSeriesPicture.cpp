@@ -1,6 +1,7 @@
 #include "graph/chart/ChartSeriesPicture.h"
 
 #include "graph/chart/ChartLineRaster.h"
+#include "graph/chart/ChartLineScan.h"
 #include "graph/chart/ChartBulkMemory.h"
 #include "graph/chart/QuorLinePlottable.h"
 
@@ -86,11 +87,12 @@ QImage *TSeriesPicture::DirectTarget(const std::vector<SeriesState> &ANow, const
 void TSeriesPicture::RasterAll(QImage &AImage)
 {
     TLineRaster raster(AImage, QPoint(0, 0));
+    TColumnBorders borders;
     for (TQuorLinePlottable *s : m_series) {
         QRgb color;
         if (s->realVisibility() && s->RasterColor(color)) {
             raster.SetPen(s->DrawClip(), color);
-            s->RasterLines(raster);
+            s->RasterLines(raster, &borders);
         }
     }
 }
@@ -111,6 +113,7 @@ void TSeriesPicture::Render(QCPPainter *APainter)
     // Thin solid lines go straight into the picture's pixels, which are the device's own only
     // at the ratio 1; a painter draws the others, each series in its turn.
     TLineRaster raster(m_image, QPoint(0, 0));
+    TColumnBorders borders;
     const bool rasterFits =
         m_image.devicePixelRatio() == 1 && !APainter->modes().testFlag(QCPPainter::pmNonCosmetic);
     std::optional<QCPPainter> painter;
@@ -120,7 +123,7 @@ void TSeriesPicture::Render(QCPPainter *APainter)
         QRgb color;
         if (rasterFits && s->RasterColor(color)) {
             raster.SetPen(s->DrawClip(), color);
-            if (s->RasterLines(raster))
+            if (s->RasterLines(raster, &borders))
                 continue;
         }
         if (!painter) {

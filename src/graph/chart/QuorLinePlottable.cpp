@@ -223,7 +223,7 @@ bool TQuorLinePlottable::Rastered() const
     return m_picture && plot && plot->bufferDevicePixelRatio() == 1.0 && RasterColor(color);
 }
 
-bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
+bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster, TColumnBorders *ABorders)
 {
     CacheKey key;
     double lo = 0, hi = 0;
@@ -244,7 +244,7 @@ bool TQuorLinePlottable::RasterLines(TLineRaster &ARaster)
     // them: half a pixel moves the lines onto the painter's pixels (and its axes and grid).
     key.k0 += 0.5;
     key.v0 += 0.5;
-    RasterLineRange(data, key, thin, lo, hi, ARaster, summary ? summary : &m_summary);
+    RasterLineRange(data, key, thin, lo, hi, ARaster, summary ? summary : &m_summary, ABorders);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <qcustomplot.h>
 #include <vector>
 
+class TColumnBorders;
 class TLineRaster;
 class TSeriesPicture;
 
@@ -55,8 +56,8 @@ public:
     bool RasterColor(QRgb &AColor) const;
     // Draws the lines of the present view straight into the raster (its pen set for the series),
     // read from the points as they are drawn; false when the raster cannot (a reversed time
-    // axis), and nothing was drawn.
-    bool RasterLines(TLineRaster &ARaster);
+    // axis), and nothing was drawn. ABorders: what the lines of one drawing share.
+    bool RasterLines(TLineRaster &ARaster, TColumnBorders *ABorders = nullptr);
 
 protected:
     QRect clipRect() const override;

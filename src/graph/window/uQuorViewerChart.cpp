@@ -191,10 +191,11 @@ std::int32_t StateAfter(const TSeriesData &AData, bool AOn)
 // The series of an entry read from its samples where they are; false when they cannot be (a
 // sample that is not valid), and nothing was set.
 bool ReadInPlace(TfGraphForm &Form, int s, const TFlatData &fd, const std::shared_ptr<const void> &keep, bool IsBinary,
-                 bool HasAlarmSeries, double step, const std::shared_ptr<TFlatBulkBlock> &steps)
+                 bool HasAlarmSeries, double step, const std::shared_ptr<TFlatBulkBlock> &steps,
+                 TSampleSource::TTimesShare &share)
 {
     TSampleSource::TChannel src;
-    if (!keep || !TSampleSource::Make(keep, fd, step, HasAlarmSeries, src, steps))
+    if (!keep || !TSampleSource::Make(keep, fd, step, HasAlarmSeries, src, steps, &share))
         return false;
     TGraphSeriesModel &sm = Form.SeriesModel();
     TChartModel &chart = sm.Chart();
@@ -249,6 +250,7 @@ void BuildHistorySeries(TfGraphForm &Form, const TFlatDataLists &Lists, const st
     const std::shared_ptr<TFlatBulkBlock> block = keep ? nullptr : PointBlockFor(Lists);
     const std::shared_ptr<TFlatBulkBlock> steps = keep ? StepBlockFor(Lists) : nullptr;
     int StackCount = 0, PlainCount = 0;
+    TSampleSource::TTimesShare share;
     for (int i = 0; i < Lists.Count(); ++i) {
         const TFlatData &fd = *Lists.GetItem(i);
         const auto kind = BuiltKindOf(fd);
@@ -265,7 +267,7 @@ void BuildHistorySeries(TfGraphForm &Form, const TFlatDataLists &Lists, const st
                                    ch->GetBinDesc0(), ch->GetBinDesc1());
         if (kind->HasAlarmSeries)
             sm.AddAlarmSeries(StackCount);
-        if (!ReadInPlace(Form, s, fd, keep, kind->IsBinary, kind->HasAlarmSeries, round.Step(), steps))
+        if (!ReadInPlace(Form, s, fd, keep, kind->IsBinary, kind->HasAlarmSeries, round.Step(), steps, share))
             CopyPoints(Form, s, fd, kind->IsBinary, kind->HasAlarmSeries, round, block);
     }
     Form.Chart().Axis(axLeft).EndPosition = TGraphSeriesModel::StackedValueAxisEnd(StackCount);
