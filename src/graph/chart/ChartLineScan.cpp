@@ -343,7 +343,7 @@ bool TLineScan<Join>::WalkColumns(int &i, TLineRaster::Run &runOut, const TLineR
             j = e; // a time that is not a number: the walk takes it on
             break;
         }
-        if (e > j && (!foreseen || perPixel == 0)) {
+        if (e > j && (!foreseen || (perPixel == 0 && !table))) {
             const double pace = px - pxBefore;
             perPixel = pace > 0 ? 1 / pace : 0;
         }
