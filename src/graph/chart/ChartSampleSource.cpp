@@ -109,7 +109,11 @@ public:
     }
 
     struct TLines;
+    struct TPass;
     template <TValue V, bool Checked, bool Alarms> static bool Read(TLines &ALines, const TFlatData &AData);
+    template <TValue V> static TPass BeginPass(TSampleSource &ALine, int ACount, double AStep);
+    template <TValue V, bool Checked, bool Alarms> static void ReadWord(TLines &ALines, TPass &APass, int w0, int w1);
+    static void DropSteps(TSampleSource &ALine, TPass &APass);
     template <TValue V> static bool ReadAs(TLines &ALines, const TFlatData &AData, bool AChecked, bool AAlarms);
 
 private:
@@ -205,117 +209,156 @@ struct TSampleSource::TMaker::TLines {
     double Step;
 };
 
-// The one pass over a channel's samples, for one kind of value (and whether its values are
-// checked, whether it has alarm lines): false as soon as a block holds a value that is not
-// valid.
+// What the pass over a channel's samples carries from word to word.
+struct TSampleSource::TMaker::TPass {
+    // The samples, read here, not through Item(): the summary's growth is a call the compiler
+    // cannot see through, after which it would read the layout anew for every sample.
+    const std::byte *Base;
+    std::size_t Stride;
+    const TFlatItemList *Items;
+    // A state's key is 1 where its Y is the Y of 1 (as KeyOf reads it later): always for the
+    // state 1, for the state 0 only where both round to the same Y.
+    double StateZero;
+    double Step, Inverse;
+    // The values as whole steps from QBase, the first sample's, while they fit 16 bits.
+    std::int16_t *Steps;
+    double QBase = 0;
+    bool Compact = true;
+    bool Timed; // the times are kept in words, for the walk's step view
+    TTimeStepsBuilder Times;
+    // From the first sample on, as a walk that starts at it and takes only a lower or a higher
+    // Y (a first Y that is not a number stays: see the end of Read).
+    double MinY = std::numeric_limits<double>::infinity(), MaxY = -std::numeric_limits<double>::infinity();
+    TBlockValidity Validity;
+
+    [[gnu::always_inline]] const TFlatItem &ItemAt(int s) const
+    {
+        return Base ? *std::launder(reinterpret_cast<const TFlatItem *>(Base + std::size_t(s) * Stride)) : (*Items)[s];
+    }
+    template <TValue V> [[gnu::always_inline]] double KeyOf(const TFlatItem &AItem) const
+    {
+        const double raw = RawOf<V>(AItem);
+        if constexpr (V == TValue::Analog || V == TValue::LoggerAnalog)
+            return raw;
+        else
+            return raw != 0 ? 1 : StateZero;
+    }
+};
+
+template <TSampleSource::TValue V>
+TSampleSource::TMaker::TPass TSampleSource::TMaker::BeginPass(TSampleSource &ALine, int ACount, double AStep)
+{
+    // Every step is written by the pass (the allocator leaves them unset until then).
+    ALine.m_q.resize(std::size_t(ACount));
+    const bool timed = ALine.m_base != nullptr;
+    if (timed)
+        ALine.m_times.resize(TTimeWord::WordsFor(std::size_t(ACount)));
+    TPass pass{.Base = ALine.m_base,
+               .Stride = ALine.m_stride,
+               .Items = ALine.m_items,
+               .StateZero = ALine.m_zero == ALine.m_one ? 1.0 : 0.0,
+               .Step = AStep,
+               .Inverse = 1 / AStep,
+               .Steps = ALine.m_q.data(),
+               .Timed = timed,
+               .Times = TTimeStepsBuilder(ALine.m_times.data()),
+               .Validity = TBlockValidity()};
+    if (ACount > 0)
+        pass.QBase = StepsIn(pass.KeyOf<V>(pass.ItemAt(0)), pass.Step, pass.Inverse);
+    ALine.m_qBase = pass.QBase;
+    return pass;
+}
+
+// Samples w0..w1-1 (one time word): their steps, times, Y range and validity into the pass,
+// their points into the lines (the summary and the alarm lines take the word at once).
+template <TSampleSource::TValue V, bool Checked, bool Alarms>
+[[gnu::always_inline]] inline void TSampleSource::TMaker::ReadWord(TLines &ALines, TPass &APass, int w0, int w1)
+{
+    if (APass.Timed)
+        APass.Times.Begin(w0, APass.ItemAt(w0).DateTime(), APass.ItemAt(w1 - 1).DateTime(), w1 - 1 - w0);
+    double ys[TTimeWord::Size]; // the word's Y, handed to the summary at once
+    // Bit k: sample w0 + k comes after an interruption; its alarms are on.
+    std::uint64_t interrupts = 0, alarmFlags[2] = {0, 0};
+    const double step = APass.Step, inverse = APass.Inverse, qBase = APass.QBase;
+    for (int s = w0; s < w1; ++s) {
+        const TFlatItem &item = APass.ItemAt(s);
+        const int k = s - w0;
+        if (APass.Timed)
+            APass.Times.Add(s, item.DateTime());
+        const double key = APass.KeyOf<V>(item);
+        if constexpr (Checked)
+            APass.Validity.Add(key);
+        // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
+        const double q = StepsIn(key, step, inverse);
+        const double y = q * step;
+        if (APass.Compact) {
+            const double d = q - qBase;
+            if (std::fabs(d) <= 32767) // not when d is not a number
+                APass.Steps[s] = std::int16_t(d);
+            else
+                APass.Compact = false;
+        }
+        APass.MinY = y < APass.MinY ? y : APass.MinY;
+        APass.MaxY = y > APass.MaxY ? y : APass.MaxY;
+        ys[k] = y;
+        interrupts |= std::uint64_t(item.Interrupt) << k;
+        if (item.HasNote())
+            ALines.Noted.push_back(s);
+        if constexpr (Alarms) {
+            const auto &w = static_cast<const TFlatItemWith2Alarms &>(item);
+            alarmFlags[0] |= std::uint64_t(w.Alarm1) << k;
+            alarmFlags[1] |= std::uint64_t(w.Alarm2) << k;
+        }
+    }
+    ALines.Line.Points(ys, w1 - w0, interrupts | (w0 == 0 ? 1 : 0));
+    if constexpr (Alarms) {
+        ALines.Alarm[0]->Alarms(w0, w1 - w0, alarmFlags[0], interrupts);
+        ALines.Alarm[1]->Alarms(w0, w1 - w0, alarmFlags[1], interrupts);
+    }
+}
+
+// The values no longer fit the steps: they and the times (read only through a step view) go.
+void TSampleSource::TMaker::DropSteps(TSampleSource &ALine, TPass &APass)
+{
+    ALine.m_q.clear();
+    ALine.m_q.shrink_to_fit();
+    ALine.m_times.clear();
+    ALine.m_times.shrink_to_fit();
+    APass.Timed = false;
+}
+
+// The one pass over a channel's samples, word by word, for one kind of value (and whether its
+// values are checked, whether it has alarm lines): false as soon as a block holds a value that
+// is not valid.
 template <TSampleSource::TValue V, bool Checked, bool Alarms>
 bool TSampleSource::TMaker::Read(TLines &ALines, const TFlatData &AData)
 {
-    constexpr bool analog = V == TValue::Analog || V == TValue::LoggerAnalog;
     TSampleSource &line = ALines.Line.Source();
     const TQuorChannelInfo *ch = AData.ChannelInfo;
-    TBlockValidity validity;
-    // A state's key is 1 where its Y is the Y of 1 (as KeyOf reads it later): always for the
-    // state 1, for the state 0 only where both round to the same Y.
-    const double stateZero = line.m_zero == line.m_one ? 1 : 0;
-    const double step = ALines.Step, inverse = 1 / step;
-    bool compact = true;
     const int n = AData.Items.Count();
-    // Every step is written below (the allocator leaves them unset until then).
-    line.m_q.resize(std::size_t(n));
-    std::int16_t *steps = line.m_q.data();
-    // From the first sample on, as a walk that starts at it and takes only a lower or a higher
-    // Y (a first Y that is not a number stays, below).
-    double minY = std::numeric_limits<double>::infinity(), maxY = -minY;
-    // Read here, not through Item(): the summary's growth is a call the compiler cannot see
-    // through, after which it would read the layout anew for every sample.
-    const std::byte *const base = line.m_base;
-    const std::size_t stride = line.m_stride;
-    const auto itemAt = [&](int s) -> const TFlatItem & {
-        return base ? *std::launder(reinterpret_cast<const TFlatItem *>(base + std::size_t(s) * stride))
-                    : (*line.m_items)[s];
-    };
-    // The times, word by word, where the walk reads them through a step view.
-    bool timed = base != nullptr;
-    if (timed)
-        line.m_times.resize(TTimeWord::WordsFor(std::size_t(n)));
-    TTimeStepsBuilder times(line.m_times.data());
-    TMaker *const alarm0 = ALines.Alarm[0], *const alarm1 = ALines.Alarm[1];
-    const auto KeyOf = [stateZero](const TFlatItem &AItem) [[gnu::always_inline]] {
-        const double raw = RawOf<V>(AItem);
-        if constexpr (analog)
-            return raw;
-        else
-            return raw != 0 ? 1 : stateZero;
-    };
-    // The steps are kept from the first sample's.
-    const double qBase = line.m_qBase = n > 0 ? StepsIn(KeyOf(itemAt(0)), step, inverse) : 0;
-    double ys[TTimeWord::Size]; // the word's Y, handed to the summary at once
-    // Word by word (64 samples), which the validity's blocks are whole numbers of.
+    TPass pass = BeginPass<V>(line, n, ALines.Step);
+    // The validity's blocks are whole numbers of words.
     static_assert(TBlockValidity::BlockSize % TTimeWord::Size == 0);
     for (int w0 = 0; w0 < n; w0 += TTimeWord::Size) {
         const int w1 = std::min(w0 + TTimeWord::Size, n);
-        if (timed)
-            times.Begin(w0, itemAt(w0).DateTime(), itemAt(w1 - 1).DateTime(), w1 - 1 - w0);
-        // Bit k: sample w0 + k comes after an interruption; its alarms are on.
-        std::uint64_t interrupts = 0, alarmFlags[2] = {0, 0};
-        for (int s = w0; s < w1; ++s) {
-            const TFlatItem &item = itemAt(s);
-            const int k = s - w0;
-            if (timed)
-                times.Add(s, item.DateTime());
-            const double key = KeyOf(item);
-            if constexpr (Checked)
-                validity.Add(key);
-            // The rounded value is q * step, q a whole number: q is what the 16 bits keep.
-            const double q = StepsIn(key, step, inverse);
-            const double y = q * step;
-            if (compact) {
-                const double d = q - qBase;
-                if (std::fabs(d) <= 32767) // not when d is not a number
-                    steps[s] = std::int16_t(d);
-                else
-                    compact = false;
-            }
-            minY = y < minY ? y : minY;
-            maxY = y > maxY ? y : maxY;
-            ys[k] = y;
-            interrupts |= std::uint64_t(item.Interrupt) << k;
-            if (item.HasNote())
-                ALines.Noted.push_back(s);
-            if constexpr (Alarms) {
-                const auto &w = static_cast<const TFlatItemWith2Alarms &>(item);
-                alarmFlags[0] |= std::uint64_t(w.Alarm1) << k;
-                alarmFlags[1] |= std::uint64_t(w.Alarm2) << k;
-            }
-        }
-        ALines.Line.Points(ys, w1 - w0, interrupts | (w0 == 0 ? 1 : 0));
-        if constexpr (Alarms) {
-            alarm0->Alarms(w0, w1 - w0, alarmFlags[0], interrupts);
-            alarm1->Alarms(w0, w1 - w0, alarmFlags[1], interrupts);
-        }
-        if (!compact && !line.m_q.empty()) {
-            line.m_q.clear();
-            line.m_q.shrink_to_fit();
-            timed = false; // the times are read through a step view only
-            line.m_times.clear();
-            line.m_times.shrink_to_fit();
-        }
-        if (timed)
-            times.End();
+        ReadWord<V, Checked, Alarms>(ALines, pass, w0, w1);
+        if (!pass.Compact && !line.m_q.empty())
+            DropSteps(line, pass);
+        if (pass.Timed)
+            pass.Times.End();
         if constexpr (Checked)
-            if (w1 % TBlockValidity::BlockSize == 0 && !validity.BlockValid(*ch))
+            if (w1 % TBlockValidity::BlockSize == 0 && !pass.Validity.BlockValid(*ch))
                 return false;
     }
     if constexpr (Checked)
-        if (!validity.BlockValid(*ch))
+        if (!pass.Validity.BlockValid(*ch))
             return false;
     if (n == 0)
-        minY = maxY = 0;
-    else if (std::isnan(qBase))
-        minY = maxY = qBase * step;
-    line.m_minY = minY;
-    line.m_maxY = maxY;
+        pass.MinY = pass.MaxY = 0;
+    else if (std::isnan(pass.QBase))
+        pass.MinY = pass.MaxY = pass.QBase * pass.Step;
+    line.m_minY = pass.MinY;
+    line.m_maxY = pass.MaxY;
     return true;
 }
 
