@@ -12,6 +12,71 @@ namespace {
 
 constexpr double None = -std::numeric_limits<double>::infinity();
 
+// The first index from j on (below limit) of a point at or right of the column's border
+// colEnd, searched from j + hint outwards; limit when there is none. Point j - 1 lies left of
+// it. pxOf(i): the pixel X of point i; pairOf(i, before, at): those of points i - 1 and i at
+// once, for the first look at j + hint, which finds the border there when the column holds
+// the points foreseen. The pixel X of the points either side of the border come back in
+// pxBefore (when the index found is beyond j) and pxAt (when it is below limit), so that the
+// caller does not work them out again. Columns next to each other hold about as many points:
+// with the caller's hint and doubling steps from there, a column costs a few reads of X at any
+// density.
+template <class PxOf, class PairOf>
+[[gnu::always_inline]] inline int ColumnEnd(const PxOf &pxOf, const PairOf &pairOf, double colEnd, int j, int hint,
+                                            int limit, double &pxBefore, double &pxAt)
+{
+    if (j >= limit)
+        return j;
+    const int probe = std::min(j + hint, limit - 1);
+    {
+        double a, b;
+        pairOf(probe, a, b);
+        if (a < colEnd && !(b < colEnd)) {
+            pxBefore = a;
+            pxAt = b;
+            return probe;
+        }
+    }
+    // lo: a point before the border (the one before j is); hi: the first at or past it, or limit.
+    int lo = j - 1, hi = limit;
+    const auto before = [&](int k) [[gnu::always_inline]] {
+        const double x = pxOf(k);
+        const bool left = x < colEnd;
+        (left ? pxBefore : pxAt) = x;
+        return left;
+    };
+    if (before(probe)) {
+        lo = probe;
+        for (int step = 1;; step *= 2) {
+            const int p = lo + step;
+            if (p >= limit)
+                break;
+            if (!before(p)) {
+                hi = p;
+                break;
+            }
+            lo = p;
+        }
+    } else {
+        hi = probe;
+        for (int step = 1;; step *= 2) {
+            const int p = hi - step;
+            if (p <= lo)
+                break;
+            if (before(p)) {
+                lo = p;
+                break;
+            }
+            hi = p;
+        }
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (before(mid) ? lo : hi) = mid;
+    }
+    return hi;
+}
+
 // How the walk joins a point to the one before.
 enum class TJoin {
     Straight,
@@ -128,16 +193,6 @@ private:
     // one Y): the columns up to the last of them are crossed at once. False when that lies
     // right of the clip.
     bool SkipFlat(int &i, TLineRaster::Run &run, double py, const TLineRaster::ColumnFill &fill);
-    // The first index from j on (below limit) of a point at or right of the column's border
-    // colEnd, searched from j + hint outwards; limit when there is none. Point j - 1 lies left of
-    // it. pxOf(i): the pixel X of point i; pairOf(i, before, at): those of points i - 1 and i at
-    // once, for the first look at j + hint, which finds the border there when the column holds
-    // the points foreseen. The pixel X of the points either side of the border come back in
-    // pxBefore (when the index found is beyond j) and pxAt (when it is below limit), so that the
-    // walk does not work them out again.
-    template <class PxOf, class PairOf>
-    [[gnu::always_inline]] static int ColumnEnd(const PxOf &pxOf, const PairOf &pairOf, double colEnd, int j,
-                                                int hint, int limit, double &pxBefore, double &pxAt);
     void Stub(double x, double y) const;
     // The step into a later column: false when the point lies right of the clip. Inlined only
     // into the column loop: in the point-by-point walk it would crowd the registers of every
@@ -371,66 +426,6 @@ template <TJoin Join> void TLineScan<Join>::TPoints::Extremes(int a, int b, doub
     }
 }
 
-// Columns next to each other hold about as many points: the search starts where the caller
-// foresees the border and widens by doubling steps from there, so a column costs a few reads of
-// X at any density.
-template <TJoin Join>
-template <class PxOf, class PairOf>
-inline int TLineScan<Join>::ColumnEnd(const PxOf &pxOf, const PairOf &pairOf, double colEnd, int j, int hint,
-                                      int limit, double &pxBefore, double &pxAt)
-{
-    if (j >= limit)
-        return j;
-    const int probe = std::min(j + hint, limit - 1);
-    {
-        double a, b;
-        pairOf(probe, a, b);
-        if (a < colEnd && !(b < colEnd)) {
-            pxBefore = a;
-            pxAt = b;
-            return probe;
-        }
-    }
-    // lo: a point before the border (the one before j is); hi: the first at or past it, or limit.
-    int lo = j - 1, hi = limit;
-    const auto before = [&](int k) [[gnu::always_inline]] {
-        const double x = pxOf(k);
-        const bool left = x < colEnd;
-        (left ? pxBefore : pxAt) = x;
-        return left;
-    };
-    if (before(probe)) {
-        lo = probe;
-        for (int step = 1;; step *= 2) {
-            const int p = lo + step;
-            if (p >= limit)
-                break;
-            if (!before(p)) {
-                hi = p;
-                break;
-            }
-            lo = p;
-        }
-    } else {
-        hi = probe;
-        for (int step = 1;; step *= 2) {
-            const int p = hi - step;
-            if (p <= lo)
-                break;
-            if (before(p)) {
-                lo = p;
-                break;
-            }
-            hi = p;
-        }
-    }
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        (before(mid) ? lo : hi) = mid;
-    }
-    return hi;
-}
-
 template <TJoin Join> void TLineScan<Join>::Stub(double x, double y) const
 {
     const QPointF stub[2] = {{x, y}, {x + m_key.stub, y}};
@@ -440,30 +435,6 @@ template <TJoin Join> void TLineScan<Join>::Stub(double x, double y) const
 } // namespace
 
 namespace {
-
-// The first point in from..to-1 at or right of the border (to when there is none), where point
-// from - 1 lies left of it and the points never go leftwards: doubling steps, then halving.
-template <class PxOf> int FirstAtOrRight(const PxOf &pxOf, int from, int to, double border)
-{
-    if (from >= to || !(pxOf(from) < border))
-        return from;
-    int lo = from, hi = to;
-    for (int step = 1;; step *= 2) {
-        const int p = lo + step;
-        if (p >= to)
-            break;
-        if (!(pxOf(p) < border)) {
-            hi = p;
-            break;
-        }
-        lo = p;
-    }
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        (pxOf(mid) < border ? lo : hi) = mid;
-    }
-    return hi;
-}
 
 // The columns' ends of the line's times in this drawing: made by the first line of them drawn,
 // read by the others. Null where the line shares its times with no other.
@@ -485,14 +456,21 @@ const TColumnBorders::TTable *BordersFor(TColumnBorders &borders, const TSampleS
     t.First.resize(n);
     t.Before.resize(n);
     t.At.resize(n);
-    // The same pixel X as the walk works out.
+    // The same pixel X as the walk works out. Nothing stands before point 0.
     const auto pxOf = [&](int i) { return key.k0 + key.k1 * view.X(i); };
-    int k = i0;
+    const auto pairOf = [&](int i, double &before, double &at) {
+        before = i > 0 ? pxOf(i - 1) : None;
+        at = pxOf(i);
+    };
+    int k = i0, hint = 0;
     for (std::size_t c = 0; c < n; ++c) {
-        k = FirstAtOrRight(pxOf, k, i1, double(c0 + long(c)) + 1);
-        t.First[c] = k;
-        t.Before[c] = k > i0 ? pxOf(k - 1) : 0;
-        t.At[c] = k < i1 ? pxOf(k) : 0;
+        double before = 0, at = 0;
+        const int e = ColumnEnd(pxOf, pairOf, double(c0 + long(c)) + 1, k, hint, i1, before, at);
+        t.First[c] = e;
+        t.Before[c] = e > k ? before : e > i0 ? pxOf(e - 1) : 0;
+        t.At[c] = e < i1 ? at : 0;
+        hint = e - k;
+        k = e;
     }
     return &t;
 }
