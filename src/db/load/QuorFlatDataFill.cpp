@@ -234,6 +234,8 @@ void joinPair(TFlatDataJoin &J, const TFlatStatSettings &S, TDateTime AFrom, TDa
 // Loads with at least this many rows, from a dataset of independent parts, are read by several
 // threads: each reads whole channels, so every entry is filled by one thread only.
 constexpr int kParallelRows = 50000;
+// Rows asked of a dataset at a time (one that holds them gives as many).
+constexpr int kRowsPerRead = 64;
 constexpr int kMaxReaders = 4;
 
 // An entry whose samples were reserved holds them in one block, allocated by its first sample:
@@ -263,9 +265,16 @@ void rowPass(TFlatDataLists &L, TQuorSelectDataset &ds, const TFlatStatSettings 
     int curId = 0;
     std::uint8_t curType = 0;
     qint64 k = 0;
-    TQuorSelectRow row;
+    std::vector<TQuorSelectRow> rows(kRowsPerRead);
     const auto mkt = std::make_unique<TMktTermCache>();
-    while (ds.NextFlatRow(row)) {
+    for (int n = 0, j = 0;; ++j) {
+        if (j == n) {
+            n = ds.NextFlatRows(rows.data(), kRowsPerRead);
+            j = 0;
+            if (n == 0)
+                break;
+        }
+        const TQuorSelectRow &row = rows[std::size_t(j)];
         ++k;
         if (!cur || row.Id != curId) {
             cur = firstPlainEntry(L, row.Id);

@@ -84,6 +84,9 @@ public:
     // Next() and the current row in one call; a dataset that can read its rows faster than
     // column by column overrides it.
     virtual bool NextFlatRow(TQuorSelectRow &ARow);
+    // Up to AMax next rows into ARows[0, n); returns n, 0 after the last row. A dataset that
+    // holds its rows in memory gives many at a time; the others give one, as NextFlatRow.
+    virtual int NextFlatRows(TQuorSelectRow *ARows, int AMax) { return AMax > 0 && NextFlatRow(ARows[0]) ? 1 : 0; }
 
     // A dataset whose rows come in independent parts (one per channel, each in time order) can
     // be read by several threads at once: PartCount (after Open) tells how many, and

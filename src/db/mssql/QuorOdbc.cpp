@@ -489,34 +489,68 @@ void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::si
         if (k < ATo)
             c.SpreadNulls(AHave, ACapacity);
     }
-    if (c.NullsSpread || c.Constant)
+    // The rows' places at the end of an array, written through a pointer: pushes onto a byte
+    // array would reread the column's fields after every byte.
+    const std::size_t n = ATo - AFrom;
+    const auto grown = [n](auto &array) {
+        const std::size_t at = array.size();
+        array.resize(at + n);
+        return array.data() + at;
+    };
+    if (c.NullsSpread || c.Constant) {
+        std::uint8_t *out = grown(c.Null);
         for (std::size_t i = AFrom; i < ATo; ++i)
-            c.Null.push_back(null(i) ? 1 : 0);
+            *out++ = null(i) ? 1 : 0;
+    }
     // A NULL's place holds 0 (or nothing), so that a reader of the raw array sees 0 there.
     const auto fixed = [&](auto &array, auto zero) {
+        auto *out = grown(array);
         for (std::size_t i = AFrom; i < ATo; ++i) {
             auto v = zero;
             if (!null(i))
                 std::memcpy(&v, cell(i), sizeof v);
-            array.push_back(v);
+            *out++ = v;
         }
     };
     switch (b.Kind) {
-    case TQuorOdbcColKind::Bit:
+    case TQuorOdbcColKind::Bit: {
+        std::uint8_t *out = grown(c.Bits);
         for (std::size_t i = AFrom; i < ATo; ++i)
-            c.Bits.push_back(!null(i) && *cell(i) != 0 ? 1 : 0);
+            *out++ = !null(i) && *cell(i) != 0 ? 1 : 0;
         break;
+    }
     case TQuorOdbcColKind::Int: fixed(c.Ints, SQLINTEGER(0)); break;
     case TQuorOdbcColKind::BigInt: fixed(c.Longs, SQLBIGINT(0)); break;
     case TQuorOdbcColKind::Double: fixed(c.Reals, SQLDOUBLE(0)); break;
-    case TQuorOdbcColKind::Time:
-        for (std::size_t i = AFrom; i < ATo; ++i) {
+    case TQuorOdbcColKind::Time: {
+        // Whole seconds (a NULL holds 0) straight into the steps, up to the first time that
+        // needs more; that one and the rest go one by one.
+        std::size_t i = AFrom;
+        if (c.TimeInSteps) {
+            const std::size_t at = c.Steps.size();
+            qint32 *out = grown(c.Steps);
+            for (; i < ATo; ++i, ++out) {
+                if (null(i)) {
+                    *out = 0;
+                    continue;
+                }
+                SQL_TIMESTAMP_STRUCT ts{};
+                std::memcpy(&ts, cell(i), sizeof ts);
+                qint64 ms = 0;
+                if (!quorodbc::msOfFields(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction, ms, c.TimeDay)
+                    || !c.SecondStep(ms, *out))
+                    break;
+            }
+            c.Steps.resize(at + (i - AFrom));
+        }
+        for (; i < ATo; ++i) {
             SQL_TIMESTAMP_STRUCT ts{};
             if (!null(i))
                 std::memcpy(&ts, cell(i), sizeof ts);
             c.PushTime(null(i), ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction);
         }
         break;
+    }
     case TQuorOdbcColKind::Binary:
         for (std::size_t i = AFrom; i < ATo; ++i) {
             if (!null(i))

@@ -5,6 +5,9 @@
 #include <limits>
 #include <new>
 #include <iterator>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,6 +33,52 @@ void populate(void *AData, std::size_t ABytes)
 #endif
 }
 
+// Large arrays of column sets that are gone, mapped and populated still, for the next ones.
+// A load's column set lives from its fetch to the end of its fill, and the next load asks for
+// arrays of the same sizes (its groups are of the same sizes): it then takes pages it has
+// written before instead of fresh ones, which the kernel has to clear first.
+class TArrayPool {
+public:
+    void *Take(std::size_t ASize)
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        const auto it = std::find_if(m_arrays.begin(), m_arrays.end(), [&](const auto &a) { return a.second == ASize; });
+        if (it == m_arrays.end())
+            return nullptr;
+        void *p = it->first;
+        m_arrays.erase(it);
+        m_bytes -= ASize;
+        return p;
+    }
+    // False when the pool is full: the caller gives the array back to the system.
+    bool Keep(void *AData, std::size_t ASize)
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        if (m_bytes + ASize > KeptArrayBytes)
+            return false;
+        m_arrays.emplace_back(AData, ASize);
+        m_bytes += ASize;
+        return true;
+    }
+    std::size_t Bytes()
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        return m_bytes;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<void *, std::size_t>> m_arrays;
+    std::size_t m_bytes = 0;
+};
+
+// Never destroyed: arrays may be freed while the program ends.
+TArrayPool &pool()
+{
+    static auto *p = new TArrayPool;
+    return *p;
+}
+
 } // namespace
 
 void *allocateArray(std::size_t ABytes)
@@ -41,6 +90,8 @@ void *allocateArray(std::size_t ABytes)
     }
     // The array starts at a 2 MiB boundary.
     const std::size_t size = mappedSize(ABytes);
+    if (void *kept = pool().Take(size))
+        return kept;
     void *start = quormem::MapHugeAligned(size);
     if (!start)
         throw std::bad_alloc();
@@ -54,9 +105,11 @@ void freeArray(void *AData, std::size_t ABytes)
         return;
     if (ABytes < quormem::HugePage)
         ::operator delete(AData);
-    else
+    else if (!pool().Keep(AData, mappedSize(ABytes)))
         munmap(AData, mappedSize(ABytes));
 }
+
+std::size_t keptArrayBytes() { return pool().Bytes(); }
 
 bool cacheDay(int AYear, int AMonth, int ADay, TDayCache &ACache)
 {

@@ -23,8 +23,12 @@ namespace quorodbc {
 // The memory of the columns' arrays. A fetch of millions of rows would otherwise spend much of
 // its time taking fresh pages one fault at a time: a large array is mapped on its own, at a
 // 2 MiB boundary, as huge pages where the system has them, and its pages are mapped at once.
+// Freed large arrays, up to KeptArrayBytes in all, are kept for the next column set instead of
+// being given back (the largest groups' arrays of some four million rows of a history load).
 void *allocateArray(std::size_t ABytes);
 void freeArray(void *AData, std::size_t ABytes);
+inline constexpr std::size_t KeptArrayBytes = std::size_t(64) << 20;
+std::size_t keptArrayBytes();
 
 template <class T>
 struct TPopulatedAllocator {
@@ -103,13 +107,22 @@ struct TQuorOdbcColumn {
     // held read as before).
     bool PushTimeStep(qint64 AMs)
     {
-        // Most rows: a whole second within the steps' reach (the division is by a constant).
-        const qint64 d = AMs - TimeBase;
-        if (TimeBaseSet && TimeUnit == 1000 && d % 1000 == 0 && d / 1000 >= -StepReach && d / 1000 <= StepReach) {
-            Steps.push_back(qint32(d / 1000));
+        qint32 step = 0;
+        if (SecondStep(AMs, step)) {
+            Steps.push_back(step);
             return true;
         }
         return pushTimeStepSlow(AMs);
+    }
+    // Most rows: steps of whole seconds, and the time of AMs a whole second within their reach
+    // (the division is by a constant).
+    bool SecondStep(qint64 AMs, qint32 &AStep) const
+    {
+        const qint64 d = AMs - TimeBase;
+        if (!TimeBaseSet || TimeUnit != 1000 || d % 1000 != 0 || d / 1000 < -StepReach || d / 1000 > StepReach)
+            return false;
+        AStep = qint32(d / 1000);
+        return true;
     }
     // Ends the steps: every time held so far as TDateTime days (0 for a NULL).
     void TimesToDays();

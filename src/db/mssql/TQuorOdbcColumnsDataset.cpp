@@ -1,5 +1,49 @@
 #include "db/mssql/TQuorOdbcColumnsDataset.h"
 
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// AVisit(k, index, null) for rows k of [0, ACount) from AFirst on: index is where the arrays
+// hold the row (0 all along a constant run).
+template <class Visit>
+void eachRow(const TQuorOdbcColumn &c, std::size_t AFirst, std::size_t ACount, Visit &&AVisit)
+{
+    if (c.Constant) {
+        const bool null = c.Null[0] != 0;
+        for (std::size_t k = 0; k < ACount; ++k)
+            AVisit(k, std::size_t(0), null);
+    } else if (c.NullsSpread) {
+        const std::uint8_t *nulls = c.Null.data() + AFirst;
+        for (std::size_t k = 0; k < ACount; ++k)
+            AVisit(k, AFirst + k, nulls[k] != 0);
+    } else {
+        const bool null = c.Null[0] != 0;
+        for (std::size_t k = 0; k < ACount; ++k)
+            AVisit(k, AFirst + k, null);
+    }
+}
+
+// AVisit(k, integer, null) over a Bit, Int or BigInt column (a NULL's place holds 0).
+template <class Visit>
+void eachInteger(const TQuorOdbcColumn &c, std::size_t AFirst, std::size_t ACount, Visit &&AVisit)
+{
+    switch (c.Kind) {
+    case TQuorOdbcColKind::Bit:
+        eachRow(c, AFirst, ACount, [&](std::size_t k, std::size_t i, bool n) { AVisit(k, qint64(c.Bits[i]), n); });
+        break;
+    case TQuorOdbcColKind::Int:
+        eachRow(c, AFirst, ACount, [&](std::size_t k, std::size_t i, bool n) { AVisit(k, qint64(c.Ints[i]), n); });
+        break;
+    default:
+        eachRow(c, AFirst, ACount, [&](std::size_t k, std::size_t i, bool n) { AVisit(k, qint64(c.Longs[i]), n); });
+        break;
+    }
+}
+
+} // namespace
+
 void TQuorOdbcColumnsDataset::Open()
 {
     Close();
@@ -15,14 +59,26 @@ void TQuorOdbcColumnsDataset::countRowsPerId()
     m_rowsPerId.clear();
     if (m_rows.Kinds.empty() || m_rows.Kinds[0] != TQuorOdbcColKind::Int)
         return;
+    const auto add = [this](int AId, qint64 ARows) {
+        if (m_rowsPerId.empty() || m_rowsPerId.back().first != AId)
+            m_rowsPerId.emplace_back(AId, 0);
+        m_rowsPerId.back().second += ARows;
+    };
     for (const TQuorOdbcRowGroup &g : m_rows.Groups) {
-        const TQuorOdbcColumn &c = g.Columns[0];
-        for (std::size_t r = 0; r < g.Rows; ++r) {
-            const int id = c.NullAt(r) ? 0 : int(c.IntegerAt(r));
-            if (m_rowsPerId.empty() || m_rowsPerId.back().first != id)
-                m_rowsPerId.emplace_back(id, 0);
-            ++m_rowsPerId.back().second;
-        }
+        // The ids come in runs (a channel's rows one after the other): a run is counted at its end.
+        int id = 0;
+        std::size_t start = 0;
+        eachInteger(g.Columns[0], 0, g.Rows, [&](std::size_t r, qint64 v, bool null) {
+            const int at = null ? 0 : int(v);
+            if (r == 0 || at != id) {
+                if (r > 0)
+                    add(id, qint64(r - start));
+                id = at;
+                start = r;
+            }
+        });
+        if (g.Rows > 0)
+            add(id, qint64(g.Rows - start));
     }
 }
 
@@ -188,6 +244,7 @@ void TQuorOdbcColumnsDataset::typeFlatColumns(const TQuorOdbcRowGroup &g)
         default: m_flat[col] = typed(g, col, K::Bit, K::Int, K::BigInt); break;
         }
     }
+    m_allFlatTyped = std::all_of(std::begin(m_flat), std::end(m_flat), [](const TQuorOdbcColumn *c) { return c != nullptr; });
     m_flatGroup = &g;
 }
 
@@ -221,13 +278,35 @@ void TQuorOdbcColumnsDataset::readStates(TQuorSelectRow &r) const
 // generic way, with the same result.
 bool TQuorOdbcColumnsDataset::NextFlatRow(TQuorSelectRow &r)
 {
+    return NextFlatRows(&r, 1) == 1;
+}
+
+int TQuorOdbcColumnsDataset::NextFlatRows(TQuorSelectRow *ARows, int AMax)
+{
+    if (AMax <= 0)
+        return 0;
     if (m_rows.Kinds.size() < std::size_t(FlatColumns) || m_rows.Groups.empty())
-        return TQuorSelectDataset::NextFlatRow(r);
+        return TQuorSelectDataset::NextFlatRow(ARows[0]) ? 1 : 0;
     if (!Next())
-        return false;
+        return 0;
     const TQuorOdbcRowGroup &g = m_rows.Groups[m_group];
     if (m_flatGroup != &g)
         typeFlatColumns(g);
+    if (!m_allFlatTyped) {
+        readFlatRow(ARows[0]);
+        return 1;
+    }
+    // The rest of the group, as far as there is room: the current row becomes the last one.
+    const std::size_t first = m_r;
+    const std::size_t n = std::min(std::size_t(AMax), g.Rows - first);
+    m_r += n - 1;
+    m_row += qint64(n) - 1;
+    readFlatColumns(first, n, ARows);
+    return int(n);
+}
+
+void TQuorOdbcColumnsDataset::readFlatRow(TQuorSelectRow &r)
+{
     const std::size_t i = m_r;
     using K = TQuorOdbcColKind;
     const auto integer = [&](int col) {
@@ -282,5 +361,78 @@ bool TQuorOdbcColumnsDataset::NextFlatRow(TQuorSelectRow &r)
     r.Counted = (counted ? counted->NullAt(i) : IsNull(12)) ? 0u : quint32(integer(12));
     text(13, r.Note);
     r.NoteExists = flag(14, false);
-    return true;
+}
+
+
+namespace {
+
+// The number of a Double or Time column as RealAt gives it, into AField of every row.
+void readReals(const TQuorOdbcColumn &c, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows,
+               double TQuorSelectRow::*AField)
+{
+    if (c.Kind == TQuorOdbcColKind::Time && c.TimeInSteps) {
+        const qint64 base = c.TimeBase, unit = c.TimeUnit;
+        eachRow(c, AFirst, ACount, [&](std::size_t k, std::size_t i, bool n) {
+            ARows[k].*AField = n ? 0.0 : dt::fromMSecs(base + qint64(c.Steps[i]) * unit);
+        });
+        return;
+    }
+    eachRow(c, AFirst, ACount, [&](std::size_t k, std::size_t i, bool) { ARows[k].*AField = c.Reals[i]; });
+}
+
+// A flag (AOne: true exactly at 1 unless a Boolean) or a two-state value (true when not 0);
+// NULL is false.
+void readFlags(const TQuorOdbcColumn &c, bool AOne, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows,
+               bool TQuorSelectRow::*AField)
+{
+    if (c.Kind == TQuorOdbcColKind::Bit || !AOne)
+        eachInteger(c, AFirst, ACount, [&](std::size_t k, qint64 v, bool n) { ARows[k].*AField = !n && v != 0; });
+    else
+        eachInteger(c, AFirst, ACount, [&](std::size_t k, qint64 v, bool n) { ARows[k].*AField = !n && v == 1; });
+}
+
+// A NULL text leaves a null text in the row (kept as it is when it is one already).
+void readTexts(const TQuorOdbcColumn &c, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows,
+               QString TQuorSelectRow::*AField)
+{
+    eachRow(c, AFirst, ACount, [&](std::size_t k, std::size_t i, bool n) {
+        QString &out = ARows[k].*AField;
+        if (!n)
+            out = c.TextAt(i);
+        else if (!out.isNull())
+            out = QString();
+    });
+}
+
+} // namespace
+
+void TQuorOdbcColumnsDataset::readFlatColumns(std::size_t AFirst, std::size_t ACount, TQuorSelectRow *r) const
+{
+    eachInteger(*m_flat[0], AFirst, ACount, [&](std::size_t k, qint64 v, bool) { r[k].Id = int(v); });
+    readReals(*m_flat[1], AFirst, ACount, r, &TQuorSelectRow::DateTime);
+    readReals(*m_flat[2], AFirst, ACount, r, &TQuorSelectRow::DateTime2);
+    readFlags(*m_flat[3], true, AFirst, ACount, r, &TQuorSelectRow::Interrupt);
+    readFlags(*m_flat[4], true, AFirst, ACount, r, &TQuorSelectRow::Alarm1);
+    readFlags(*m_flat[5], true, AFirst, ACount, r, &TQuorSelectRow::Alarm2);
+    readReals(*m_flat[6], AFirst, ACount, r, &TQuorSelectRow::Value);
+    readReals(*m_flat[7], AFirst, ACount, r, &TQuorSelectRow::MinValue);
+    readReals(*m_flat[8], AFirst, ACount, r, &TQuorSelectRow::MaxValue);
+    readTexts(*m_flat[9], AFirst, ACount, r, &TQuorSelectRow::Text);
+    readFlags(*m_flat[10], false, AFirst, ACount, r, &TQuorSelectRow::State);
+    const TQuorOdbcColumn &states = *m_flat[11];
+    eachRow(states, AFirst, ACount, [&](std::size_t k, std::size_t i, bool n) {
+        TQuorSelectRow &row = r[k];
+        if (n) {
+            row.StatesKind = TQuorColKind::Null;
+            if (!row.States.isNull())
+                row.States.clear();
+        } else {
+            row.StatesKind = TQuorColKind::Bytes;
+            row.States = states.BytesAt(i);
+        }
+        row.StatesInt = 0;
+    });
+    eachInteger(*m_flat[12], AFirst, ACount, [&](std::size_t k, qint64 v, bool n) { r[k].Counted = n ? 0u : quint32(v); });
+    readTexts(*m_flat[13], AFirst, ACount, r, &TQuorSelectRow::Note);
+    readFlags(*m_flat[14], false, AFirst, ACount, r, &TQuorSelectRow::NoteExists);
 }

@@ -26,6 +26,9 @@ public:
 
     TQuorColKind Kind(int ACol) const override;
     bool NextFlatRow(TQuorSelectRow &ARow) override;
+    // The rows of one group at a time, column by column: each column's kind and null flags
+    // are looked at once per call instead of once per row and field.
+    int NextFlatRows(TQuorSelectRow *ARows, int AMax) override;
     qint64 RowsOfChannel(int AId) const override;
     qint64 AsInteger(int ACol) const override;
     double AsFloat(int ACol) const override;
@@ -43,6 +46,10 @@ private:
     void readStates(TQuorSelectRow &ARow) const;
     // The select procedure's columns of a group that are of the kinds read from their arrays.
     void typeFlatColumns(const TQuorOdbcRowGroup &AGroup);
+    // The current row into ARow, any column of another kind read the generic way.
+    void readFlatRow(TQuorSelectRow &ARow);
+    // Rows [AFirst, AFirst + ACount) of the current group, every column typed, into ARows.
+    void readFlatColumns(std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows) const;
     static constexpr int FlatColumns = 15;
 
     TRunner m_runner;
@@ -54,4 +61,5 @@ private:
     std::vector<std::pair<int, qint64>> m_rowsPerId;   // runs of the id column, counted at Open
     const TQuorOdbcRowGroup *m_flatGroup = nullptr;    // the group m_flat was looked up for
     const TQuorOdbcColumn *m_flat[FlatColumns] = {};
+    bool m_allFlatTyped = false;                       // every one of m_flat is set
 };

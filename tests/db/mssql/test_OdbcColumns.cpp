@@ -122,3 +122,35 @@ TEST(OdbcColumns, TimesHeldAsStepsReadBackToTheBit)
         }
     }
 }
+
+// The large arrays of a column set that is gone serve the next one (pages it wrote before, not
+// fresh ones), whole and writable; what the pool keeps stays within its bound however many are
+// freed.
+TEST(OdbcColumns, LargeArraysOfAColumnSetThatIsGoneServeTheNextOne)
+{
+    constexpr std::size_t rows = std::size_t(1) << 19;   // a group of the largest size: 4 MiB of doubles
+    const std::size_t before = quorodbc::keptArrayBytes();
+    {
+        quorodbc::TColumnArray<double> a;
+        a.reserve(rows);
+        a.resize(rows, 1.5);
+    }
+    const std::size_t kept = quorodbc::keptArrayBytes();
+    EXPECT_EQ(kept, before + rows * sizeof(double));
+    {
+        quorodbc::TColumnArray<double> b;
+        b.reserve(rows);
+        EXPECT_EQ(quorodbc::keptArrayBytes(), before);
+        for (std::size_t i = 0; i < rows; ++i)
+            b.push_back(double(i));
+        EXPECT_EQ(b.front(), 0.0);
+        EXPECT_EQ(b.back(), double(rows - 1));
+    }
+    {
+        std::vector<quorodbc::TColumnArray<qint32>> many(quorodbc::KeptArrayBytes / (rows * sizeof(qint32)) + 4);
+        for (auto &m : many)
+            m.reserve(rows);
+    }
+    EXPECT_LE(quorodbc::keptArrayBytes(), quorodbc::KeptArrayBytes);
+    EXPECT_GE(quorodbc::keptArrayBytes(), quorodbc::KeptArrayBytes - rows * sizeof(double));
+}

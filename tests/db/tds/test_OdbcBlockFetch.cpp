@@ -89,7 +89,9 @@ void expectSameCells(const TQuorRowSet &ARows, const TQuorOdbcColumnSet &ACols)
         }
 }
 
-// The rows as the loader reads them, from the typed columns and from the variants.
+// The rows as the loader reads them, from the typed columns (asked for a varying number of
+// rows at a time, so that reads end inside groups, at their ends and past them) and from the
+// variants, row by row.
 void expectSameFlatRows(const TQuorRowSet &ARows, const TQuorOdbcColumnSet &ACols)
 {
     TQuorRowSetDataset plain(ARows);
@@ -97,32 +99,42 @@ void expectSameFlatRows(const TQuorRowSet &ARows, const TQuorOdbcColumnSet &ACol
     plain.Open();
     typed.Open();
     ASSERT_EQ(typed.RecordCount(), plain.RecordCount());
-    TQuorSelectRow a, b;
-    for (int k = 0;; ++k) {
-        const bool more = typed.NextFlatRow(a);
-        ASSERT_EQ(more, plain.NextFlatRow(b)) << k;
-        if (!more)
+    const int asks[] = {1, 3, 64, 700, 2};
+    std::vector<TQuorSelectRow> read(700);
+    TQuorSelectRow b;
+    for (int k = 0, ask = 0;; ++ask) {
+        const int want = asks[ask % std::size(asks)];
+        const int got = typed.NextFlatRows(read.data(), want);
+        ASSERT_GE(got, 0);
+        ASSERT_LE(got, want);
+        if (got == 0) {
+            EXPECT_FALSE(plain.NextFlatRow(b)) << "typed rows end at " << k;
             break;
-        const std::string at = "row " + std::to_string(k);
-        EXPECT_EQ(a.Id, b.Id) << at;
-        // The times to the bit: the typed columns keep them as steps of whole milliseconds.
-        EXPECT_EQ(std::memcmp(&a.DateTime, &b.DateTime, sizeof a.DateTime), 0) << at << ": " << a.DateTime << " / " << b.DateTime;
-        EXPECT_EQ(std::memcmp(&a.DateTime2, &b.DateTime2, sizeof a.DateTime2), 0) << at;
-        EXPECT_EQ(std::make_tuple(a.Interrupt, a.Alarm1, a.Alarm2, a.State, a.NoteExists),
-                  std::make_tuple(b.Interrupt, b.Alarm1, b.Alarm2, b.State, b.NoteExists)) << at;
-        EXPECT_EQ(std::memcmp(&a.Value, &b.Value, sizeof a.Value), 0) << at;
-        EXPECT_EQ(std::memcmp(&a.MinValue, &b.MinValue, sizeof a.MinValue), 0) << at;
-        EXPECT_EQ(std::memcmp(&a.MaxValue, &b.MaxValue, sizeof a.MaxValue), 0) << at;
-        EXPECT_EQ(a.Text, b.Text) << at;
-        EXPECT_EQ(a.Text.isNull(), b.Text.isNull()) << at;
-        EXPECT_EQ(a.StatesKind, b.StatesKind) << at;
-        EXPECT_EQ(a.States, b.States) << at;
-        EXPECT_EQ(a.StatesInt, b.StatesInt) << at;
-        EXPECT_EQ(a.Counted, b.Counted) << at;
-        EXPECT_EQ(a.Note, b.Note) << at;
-        EXPECT_EQ(a.Note.isNull(), b.Note.isNull()) << at;
-        if (::testing::Test::HasFailure())
-            return;
+        }
+        for (int j = 0; j < got; ++j, ++k) {
+            ASSERT_TRUE(plain.NextFlatRow(b)) << "more typed rows than plain ones at " << k;
+            const TQuorSelectRow &a = read[std::size_t(j)];
+            const std::string at = "row " + std::to_string(k);
+            EXPECT_EQ(a.Id, b.Id) << at;
+            // The times to the bit: the typed columns keep them as steps of whole milliseconds.
+            EXPECT_EQ(std::memcmp(&a.DateTime, &b.DateTime, sizeof a.DateTime), 0) << at << ": " << a.DateTime << " / " << b.DateTime;
+            EXPECT_EQ(std::memcmp(&a.DateTime2, &b.DateTime2, sizeof a.DateTime2), 0) << at;
+            EXPECT_EQ(std::make_tuple(a.Interrupt, a.Alarm1, a.Alarm2, a.State, a.NoteExists),
+                      std::make_tuple(b.Interrupt, b.Alarm1, b.Alarm2, b.State, b.NoteExists)) << at;
+            EXPECT_EQ(std::memcmp(&a.Value, &b.Value, sizeof a.Value), 0) << at;
+            EXPECT_EQ(std::memcmp(&a.MinValue, &b.MinValue, sizeof a.MinValue), 0) << at;
+            EXPECT_EQ(std::memcmp(&a.MaxValue, &b.MaxValue, sizeof a.MaxValue), 0) << at;
+            EXPECT_EQ(a.Text, b.Text) << at;
+            EXPECT_EQ(a.Text.isNull(), b.Text.isNull()) << at;
+            EXPECT_EQ(a.StatesKind, b.StatesKind) << at;
+            EXPECT_EQ(a.States, b.States) << at;
+            EXPECT_EQ(a.StatesInt, b.StatesInt) << at;
+            EXPECT_EQ(a.Counted, b.Counted) << at;
+            EXPECT_EQ(a.Note, b.Note) << at;
+            EXPECT_EQ(a.Note.isNull(), b.Note.isNull()) << at;
+            if (::testing::Test::HasFailure())
+                return;
+        }
     }
 }
 
