@@ -15,22 +15,6 @@ std::int64_t toMSecs(TDateTime v)
     return std::int64_t(day) * MSecsPerDay + ms;
 }
 
-TDateTime fromMSecs(std::int64_t ms)
-{
-    std::int64_t day = ms / MSecsPerDay;
-    std::int64_t rest = ms % MSecsPerDay;
-    if (rest < 0) { // before the epoch: floor the day, keep the time of day positive
-        day -= 1;
-        rest += MSecsPerDay;
-    }
-    const double frac = double(rest) / double(MSecsPerDay);
-    if (day >= 0)
-        return double(day) + frac;
-    // Negative day numbers carry the time of day as a positive fraction: -1.25 is
-    // 1899-12-29 06:00.
-    return double(day) - frac;
-}
-
 bool tryEncodeDate(int year, int month, int day, TDateTime &out)
 {
     const QDate d(year, month, day);

@@ -26,7 +26,22 @@ QDate epochDate();
 // stored form keeps the time of day as a positive fraction of a negative day number; this
 // conversion takes care of that, so differences of these values are true durations.
 std::int64_t toMSecs(TDateTime v);
-TDateTime fromMSecs(std::int64_t ms);
+// Inline: a load converts every sample's time with it.
+inline TDateTime fromMSecs(std::int64_t ms)
+{
+    std::int64_t day = ms / MSecsPerDay;
+    std::int64_t rest = ms % MSecsPerDay;
+    if (rest < 0) { // before the epoch: floor the day, keep the time of day positive
+        day -= 1;
+        rest += MSecsPerDay;
+    }
+    const double frac = double(rest) / double(MSecsPerDay);
+    if (day >= 0)
+        return double(day) + frac;
+    // Negative day numbers carry the time of day as a positive fraction: -1.25 is
+    // 1899-12-29 06:00.
+    return double(day) - frac;
+}
 
 TDateTime encodeDate(int year, int month, int day);               // 0 for an invalid date
 TDateTime encodeTime(int hour, int min, int sec, int msec = 0);

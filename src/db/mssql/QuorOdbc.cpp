@@ -529,6 +529,11 @@ void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::si
         if (c.TimeInSteps) {
             const std::size_t at = c.Steps.size();
             qint32 *out = grown(c.Steps);
+            // Once a time has been stepped, a row on its day at a whole second (the fraction
+            // rounds to no millisecond) is that day's step plus its second of the day.
+            bool dayKnown = false;
+            qint64 dayStep = 0;
+            const quorodbc::TDayCache &day = c.TimeDay;
             for (; i < ATo; ++i, ++out) {
                 if (null(i)) {
                     *out = 0;
@@ -536,10 +541,21 @@ void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::si
                 }
                 SQL_TIMESTAMP_STRUCT ts{};
                 std::memcpy(&ts, cell(i), sizeof ts);
+                if (dayKnown && ts.fraction < 500000u && ts.day == day.Day && ts.month == day.Month && ts.year == day.Year
+                    && ts.hour < 24 && ts.minute < 60 && ts.second < 60) {
+                    const qint64 step = dayStep + (ts.hour * 60 + ts.minute) * 60 + ts.second;
+                    if (step >= -TQuorOdbcColumn::StepReach && step <= TQuorOdbcColumn::StepReach) {
+                        *out = qint32(step);
+                        continue;
+                    }
+                }
                 qint64 ms = 0;
                 if (!quorodbc::msOfFields(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction, ms, c.TimeDay)
                     || !c.SecondStep(ms, *out))
                     break;
+                // The steps are whole seconds from a whole second (SecondStep held).
+                dayStep = day.Days * (dt::MSecsPerDay / 1000) - c.TimeBase / 1000;
+                dayKnown = true;
             }
             c.Steps.resize(at + (i - AFrom));
         }
