@@ -475,114 +475,137 @@ EQuorOdbc cutValue()
     return EQuorOdbc(text, {{QStringLiteral("01004"), 0, text}});
 }
 
+// Rows [From, To) of a fetched block of one column, as the steps of their append read them.
+struct TBlockRange {
+    const TBoundCol &B;
+    std::size_t From, To;
+
+    const char *Cell(std::size_t i) const { return B.Buf.get() + i * std::size_t(B.Width); }
+    bool Null(std::size_t i) const { return B.Ind[i] == SQL_NULL_DATA; }
+    // The rows' places at the end of an array, written through a pointer: pushes onto a byte
+    // array would reread the column's fields after every byte.
+    template <class Array> auto *Grown(Array &AArray) const
+    {
+        const std::size_t at = AArray.size();
+        AArray.resize(at + (To - From));
+        return AArray.data() + at;
+    }
+};
+
+// The rows' null flags: written while the column is constant or has had a NULL (the first NULL
+// past the constant run writes out the flags of the rows before it).
+void appendNulls(const TBlockRange &r, std::size_t AHave, std::size_t ACapacity, TQuorOdbcColumn &c)
+{
+    if (!c.NullsSpread && !c.Constant) {
+        std::size_t k = r.From;
+        while (k < r.To && !r.Null(k))
+            ++k;
+        if (k < r.To)
+            c.SpreadNulls(AHave, ACapacity);
+    }
+    if (c.NullsSpread || c.Constant) {
+        std::uint8_t *out = r.Grown(c.Null);
+        for (std::size_t i = r.From; i < r.To; ++i)
+            *out++ = r.Null(i) ? 1 : 0;
+    }
+}
+
+// A number of the driver's own width; a NULL's place holds 0, so that a reader of the raw
+// array sees 0 there.
+template <class Array>
+void appendFixed(const TBlockRange &r, Array &AArray)
+{
+    auto *out = r.Grown(AArray);
+    for (std::size_t i = r.From; i < r.To; ++i) {
+        typename Array::value_type v{};
+        if (!r.Null(i))
+            std::memcpy(&v, r.Cell(i), sizeof v);
+        *out++ = v;
+    }
+}
+
+// Whole seconds (a NULL holds 0) straight into the steps, up to the first time that needs
+// more; returns that row (r.To when there is none).
+std::size_t appendSecondSteps(const TBlockRange &r, TQuorOdbcColumn &c)
+{
+    const std::size_t at = c.Steps.size();
+    qint32 *out = r.Grown(c.Steps);
+    // Once a time has been stepped, a row on its day at a whole second (the fraction rounds
+    // to no millisecond) is that day's step plus its second of the day.
+    bool dayKnown = false;
+    qint64 dayStep = 0;
+    const quorodbc::TDayCache &day = c.TimeDay;
+    std::size_t i = r.From;
+    for (; i < r.To; ++i, ++out) {
+        if (r.Null(i)) {
+            *out = 0;
+            continue;
+        }
+        SQL_TIMESTAMP_STRUCT ts{};
+        std::memcpy(&ts, r.Cell(i), sizeof ts);
+        if (dayKnown && ts.fraction < 500000u && ts.day == day.Day && ts.month == day.Month && ts.year == day.Year
+            && ts.hour < 24 && ts.minute < 60 && ts.second < 60) {
+            const qint64 step = dayStep + (ts.hour * 60 + ts.minute) * 60 + ts.second;
+            if (step >= -TQuorOdbcColumn::StepReach && step <= TQuorOdbcColumn::StepReach) {
+                *out = qint32(step);
+                continue;
+            }
+        }
+        qint64 ms = 0;
+        if (!quorodbc::msOfFields(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction, ms, c.TimeDay)
+            || !c.SecondStep(ms, *out))
+            break;
+        // The steps are whole seconds from a whole second (SecondStep held).
+        dayStep = day.Days * (dt::MSecsPerDay / 1000) - c.TimeBase / 1000;
+        dayKnown = true;
+    }
+    c.Steps.resize(at + (i - r.From));
+    return i;
+}
+
+// Times: as whole-second steps while they are, the rest one by one.
+void appendTimes(const TBlockRange &r, TQuorOdbcColumn &c)
+{
+    for (std::size_t i = c.TimeInSteps ? appendSecondSteps(r, c) : r.From; i < r.To; ++i) {
+        SQL_TIMESTAMP_STRUCT ts{};
+        if (!r.Null(i))
+            std::memcpy(&ts, r.Cell(i), sizeof ts);
+        c.PushTime(r.Null(i), ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction);
+    }
+}
+
+// Texts or bytes: each row's units after the row before's, and where they end.
+template <class Unit, class Arena>
+void appendRuns(const TBlockRange &r, Arena &AArena, TQuorOdbcColumn &c)
+{
+    for (std::size_t i = r.From; i < r.To; ++i) {
+        if (!r.Null(i)) {
+            const auto *u = reinterpret_cast<const Unit *>(r.Cell(i));
+            AArena.insert(AArena.end(), u, u + r.B.Ind[i] / SQLLEN(sizeof(Unit)));
+        }
+        c.Ends.push_back(quint64(AArena.size()));
+    }
+}
+
 // Rows [AFrom, ATo) of a fetched block onto the end of their column (which has room for them).
 void appendRange(const TBoundCol &b, std::size_t AFrom, std::size_t ATo, std::size_t AHave, std::size_t ACapacity,
                  TQuorOdbcColumn &c)
 {
-    const auto cell = [&b](std::size_t i) { return b.Buf.get() + i * std::size_t(b.Width); };
-    const auto null = [&b](std::size_t i) { return b.Ind[i] == SQL_NULL_DATA; };
-    if (!c.NullsSpread && !c.Constant) {
-        // No flags are written while there is no NULL.
-        std::size_t k = AFrom;
-        while (k < ATo && !null(k))
-            ++k;
-        if (k < ATo)
-            c.SpreadNulls(AHave, ACapacity);
-    }
-    // The rows' places at the end of an array, written through a pointer: pushes onto a byte
-    // array would reread the column's fields after every byte.
-    const std::size_t n = ATo - AFrom;
-    const auto grown = [n](auto &array) {
-        const std::size_t at = array.size();
-        array.resize(at + n);
-        return array.data() + at;
-    };
-    if (c.NullsSpread || c.Constant) {
-        std::uint8_t *out = grown(c.Null);
-        for (std::size_t i = AFrom; i < ATo; ++i)
-            *out++ = null(i) ? 1 : 0;
-    }
-    // A NULL's place holds 0 (or nothing), so that a reader of the raw array sees 0 there.
-    const auto fixed = [&](auto &array, auto zero) {
-        auto *out = grown(array);
-        for (std::size_t i = AFrom; i < ATo; ++i) {
-            auto v = zero;
-            if (!null(i))
-                std::memcpy(&v, cell(i), sizeof v);
-            *out++ = v;
-        }
-    };
+    const TBlockRange r{b, AFrom, ATo};
+    appendNulls(r, AHave, ACapacity, c);
     switch (b.Kind) {
     case TQuorOdbcColKind::Bit: {
-        std::uint8_t *out = grown(c.Bits);
+        std::uint8_t *out = r.Grown(c.Bits);
         for (std::size_t i = AFrom; i < ATo; ++i)
-            *out++ = !null(i) && *cell(i) != 0 ? 1 : 0;
+            *out++ = !r.Null(i) && *r.Cell(i) != 0 ? 1 : 0;
         break;
     }
-    case TQuorOdbcColKind::Int: fixed(c.Ints, SQLINTEGER(0)); break;
-    case TQuorOdbcColKind::BigInt: fixed(c.Longs, SQLBIGINT(0)); break;
-    case TQuorOdbcColKind::Double: fixed(c.Reals, SQLDOUBLE(0)); break;
-    case TQuorOdbcColKind::Time: {
-        // Whole seconds (a NULL holds 0) straight into the steps, up to the first time that
-        // needs more; that one and the rest go one by one.
-        std::size_t i = AFrom;
-        if (c.TimeInSteps) {
-            const std::size_t at = c.Steps.size();
-            qint32 *out = grown(c.Steps);
-            // Once a time has been stepped, a row on its day at a whole second (the fraction
-            // rounds to no millisecond) is that day's step plus its second of the day.
-            bool dayKnown = false;
-            qint64 dayStep = 0;
-            const quorodbc::TDayCache &day = c.TimeDay;
-            for (; i < ATo; ++i, ++out) {
-                if (null(i)) {
-                    *out = 0;
-                    continue;
-                }
-                SQL_TIMESTAMP_STRUCT ts{};
-                std::memcpy(&ts, cell(i), sizeof ts);
-                if (dayKnown && ts.fraction < 500000u && ts.day == day.Day && ts.month == day.Month && ts.year == day.Year
-                    && ts.hour < 24 && ts.minute < 60 && ts.second < 60) {
-                    const qint64 step = dayStep + (ts.hour * 60 + ts.minute) * 60 + ts.second;
-                    if (step >= -TQuorOdbcColumn::StepReach && step <= TQuorOdbcColumn::StepReach) {
-                        *out = qint32(step);
-                        continue;
-                    }
-                }
-                qint64 ms = 0;
-                if (!quorodbc::msOfFields(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction, ms, c.TimeDay)
-                    || !c.SecondStep(ms, *out))
-                    break;
-                // The steps are whole seconds from a whole second (SecondStep held).
-                dayStep = day.Days * (dt::MSecsPerDay / 1000) - c.TimeBase / 1000;
-                dayKnown = true;
-            }
-            c.Steps.resize(at + (i - AFrom));
-        }
-        for (; i < ATo; ++i) {
-            SQL_TIMESTAMP_STRUCT ts{};
-            if (!null(i))
-                std::memcpy(&ts, cell(i), sizeof ts);
-            c.PushTime(null(i), ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction);
-        }
-        break;
-    }
-    case TQuorOdbcColKind::Binary:
-        for (std::size_t i = AFrom; i < ATo; ++i) {
-            if (!null(i))
-                c.Bytes.insert(c.Bytes.end(), cell(i), cell(i) + b.Ind[i]);
-            c.Ends.push_back(quint64(c.Bytes.size()));
-        }
-        break;
-    case TQuorOdbcColKind::Text:
-        for (std::size_t i = AFrom; i < ATo; ++i) {
-            if (!null(i)) {
-                const auto *u = reinterpret_cast<const char16_t *>(cell(i));
-                c.Chars.insert(c.Chars.end(), u, u + b.Ind[i] / SQLLEN(sizeof(SQLWCHAR)));
-            }
-            c.Ends.push_back(quint64(c.Chars.size()));
-        }
-        break;
+    case TQuorOdbcColKind::Int: appendFixed(r, c.Ints); break;
+    case TQuorOdbcColKind::BigInt: appendFixed(r, c.Longs); break;
+    case TQuorOdbcColKind::Double: appendFixed(r, c.Reals); break;
+    case TQuorOdbcColKind::Time: appendTimes(r, c); break;
+    case TQuorOdbcColKind::Binary: appendRuns<char>(r, c.Bytes, c); break;
+    case TQuorOdbcColKind::Text: appendRuns<char16_t>(r, c.Chars, c); break;
     case TQuorOdbcColKind::Variant: break;
     }
 }

@@ -1,7 +1,6 @@
 #include "db/mssql/TQuorOdbcColumnsDataset.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -244,24 +243,11 @@ void TQuorOdbcColumnsDataset::typeFlatColumns(const TQuorOdbcRowGroup &g)
         default: m_flat[col] = typed(g, col, K::Bit, K::Int, K::BigInt); break;
         }
     }
-    m_allFlatTyped = std::all_of(std::begin(m_flat), std::end(m_flat), [](const TQuorOdbcColumn *c) { return c != nullptr; });
     m_flatGroup = &g;
 }
 
 void TQuorOdbcColumnsDataset::readStates(TQuorSelectRow &r) const
 {
-    if (const TQuorOdbcColumn *c = m_flat[11]) {
-        if (c->NullAt(m_r)) {
-            r.StatesKind = TQuorColKind::Null;
-            if (!r.States.isNull())
-                r.States.clear();
-        } else {
-            r.StatesKind = TQuorColKind::Bytes;
-            r.States = c->BytesAt(m_r);
-        }
-        r.StatesInt = 0;
-        return;
-    }
     r.StatesKind = Kind(11);
     r.States.clear();
     r.StatesInt = 0;
@@ -292,77 +278,14 @@ int TQuorOdbcColumnsDataset::NextFlatRows(TQuorSelectRow *ARows, int AMax)
     const TQuorOdbcRowGroup &g = m_rows.Groups[m_group];
     if (m_flatGroup != &g)
         typeFlatColumns(g);
-    if (!m_allFlatTyped) {
-        readFlatRow(ARows[0]);
-        return 1;
-    }
     // The rest of the group, as far as there is room: the current row becomes the last one.
     const std::size_t first = m_r;
     const std::size_t n = std::min(std::size_t(AMax), g.Rows - first);
-    m_r += n - 1;
     m_row += qint64(n) - 1;
     readFlatColumns(first, n, ARows);
+    m_r = first + n - 1;
     return int(n);
 }
-
-void TQuorOdbcColumnsDataset::readFlatRow(TQuorSelectRow &r)
-{
-    const std::size_t i = m_r;
-    using K = TQuorOdbcColKind;
-    const auto integer = [&](int col) {
-        const TQuorOdbcColumn *c = m_flat[col];
-        return c ? c->IntegerAt(i) : AsInteger(col);
-    };
-    const auto real = [&](int col) {
-        const TQuorOdbcColumn *c = m_flat[col];
-        return c ? c->RealAt(i) : AsFloat(col);
-    };
-    // A flag: a Boolean as it is, any other value true exactly when its integer is 1; the
-    // two-state value: true when its integer is not 0. NULL is false for both.
-    const auto flag = [&](int col, bool one) {
-        const TQuorOdbcColumn *c = m_flat[col];
-        if (!c) {
-            const TQuorColKind k = Kind(col);
-            if (k == TQuorColKind::Null)
-                return false;
-            if (k == TQuorColKind::Boolean)
-                return AsBoolean(col);
-            return one ? AsInteger(col) == 1 : AsInteger(col) != 0;
-        }
-        if (c->NullAt(i))
-            return false;
-        return c->Kind == K::Bit || !one ? c->IntegerAt(i) != 0 : c->IntegerAt(i) == 1;
-    };
-    // A NULL text leaves a null text in the row (kept as it is when it is one already).
-    const auto text = [&](int col, QString &AOut) {
-        const TQuorOdbcColumn *c = m_flat[col];
-        if (!c) {
-            AOut = IsNull(col) ? QString() : AsText(col);
-        } else if (c->NullAt(i)) {
-            if (!AOut.isNull())
-                AOut = QString();
-        } else {
-            AOut = c->TextAt(i);
-        }
-    };
-    r.Id = int(integer(0));
-    r.DateTime = real(1);
-    r.DateTime2 = real(2);
-    r.Interrupt = flag(3, true);
-    r.Alarm1 = flag(4, true);
-    r.Alarm2 = flag(5, true);
-    r.Value = real(6);
-    r.MinValue = real(7);
-    r.MaxValue = real(8);
-    text(9, r.Text);
-    r.State = flag(10, false);
-    readStates(r);
-    const TQuorOdbcColumn *counted = m_flat[12];
-    r.Counted = (counted ? counted->NullAt(i) : IsNull(12)) ? 0u : quint32(integer(12));
-    text(13, r.Note);
-    r.NoteExists = flag(14, false);
-}
-
 
 namespace {
 
@@ -404,35 +327,97 @@ void readTexts(const TQuorOdbcColumn &c, std::size_t AFirst, std::size_t ACount,
     });
 }
 
-} // namespace
-
-void TQuorOdbcColumnsDataset::readFlatColumns(std::size_t AFirst, std::size_t ACount, TQuorSelectRow *r) const
+// State bytes as they are (a NULL leaves none); never an integer.
+void readStateBytes(const TQuorOdbcColumn &c, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows)
 {
-    eachInteger(*m_flat[0], AFirst, ACount, [&](std::size_t k, qint64 v, bool) { r[k].Id = int(v); });
-    readReals(*m_flat[1], AFirst, ACount, r, &TQuorSelectRow::DateTime);
-    readReals(*m_flat[2], AFirst, ACount, r, &TQuorSelectRow::DateTime2);
-    readFlags(*m_flat[3], true, AFirst, ACount, r, &TQuorSelectRow::Interrupt);
-    readFlags(*m_flat[4], true, AFirst, ACount, r, &TQuorSelectRow::Alarm1);
-    readFlags(*m_flat[5], true, AFirst, ACount, r, &TQuorSelectRow::Alarm2);
-    readReals(*m_flat[6], AFirst, ACount, r, &TQuorSelectRow::Value);
-    readReals(*m_flat[7], AFirst, ACount, r, &TQuorSelectRow::MinValue);
-    readReals(*m_flat[8], AFirst, ACount, r, &TQuorSelectRow::MaxValue);
-    readTexts(*m_flat[9], AFirst, ACount, r, &TQuorSelectRow::Text);
-    readFlags(*m_flat[10], false, AFirst, ACount, r, &TQuorSelectRow::State);
-    const TQuorOdbcColumn &states = *m_flat[11];
-    eachRow(states, AFirst, ACount, [&](std::size_t k, std::size_t i, bool n) {
-        TQuorSelectRow &row = r[k];
+    eachRow(c, AFirst, ACount, [&](std::size_t k, std::size_t i, bool n) {
+        TQuorSelectRow &row = ARows[k];
         if (n) {
             row.StatesKind = TQuorColKind::Null;
             if (!row.States.isNull())
                 row.States.clear();
         } else {
             row.StatesKind = TQuorColKind::Bytes;
-            row.States = states.BytesAt(i);
+            row.States = c.BytesAt(i);
         }
         row.StatesInt = 0;
     });
-    eachInteger(*m_flat[12], AFirst, ACount, [&](std::size_t k, qint64 v, bool n) { r[k].Counted = n ? 0u : quint32(v); });
-    readTexts(*m_flat[13], AFirst, ACount, r, &TQuorSelectRow::Note);
-    readFlags(*m_flat[14], false, AFirst, ACount, r, &TQuorSelectRow::NoteExists);
+}
+
+} // namespace
+
+template <class Typed, class Generic>
+void TQuorOdbcColumnsDataset::readColumn(int ACol, std::size_t AFirst, std::size_t ACount, Typed &&ATyped,
+                                         Generic &&AGeneric)
+{
+    if (const TQuorOdbcColumn *c = m_flat[ACol]) {
+        ATyped(*c);
+        return;
+    }
+    for (std::size_t k = 0; k < ACount; ++k) {
+        m_r = AFirst + k;
+        AGeneric(k);
+    }
+}
+
+void TQuorOdbcColumnsDataset::readRealColumn(int ACol, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *r,
+                                             double TQuorSelectRow::*AField)
+{
+    readColumn(
+        ACol, AFirst, ACount, [&](const TQuorOdbcColumn &c) { readReals(c, AFirst, ACount, r, AField); },
+        [&](std::size_t k) { r[k].*AField = AsFloat(ACol); });
+}
+
+// A flag: a Boolean as it is, any other value true exactly when its integer is 1; the two-state
+// value (AOne false): true when its integer is not 0. NULL is false for both.
+void TQuorOdbcColumnsDataset::readFlagColumn(int ACol, bool AOne, std::size_t AFirst, std::size_t ACount,
+                                             TQuorSelectRow *r, bool TQuorSelectRow::*AField)
+{
+    readColumn(
+        ACol, AFirst, ACount, [&](const TQuorOdbcColumn &c) { readFlags(c, AOne, AFirst, ACount, r, AField); },
+        [&](std::size_t k) {
+            bool &out = r[k].*AField;
+            const TQuorColKind kind = Kind(ACol);
+            if (kind == TQuorColKind::Null)
+                out = false;
+            else if (kind == TQuorColKind::Boolean)
+                out = AsBoolean(ACol);
+            else
+                out = AOne ? AsInteger(ACol) == 1 : AsInteger(ACol) != 0;
+        });
+}
+
+void TQuorOdbcColumnsDataset::readTextColumn(int ACol, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *r,
+                                             QString TQuorSelectRow::*AField)
+{
+    readColumn(
+        ACol, AFirst, ACount, [&](const TQuorOdbcColumn &c) { readTexts(c, AFirst, ACount, r, AField); },
+        [&](std::size_t k) { r[k].*AField = IsNull(ACol) ? QString() : AsText(ACol); });
+}
+
+void TQuorOdbcColumnsDataset::readFlatColumns(std::size_t AFirst, std::size_t ACount, TQuorSelectRow *r)
+{
+    const auto integers = [&](auto &&AStore) {
+        return [&, AStore](const TQuorOdbcColumn &c) { eachInteger(c, AFirst, ACount, AStore); };
+    };
+    readColumn(0, AFirst, ACount, integers([&](std::size_t k, qint64 v, bool) { r[k].Id = int(v); }),
+               [&](std::size_t k) { r[k].Id = int(AsInteger(0)); });
+    readRealColumn(1, AFirst, ACount, r, &TQuorSelectRow::DateTime);
+    readRealColumn(2, AFirst, ACount, r, &TQuorSelectRow::DateTime2);
+    readFlagColumn(3, true, AFirst, ACount, r, &TQuorSelectRow::Interrupt);
+    readFlagColumn(4, true, AFirst, ACount, r, &TQuorSelectRow::Alarm1);
+    readFlagColumn(5, true, AFirst, ACount, r, &TQuorSelectRow::Alarm2);
+    readRealColumn(6, AFirst, ACount, r, &TQuorSelectRow::Value);
+    readRealColumn(7, AFirst, ACount, r, &TQuorSelectRow::MinValue);
+    readRealColumn(8, AFirst, ACount, r, &TQuorSelectRow::MaxValue);
+    readTextColumn(9, AFirst, ACount, r, &TQuorSelectRow::Text);
+    readFlagColumn(10, false, AFirst, ACount, r, &TQuorSelectRow::State);
+    readColumn(
+        11, AFirst, ACount, [&](const TQuorOdbcColumn &c) { readStateBytes(c, AFirst, ACount, r); },
+        [&](std::size_t k) { readStates(r[k]); });
+    readColumn(12, AFirst, ACount,
+               integers([&](std::size_t k, qint64 v, bool n) { r[k].Counted = n ? 0u : quint32(v); }),
+               [&](std::size_t k) { r[k].Counted = IsNull(12) ? 0u : quint32(AsInteger(12)); });
+    readTextColumn(13, AFirst, ACount, r, &TQuorSelectRow::Note);
+    readFlagColumn(14, false, AFirst, ACount, r, &TQuorSelectRow::NoteExists);
 }

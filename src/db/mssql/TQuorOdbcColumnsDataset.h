@@ -46,10 +46,17 @@ private:
     void readStates(TQuorSelectRow &ARow) const;
     // The select procedure's columns of a group that are of the kinds read from their arrays.
     void typeFlatColumns(const TQuorOdbcRowGroup &AGroup);
-    // The current row into ARow, any column of another kind read the generic way.
-    void readFlatRow(TQuorSelectRow &ARow);
-    // Rows [AFirst, AFirst + ACount) of the current group, every column typed, into ARows.
-    void readFlatColumns(std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows) const;
+    // Rows [AFirst, AFirst + ACount) of the current group into ARows, column by column: a typed
+    // column from its arrays, any other the generic way, the current row moved to each row.
+    void readFlatColumns(std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows);
+    template <class Typed, class Generic>
+    void readColumn(int ACol, std::size_t AFirst, std::size_t ACount, Typed &&ATyped, Generic &&AGeneric);
+    void readRealColumn(int ACol, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows,
+                        double TQuorSelectRow::*AField);
+    void readFlagColumn(int ACol, bool AOne, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows,
+                        bool TQuorSelectRow::*AField);
+    void readTextColumn(int ACol, std::size_t AFirst, std::size_t ACount, TQuorSelectRow *ARows,
+                        QString TQuorSelectRow::*AField);
     static constexpr int FlatColumns = 15;
 
     TRunner m_runner;
@@ -61,5 +68,4 @@ private:
     std::vector<std::pair<int, qint64>> m_rowsPerId;   // runs of the id column, counted at Open
     const TQuorOdbcRowGroup *m_flatGroup = nullptr;    // the group m_flat was looked up for
     const TQuorOdbcColumn *m_flat[FlatColumns] = {};
-    bool m_allFlatTyped = false;                       // every one of m_flat is set
 };

@@ -138,6 +138,25 @@ void expectSameFlatRows(const TQuorRowSet &ARows, const TQuorOdbcColumnSet &ACol
     }
 }
 
+// The same cells with the columns AColumns held as variants (as a server of other types gives
+// them): the loader reads those the generic way and the others from their arrays.
+TQuorOdbcColumnSet withVariantColumns(const TQuorOdbcColumnSet &ACols, std::initializer_list<int> AColumns)
+{
+    TQuorOdbcColumnSet out = ACols;
+    for (const int col : AColumns) {
+        out.Kinds[std::size_t(col)] = TQuorOdbcColKind::Variant;
+        for (TQuorOdbcRowGroup &g : out.Groups) {
+            TQuorOdbcColumn v;
+            v.Constant = false;
+            v.NullsSpread = true;
+            for (std::size_t r = 0; r < g.Rows; ++r)
+                v.Values.push_back(g.Columns[std::size_t(col)].Value(r));
+            g.Columns[std::size_t(col)] = std::move(v);
+        }
+    }
+    return out;
+}
+
 const QString kLongNote = QString(3999, QLatin1Char('n')) + QLatin1Char('!');
 const QString kFullText = QString(253, QLatin1Char('t')) + QString::fromUtf8("\xF0\x9D\x84\x9E");  // 255 units
 
@@ -147,7 +166,7 @@ const QString kFullText = QString(253, QLatin1Char('t')) + QString::fromUtf8("\x
 // rows) whose columns start constant and then vary, go NULL after values and values after
 // NULL; alarm samples with full state bytes and the ends of the integer; analog values at the
 // ends of the double; notes up to their column's 4000 characters; times from 1753 to the last
-// millisecond of 9999.
+// millisecond of 9999; and the same with some columns held as variants.
 TEST_F(OdbcBlockFetch, RowArraysGiveWhatTheRowByRowFetchGives)
 {
     const TDateTime t0 = dt::encodeDateTime(2030, 1, 1);
@@ -201,6 +220,7 @@ TEST_F(OdbcBlockFetch, RowArraysGiveWhatTheRowByRowFetchGives)
     EXPECT_NE(rows.RecordCount() % 1000, 0) << "the last block is partial";
     expectSameCells(rows, cols);
     expectSameFlatRows(rows, cols);
+    expectSameFlatRows(rows, withVariantColumns(cols, {0, 3, 8, 9, 11, 12}));
     EXPECT_EQ(selectsReceived(), 2) << "the typed fetch read its rows in one go";
 
     TQuorOdbcColumnsDataset ds([&] { return cols; });
